@@ -1,0 +1,189 @@
+#include "VK73Sprotocal.h"
+
+#include <QtEndian>
+
+#include <charconv>
+#include <iterator>
+#include <cstring>
+
+namespace {
+
+constexpr int LongestRecord = 59;
+
+float readFloat(const quint8 *r, int offset)
+{
+    return qFromLittleEndian<float>(r + offset);
+}
+
+} // namespace
+
+void VK73Sprotocal::initValue()
+{
+    strDataValue = strUnit = strFun = strChannel = strAutosign = strPeaksign = strMaxsign =
+        strMinsign = strAvgsign = strRefersign = strRelsign = strHoldsign = QStringLiteral("");
+    flag_diode = flag_call = false;
+}
+
+QString VK73Sprotocal::returnType(quint8 code)
+{
+    static const char *const names[] = {
+        "", "VAC", "VDC", "mVDC", "RES", "CAP", "Temperature", "ADC", "mADC", "uADC",
+        "4-20mA", "mVAC", "AAC", "mAAC", "uAAC", "Diode", "HZ", "VAC-LO", "", "", "",
+        "DC+AC(V)", "DC+AC(mV)", "DC+AC(A)", "DC+AC(mA)", "DC+AC(uA)",
+    };
+    if (code >= std::size(names))
+        return QStringLiteral("");
+    return QString::fromLatin1(names[code]);
+}
+
+QString VK73Sprotocal::FloatToString(float value, int decimals)
+{
+    if (decimals < 0 || decimals > 4)
+        return QStringLiteral("");
+    double x = value;
+    if (x == 0.0)
+        x = 0.0; // no "-0"
+    // to_chars: correctly rounded like printf, but never the user's decimal comma.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed,
+                                      decimals == 0 ? 6 : decimals);
+    if (result.ec != std::errc())
+        return QStringLiteral("");
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString VK73Sprotocal::byteToString(const quint8 *record, int offset)
+{
+    QString text;
+    for (int k = 0; k < 4; ++k) {
+        const quint8 c = record[offset + k];
+        // A 00 byte pads like a blank: no NUL inside a unit text.
+        if (c == 0x20 || c == 0x00)
+            continue;
+        text += QChar(QLatin1Char(char(c)));
+    }
+    text = text.trimmed();
+    struct Entry { const char16_t *raw; const char16_t *unit; int coef; };
+    static const Entry table[] = {
+        {u"s", u"\u00B0C", 1},       {u"h", u"\u00B0F", 1},   {u"o", u"\u03A9", 1},
+        {u"o@", u"\u03A9", 1},       {u"ko", u"K\u03A9", 1000}, {u"Mo", u"M\u03A9", 1000000},
+        {u"VE", u"V", 1},            {u"uF", u"uF", 1000},    {u"mF", u"mF", 1000000},
+        {u"nF", u"nF", 1},           {u"kHZ", u"kHZ", 1000},  {u"MHZ", u"MHZ", 1000000},
+    };
+    for (const Entry &e : table) {
+        if (text == QStringView(e.raw)) {
+            m_coef = e.coef;
+            return QString::fromUtf16(e.unit);
+        }
+    }
+    return text;
+}
+
+void VK73Sprotocal::analyzeMeasured(const quint8 *r, const Layout &layout)
+{
+    strFun = returnType(r[2]);
+    const quint8 flags = r[3];
+    strHoldsign = (flags & 0x01) ? QStringLiteral("HOLD") : QStringLiteral("");
+    if (layout.hasRangeBit)
+        strAutosign = (flags & 0x02) ? QStringLiteral("Manual Range") : QStringLiteral("Auto Range");
+    if (layout.hasCallBit)
+        flag_call = (flags & 0x04) != 0;
+
+    float reading = readFloat(r, layout.reading);
+    float limit = readFloat(r, layout.limit);
+    m_coef = 1;
+    strUnit = byteToString(r, layout.unit);
+    reading /= float(m_coef);
+    limit /= float(m_coef);
+    if (reading > limit) {
+        strDataValue = QStringLiteral("OL");
+        return;
+    }
+    const int code = layout.wholeDecimalsByte ? r[layout.decimals] : (r[layout.decimals] & 0x03);
+    point = 5 - code;
+    strDataValue = FloatToString(reading, point);
+}
+
+void VK73Sprotocal::AnalyzeCurrentData(const quint8 *r)
+{
+    analyzeMeasured(r, {4, 8, 12, 16, true, true, true});
+}
+
+void VK73Sprotocal::AnalyzeMaxminData(const quint8 *r)
+{
+    analyzeMeasured(r, {4, 20, 25, 24, false, false, true});
+    strAutosign = QStringLiteral("");
+    strMaxsign = QStringLiteral("MAX");
+    strMinsign = QStringLiteral("MIN");
+}
+
+void VK73Sprotocal::AnalyzeRelData(const quint8 *r)
+{
+    analyzeMeasured(r, {12, 16, 20, 24, false, false, true});
+    strAutosign = QStringLiteral("Manual Range");
+    strPeaksign = QStringLiteral("REL");
+}
+
+void VK73Sprotocal::AnalyzePEAKData(const quint8 *r)
+{
+    analyzeMeasured(r, {4, 20, 24, 28, false, true, true});
+    strPeaksign = QStringLiteral("PEAK");
+}
+
+void VK73Sprotocal::AnalyzeACDCData(const quint8 *r)
+{
+    analyzeMeasured(r, {12, 20, 16, 24, true, true, false});
+}
+
+void VK73Sprotocal::AnalyzeACDBData(const quint8 *r)
+{
+    strFun = QStringLiteral("VAC");
+    strHoldsign = (r[2] & 0x01) ? QStringLiteral("HOLD") : QStringLiteral("");
+    strAutosign = (r[2] & 0x02) ? QStringLiteral("Manual Range") : QStringLiteral("Auto Range");
+    const float reading = readFloat(r, Type85ReadingOffset);
+    const float limit = readFloat(r, 12);
+    m_coef = 1;
+    if (reading > limit) {
+        strDataValue = QStringLiteral("OL");
+        return;
+    }
+    point = 5 - r[11];
+    strDataValue = FloatToString(reading, point);
+}
+
+void VK73Sprotocal::AnalyzeHZData(const quint8 *r)
+{
+    strFun = QStringLiteral("HZ");
+    strHoldsign = (r[2] & 0x01) ? QStringLiteral("HOLD") : QStringLiteral("");
+    strAutosign = (r[2] & 0x02) ? QStringLiteral("Manual Range") : QStringLiteral("Auto Range");
+    const double hertz = readFloat(r, Type86ReadingOffset);
+    const int decimals = hertz > 100 ? 2 : hertz > 10 ? 3 : 4;
+    float shown = float(hertz);
+    strUnit = QStringLiteral("HZ");
+    if (hertz > 500000) {
+        shown = float(hertz / 1000000);
+        strUnit = QStringLiteral("MHZ");
+    } else if (hertz > 500) {
+        shown = float(hertz / 1000);
+        strUnit = QStringLiteral("KHZ");
+    }
+    strDataValue = FloatToString(shown, decimals);
+}
+
+void VK73Sprotocal::ReleasePacket(QByteArrayView record)
+{
+    initValue();
+    // Every layout lies inside the longest record; a shorter block reads as zero-filled.
+    quint8 r[LongestRecord + 1] = {};
+    std::memcpy(r, record.data(), size_t(qMin<qsizetype>(record.size(), LongestRecord)));
+    switch (r[1]) {
+    case 0x80: AnalyzeCurrentData(r); break;
+    case 0x81: AnalyzeMaxminData(r); break;
+    case 0x82: AnalyzeRelData(r); break;
+    case 0x83: AnalyzePEAKData(r); break;
+    case 0x84: AnalyzeACDCData(r); break;
+    case 0x85: AnalyzeACDBData(r); break;
+    case 0x86: AnalyzeHZData(r); break;
+    default: break;
+    }
+}

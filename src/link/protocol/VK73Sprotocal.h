@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+
+// Decoder of one A0 record (types 80 to 86): a reading and a range limit as little-endian
+// floats, a unit text that scales both, and the decimals to show.
+class VK73Sprotocal
+{
+public:
+    // Offset of the reading in records of types 85 and 86: the 715 layout, used for every
+    // meter (the record head holds no reading).
+    static constexpr int Type85ReadingOffset = 4;
+    static constexpr int Type86ReadingOffset = 4;
+
+    VK73Sprotocal() { initValue(); }
+
+    // Decodes one whole record (from the a0 byte on). Bytes past the record read as 0.
+    void ReleasePacket(QByteArrayView record);
+
+    void initValue();
+    static QString returnType(quint8 code);
+    static QString FloatToString(float value, int decimals);
+    // Translated unit text of the four bytes at offset; sets the divisor of the readings.
+    QString byteToString(const quint8 *record, int offset);
+
+    QString GetDatavalue() const { return strDataValue; }
+    QString GetUnit() const { return strUnit; }
+    QString GetFun() const { return strFun; }
+    QString GetAutosign() const { return strAutosign; }
+    QString GetPeaksign() const { return strPeaksign; }
+    QString GetMaxsign() const { return strMaxsign; }
+    QString GetMinsign() const { return strMinsign; }
+    QString GetAvgsign() const { return strAvgsign; }
+    QString GetHoldsign() const { return strHoldsign; }
+    bool GetFlagDiode() const { return flag_diode; }
+    bool GetFlagCall() const { return flag_call; }
+
+private:
+    struct Layout
+    {
+        int reading;
+        int limit;
+        int unit;
+        int decimals;
+        bool wholeDecimalsByte;
+        bool hasRangeBit;
+        bool hasCallBit;
+    };
+    void analyzeMeasured(const quint8 *r, const Layout &layout);
+    void AnalyzeCurrentData(const quint8 *r);
+    void AnalyzeMaxminData(const quint8 *r);
+    void AnalyzeRelData(const quint8 *r);
+    void AnalyzePEAKData(const quint8 *r);
+    void AnalyzeACDCData(const quint8 *r);
+    void AnalyzeACDBData(const quint8 *r);
+    void AnalyzeHZData(const quint8 *r);
+
+    QString strDataValue;
+    QString strUnit;
+    QString strFun;
+    QString strChannel;
+    QString strAutosign;
+    QString strPeaksign;
+    QString strMaxsign;
+    QString strMinsign;
+    QString strAvgsign;
+    QString strRefersign;
+    QString strRelsign;
+    QString strHoldsign;
+    bool flag_diode = false;
+    bool flag_call = false;
+    // Working values of one decode.
+    int m_coef = 1;
+    int point = 0;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <QVariantMap>
+
+#include <optional>
+
+// The link library's hex text converter: hex pairs separated by single blanks, or
+// unbroken hex text, into byte blocks, plus a few helpers on byte blocks. "nil" results
+// are std::nullopt, distinct from an empty block.
+class ZPRMobileConvertor
+{
+public:
+    static ZPRMobileConvertor &defaultConvertor();
+
+    // Cuts the text into two-character pairs joined by single blanks. A text of odd
+    // length keeps its lone last character as a part of its own.
+    QString insertSpaceIntoString(const QString &text) const;
+    // Value of the first two hex digits (lower-cased; c - 48 for digits, c - 87 otherwise,
+    // low 8 bits kept). Empty text gives 0. A one-character text has no second digit:
+    // *ok is set to false and 0 returned.
+    quint8 stringToByte(QStringView text, bool *ok = nullptr) const;
+    // Blank-separated pairs to bytes; nullopt for an empty/blank text or any one-character part.
+    std::optional<QByteArray> stringToData(const QString &text) const;
+    // Unbroken hex text to bytes; nullopt for an odd-length or empty text.
+    std::optional<QByteArray> dataFromString(const QString &text) const;
+    // Same for ASCII hex text held in bytes (the frame finder's buffer); same results.
+    std::optional<QByteArray> dataFromString(QByteArrayView latin1) const;
+    // The value's minimal hex digits as bytes, most significant first; nullopt for an odd
+    // digit count (0 included).
+    std::optional<QByteArray> dataToHex(quint64 value) const;
+    // Unsigned byte sum, no modulo.
+    qint32 checkSumOfData(QByteArrayView data) const;
+    qint32 getLengthOfData(QByteArrayView data) const;
+
+    // Dictionaries of the command profile codec; this half keeps no state in them.
+    QVariantMap protocolsDictionary;
+    QVariantMap plistDictionary;
+    QVariantMap protocolDictionary;
+
+private:
+    ZPRMobileConvertor() = default;
+};
+
+// Compares the "shift" entries (absent counts 0): 1 when the receiver's is greater, else 0.
+int compareWithDictionary(const QVariantMap &receiver, const QVariantMap &other);
