@@ -1,0 +1,177 @@
+#include "UserDefaults.h"
+
+#include "AppPaths.h"
+#include "Logging.h"
+
+#include <QLocale>
+#include <QSettings>
+
+UserDefaults &UserDefaults::standardUserDefaults()
+{
+    static UserDefaults defaults(AppPaths::preferencesFile());
+    return defaults;
+}
+
+UserDefaults::UserDefaults(const QString &iniPath)
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+UserDefaults::~UserDefaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_settings->sync();
+}
+
+QString UserDefaults::fileName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings->fileName();
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings->contains(key);
+}
+
+std::optional<QVariant> UserDefaults::value(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_settings->contains(key))
+        return std::nullopt;
+    return m_settings->value(key);
+}
+
+std::optional<QString> UserDefaults::string(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    // INI gives a text with a comma back as a list; join it again.
+    if (v->typeId() == QMetaType::QStringList)
+        return v->toStringList().join(QStringLiteral(", "));
+    if (v->typeId() == QMetaType::Bool)
+        return v->toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v->typeId() == QMetaType::Double)
+        return QLocale::c().toString(v->toDouble(), 'g', 17);
+    if (!v->canConvert<QString>())
+        return std::nullopt;
+    return v->toString();
+}
+
+bool UserDefaults::boolValueOfText(const QString &text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    while (i < n && text.at(i) == QLatin1Char('0'))
+        ++i;
+    if (i >= n)
+        return false;
+    const QChar c = text.at(i);
+    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+        || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+}
+
+std::optional<bool> UserDefaults::boolean(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::Bool:
+        return v->toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return v->toDouble() != 0.0;
+    default:
+        break;
+    }
+    const auto s = string(key);
+    return s ? boolValueOfText(*s) : false;
+}
+
+std::optional<QStringList> UserDefaults::stringList(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (v->typeId() == QMetaType::QStringList)
+        return v->toStringList();
+    if (v->typeId() == QMetaType::QVariantList) {
+        QStringList out;
+        for (const QVariant &item : v->toList())
+            out.append(item.toString());
+        return out;
+    }
+    // A one-element list comes back from INI as a plain text; an empty one as invalid.
+    if (!v->isValid())
+        return QStringList();
+    return QStringList{v->toString()};
+}
+
+std::optional<double> UserDefaults::number(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::Bool:
+        return v->toBool() ? 1.0 : 0.0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v->toDouble();
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = QLocale::c().toDouble(v->toString().trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+void UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    std::lock_guard lock(m_mutex);
+    if (!value.isValid()) {
+        m_settings->remove(key);
+        return;
+    }
+    // Doubles go in as C-locale text so a reader under any locale gets the same number.
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        m_settings->setValue(key, QLocale::c().toString(value.toDouble(), 'g', 17));
+    else
+        m_settings->setValue(key, value);
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings->remove(key);
+}
+
+bool UserDefaults::synchronize()
+{
+    std::lock_guard lock(m_mutex);
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcSettings) << "settings file could not be written:" << m_settings->fileName();
+        return false;
+    }
+    return true;
+}
+
+QStringList UserDefaults::allKeys() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings->allKeys();
+}

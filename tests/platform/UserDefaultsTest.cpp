@@ -1,0 +1,100 @@
+#include "AppPaths.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(UserDefaultsTest, AbsentKeysReadAsAbsent)
+{
+    UserDefaults &d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.fileName(), AppPaths::preferencesFile());
+    EXPECT_FALSE(d.contains("nothing"));
+    EXPECT_FALSE(d.value("nothing"));
+    EXPECT_FALSE(d.string("nothing"));
+    EXPECT_FALSE(d.boolean("nothing"));
+    EXPECT_FALSE(d.stringList("nothing"));
+    EXPECT_FALSE(d.number("nothing"));
+    EXPECT_FALSE(d.boolForKey("nothing"));
+}
+
+TEST(UserDefaultsTest, TypedValuesInOneProcess)
+{
+    UserDefaults &d = UserDefaults::standardUserDefaults();
+    d.setBool("b", true);
+    d.setString("s", QStringLiteral("DC 0 V"));
+    d.setStringList("l", {"a", "b, c"});
+    d.setNumber("n", 0.125);
+    EXPECT_EQ(d.boolean("b"), true);
+    EXPECT_EQ(d.string("s"), QStringLiteral("DC 0 V"));
+    EXPECT_EQ(d.stringList("l"), (QStringList{"a", "b, c"}));
+    EXPECT_EQ(d.number("n"), 0.125);
+    d.remove("s");
+    EXPECT_FALSE(d.contains("s"));
+    d.setValue("b", QVariant());
+    EXPECT_FALSE(d.contains("b"));
+}
+
+TEST(UserDefaultsTest, BooleanValueOfTexts)
+{
+    const struct
+    {
+        const char *text;
+        bool on;
+    } cases[] = {
+        {"1", true}, {"0", false}, {"", false}, {"true", true}, {"false", false}, {"YES", true},
+        {"no", false}, {"00", false}, {"  007", true}, {"-1", true}, {"+0", false}, {"x", false},
+        {"T", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UserDefaults::boolValueOfText(QString::fromLatin1(c.text)), c.on) << c.text;
+}
+
+// Runs in a child process: writes values into the file named by ZOVA_TEST_INI.
+TEST(UserDefaultsTest, ChildWriter)
+{
+    const QString ini = qEnvironmentVariable("ZOVA_TEST_INI");
+    if (ini.isEmpty())
+        GTEST_SKIP() << "only run as the child of ValuesSurviveANewProcess";
+    QLocale::setDefault(QLocale(QLocale::German));
+    UserDefaults d(ini);
+    d.setBool("flag", true);
+    d.setBool("off", false);
+    d.setString("text", QStringLiteral("0"));
+    d.setString("omega", QStringLiteral("\u03A9 1,5"));
+    d.setStringList("one", {"only"});
+    d.setStringList("many", {"x", "y"});
+    d.setNumber("rate", 0.5);
+    d.setNumber("count", 12);
+    ASSERT_TRUE(d.synchronize());
+}
+
+TEST(UserDefaultsTest, ValuesSurviveANewProcess)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("zova.ini");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZOVA_TEST_INI", ini);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UserDefaultsTest.ChildWriter"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+
+    UserDefaults d(ini);
+    EXPECT_EQ(d.boolean("flag"), true);
+    EXPECT_EQ(d.boolean("off"), false);
+    EXPECT_TRUE(d.boolForKey("flag"));
+    EXPECT_EQ(d.string("text"), QStringLiteral("0"));
+    EXPECT_EQ(d.boolean("text"), false);
+    EXPECT_EQ(d.string("omega"), QStringLiteral("\u03A9 1,5"));
+    EXPECT_EQ(d.stringList("one"), QStringList{"only"});
+    EXPECT_EQ(d.stringList("many"), (QStringList{"x", "y"}));
+    EXPECT_EQ(d.number("rate"), 0.5);
+    EXPECT_EQ(d.number("count"), 12.0);
+    EXPECT_FALSE(d.contains("never"));
+}
