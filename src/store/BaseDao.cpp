@@ -1,0 +1,289 @@
+#include "BaseDao.h"
+
+#include "DB.h"
+#include "Logging.h"
+#include "StoreLock.h"
+
+namespace {
+
+struct SharedConnection
+{
+    std::unique_ptr<DB> opener;
+    std::shared_ptr<FMDatabase> db;
+    bool tried = false;
+};
+
+SharedConnection &shared()
+{
+    static SharedConnection connection;
+    return connection;
+}
+
+} // namespace
+
+BaseDao::BaseDao() = default;
+
+BaseDao::~BaseDao() = default;
+
+std::shared_ptr<FMDatabase> BaseDao::sharedDatabase()
+{
+    StoreGuard guard(StoreLock::mutex());
+    SharedConnection &c = shared();
+    if (!c.tried) {
+        c.tried = true;
+        c.opener = std::make_unique<DB>();
+        c.db = c.opener->getDatabase();
+    }
+    return c.db;
+}
+
+bool BaseDao::reopenSharedDatabase()
+{
+    StoreGuard guard(StoreLock::mutex());
+    closeSharedDatabase();
+    return sharedDatabase() != nullptr;
+}
+
+void BaseDao::closeSharedDatabase()
+{
+    StoreGuard guard(StoreLock::mutex());
+    SharedConnection &c = shared();
+    if (c.db)
+        c.db->close();
+    c.db.reset();
+    c.opener.reset();
+    c.tried = false;
+}
+
+std::shared_ptr<FMDatabase> BaseDao::db() const
+{
+    return sharedDatabase();
+}
+
+void BaseDao::setDb(std::shared_ptr<FMDatabase> db)
+{
+    StoreGuard guard(StoreLock::mutex());
+    SharedConnection &c = shared();
+    c.db = std::move(db);
+    c.tried = true;
+}
+
+QString BaseDao::filterParamsCount(int32_t count)
+{
+    QString params;
+    for (int32_t i = 0; i < count; ++i)
+        params += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return params;
+}
+
+std::optional<std::pair<QString, QVariantList>> BaseDao::filterColumsFromDictionary(const FMColumnValues &dict)
+{
+    if (dict.empty())
+        return std::nullopt;
+    QString columns;
+    QVariantList values;
+    values.reserve(qsizetype(dict.size()));
+    for (const auto &[column, value] : dict) {
+        if (!columns.isEmpty())
+            columns += QLatin1Char(',');
+        columns += column;
+        values.append(value);
+    }
+    return std::make_pair(columns, values);
+}
+
+std::optional<std::pair<QString, QVariantList>> BaseDao::filterUpdateColumsFromDictionary(const FMColumnValues &dict)
+{
+    if (dict.empty())
+        return std::nullopt;
+    QString columns;
+    QVariantList values;
+    for (const auto &[column, value] : dict) {
+        if (!columns.isEmpty())
+            columns += QLatin1Char(',');
+        columns += column + QStringLiteral(" = ?");
+        values.append(value);
+    }
+    return std::make_pair(columns, values);
+}
+
+QString BaseDao::filterColumns(const QStringList &columns)
+{
+    return columns.join(QLatin1Char(','));
+}
+
+QString BaseDao::filterUpdateColumns(const QStringList &columns)
+{
+    QString text;
+    for (const QString &column : columns) {
+        if (!text.isEmpty())
+            text += QLatin1Char(',');
+        text += column + QStringLiteral(" = ?");
+    }
+    return text;
+}
+
+QString BaseDao::SQLInTableInColumn(const QString &format, const QString &table, const QString &column)
+{
+    return format.arg(table, column);
+}
+
+QString BaseDao::updateToSQL(const QString &format, const QString &table, const QString &newValue,
+                             const QString &column1, const QString &column2)
+{
+    const QString sql = format.arg(table, newValue, column1, column2);
+    qCDebug(lcStore).noquote() << sql;
+    return sql;
+}
+
+QString BaseDao::SQL(const QString &text)
+{
+    return text;
+}
+
+bool BaseDao::logIfError(bool ok) const
+{
+    if (!ok) {
+        auto database = db();
+        if (database)
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("Err %1: %2").arg(database->lastErrorCode()).arg(database->lastErrorMessage());
+    }
+    return ok;
+}
+
+bool BaseDao::insertValuesInTable(const QStringList &columns, const QVariantList &values, const QString &table)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    if (!database || columns.isEmpty())
+        return false;
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, filterColumns(columns), filterParamsCount(int32_t(columns.size())));
+    return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), values));
+}
+
+bool BaseDao::insertInTable(const FMColumnValues &dict, const QString &table)
+{
+    return insertReturningRowId(dict, table) >= 0;
+}
+
+int64_t BaseDao::insertReturningRowId(const FMColumnValues &dict, const QString &table)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    const auto filtered = filterColumsFromDictionary(dict);
+    if (!database || !filtered)
+        return -1;
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, filtered->first, filterParamsCount(int32_t(filtered->second.size())));
+    if (!logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second)))
+        return -1;
+    return database->lastInsertRowId();
+}
+
+bool BaseDao::updateWhereIsInTable(const FMColumnValues &dict, const QString &column, const QVariant &value,
+                                   const QString &table)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    auto filtered = filterUpdateColumsFromDictionary(dict);
+    if (!database || !filtered)
+        return false;
+    filtered->second.append(value);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, filtered->first, column);
+    return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second));
+}
+
+bool BaseDao::updateWhereIsAndWhereIsNewNameInTable(const FMColumnValues &dict, const QString &column1,
+                                                    const QVariant &value1, const QString &column2,
+                                                    const QVariant &value2, const QString &, const QString &table)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    auto filtered = filterUpdateColumsFromDictionary(dict);
+    if (!database || !filtered)
+        return false;
+    filtered->second.append(value1);
+    filtered->second.append(value2);
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?").arg(table, filtered->first, column1, column2);
+    return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second));
+}
+
+bool BaseDao::removeIsInTable(const QString &column, const QVariant &value, const QString &table)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    if (!database)
+        return false;
+    const QString sql = SQLInTableInColumn(QStringLiteral("DELETE FROM %1 WHERE %2 = ?"), table, column);
+    qCDebug(lcStore).noquote() << QStringLiteral("sql %1").arg(sql);
+    return logIfError(database->executeUpdate(sql, {value}));
+}
+
+bool BaseDao::removeIsWhere2Is2InTable(const QString &column1, const QVariant &value1, const QString &column2,
+                                       const QVariant &value2, const QString &table)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    if (!database)
+        return false;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?").arg(table, column1, column2);
+    return logIfError(database->executeUpdate(sql, {value1, value2}));
+}
+
+FMRows BaseDao::queryAll(const QString &table)
+{
+    return queryByConfition(QStringLiteral("SELECT * FROM %1").arg(table));
+}
+
+FMRows BaseDao::query(const QString &table, int32_t currentPage, int32_t pageSize)
+{
+    return queryByConfitionCurrentPagePageSize(QStringLiteral("SELECT * FROM %1").arg(table), currentPage, pageSize);
+}
+
+FMRows BaseDao::queryByConfition(const QString &sql, const QVariantList &arguments)
+{
+    StoreGuard guard(StoreLock::mutex());
+    FMRows rows;
+    auto database = db();
+    if (!database)
+        return rows;
+    auto rs = database->executeQuery(sql, arguments);
+    if (!rs)
+        return rows;
+    while (rs->next()) {
+        if (auto row = rs->resultDict())
+            rows.append(*row);
+    }
+    rs->close();
+    return rows;
+}
+
+FMRows BaseDao::queryByConfitionCurrentPagePageSize(const QString &sql, int32_t currentPage, int32_t pageSize,
+                                                    const QVariantList &arguments)
+{
+    QVariantList all = arguments;
+    all.append(int32_t(currentPage * pageSize));
+    all.append(int32_t(pageSize));
+    return queryByConfition(QStringLiteral("%1 limit ?,?").arg(sql), all);
+}
+
+QVariant BaseDao::text(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+std::optional<QString> BaseDao::text(const QVariantMap &row, const QString &column)
+{
+    const auto it = row.constFind(column);
+    if (it == row.constEnd())
+        return std::nullopt;
+    return it.value().toString();
+}
+
+int32_t BaseDao::integer(const QVariantMap &row, const QString &column)
+{
+    return row.value(column).toInt();
+}

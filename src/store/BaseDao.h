@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FMDatabase.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class DB;
+
+// Columns and their values in a fixed order, so the generated SQL text is stable and the
+// statement cache hits. An invalid QVariant binds NULL.
+using FMColumnValues = std::vector<std::pair<QString, QVariant>>;
+using FMRows = QList<QVariantMap>;
+
+// Base of the data-access objects: turns column lists and conditions into bound SQL.
+// Every data-access object uses the one shared connection (sharedDatabase()); every
+// operation runs under the store lock, so calls from any thread wait for each other.
+// Without a connection, loads answer empty lists and writes do nothing (and answer false).
+class BaseDao
+{
+public:
+    static constexpr int32_t kPageSize = 10000;
+
+    BaseDao();
+    virtual ~BaseDao();
+
+    static QString filterParamsCount(int32_t count);
+    static std::optional<std::pair<QString, QVariantList>> filterColumsFromDictionary(const FMColumnValues &dict);
+    static std::optional<std::pair<QString, QVariantList>> filterUpdateColumsFromDictionary(const FMColumnValues &dict);
+    static QString filterColumns(const QStringList &columns);
+    static QString filterUpdateColumns(const QStringList &columns);
+    // The format's %1 and %2 filled with table and column.
+    static QString SQLInTableInColumn(const QString &format, const QString &table, const QString &column);
+    // The format's %1..%4 filled with table, new value, column 1 and column 2.
+    static QString updateToSQL(const QString &format, const QString &table, const QString &newValue,
+                               const QString &column1, const QString &column2);
+    // The text unchanged (never used as a format).
+    static QString SQL(const QString &text);
+
+    bool insertValuesInTable(const QStringList &columns, const QVariantList &values, const QString &table);
+    bool insertInTable(const FMColumnValues &dict, const QString &table);
+    // Inserts and answers the new row's id, taken on the same connection under the lock,
+    // or -1 when nothing was inserted.
+    int64_t insertReturningRowId(const FMColumnValues &dict, const QString &table);
+    bool updateWhereIsInTable(const FMColumnValues &dict, const QString &column, const QVariant &value,
+                              const QString &table);
+    bool updateWhereIsAndWhereIsNewNameInTable(const FMColumnValues &dict, const QString &column1,
+                                               const QVariant &value1, const QString &column2,
+                                               const QVariant &value2, const QString &newName,
+                                               const QString &table);
+    bool removeIsInTable(const QString &column, const QVariant &value, const QString &table);
+    bool removeIsWhere2Is2InTable(const QString &column1, const QVariant &value1, const QString &column2,
+                                  const QVariant &value2, const QString &table);
+
+    FMRows queryAll(const QString &table);
+    FMRows query(const QString &table, int32_t currentPage, int32_t pageSize);
+    // The condition's own placeholders take `arguments`; the paged form appends offset
+    // (page times size) and count.
+    FMRows queryByConfition(const QString &sql, const QVariantList &arguments = {});
+    FMRows queryByConfitionCurrentPagePageSize(const QString &sql, int32_t currentPage, int32_t pageSize,
+                                               const QVariantList &arguments = {});
+
+    std::shared_ptr<FMDatabase> db() const;
+    // Replaces the shared connection of every data-access object.
+    void setDb(std::shared_ptr<FMDatabase> db);
+
+    // The connection every data-access object uses, opened through DB on first use.
+    static std::shared_ptr<FMDatabase> sharedDatabase();
+    // Closes the shared connection and opens the file again (after it was replaced).
+    static bool reopenSharedDatabase();
+    static void closeSharedDatabase();
+
+protected:
+    bool logIfError(bool ok) const;
+    static QVariant text(const std::optional<QString> &value);
+    static std::optional<QString> text(const QVariantMap &row, const QString &column);
+    static int32_t integer(const QVariantMap &row, const QString &column);
+};

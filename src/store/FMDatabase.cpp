@@ -1,0 +1,496 @@
+#include "FMDatabase.h"
+
+#include "Logging.h"
+#include "StoreLock.h"
+
+#include <sqlite3.h>
+
+#include <QMetaType>
+#include <thread>
+
+namespace {
+
+// Clears the in-use flag however a call leaves.
+class InUseScope
+{
+public:
+    explicit InUseScope(std::atomic<bool> &flag) : m_flag(flag) { m_flag.store(true); }
+    ~InUseScope() { m_flag.store(false); }
+
+private:
+    std::atomic<bool> &m_flag;
+};
+
+} // namespace
+
+FMDatabase::FMDatabase(const QString &path) : m_databasePath(path) {}
+
+FMDatabase::~FMDatabase()
+{
+    close();
+}
+
+std::unique_ptr<FMDatabase> FMDatabase::databaseWithPath(const QString &path)
+{
+    return std::make_unique<FMDatabase>(path);
+}
+
+QString FMDatabase::sqliteLibVersion()
+{
+    return QString::fromUtf8(sqlite3_libversion());
+}
+
+bool FMDatabase::open()
+{
+    StoreGuard guard(StoreLock::mutex());
+    if (m_db)
+        return true;
+    const int err = sqlite3_open(m_databasePath.toUtf8().constData(), &m_db);
+    if (err != SQLITE_OK) {
+        qCWarning(lcStore).noquote() << QStringLiteral("error opening!: %1").arg(err);
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FMDatabase::openWithFlags(int flags)
+{
+    StoreGuard guard(StoreLock::mutex());
+    if (m_db)
+        return true;
+    const int err = sqlite3_open_v2(m_databasePath.toUtf8().constData(), &m_db, flags, nullptr);
+    if (err != SQLITE_OK) {
+        qCWarning(lcStore).noquote() << QStringLiteral("error opening!: %1").arg(err);
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FMDatabase::close()
+{
+    StoreGuard guard(StoreLock::mutex());
+    clearCachedStatements();
+    // Open cursors hold statements; close them first or the handle could never be freed.
+    const std::set<FMResultSet *> open = m_openResultSets;
+    for (FMResultSet *rs : open)
+        rs->close();
+    m_openResultSets.clear();
+    if (!m_db)
+        return true;
+    // close_v2 defers freeing until any statement still held elsewhere is finalized,
+    // instead of answering "busy" for ever.
+    const int rc = sqlite3_close_v2(m_db);
+    if (rc != SQLITE_OK)
+        qCWarning(lcStore).noquote() << QStringLiteral("error closing!: %1").arg(rc);
+    m_db = nullptr;
+    m_inTransaction = false;
+    return true;
+}
+
+void FMDatabase::clearCachedStatements()
+{
+    StoreGuard guard(StoreLock::mutex());
+    for (auto &statement : m_cachedStatements)
+        statement->close();
+    m_cachedStatements.clear();
+}
+
+std::shared_ptr<FMStatement> FMDatabase::cachedStatementForQuery(const QString &query) const
+{
+    StoreGuard guard(StoreLock::mutex());
+    const auto it = m_cachedStatements.constFind(query);
+    return it == m_cachedStatements.constEnd() ? nullptr : it.value();
+}
+
+void FMDatabase::setCachedStatement(std::shared_ptr<FMStatement> statement, const QString &query)
+{
+    StoreGuard guard(StoreLock::mutex());
+    statement->setQuery(query);
+    m_cachedStatements.insert(query, std::move(statement));
+}
+
+bool FMDatabase::rekey(const QString &)
+{
+    return false;
+}
+
+bool FMDatabase::setKey(const QString &)
+{
+    return false;
+}
+
+bool FMDatabase::goodConnection()
+{
+    StoreGuard guard(StoreLock::mutex());
+    if (!m_db)
+        return false;
+    auto rs = executeQuery(QStringLiteral("select name from sqlite_master where type='table'"));
+    if (!rs)
+        return false;
+    rs->close();
+    return true;
+}
+
+void FMDatabase::compainAboutInUse() const
+{
+    qCWarning(lcStore).noquote()
+        << QStringLiteral("The FMDatabase %1 is currently in use.").arg(m_databasePath);
+}
+
+QString FMDatabase::lastErrorMessage() const
+{
+    StoreGuard guard(StoreLock::mutex());
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not an open database");
+}
+
+bool FMDatabase::hadError() const
+{
+    const int code = lastErrorCode();
+    return code > SQLITE_OK && code < SQLITE_ROW;
+}
+
+int FMDatabase::lastErrorCode() const
+{
+    StoreGuard guard(StoreLock::mutex());
+    return m_db ? sqlite3_errcode(m_db) : SQLITE_OK;
+}
+
+int64_t FMDatabase::lastInsertRowId()
+{
+    StoreGuard guard(StoreLock::mutex());
+    if (m_inUse.load()) {
+        compainAboutInUse();
+        return 0;
+    }
+    if (!m_db)
+        return 0;
+    InUseScope inUse(m_inUse);
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int32_t FMDatabase::changes() const
+{
+    StoreGuard guard(StoreLock::mutex());
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+void FMDatabase::bindObject(const QVariant &obj, int idx, sqlite3_stmt *pStmt)
+{
+    // Bound values are copied (TRANSIENT): a cached statement keeps its bindings after
+    // reset, and a query's arguments are gone before its cursor steps.
+    if (!obj.isValid() || obj.isNull()) {
+        sqlite3_bind_null(pStmt, idx);
+        return;
+    }
+    switch (obj.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = obj.toByteArray();
+        sqlite3_bind_blob(pStmt, idx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime:
+        sqlite3_bind_double(pStmt, idx, double(obj.toDateTime().toMSecsSinceEpoch()) / 1000.0);
+        return;
+    case QMetaType::Bool:
+        sqlite3_bind_int(pStmt, idx, obj.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(pStmt, idx, obj.toLongLong());
+        return;
+    case QMetaType::Float:
+        sqlite3_bind_double(pStmt, idx, double(obj.toFloat()));
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(pStmt, idx, obj.toDouble());
+        return;
+    default: {
+        const QByteArray text = obj.toString().toUtf8();
+        sqlite3_bind_text(pStmt, idx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+bool FMDatabase::shouldRetryBusy(int &numberOfRetries, const char *operation) const
+{
+    if (m_busyRetryTimeout > 0 && numberOfRetries++ > m_busyRetryTimeout) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("%1:%2 Database busy (%3)").arg(QString::fromLatin1(operation)).arg(__LINE__).arg(m_databasePath);
+        qCWarning(lcStore).noquote() << QStringLiteral("Database busy");
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    return true;
+}
+
+std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, const QVariantList &arguments,
+                                                       const char *traceName, QString *outError,
+                                                       bool &fromCache)
+{
+    fromCache = false;
+    if (!m_db) {
+        qCWarning(lcStore).noquote() << QStringLiteral("DB Error: database %1 is not open").arg(m_databasePath);
+        qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+        return nullptr;
+    }
+    if (m_traceExecution)
+        qCDebug(lcStore).noquote() << QStringLiteral("%1 %2: %3").arg(m_databasePath, QString::fromLatin1(traceName), sql);
+
+    std::shared_ptr<FMStatement> statement;
+    if (m_shouldCacheStatements) {
+        statement = cachedStatementForQuery(sql);
+        // A cursor still reading from the cached statement keeps it; this call gets its own.
+        if (statement && statement->openInCursor())
+            statement.reset();
+        if (statement) {
+            sqlite3_reset(statement->statement());
+            sqlite3_clear_bindings(statement->statement());
+            fromCache = true;
+        }
+    }
+
+    if (!statement) {
+        sqlite3_stmt *pStmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        int numberOfRetries = 0;
+        for (;;) {
+            const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), -1, &pStmt, nullptr);
+            if (rc == SQLITE_OK)
+                break;
+            sqlite3_finalize(pStmt);
+            pStmt = nullptr;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (shouldRetryBusy(numberOfRetries, traceName))
+                    continue;
+                return nullptr;
+            }
+            if (m_logsErrors) {
+                qCWarning(lcStore).noquote() << QStringLiteral("DB Error: %1 \"%2\"").arg(lastErrorCode()).arg(lastErrorMessage());
+                qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+            }
+            if (outError)
+                *outError = lastErrorMessage();
+            return nullptr;
+        }
+        if (!pStmt) {
+            // An empty or comment-only text prepares to no statement at all.
+            qCWarning(lcStore).noquote() << QStringLiteral("DB Query without a statement: %1").arg(sql);
+            return nullptr;
+        }
+        statement = std::make_shared<FMStatement>();
+        statement->setStatement(pStmt);
+        statement->setQuery(sql);
+    }
+
+    const int queryCount = sqlite3_bind_parameter_count(statement->statement());
+    if (arguments.size() < queryCount) {
+        // Reading past the given arguments would bind garbage: refuse the call instead.
+        qCWarning(lcStore).noquote() << QStringLiteral("DB Error: %1 placeholders but %2 arguments")
+                                            .arg(queryCount)
+                                            .arg(arguments.size());
+        qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+        if (fromCache)
+            sqlite3_reset(statement->statement());
+        return nullptr;
+    }
+    for (int idx = 0; idx < queryCount; ++idx) {
+        if (m_traceExecution)
+            qCDebug(lcStore).noquote() << "obj:" << arguments.at(idx);
+        bindObject(arguments.at(idx), idx + 1, statement->statement());
+    }
+    return statement;
+}
+
+std::unique_ptr<FMResultSet> FMDatabase::executeQuery(const QString &sql, const QVariantList &arguments)
+{
+    StoreGuard guard(StoreLock::mutex());
+    if (m_inUse.load()) {
+        compainAboutInUse();
+        return nullptr;
+    }
+    InUseScope inUse(m_inUse);
+    bool fromCache = false;
+    std::shared_ptr<FMStatement> statement = prepareAndBind(sql, arguments, "executeQuery", nullptr, fromCache);
+    if (!statement)
+        return nullptr;
+    if (!fromCache && m_shouldCacheStatements && !cachedStatementForQuery(sql))
+        setCachedStatement(statement, sql);
+    auto rs = FMResultSet::resultSetWithStatement(statement, this);
+    rs->setQuery(sql);
+    statement->setUseCount(statement->useCount() + 1);
+    return rs;
+}
+
+std::unique_ptr<FMResultSet> FMDatabase::executeQueryWithArgumentsInArray(const QString &sql,
+                                                                        const QVariantList &arguments)
+{
+    return executeQuery(sql, arguments);
+}
+
+bool FMDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(const QString &sql, QString *outError,
+                                                               const QVariantList &arguments)
+{
+    StoreGuard guard(StoreLock::mutex());
+    if (m_inUse.load()) {
+        compainAboutInUse();
+        return false;
+    }
+    InUseScope inUse(m_inUse);
+    bool fromCache = false;
+    std::shared_ptr<FMStatement> statement = prepareAndBind(sql, arguments, "executeUpdate", outError, fromCache);
+    if (!statement)
+        return false;
+
+    sqlite3_stmt *pStmt = statement->statement();
+    const int rc = stepStatement(pStmt);
+    if (rc == SQLITE_ROW) {
+        qCWarning(lcStore).noquote() << QStringLiteral("rc!=SQLITE_ROW: an update returned a row");
+        qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+    } else if (rc != SQLITE_DONE) {
+        const char *message = sqlite3_errmsg(m_db);
+        QString line;
+        if (rc == SQLITE_ERROR)
+            line = QStringLiteral("Error calling sqlite3_step (%1: %2) SQLITE_ERROR");
+        else if (rc == SQLITE_MISUSE)
+            line = QStringLiteral("Error calling sqlite3_step (%1: %2) SQLITE_MISUSE");
+        else
+            line = QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu");
+        qCWarning(lcStore).noquote() << line.arg(rc).arg(QString::fromUtf8(message));
+        qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+    }
+
+    if (m_shouldCacheStatements && !fromCache && !cachedStatementForQuery(sql)) {
+        setCachedStatement(statement, sql);
+        fromCache = true;
+    }
+    int closeErrorCode;
+    if (fromCache) {
+        statement->setUseCount(statement->useCount() + 1);
+        closeErrorCode = sqlite3_reset(pStmt);
+    } else {
+        closeErrorCode = sqlite3_finalize(pStmt);
+        statement->setStatement(nullptr);
+    }
+    if (rc == SQLITE_ROW)
+        return closeErrorCode == SQLITE_OK;
+    return closeErrorCode == SQLITE_OK && rc == SQLITE_DONE;
+}
+
+bool FMDatabase::executeUpdate(const QString &sql, const QVariantList &arguments)
+{
+    return executeUpdateErrorWithArgumentsInArrayOrVAList(sql, nullptr, arguments);
+}
+
+bool FMDatabase::executeUpdateWithArgumentsInArray(const QString &sql, const QVariantList &arguments)
+{
+    return executeUpdateErrorWithArgumentsInArrayOrVAList(sql, nullptr, arguments);
+}
+
+bool FMDatabase::update(const QString &sql, QString *outError, const QVariantList &arguments)
+{
+    return executeUpdateErrorWithArgumentsInArrayOrVAList(sql, outError, arguments);
+}
+
+int FMDatabase::stepStatement(sqlite3_stmt *pStmt)
+{
+    int numberOfRetries = 0;
+    for (;;) {
+        const int rc = sqlite3_step(pStmt);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            return rc;
+        // A busy step must be reset before it is tried again.
+        sqlite3_reset(pStmt);
+        if (!shouldRetryBusy(numberOfRetries, "executeUpdate"))
+            return rc;
+    }
+}
+
+std::shared_ptr<FMStatement> FMDatabase::preparedStatement(const QString &sql)
+{
+    StoreGuard guard(StoreLock::mutex());
+    bool fromCache = false;
+    auto statement = prepareAndBind(sql, {}, "prepare", nullptr, fromCache);
+    if (statement && m_shouldCacheStatements && !fromCache && !cachedStatementForQuery(sql))
+        setCachedStatement(statement, sql);
+    return statement;
+}
+
+bool FMDatabase::rollback()
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool b = executeUpdate(QStringLiteral("ROLLBACK TRANSACTION;"));
+    // A failed commit may already have rolled back on its own.
+    if (b || (m_db && sqlite3_get_autocommit(m_db)))
+        m_inTransaction = false;
+    return b;
+}
+
+bool FMDatabase::commit()
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool b = executeUpdate(QStringLiteral("COMMIT TRANSACTION;"));
+    if (b)
+        m_inTransaction = false;
+    return b;
+}
+
+bool FMDatabase::beginDeferredTransaction()
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool b = executeUpdate(QStringLiteral("BEGIN DEFERRED TRANSACTION;"));
+    if (b)
+        m_inTransaction = true;
+    return b;
+}
+
+bool FMDatabase::beginTransaction()
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool b = executeUpdate(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"));
+    if (b)
+        m_inTransaction = true;
+    return b;
+}
+
+bool FMDatabase::beginImmediateTransaction()
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool b = executeUpdate(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+    if (b)
+        m_inTransaction = true;
+    return b;
+}
+
+void FMDatabase::setShouldCacheStatements(bool value)
+{
+    StoreGuard guard(StoreLock::mutex());
+    m_shouldCacheStatements = value;
+    if (!value)
+        clearCachedStatements();
+}
+
+void FMDatabase::setCachedStatements(const QHash<QString, std::shared_ptr<FMStatement>> &statements)
+{
+    StoreGuard guard(StoreLock::mutex());
+    m_cachedStatements = statements;
+}
+
+void FMDatabase::resultSetOpened(FMResultSet *rs)
+{
+    m_openResultSets.insert(rs);
+}
+
+void FMDatabase::resultSetClosed(FMResultSet *rs)
+{
+    m_openResultSets.erase(rs);
+}

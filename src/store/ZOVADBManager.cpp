@@ -1,0 +1,335 @@
+#include "ZOVADBManager.h"
+
+#include "BaseDao.h"
+#include "DB.h"
+#include "Logging.h"
+#include "StoreLock.h"
+#include "ZOVAEngineerDAO.h"
+#include "ZOVAEngineerRecordDAO.h"
+#include "ZOVAHistoryDAO.h"
+#include "ZOVAHistoryDetailDAO.h"
+#include "ZOVAToolDAO.h"
+
+#include <exception>
+
+namespace {
+
+// The stored layout; other devices and older versions read these files, so the texts stay
+// exactly as they are.
+const char *const kCreateHistoryDetail =
+    "CREATE TABLE IF NOT EXISTS tb_History_detail(historyDetailRecordID integer primary key,recordNumble "
+    "integer,value float,valueName text,recordTime text,historyRecordID integer, engineerID integer, "
+    "engineerRecordID integer,valueUnit text,valueExtra text,valueType text)";
+const char *const kCreateHistory =
+    "CREATE TABLE IF NOT EXISTS tb_History(historyRecordID integer primary key,recordName text,recordMode "
+    "text,sampleRate text,sampleSize integer,recordDate text,gps text,recordType text,recordFunction "
+    "text,recordCount text)";
+const char *const kCreateEngineer =
+    "CREATE TABLE IF NOT EXISTS tb_Engineer(engineerID integer primary key, engineerCreatTime "
+    "text,engineerModifyTime text, engineerIntroduction text, engineerName text, engineerPicture text, "
+    "projectRecordCount text)";
+const char *const kCreateEngineerRecord =
+    "CREATE TABLE IF NOT EXISTS tb_Engineer_record(engineerRecordID integer primary key, engineerRecordName "
+    "text, engineerRecordPicture text, engineerRecordNote text, engineerRecordType text, engineerID "
+    "integer,engineerRecTime text , engineerRecordSize text, engineerRecordRate text, engineerRecGPS text, "
+    "engineerRecordFunction text, engineerRecordCount text)";
+const char *const kCreateTools =
+    "CREATE TABLE IF NOT EXISTS tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin "
+    "integer, alarmMax integer, alarmName text)";
+
+} // namespace
+
+ZOVADBManager &ZOVADBManager::defaultManager()
+{
+    static ZOVADBManager manager;
+    return manager;
+}
+
+ZOVADBManager::ZOVADBManager()
+{
+    m_worker.setMaxThreadCount(1);
+    m_worker.setObjectName(QStringLiteral("zova-store"));
+}
+
+ZOVADBManager::~ZOVADBManager()
+{
+    m_worker.waitForDone();
+}
+
+QString ZOVADBManager::databaseFilePath()
+{
+    return DB::databaseFilePath();
+}
+
+bool ZOVADBManager::createTable(const char *sql)
+{
+    StoreGuard guard(StoreLock::mutex());
+    DB opener;
+    auto db = opener.getDatabase();
+    if (!db)
+        return false;
+    const bool ok = db->executeUpdate(QString::fromLatin1(sql));
+    if (!ok)
+        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
+    db->close();
+    return ok;
+}
+
+bool ZOVADBManager::createHistoryDetailTable()
+{
+    return createTable(kCreateHistoryDetail);
+}
+
+bool ZOVADBManager::createHistoryTable()
+{
+    return createTable(kCreateHistory);
+}
+
+bool ZOVADBManager::createEngineerTable()
+{
+    return createTable(kCreateEngineer);
+}
+
+bool ZOVADBManager::createEngineerRecordTable()
+{
+    return createTable(kCreateEngineerRecord);
+}
+
+bool ZOVADBManager::createToolsTable()
+{
+    return createTable(kCreateTools);
+}
+
+bool ZOVADBManager::createAllTableNeeded()
+{
+    StoreGuard guard(StoreLock::mutex());
+    DB opener;
+    auto db = opener.getDatabase();
+    if (!db)
+        return false;
+    bool ok = true;
+    for (const char *sql : {kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools}) {
+        if (!db->executeUpdate(QString::fromLatin1(sql))) {
+            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
+            ok = false;
+        }
+    }
+    db->close();
+    return ok;
+}
+
+std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
+{
+    return ZOVAHistoryDAO::defaultDAO().getAllHistory();
+}
+
+std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistorywithAll()
+{
+    return ZOVAHistoryDAO::defaultDAO().getAllHistorywithArray();
+}
+
+std::vector<ZOVAHistoryModel> ZOVADBManager::getHistoryByRecordType(const QString &recordType)
+{
+    return ZOVAHistoryDAO::defaultDAO().getHistoryByRecordType(recordType);
+}
+
+ZOVAHistoryModel ZOVADBManager::getHistoryByHistoryRecordID(int32_t historyRecordID)
+{
+    return ZOVAHistoryDAO::defaultDAO().getHistoryByHistoryRecordID(historyRecordID);
+}
+
+bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
+{
+    return ZOVAHistoryDAO::defaultDAO().delHistoryByHistoryRecordID(historyRecordID);
+}
+
+int32_t ZOVADBManager::addHistory(const ZOVAHistoryModel &history)
+{
+    return ZOVAHistoryDAO::defaultDAO().addHistory(history);
+}
+
+int32_t ZOVADBManager::addHistoryWithDetails(const ZOVAHistoryModel &history,
+                                             const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    return ZOVAHistoryDAO::defaultDAO().addHistoryWithDetails(history, details);
+}
+
+bool ZOVADBManager::delHistoryDetailByEngineerID(int32_t engineerID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerID(engineerID);
+}
+
+bool ZOVADBManager::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID);
+}
+
+bool ZOVADBManager::delHistoryDetailByRecordId(int32_t historyRecordID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByRecordId(historyRecordID);
+}
+
+std::vector<ZOVAHistoryDetailModel> ZOVADBManager::getHistoryDetailByRecordId(int32_t historyRecordID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByRecordId(historyRecordID);
+}
+
+std::vector<ZOVAHistoryDetailModel> ZOVADBManager::getHistoryDetailByEngineerID(int32_t engineerID,
+                                                                               int32_t engineerRecordID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByEngineerID(engineerID, engineerRecordID);
+}
+
+bool ZOVADBManager::addHistoryDetail(const ZOVAHistoryDetailModel &detail)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetail(detail);
+}
+
+bool ZOVADBManager::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(details);
+}
+
+bool ZOVADBManager::modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID,
+                                                                 const std::optional<QString> &newName)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().modifyHistoryDetailValueNameByHistoryDetailID(historyDetailID, newName);
+}
+
+bool ZOVADBManager::modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
+                                                             const std::optional<QString> &newName)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().modifyEngineerDetailValueNameByEngineerID(engineerID, engineerDetailID,
+                                                                                       newName);
+}
+
+bool ZOVADBManager::modifyEngineerModifyDate(int32_t engineerID, const std::optional<QString> &dateValue)
+{
+    return ZOVAEngineerDAO::defaultDAO().modifyEngineerModifyDate(engineerID, dateValue);
+}
+
+bool ZOVADBManager::modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &countValue)
+{
+    return ZOVAEngineerDAO::defaultDAO().modifyEngineerRecordCount(engineerID, countValue);
+}
+
+int32_t ZOVADBManager::addEngineerWithModel(const ZOVAEngineerModel &engineer)
+{
+    return ZOVAEngineerDAO::defaultDAO().addEngineerWithModel(engineer);
+}
+
+bool ZOVADBManager::delEngineerWithEngineerID(int32_t engineerID)
+{
+    return ZOVAEngineerDAO::defaultDAO().delEngineerWithEngineerID(engineerID);
+}
+
+std::vector<ZOVAEngineerModel> ZOVADBManager::getAllEngineers()
+{
+    return ZOVAEngineerDAO::defaultDAO().getAllEngineers();
+}
+
+std::vector<ZOVAEngineerModel> ZOVADBManager::getAllEngineerswithAll()
+{
+    return ZOVAEngineerDAO::defaultDAO().getAllEngineerswithAll();
+}
+
+ZOVAEngineerModel ZOVADBManager::getEngineerByEngineerID(int32_t engineerID)
+{
+    return ZOVAEngineerDAO::defaultDAO().getEngineerByEngineerID(engineerID);
+}
+
+std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getEngineerRecordsByEngineerID(int32_t engineerID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().getEngineerRecordsByEngineerID(engineerID);
+}
+
+std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getEngineerRecordsByEngineerIDwithAll(int32_t engineerID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().getEngineerRecordsByEngineerIDwithAll(engineerID);
+}
+
+int32_t ZOVADBManager::addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithModel(record);
+}
+
+bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithArray(records);
+}
+
+bool ZOVADBManager::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerRecordID(engineerRecordID);
+}
+
+bool ZOVADBManager::delEngineerRecordWithEngineerID(int32_t engineerID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerID(engineerID);
+}
+
+std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getAllEngineerRecords()
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().getAllEngineerRecords();
+}
+
+bool ZOVADBManager::modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordFunction(function, engineerRecordID);
+}
+
+bool ZOVADBManager::modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordCount(count, engineerRecordID);
+}
+
+bool ZOVADBManager::addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
+                                             const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordDetails(engineerID, engineerRecordID, details);
+}
+
+bool ZOVADBManager::delToolByAlarmID(int32_t alarmID)
+{
+    return ZOVAToolDAO::defaultDAO().delToolByAlarmID(alarmID);
+}
+
+int32_t ZOVADBManager::addToolByToolModel(const ZOVAToolModel &tool)
+{
+    return ZOVAToolDAO::defaultDAO().addToolByToolModel(tool);
+}
+
+std::vector<ZOVAToolModel> ZOVADBManager::getAllTools()
+{
+    return ZOVAToolDAO::defaultDAO().getAllTools();
+}
+
+ZOVAToolModel ZOVADBManager::getToolById(int32_t alarmID)
+{
+    return ZOVAToolDAO::defaultDAO().getToolByAlarmID(alarmID);
+}
+
+void ZOVADBManager::enqueue(std::function<void()> task)
+{
+    m_worker.start([task = std::move(task)]() {
+        try {
+            task();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "store task failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcStore) << "store task failed";
+        }
+    });
+}
+
+void ZOVADBManager::waitForPendingWork()
+{
+    m_worker.waitForDone();
+}
+
+bool ZOVADBManager::reopenDatabase()
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool opened = BaseDao::reopenSharedDatabase();
+    return createAllTableNeeded() && opened;
+}

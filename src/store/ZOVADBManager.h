@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ZOVAEngineerModel.h"
+#include "ZOVAEngineerRecordModel.h"
+#include "ZOVAHistoryDetailModel.h"
+#include "ZOVAHistoryModel.h"
+#include "ZOVAToolModel.h"
+
+#include <QString>
+#include <QThreadPool>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The record store: "sample.sqlite" in Documents with its five tables. Every call may come
+// from any thread; all of them go through one shared connection under the store-wide
+// lock (StoreLock), so a call waits for another instead of being refused.
+//
+// Lists of headers, projects, records and presets hold at most 10000 rows, oldest first.
+// Readings of one recording or project record load in full. Inserts answer the new row's
+// id (or -1 on failure); other writes answer whether they succeeded. Storing a recording
+// with its readings, and every delete that spans tables, is one transaction.
+class ZOVADBManager
+{
+public:
+    static ZOVADBManager &defaultManager();
+
+    // The database file ("sample.sqlite" in Documents).
+    static QString databaseFilePath();
+
+    // Each creates its table on a connection of its own and closes it; true when the
+    // statement ran.
+    bool createHistoryDetailTable();
+    bool createHistoryTable();
+    bool createEngineerTable();
+    bool createEngineerRecordTable();
+    bool createToolsTable();
+    // The five tables, if missing (run at launch); true when every statement ran.
+    bool createAllTableNeeded();
+
+    // Recordings.
+    std::vector<ZOVAHistoryModel> getAllHistory();
+    std::vector<ZOVAHistoryModel> getAllHistorywithAll();
+    std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
+    ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
+    bool delHistoryByHistoryRecordID(int32_t historyRecordID);
+    // The header, plus the readings it carries stored as they are; answers the new id.
+    int32_t addHistory(const ZOVAHistoryModel &history);
+    // A finished recording: header and readings in one transaction, the readings getting
+    // the new header's id (and -1 as project ids). Answers the new id, or -1 with nothing
+    // stored.
+    int32_t addHistoryWithDetails(const ZOVAHistoryModel &history, const std::vector<ZOVAHistoryDetailModel> &details);
+
+    // Readings.
+    bool delHistoryDetailByEngineerID(int32_t engineerID);
+    bool delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID);
+    bool delHistoryDetailByRecordId(int32_t historyRecordID);
+    std::vector<ZOVAHistoryDetailModel> getHistoryDetailByRecordId(int32_t historyRecordID);
+    std::vector<ZOVAHistoryDetailModel> getHistoryDetailByEngineerID(int32_t engineerID, int32_t engineerRecordID);
+    bool addHistoryDetail(const ZOVAHistoryDetailModel &detail);
+    // All or nothing, in one transaction.
+    bool addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details);
+    bool modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID, const std::optional<QString> &newName);
+    bool modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
+                                                   const std::optional<QString> &newName);
+
+    // Projects.
+    bool modifyEngineerModifyDate(int32_t engineerID, const std::optional<QString> &dateValue);
+    bool modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &countValue);
+    int32_t addEngineerWithModel(const ZOVAEngineerModel &engineer);
+    bool delEngineerWithEngineerID(int32_t engineerID);
+    std::vector<ZOVAEngineerModel> getAllEngineers();
+    std::vector<ZOVAEngineerModel> getAllEngineerswithAll();
+    ZOVAEngineerModel getEngineerByEngineerID(int32_t engineerID);
+
+    // Project records.
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t engineerID);
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerIDwithAll(int32_t engineerID);
+    int32_t addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record);
+    bool addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records);
+    bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
+    bool delEngineerRecordWithEngineerID(int32_t engineerID);
+    std::vector<ZOVAEngineerRecordModel> getAllEngineerRecords();
+    bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID);
+    bool modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID);
+    // A finished recording into a project record: its count text (the number of readings)
+    // and the readings with the record's ids, in one transaction.
+    bool addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
+                                  const std::vector<ZOVAHistoryDetailModel> &details);
+
+    // Alarm presets.
+    bool delToolByAlarmID(int32_t alarmID);
+    int32_t addToolByToolModel(const ZOVAToolModel &tool);
+    std::vector<ZOVAToolModel> getAllTools();
+    ZOVAToolModel getToolById(int32_t alarmID);
+
+    // Background store work: tasks run one after another on the store's own worker thread.
+    // waitForPendingWork() returns once every task queued so far has finished (call it
+    // before copying or replacing the database file).
+    void enqueue(std::function<void()> task);
+    void waitForPendingWork();
+
+    // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
+    // tables exist. For after the file was replaced on disk (call under the store lock).
+    bool reopenDatabase();
+
+private:
+    ZOVADBManager();
+    ~ZOVADBManager();
+    bool createTable(const char *sql);
+
+    QThreadPool m_worker;
+};

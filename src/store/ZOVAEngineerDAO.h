@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BaseDao.h"
+#include "ZOVAEngineerModel.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Projects (tb_Engineer). Lists hold at most 10000 projects, oldest first.
+class ZOVAEngineerDAO : public BaseDao
+{
+public:
+    static ZOVAEngineerDAO &defaultDAO();
+
+    // Does nothing (kept for callers that name it).
+    void modifyEngineer(int32_t engineerID, const QString &columnString, const QString &value);
+    // No statement runs for an absent text (answers false).
+    bool modifyEngineerModifyDate(int32_t engineerID, const std::optional<QString> &dateValue);
+    bool modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &countValue);
+    // Stores the project and, in the same transaction, the records it carries (they keep
+    // the engineerID they carry). Answers the new project's id, or -1.
+    int32_t addEngineerWithModel(const ZOVAEngineerModel &engineer);
+    // The project's records, then the project, in one transaction. Its readings stay
+    // until the caller deletes them (delHistoryDetailByEngineerID).
+    bool delEngineerWithEngineerID(int32_t engineerID);
+    std::vector<ZOVAEngineerModel> getAllEngineers();
+    std::vector<ZOVAEngineerModel> getAllEngineerswithAll();
+    // A missing id gives a fresh model (id 0) without a records list.
+    ZOVAEngineerModel getEngineerByEngineerID(int32_t engineerID);
+
+    static ZOVAEngineerModel modelFromRow(const QVariantMap &row);
+
+private:
+    ZOVAEngineerDAO() = default;
+};

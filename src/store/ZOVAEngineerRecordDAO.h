@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BaseDao.h"
+#include "ZOVAEngineerRecordModel.h"
+#include "ZOVAHistoryDetailModel.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Project records (tb_Engineer_record). Lists hold at most 10000 records, oldest first;
+// readings attached to listed records load in full.
+class ZOVAEngineerRecordDAO : public BaseDao
+{
+public:
+    static ZOVAEngineerRecordDAO &defaultDAO();
+
+    // No statement runs for an absent text (answers false).
+    bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID);
+    bool modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID);
+    // Answers the new record's id, or -1 when nothing was stored.
+    int32_t addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record);
+    // All records in list order, in one transaction (they keep the engineerID they carry).
+    bool addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records);
+    bool delEngineerRecordWithEngineerID(int32_t engineerID);
+    bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
+    std::vector<ZOVAEngineerRecordModel> getAllEngineerRecords();
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t engineerID);
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerIDwithAll(int32_t engineerID);
+
+    // Finishing a recording into a project record: writes its count (the number of
+    // readings) and stores the readings with the record's ids (-1 as recording id), all in
+    // one transaction.
+    bool addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
+                                  const std::vector<ZOVAHistoryDetailModel> &details);
+
+    // Gives every record its readings (one pass over the readings table).
+    static void attachDetails(std::vector<ZOVAEngineerRecordModel> &records);
+    static ZOVAEngineerRecordModel modelFromRow(const QVariantMap &row);
+
+private:
+    ZOVAEngineerRecordDAO() = default;
+    std::vector<ZOVAEngineerRecordModel> records(const QString &sql, const QVariantList &arguments);
+};

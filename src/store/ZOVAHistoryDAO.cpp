@@ -1,0 +1,151 @@
+#include "ZOVAHistoryDAO.h"
+
+#include "StoreLock.h"
+#include "StoreTransaction.h"
+#include "ZOVAHistoryDetailDAO.h"
+
+namespace {
+const QString kTable = QStringLiteral("tb_History");
+}
+
+ZOVAHistoryDAO &ZOVAHistoryDAO::defaultDAO()
+{
+    static ZOVAHistoryDAO dao;
+    return dao;
+}
+
+ZOVAHistoryModel ZOVAHistoryDAO::modelFromRow(const QVariantMap &row)
+{
+    ZOVAHistoryModel m;
+    m.historyRecordID = integer(row, QStringLiteral("historyRecordID"));
+    m.sampleSize = integer(row, QStringLiteral("sampleSize"));
+    m.gps = text(row, QStringLiteral("gps"));
+    m.recordDate = text(row, QStringLiteral("recordDate"));
+    m.recordMode = text(row, QStringLiteral("recordMode"));
+    m.recordType = text(row, QStringLiteral("recordType"));
+    m.sampleRate = text(row, QStringLiteral("sampleRate"));
+    m.recordName = text(row, QStringLiteral("recordName"));
+    m.recordFunction = text(row, QStringLiteral("recordFunction"));
+    m.historyRecordCount = text(row, QStringLiteral("recordCount"));
+    return m;
+}
+
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::headers(const QString &sql, const QVariantList &arguments)
+{
+    std::vector<ZOVAHistoryModel> list;
+    const FMRows rows = queryByConfitionCurrentPagePageSize(sql, 0, kPageSize, arguments);
+    list.reserve(size_t(rows.size()));
+    for (const QVariantMap &row : rows)
+        list.push_back(modelFromRow(row));
+    return list;
+}
+
+void ZOVAHistoryDAO::attachDetails(std::vector<ZOVAHistoryModel> &list)
+{
+    QSet<int32_t> ids;
+    for (const ZOVAHistoryModel &m : list)
+        ids.insert(m.historyRecordID);
+    auto groups = ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailsByRecordIds(ids);
+    for (ZOVAHistoryModel &m : list) {
+        auto it = groups.find(m.historyRecordID);
+        if (it == groups.end()) {
+            m.historyDetailArray.emplace();
+        } else {
+            m.historyDetailArray = std::move(it->second);
+            groups.erase(it);
+        }
+    }
+}
+
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistory()
+{
+    return headers(QStringLiteral("select * from tb_History"), {});
+}
+
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto list = headers(QStringLiteral("select * from tb_History"), {});
+    attachDetails(list);
+    return list;
+}
+
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryByRecordType(const QString &recordType)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto list = headers(QStringLiteral("select * from tb_History where recordType = ?"), {recordType});
+    attachDetails(list);
+    return list;
+}
+
+ZOVAHistoryModel ZOVAHistoryDAO::getHistoryByHistoryRecordID(int32_t historyRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    const FMRows rows = queryByConfitionCurrentPagePageSize(
+        QStringLiteral("select * from tb_History where historyRecordID = ?"), 0, kPageSize, {historyRecordID});
+    ZOVAHistoryModel m;
+    if (rows.isEmpty())
+        return m;
+    m = modelFromRow(rows.first());
+    m.historyDetailArray = ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByRecordId(historyRecordID);
+    return m;
+}
+
+bool ZOVAHistoryDAO::delHistoryByHistoryRecordID(int32_t historyRecordID)
+{
+    auto database = db();
+    StoreTransaction transaction(database.get());
+    if (!transaction.ok())
+        return false;
+    if (!ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByRecordId(historyRecordID))
+        return false;
+    if (!removeIsInTable(QStringLiteral("historyRecordID"), historyRecordID, kTable))
+        return false;
+    return transaction.commit();
+}
+
+int64_t ZOVAHistoryDAO::insertHeader(const ZOVAHistoryModel &m)
+{
+    const FMColumnValues dict = {
+        {QStringLiteral("recordName"), text(m.recordName)},
+        {QStringLiteral("recordMode"), text(m.recordMode)},
+        {QStringLiteral("sampleRate"), text(m.sampleRate)},
+        {QStringLiteral("sampleSize"), m.sampleSize},
+        {QStringLiteral("recordDate"), text(m.recordDate)},
+        {QStringLiteral("gps"), text(m.gps)},
+        {QStringLiteral("recordType"), text(m.recordType)},
+        {QStringLiteral("recordFunction"), text(m.recordFunction)},
+        {QStringLiteral("recordCount"), text(m.historyRecordCount)},
+    };
+    return insertReturningRowId(dict, kTable);
+}
+
+int32_t ZOVAHistoryDAO::addHistory(const ZOVAHistoryModel &history)
+{
+    auto database = db();
+    StoreTransaction transaction(database.get());
+    if (!transaction.ok())
+        return -1;
+    const int64_t id = insertHeader(history);
+    if (id < 0)
+        return -1;
+    if (history.historyDetailArray && !history.historyDetailArray->empty()
+        && !ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(*history.historyDetailArray))
+        return -1;
+    return transaction.commit() ? int32_t(id) : -1;
+}
+
+int32_t ZOVAHistoryDAO::addHistoryWithDetails(const ZOVAHistoryModel &history,
+                                              const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    auto database = db();
+    StoreTransaction transaction(database.get());
+    if (!transaction.ok())
+        return -1;
+    const int64_t id = insertHeader(history);
+    if (id < 0)
+        return -1;
+    if (!ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(details, int32_t(id), -1, -1))
+        return -1;
+    return transaction.commit() ? int32_t(id) : -1;
+}

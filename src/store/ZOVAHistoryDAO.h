@@ -1,0 +1,41 @@
+#pragma once
+
+#include "BaseDao.h"
+#include "ZOVAHistoryDetailModel.h"
+#include "ZOVAHistoryModel.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// Recording headers (tb_History). Lists hold at most 10000 headers, oldest first; the
+// readings attached to listed headers are loaded in full.
+class ZOVAHistoryDAO : public BaseDao
+{
+public:
+    static ZOVAHistoryDAO &defaultDAO();
+
+    std::vector<ZOVAHistoryModel> getAllHistory();
+    std::vector<ZOVAHistoryModel> getAllHistorywithArray();
+    // The type is bound, never written into the statement.
+    std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
+    // A missing id gives a fresh model (id 0) without a readings list.
+    ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
+    // Readings, then the header, in one transaction; false (and nothing deleted) on failure.
+    bool delHistoryByHistoryRecordID(int32_t historyRecordID);
+    // Stores the header and, in the same transaction, the readings it carries as they
+    // are. Answers the new header's id, or -1 when nothing was stored.
+    int32_t addHistory(const ZOVAHistoryModel &history);
+    // Stores the header and the readings of one recording in one transaction, giving the
+    // readings the new header's id (and -1 as project ids). The header's own readings list
+    // is not used. Answers the new id, or -1 when nothing was stored.
+    int32_t addHistoryWithDetails(const ZOVAHistoryModel &history, const std::vector<ZOVAHistoryDetailModel> &details);
+
+    static ZOVAHistoryModel modelFromRow(const QVariantMap &row);
+
+private:
+    ZOVAHistoryDAO() = default;
+    std::vector<ZOVAHistoryModel> headers(const QString &sql, const QVariantList &arguments);
+    void attachDetails(std::vector<ZOVAHistoryModel> &list);
+    int64_t insertHeader(const ZOVAHistoryModel &history);
+};

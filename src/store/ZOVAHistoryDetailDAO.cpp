@@ -1,0 +1,297 @@
+#include "ZOVAHistoryDetailDAO.h"
+
+#include "Logging.h"
+#include "StoreLock.h"
+#include "StoreTransaction.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const QString kTable = QStringLiteral("tb_History_detail");
+
+void bindText(sqlite3_stmt *stmt, int idx, const std::optional<QString> &text)
+{
+    if (!text)
+        sqlite3_bind_null(stmt, idx);
+    else
+        // The model outlives the step; SQLite converts to the file's UTF-8 itself.
+        sqlite3_bind_text16(stmt, idx, text->utf16(), int(text->size() * 2), SQLITE_STATIC);
+}
+
+// Readings repeat their unit, function and often their time and display text row after
+// row; reusing the previous QString (implicitly shared) saves an allocation per column.
+class TextColumn
+{
+public:
+    explicit TextColumn(int index) : m_index(index) {}
+    std::optional<QString> read(sqlite3_stmt *stmt)
+    {
+        if (m_index < 0 || sqlite3_column_type(stmt, m_index) == SQLITE_NULL)
+            return std::nullopt;
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, m_index));
+        const int size = sqlite3_column_bytes(stmt, m_index);
+        if (!bytes)
+            return std::nullopt;
+        if (m_valid && size_t(size) == m_lastBytes.size() && std::memcmp(bytes, m_lastBytes.data(), size_t(size)) == 0)
+            return m_lastValue;
+        m_lastBytes.assign(bytes, size_t(size));
+        m_lastValue = QString::fromUtf8(bytes, size);
+        m_valid = true;
+        return m_lastValue;
+    }
+
+private:
+    int m_index;
+    bool m_valid = false;
+    std::string m_lastBytes;
+    QString m_lastValue;
+};
+
+// Steps a "select * from tb_History_detail ..." cursor into models; `accept` sees the
+// owner ids first and can skip a row before its texts are read.
+template<typename Accept, typename Sink>
+void readDetails(FMResultSet &rs, Accept accept, Sink sink)
+{
+    const int iId = rs.columnIndexForName(QStringLiteral("historyDetailRecordID"));
+    const int iNumble = rs.columnIndexForName(QStringLiteral("recordNumble"));
+    const int iValue = rs.columnIndexForName(QStringLiteral("value"));
+    const int iHistory = rs.columnIndexForName(QStringLiteral("historyRecordID"));
+    const int iEngineer = rs.columnIndexForName(QStringLiteral("engineerID"));
+    const int iEngineerRecord = rs.columnIndexForName(QStringLiteral("engineerRecordID"));
+    const int iName = rs.columnIndexForName(QStringLiteral("valueName"));
+    TextColumn time(rs.columnIndexForName(QStringLiteral("recordTime")));
+    TextColumn unit(rs.columnIndexForName(QStringLiteral("valueUnit")));
+    TextColumn extra(rs.columnIndexForName(QStringLiteral("valueExtra")));
+    TextColumn type(rs.columnIndexForName(QStringLiteral("valueType")));
+    while (rs.next()) {
+        sqlite3_stmt *stmt = rs.statement()->statement();
+        ZOVAHistoryDetailModel m;
+        m.historyRecordID = rs.intForColumnIndex(iHistory);
+        m.engineerID = rs.intForColumnIndex(iEngineer);
+        m.engineerRecordID = rs.intForColumnIndex(iEngineerRecord);
+        if (!accept(m))
+            continue;
+        m.historyDetailRecordID = rs.intForColumnIndex(iId);
+        m.recordNumble = rs.intForColumnIndex(iNumble);
+        m.value = float(rs.doubleForColumnIndex(iValue));
+        m.valueName = rs.stringForColumnIndex(iName);
+        m.recordTime = time.read(stmt);
+        m.valueUnit = unit.read(stmt);
+        m.valueExtra = extra.read(stmt);
+        m.valueType = type.read(stmt);
+        sink(std::move(m));
+    }
+    rs.close();
+}
+
+} // namespace
+
+ZOVAHistoryDetailDAO &ZOVAHistoryDetailDAO::defaultDAO()
+{
+    static ZOVAHistoryDetailDAO dao;
+    return dao;
+}
+
+const QString &ZOVAHistoryDetailDAO::insertSQL()
+{
+    static const QString sql = QStringLiteral(
+        "INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,recordTime,engineerID,"
+        "engineerRecordID,valueUnit,valueExtra,valueType) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    return sql;
+}
+
+bool ZOVAHistoryDetailDAO::modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID,
+                                                                        const std::optional<QString> &newName)
+{
+    if (!newName)
+        return false;
+    return updateWhereIsInTable({{QStringLiteral("valueName"), *newName}}, QStringLiteral("historyDetailRecordID"),
+                                historyDetailID, kTable);
+}
+
+bool ZOVAHistoryDetailDAO::modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
+                                                                    const std::optional<QString> &newName)
+{
+    if (!newName)
+        return false;
+    return updateWhereIsAndWhereIsNewNameInTable({{QStringLiteral("valueName"), *newName}},
+                                                 QStringLiteral("engineerID"), engineerID,
+                                                 QStringLiteral("engineerRecordID"), engineerDetailID, *newName, kTable);
+}
+
+bool ZOVAHistoryDetailDAO::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    return insertDetails(details, false, 0, 0, 0);
+}
+
+bool ZOVAHistoryDetailDAO::addHistoryDetail(const ZOVAHistoryDetailModel &m)
+{
+    const FMColumnValues dict = {
+        {QStringLiteral("historyRecordID"), m.historyRecordID},
+        {QStringLiteral("recordNumble"), m.recordNumble},
+        {QStringLiteral("value"), m.value},
+        {QStringLiteral("valueName"), text(m.valueName)},
+        {QStringLiteral("recordTime"), text(m.recordTime)},
+        {QStringLiteral("engineerID"), m.engineerID},
+        {QStringLiteral("engineerRecordID"), m.engineerRecordID},
+        {QStringLiteral("valueUnit"), text(m.valueUnit)},
+        {QStringLiteral("valueExtra"), text(m.valueExtra)},
+        {QStringLiteral("valueType"), text(m.valueType)},
+    };
+    return insertInTable(dict, kTable);
+}
+
+bool ZOVAHistoryDetailDAO::addHistoryDetailWithOwner(const std::vector<ZOVAHistoryDetailModel> &details,
+                                                     int32_t historyRecordID, int32_t engineerID,
+                                                     int32_t engineerRecordID)
+{
+    return insertDetails(details, true, historyRecordID, engineerID, engineerRecordID);
+}
+
+bool ZOVAHistoryDetailDAO::insertDetails(const std::vector<ZOVAHistoryDetailModel> &details, bool overrideOwner,
+                                         int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    if (!database)
+        return false;
+    if (details.empty())
+        return true;
+    StoreTransaction transaction(database.get());
+    if (!transaction.ok())
+        return false;
+    auto statement = database->preparedStatement(insertSQL());
+    if (!statement)
+        return logIfError(false);
+    sqlite3_stmt *stmt = statement->statement();
+    for (const ZOVAHistoryDetailModel &m : details) {
+        sqlite3_bind_int(stmt, 1, overrideOwner ? historyRecordID : m.historyRecordID);
+        sqlite3_bind_int(stmt, 2, m.recordNumble);
+        sqlite3_bind_double(stmt, 3, double(m.value));
+        bindText(stmt, 4, m.valueName);
+        bindText(stmt, 5, m.recordTime);
+        sqlite3_bind_int(stmt, 6, overrideOwner ? engineerID : m.engineerID);
+        sqlite3_bind_int(stmt, 7, overrideOwner ? engineerRecordID : m.engineerRecordID);
+        bindText(stmt, 8, m.valueUnit);
+        bindText(stmt, 9, m.valueExtra);
+        bindText(stmt, 10, m.valueType);
+        const int rc = database->stepStatement(stmt);
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu")
+                                                .arg(rc)
+                                                .arg(QString::fromUtf8(sqlite3_errmsg(database->sqliteHandle())));
+            qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(insertSQL());
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_clear_bindings(stmt);
+    statement->setUseCount(statement->useCount() + 1);
+    return transaction.commit();
+}
+
+std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getAllDetail()
+{
+    StoreGuard guard(StoreLock::mutex());
+    std::vector<ZOVAHistoryDetailModel> list;
+    auto database = db();
+    if (!database)
+        return list;
+    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail limit ?,?"), {0, kPageSize});
+    if (rs)
+        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
+                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+    return list;
+}
+
+std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngineerID(int32_t engineerID,
+                                                                                      int32_t engineerRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    std::vector<ZOVAHistoryDetailModel> list;
+    auto database = db();
+    if (!database)
+        return list;
+    auto rs = database->executeQuery(
+        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ?"),
+        {engineerID, engineerRecordID});
+    if (rs)
+        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
+                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+    return list;
+}
+
+std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByRecordId(int32_t historyRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    std::vector<ZOVAHistoryDetailModel> list;
+    auto database = db();
+    if (!database)
+        return list;
+    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail where historyRecordID = ?"),
+                                     {historyRecordID});
+    if (rs)
+        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
+                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+    return list;
+}
+
+std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>>
+ZOVAHistoryDetailDAO::getHistoryDetailsByRecordIds(const QSet<int32_t> &historyRecordIDs)
+{
+    StoreGuard guard(StoreLock::mutex());
+    std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>> groups;
+    auto database = db();
+    if (!database || historyRecordIDs.isEmpty())
+        return groups;
+    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail"));
+    if (rs)
+        readDetails(*rs, [&](const ZOVAHistoryDetailModel &m) { return historyRecordIDs.contains(m.historyRecordID); },
+                    [&](ZOVAHistoryDetailModel &&m) { groups[m.historyRecordID].push_back(std::move(m)); });
+    return groups;
+}
+
+int64_t ZOVAHistoryDetailDAO::engineerKey(int32_t engineerID, int32_t engineerRecordID)
+{
+    return (int64_t(engineerID) << 32) | int64_t(uint32_t(engineerRecordID));
+}
+
+std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>>
+ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
+{
+    StoreGuard guard(StoreLock::mutex());
+    std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>> groups;
+    auto database = db();
+    if (!database || keys.isEmpty())
+        return groups;
+    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail"));
+    if (rs)
+        readDetails(*rs,
+                    [&](const ZOVAHistoryDetailModel &m) { return keys.contains(engineerKey(m.engineerID, m.engineerRecordID)); },
+                    [&](ZOVAHistoryDetailModel &&m) {
+                        groups[engineerKey(m.engineerID, m.engineerRecordID)].push_back(std::move(m));
+                    });
+    return groups;
+}
+
+bool ZOVAHistoryDetailDAO::delHistoryDetailByRecordId(int32_t historyRecordID)
+{
+    return removeIsInTable(QStringLiteral("historyRecordID"), historyRecordID, kTable);
+}
+
+bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
+{
+    return removeIsWhere2Is2InTable(QStringLiteral("engineerID"), engineerID, QStringLiteral("engineerRecordID"),
+                                    engineerRecordID, kTable);
+}
+
+bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerID(int32_t engineerID)
+{
+    return removeIsInTable(QStringLiteral("engineerID"), engineerID, kTable);
+}
