@@ -1,0 +1,64 @@
+#include "Accessory.h"
+
+#include "AccessorySession.h"
+#include "Logging.h"
+#include "SerialAccessorySession.h"
+
+Accessory::Accessory(QObject *parent) : QObject(parent) {}
+
+Accessory::~Accessory() = default;
+
+void Accessory::detachDelegate(AccessoryDelegate *delegate)
+{
+    if (m_delegate == delegate)
+        m_delegate = nullptr;
+}
+
+AccessorySession *Accessory::openSession(const QString &protocolString, QObject *parent)
+{
+    QString error;
+    AccessorySession *session = nullptr;
+    if (!m_connected)
+        error = QStringLiteral("meter is no longer connected");
+    else if (protocolString.isEmpty() || !m_protocolStrings.contains(protocolString))
+        error = QStringLiteral("meter does not offer protocol \"%1\"").arg(protocolString);
+    else if (m_sessionFactory)
+        session = m_sessionFactory(this, protocolString, &error);
+    else
+        session = SerialAccessorySession::open(this, protocolString, &error, parent);
+
+    if (!session) {
+        if (error.isEmpty())
+            error = QStringLiteral("session refused");
+        if (error != m_lastOpenError) {
+            qCWarning(lcPlatform).noquote() << "cannot open meter" << displayName() << "-" << error
+                                            << "(retried on reconnect)";
+            m_lastOpenError = error;
+        } else {
+            qCDebug(lcPlatform).noquote() << "still cannot open meter" << displayName() << "-" << error;
+        }
+        return nullptr;
+    }
+    if (session->parent() != parent)
+        session->setParent(parent);
+    if (!m_lastOpenError.isEmpty())
+        qCInfo(lcPlatform).noquote() << "meter" << displayName() << "opened";
+    m_lastOpenError.clear();
+    return session;
+}
+
+void Accessory::markDisconnected()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    if (m_delegate)
+        m_delegate->accessoryDidDisconnect(this);
+}
+
+QString Accessory::displayName() const
+{
+    if (m_devicePath.isEmpty())
+        return m_name;
+    return QStringLiteral("%1 at %2").arg(m_name, m_devicePath);
+}

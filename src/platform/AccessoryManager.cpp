@@ -1,0 +1,280 @@
+#include "AccessoryManager.h"
+
+#include "Accessory.h"
+#include "AppPaths.h"
+#include "Bundle.h"
+#include "Logging.h"
+#include "PropertyList.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QSettings>
+
+namespace {
+QString &bundleInfoOverride()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+AccessoryManager &AccessoryManager::sharedAccessoryManager()
+{
+    static AccessoryManager manager;
+    // The shared manager outlives the application object; its timer must not.
+    static const bool hooked = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { manager.m_pollTimer.stop(); });
+        return true;
+    }();
+    (void)hooked;
+    return manager;
+}
+
+AccessoryManager::AccessoryManager(QObject *parent) : QObject(parent)
+{
+    m_pollTimer.setInterval(pollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &AccessoryManager::refresh);
+    loadConfiguredMeters();
+    m_pollTimer.start();
+}
+
+AccessoryManager::~AccessoryManager()
+{
+    m_pollTimer.stop();
+    for (const QPointer<Accessory> &accessory : std::as_const(m_connected)) {
+        if (accessory)
+            accessory->setDelegate(nullptr);
+    }
+    for (const QPointer<Accessory> &accessory : std::as_const(m_connected))
+        delete accessory.data();
+}
+
+QList<Accessory *> AccessoryManager::connectedAccessories() const
+{
+    QList<Accessory *> list;
+    for (const QPointer<Accessory> &accessory : m_connected) {
+        if (accessory && accessory->isConnected())
+            list << accessory.data();
+    }
+    return list;
+}
+
+void AccessoryManager::registerForLocalNotifications()
+{
+    m_registered = true;
+}
+
+void AccessoryManager::unregisterForLocalNotifications()
+{
+    m_registered = false;
+}
+
+std::optional<MeterConfig> AccessoryManager::parseMeter(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0 || at == trimmed.size() - 1)
+        return std::nullopt;
+    MeterConfig meter;
+    meter.devicePath = trimmed.left(at).trimmed();
+    meter.name = trimmed.mid(at + 1).trimmed();
+    if (meter.devicePath.isEmpty() || meter.name.isEmpty())
+        return std::nullopt;
+    return meter;
+}
+
+bool AccessoryManager::addConfiguredMeter(const QString &text)
+{
+    const std::optional<MeterConfig> meter = parseMeter(text);
+    if (!meter) {
+        qCWarning(lcPlatform).noquote() << "ignoring meter entry" << text << "- expected DEVICE@NAME";
+        return false;
+    }
+    addConfiguredMeter(*meter);
+    return true;
+}
+
+void AccessoryManager::addConfiguredMeter(const MeterConfig &meter)
+{
+    for (Watched &watched : m_watched) {
+        if (watched.meter.devicePath == meter.devicePath) {
+            if (watched.meter == meter)
+                return;
+            // A new name or protocol list is a different meter on the same device.
+            if (watched.accessory)
+                disconnectAccessory(watched.accessory);
+            watched.meter = meter;
+            watched.missingReported = false;
+            poll(watched);
+            return;
+        }
+    }
+    m_watched.append(Watched{meter, nullptr, false});
+    qCInfo(lcPlatform).noquote() << "meter" << meter.name << "configured at" << meter.devicePath;
+    poll(m_watched.last());
+}
+
+int AccessoryManager::addConfiguredMeters(const QStringList &texts)
+{
+    int accepted = 0;
+    for (const QString &text : texts) {
+        if (text.trimmed().isEmpty())
+            continue;
+        accepted += addConfiguredMeter(text) ? 1 : 0;
+    }
+    return accepted;
+}
+
+void AccessoryManager::loadConfiguredMeters()
+{
+    const QString environment = qEnvironmentVariable("ZOVA_METER");
+    if (!environment.trimmed().isEmpty())
+        addConfiguredMeters(environment.split(QLatin1Char(',')));
+
+    const QSettings settings(AppPaths::preferencesFile(), QSettings::IniFormat);
+    const QVariant stored = settings.value(QStringLiteral("meters"));
+    QStringList entries;
+    if (stored.typeId() == QMetaType::QStringList)
+        entries = stored.toStringList();
+    else if (stored.canConvert<QString>())
+        entries = stored.toString().split(QLatin1Char(','));
+    addConfiguredMeters(entries);
+}
+
+void AccessoryManager::removeConfiguredMeter(const QString &devicePath)
+{
+    for (qsizetype i = 0; i < m_watched.size(); ++i) {
+        if (m_watched[i].meter.devicePath == devicePath) {
+            const QPointer<Accessory> accessory = m_watched[i].accessory;
+            m_watched.removeAt(i);
+            if (accessory)
+                disconnectAccessory(accessory);
+            return;
+        }
+    }
+}
+
+void AccessoryManager::clearConfiguredMeters()
+{
+    while (!m_watched.isEmpty())
+        removeConfiguredMeter(m_watched.first().meter.devicePath);
+}
+
+QList<MeterConfig> AccessoryManager::configuredMeters() const
+{
+    QList<MeterConfig> meters;
+    for (const Watched &watched : m_watched)
+        meters << watched.meter;
+    return meters;
+}
+
+void AccessoryManager::attachAccessory(Accessory *accessory)
+{
+    if (!accessory || m_connected.contains(accessory))
+        return;
+    accessory->setParent(this);
+    connectAccessory(accessory);
+}
+
+void AccessoryManager::accessoryLost(Accessory *accessory)
+{
+    if (accessory && m_connected.contains(accessory))
+        disconnectAccessory(accessory);
+}
+
+void AccessoryManager::refresh()
+{
+    // poll() may report to observers that change the configuration; walk a snapshot.
+    const QList<MeterConfig> meters = configuredMeters();
+    for (const MeterConfig &meter : meters) {
+        for (Watched &watched : m_watched) {
+            if (watched.meter.devicePath == meter.devicePath) {
+                poll(watched);
+                break;
+            }
+        }
+    }
+}
+
+void AccessoryManager::poll(Watched &watched)
+{
+    const bool present = QFileInfo::exists(watched.meter.devicePath);
+    if (watched.accessory && !watched.accessory->isConnected())
+        watched.accessory = nullptr;
+    if (present) {
+        watched.missingReported = false;
+        if (!watched.accessory) {
+            Accessory *accessory = createAccessory(watched.meter);
+            watched.accessory = accessory;
+            connectAccessory(accessory);
+        }
+        return;
+    }
+    if (watched.accessory) {
+        qCInfo(lcPlatform).noquote() << "meter" << watched.accessory->displayName() << "went away";
+        const QPointer<Accessory> accessory = watched.accessory;
+        watched.accessory = nullptr;
+        disconnectAccessory(accessory);
+    }
+    if (!watched.missingReported) {
+        qCWarning(lcPlatform).noquote() << "meter" << watched.meter.name << "not found at"
+                                        << watched.meter.devicePath << "- waiting for it";
+        watched.missingReported = true;
+    }
+}
+
+Accessory *AccessoryManager::createAccessory(const MeterConfig &meter)
+{
+    auto *accessory = new Accessory(this);
+    accessory->setDevicePath(meter.devicePath);
+    accessory->setName(meter.name);
+    accessory->setProtocolStrings(meter.protocolStrings.isEmpty() ? bundleSupportedProtocols()
+                                                                 : meter.protocolStrings);
+    // USB adapters report a maker and a serial number; ptys and rfcomm devices do not.
+    const QSerialPortInfo info(meter.devicePath);
+    if (!info.isNull()) {
+        accessory->setManufacturer(info.manufacturer());
+        accessory->setSerialNumber(info.serialNumber());
+    }
+    return accessory;
+}
+
+void AccessoryManager::connectAccessory(Accessory *accessory)
+{
+    accessory->setConnectionID(m_nextConnectionID++);
+    m_connected.append(accessory);
+    qCInfo(lcPlatform).noquote() << "meter" << accessory->displayName() << "connected";
+    if (m_registered)
+        emit accessoryConnected(accessory);
+}
+
+void AccessoryManager::disconnectAccessory(Accessory *accessory)
+{
+    const QPointer<Accessory> guard(accessory);
+    m_connected.removeAll(guard);
+    for (Watched &watched : m_watched) {
+        if (watched.accessory == accessory)
+            watched.accessory = nullptr;
+    }
+    accessory->markDisconnected();
+    if (guard && m_registered)
+        emit accessoryDisconnected(accessory);
+    if (guard)
+        guard->deleteLater();
+}
+
+QStringList AccessoryManager::bundleSupportedProtocols()
+{
+    const QString path = bundleInfoOverride();
+    if (path.isEmpty())
+        return Bundle::supportedAccessoryProtocols();
+    return PropertyList::stringList(PropertyList::dictionaryFromFile(path),
+                                    QStringLiteral("UISupportedExternalAccessoryProtocols"));
+}
+
+void AccessoryManager::setBundleInfoPath(const QString &path)
+{
+    bundleInfoOverride() = path;
+}
