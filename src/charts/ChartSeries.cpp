@@ -1,0 +1,33 @@
+#include "ChartSeries.h"
+
+void ChartSeries::clear()
+{
+    values.clear();
+    joinPrev.clear();
+    m_lastUnit.reset();
+}
+
+void ChartSeries::reserve(size_t n)
+{
+    values.reserve(n);
+    joinPrev.reserve(n);
+}
+
+void ChartSeries::append(float value, const std::optional<QString> &unit)
+{
+    const bool join = !values.empty() && m_lastUnit.has_value() && unit.has_value() && *m_lastUnit == *unit;
+    values.push_back(value);
+    joinPrev.push_back(join ? 1 : 0);
+    m_lastUnit = unit;
+}
+
+void ChartSeries::assignValues(const std::vector<float> &v, bool joinAll)
+{
+    clear();
+    values = v;
+    joinPrev.assign(v.size(), joinAll ? 1 : 0);
+    if (!joinPrev.empty())
+        joinPrev[0] = 0;
+    if (joinAll)
+        m_lastUnit = QString();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ZOVAHistoryDetailModel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The columns a chart draws from: every reading's value and whether a line joins it to
+// the reading before (both units present and equal). Built once per list so drawing a
+// frame never walks the model objects.
+class ChartSeries
+{
+public:
+    static constexpr float kOverRange = 100000.0f;
+    static bool isOverRange(float v) { return v == kOverRange || v == -kOverRange; }
+
+    std::vector<float> values;
+    std::vector<uint8_t> joinPrev;  // joinPrev[j]: a line from reading j - 1 to j
+
+    long long size() const { return (long long)values.size(); }
+    bool empty() const { return values.empty(); }
+    void clear();
+    void reserve(size_t n);
+    void append(float value, const std::optional<QString> &unit);
+
+    template<typename Container>
+    void assign(const Container &readings)
+    {
+        clear();
+        reserve(readings.size());
+        for (const ZOVAHistoryDetailModel &m : readings)
+            append(m.value, m.valueUnit);
+    }
+
+    // Plain values without units (no line joins any two readings unless joinAll).
+    void assignValues(const std::vector<float> &v, bool joinAll);
+
+private:
+    std::optional<QString> m_lastUnit;
+};

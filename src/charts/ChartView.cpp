@@ -1,0 +1,401 @@
+#include "ChartView.h"
+
+#include "ChartStrings.h"
+#include "Logging.h"
+
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// A drag shorter than this is still a tap (as on a touch screen).
+constexpr double kPanThreshold = 10.0;
+
+QFont labelFont()
+{
+    QFont f;
+    f.setPixelSize(12);
+    return f;
+}
+
+} // namespace
+
+ChartView::ChartView(const QRect &frame, QWidget *parent)
+    : QWidget(parent)
+{
+    setGeometry(frame);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    resizeHitMaps();
+}
+
+ChartView::~ChartView()
+{
+    if (m_popView && m_popView->parentWidget() != this)
+        delete m_popView.data();
+}
+
+void ChartView::setBorder(int left, int right, int top, int bottom)
+{
+    m_geo.setBorder(left, right, top, bottom);
+}
+
+void ChartView::addGesture()
+{
+    m_gestures = true;
+    grabGesture(Qt::PinchGesture);
+}
+
+void ChartView::zoomInAction()
+{
+    if (double(m_geo.scale) > m_zoom.maxScale)
+        return;
+    zoomAction(1.1);
+}
+
+void ChartView::zoomOutAction()
+{
+    if (double(m_geo.scale) < m_zoom.minScale)
+        return;
+    zoomAction(0.9);
+}
+
+void ChartView::zoomAction(double f)
+{
+    m_zoom.zoomAction(m_geo, f);
+    requestRedraw();
+}
+
+void ChartView::restoreAction()
+{
+    m_zoom.restoreBase(m_geo);
+    requestRedraw();
+}
+
+void ChartView::toggleCircleAction()
+{
+    showCircle = !showCircle;
+    requestRedraw();
+}
+
+void ChartView::handlePan(QPointF translation, QPointF velocity)
+{
+    m_zoom.pan(m_geo, translation, velocity);
+    requestRedraw();
+}
+
+void ChartView::handlePinch(double pinchScale, bool velocityPositive, bool began, QPointF centre)
+{
+    if (m_zoom.pinch(m_geo, pinchScale, velocityPositive, began, centre, readingCount()))
+        requestRedraw();
+}
+
+void ChartView::removePopView()
+{
+    closePopup();
+}
+
+void ChartView::closePopup()
+{
+    if (m_popView)
+        m_popView->doClose();
+}
+
+void ChartView::replacePopup(ZOVAPopView *pop)
+{
+    if (m_popView) {
+        m_popView->hide();
+        m_popView->deleteLater();
+    }
+    m_popView = pop;
+}
+
+PopupLayout::Placement ChartView::positivePopView(ZOVAPopView *pop, QPointF point)
+{
+    const PopupLayout::Placement pl = PopupLayout::place(point);
+    if (pop) {
+        pop->setPopViewStyle(pl.style);
+        pop->setFrame(pl.frame);
+    }
+    return pl;
+}
+
+void ChartView::requestRedraw()
+{
+    closePopup();
+    update();
+}
+
+const ChartSeries *ChartView::seriesFor(int, int) const
+{
+    return nullptr;
+}
+
+ZOVAHistoryDetailModel *ChartView::modelAt(int, int, long long)
+{
+    return nullptr;
+}
+
+long long ChartView::readingCount() const
+{
+    const ChartSeries *s = seriesFor(1, 0);
+    return s ? s->size() : 0;
+}
+
+void ChartView::resizeHitMaps()
+{
+    m_hitMaps.assign(size_t(std::max(1, lineCount) * 2), HitMap());
+}
+
+void ChartView::clearHitMaps()
+{
+    for (HitMap &m : m_hitMaps)
+        m = HitMap();
+}
+
+ChartView::Hit ChartView::hitAt(QPointF p, double radius) const
+{
+    Hit hit;
+    for (size_t i = 0; i < m_hitMaps.size(); ++i) {
+        const HitMap &map = m_hitMaps[i];
+        if (!map.filled || map.lastDrawn < 0)
+            continue;
+        const int curve = int(i % 2) + 1;
+        const int sequence = int(i / 2);
+        const ChartSeries *s = seriesFor(curve, sequence);
+        if (!s || s->empty())
+            continue;
+        hit.anyRegistered = true;
+        const long long last = std::min(map.lastDrawn, s->size() - 1);
+        const long long j = map.geo.hitTest(p, radius, last, [s](long long k) { return s->values[size_t(k)]; });
+        if (j >= 0) {
+            hit.curve = curve;
+            hit.sequence = sequence;
+            hit.index = j;
+            hit.point = map.geo.point(j, s->values[size_t(j)]);
+            return hit;
+        }
+    }
+    return hit;
+}
+
+void ChartView::showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show)
+{
+    const PopupLayout::ValueTexts texts = PopupLayout::storedTexts(m, fun, &ChartStrings::text);
+    // Shown in the window so a bubble near the chart's edge is not cut off.
+    QWidget *host = window() ? window() : this;
+    ZOVAPopView *pop = ZOVAPopView::initWithFrame(QRect(int(hit.point.x()), int(hit.point.y()) - 89, 123, 89), host);
+    pop->nameLabel()->setText(texts.name);
+    pop->valueLabel()->setText(texts.value);
+    pop->funLabel()->setText(texts.fun);
+    pop->timeLable()->setText(texts.time);
+    replacePopup(pop);
+    const PopupLayout::Placement pl = positivePopView(pop, hit.point);
+    m_popFrame = pl.frame;
+    if (host != this)
+        pop->setFrame(QRect(mapTo(host, pl.frame.topLeft()), pl.frame.size()));
+    if (show) {
+        pop->show();
+        pop->raise();
+    } else {
+        pop->hide();
+    }
+}
+
+void ChartView::storedChartTap(QPointF p)
+{
+    const Hit hit = hitAt(p, diameter + 4);
+    if (hit.index < 0) {
+        if (hit.anyRegistered)
+            closePopup();
+        return;
+    }
+    ZOVAHistoryDetailModel *m = modelAt(hit.curve, hit.sequence, hit.index);
+    if (!m)
+        return;
+    const bool show = m_geo.chartType == 0 || m_geo.chartType == hit.curve;
+    showValuePopup(hit, *m, m->valueType.value_or(QString()), show);
+}
+
+void ChartView::touchesEnded(QPointF p)
+{
+    // The base chart's own pop-up shows the chart's function text; the concrete charts
+    // replace this.
+    const Hit hit = hitAt(p, diameter + 4);
+    if (hit.index < 0) {
+        if (hit.anyRegistered)
+            closePopup();
+        return;
+    }
+    ZOVAHistoryDetailModel *m = modelAt(hit.curve, hit.sequence, hit.index);
+    if (!m)
+        return;
+    const bool show = m_geo.chartType == 0 || m_geo.chartType == hit.curve;
+    showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show);
+}
+
+void ChartView::drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX)
+{
+    const size_t mapIndex = size_t(curve + 2 * sequence - 1);
+    if (mapIndex >= m_hitMaps.size())
+        m_hitMaps.resize(mapIndex + 1);
+    HitMap &map = m_hitMaps[mapIndex];
+    const ChartSeries *s = seriesFor(curve, sequence);
+    if (!s || s->empty()) {
+        map = HitMap();
+        return;
+    }
+    CurveStyle style;
+    style.color = color;
+    style.lineWidth = lineWidth;
+    style.diameter = diameter;
+    style.showCircle = showCircle;
+    style.layered = layered;
+    const double margin = diameter / 2 + lineWidth;
+    const IndexRange range = m_geo.visibleRange(s->size(), limitX, margin);
+    p.save();
+    p.setClipRect(m_geo.plotRect());
+    CurveRenderer::draw(p, m_geo, *s, range, style);
+    p.restore();
+    map.filled = m_touchable;
+    map.geo = m_geo;
+    map.lastDrawn = m_touchable ? range.last : -1;
+}
+
+void ChartView::drawAxis(QPainter &p)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen axisPen(axisColor, 0.5);
+    p.setPen(axisPen);
+    const ChartGeometry &g = m_geo;
+    p.drawLine(QPointF(g.leftX, g.topY), QPointF(g.leftX, g.bottomY));
+    p.drawLine(QPointF(g.leftX, g.bottomY), QPointF(g.rightX, g.bottomY));
+    if (g.chartType == 0)
+        p.drawLine(QPointF(g.rightX, g.bottomY), QPointF(g.rightX, g.topY));
+
+    const QPen gridPen(gridColor, 0.5);
+    p.setFont(labelFont());
+    const auto text = [&p](QPointF at, const QString &s) {
+        p.setPen(Qt::white);
+        p.drawText(QRectF(at, QSizeF(120, 16)), Qt::AlignLeft | Qt::AlignTop, s);
+    };
+    for (const GridLine &l : g.xGrid()) {
+        p.setPen(gridPen);
+        p.drawLine(QPointF(l.pos, g.topY), QPointF(l.pos, g.bottomY));
+        if (l.labelled)
+            text(l.labelAt, l.label);
+    }
+    for (const GridLine &l : g.yGrid()) {
+        p.setPen(gridPen);
+        p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
+        if (l.labelled) {
+            text(l.labelAt, l.label);
+            if (l.hasSecondLabel)
+                text(l.secondLabelAt, l.label);
+        }
+    }
+    p.restore();
+}
+
+void ChartView::drawChart(QPainter &p)
+{
+    if (m_geo.graduation == 0.0f) {
+        m_geo.graduation = 0.1f;
+        m_zoom.defaultOffsetY = 10;
+        m_geo.yOffset = 10;
+    }
+    const int type = m_geo.chartType;
+    if (type == 1 || type == 0)
+        drawCurve(p, 1, 0, temperatureCurveColor, false, m_geo.rightX);
+    if (type == 2 || type == 0)
+        drawCurve(p, 2, 0, humidityCurveColor, false, m_geo.rightX);
+    drawAxis(p);
+}
+
+void ChartView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    drawChart(p);
+}
+
+bool ChartView::event(QEvent *event)
+{
+    if (event->type() == QEvent::Gesture && m_gestures) {
+        auto *ge = static_cast<QGestureEvent *>(event);
+        if (auto *pinch = static_cast<QPinchGesture *>(ge->gesture(Qt::PinchGesture))) {
+            const bool began = pinch->state() == Qt::GestureStarted;
+            if (began)
+                m_lastPinchTotal = 1.0;
+            m_pinching = pinch->state() != Qt::GestureFinished && pinch->state() != Qt::GestureCanceled;
+            const double total = pinch->totalScaleFactor();
+            // The fingers' current direction: apart when this step grew the pinch.
+            const bool apart = total > m_lastPinchTotal || (total == m_lastPinchTotal && total > 1);
+            m_lastPinchTotal = total;
+            const QPointF centre = mapFromGlobal(pinch->centerPoint().toPoint());
+            handlePinch(total, apart, began, centre);
+            ge->accept(pinch);
+            m_panning = false;
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ChartView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = true;
+    m_panning = false;
+    m_pressPos = m_lastPos = event->position();
+    m_lastMoveTime.start();
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || !m_gestures || m_pinching)
+        return;
+    const QPointF pos = event->position();
+    const QPointF t = pos - m_pressPos;
+    if (!m_panning && std::hypot(t.x(), t.y()) < kPanThreshold)
+        return;
+    m_panning = true;
+    const double dt = std::max<qint64>(1, m_lastMoveTime.restart()) / 1000.0;
+    const QPointF v = (pos - m_lastPos) / dt;
+    m_lastPos = pos;
+    handlePan(t, v);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    if (m_panning) {
+        m_panning = false;
+        return;
+    }
+    if (m_pinching)
+        return;
+    touchesEnded(event->position());
+}
+
+void ChartView::wheelEvent(QWheelEvent *event)
+{
+    // Ctrl + wheel is the desktop's pinch.
+    if (!m_gestures || !(event->modifiers() & Qt::ControlModifier)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const int dy = event->angleDelta().y();
+    if (dy > 0)
+        zoomInAction();
+    else if (dy < 0)
+        zoomOutAction();
+    event->accept();
+}

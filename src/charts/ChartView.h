@@ -1,0 +1,151 @@
+#pragma once
+
+#include "ChartGeometry.h"
+#include "ChartSeries.h"
+#include "CurveRenderer.h"
+#include "PopupLayout.h"
+#include "ZOVAPopView.h"
+#include "ZoomPanState.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+// Base of every chart: holds the geometry and zoom state, paints grid, labels and curves,
+// and turns mouse, touch, wheel and pinch input into taps, pans and zooms. The rules live
+// in ChartGeometry, ZoomPanState and ChartScaling; this class only shows and forwards.
+class ChartView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChartView(const QRect &frame = QRect(0, 0, 320, 228), QWidget *parent = nullptr);
+    ~ChartView() override;
+
+    // --- state shared by every chart
+    ChartGeometry &geometry() { return m_geo; }
+    const ChartGeometry &geometry() const { return m_geo; }
+    ZoomPanState &zoomState() { return m_zoom; }
+    const ZoomPanState &zoomState() const { return m_zoom; }
+
+    void setBorder(int left, int right, int top, int bottom);  // left, right, top, bottom
+    void resetXoffset() { m_geo.xOffset = 0; }
+
+    int xPoints() const { return m_geo.xPoints; }
+    void setXPoints(int v) { m_geo.xPoints = v; }
+    int yPoints() const { return m_geo.yPoints; }
+    void setYPoints(int v) { m_geo.yPoints = v; }
+    float graduation() const { return m_geo.graduation; }
+    void setGraduation(float v) { m_geo.graduation = v; }
+    float scale() const { return m_geo.scale; }
+    void setScale(float v) { m_geo.scale = v; }
+    int chartType() const { return m_geo.chartType; }
+    void setChartType(int v) { m_geo.chartType = v; }
+    bool touchable() const { return m_touchable; }
+    void setTouchable(bool v) { m_touchable = v; }
+    QString recordFun() const { return m_recordFun; }
+    void setRecordFun(const QString &fun) { m_recordFun = fun; }
+
+    QColor axisColor = Qt::white;
+    QColor gridColor = QColor(128, 128, 128);
+    QColor temperatureCurveColor = QColor(38, 190, 255);
+    QColor humidityCurveColor = QColor(0, 246, 82);
+    double diameter = 6.0;
+    float lineWidth = 2.0f;
+    bool showCircle = true;
+    int lineCount = 1;
+
+    // --- interaction
+    void addGesture();                 // pinch (and Ctrl+wheel) and drag
+    bool gesturesEnabled() const { return m_gestures; }
+    void zoomInAction();
+    void zoomOutAction();
+    virtual void zoomAction(double f);
+    virtual void restoreAction();
+    void toggleCircleAction();
+    // One pan / pinch callback (what a drag or pinch step delivers).
+    virtual void handlePan(QPointF translation, QPointF velocity);
+    virtual void handlePinch(double pinchScale, bool velocityPositive, bool began, QPointF centre);
+    // What a tap at p (chart coordinates) does; the concrete charts replace it.
+    virtual void touchesEnded(QPointF p);
+
+    // --- pop-up
+    ZOVAPopView *popView() const { return m_popView; }
+    // The frame the pop-up was given, in chart coordinates.
+    QRect popFrame() const { return m_popFrame; }
+    void removePopView();
+    // Style and frame of a value pop-up for a point; applied to the pop-up.
+    static PopupLayout::Placement positivePopView(ZOVAPopView *pop, QPointF point);
+
+    // Ask for a redraw. A redraw takes the open pop-up off the screen; this happens here,
+    // not in paintEvent, which Qt also runs for exposes and resizes.
+    virtual void requestRedraw();
+
+    // Hit test against the last drawing: (curve, sequence, index) or index -1.
+    struct Hit
+    {
+        int curve = 0;
+        int sequence = 0;
+        long long index = -1;
+        QPointF point;
+        bool anyRegistered = false;  // some point was registered (a miss closes the pop-up)
+    };
+    Hit hitAt(QPointF p, double radius) const;
+
+    // Drawing in a given painter (tests render into images through it).
+    void renderTo(QPainter &p) { drawChart(p); }
+
+protected:
+    // Readings of curve (curve, sequence) for drawing and hit tests.
+    virtual const ChartSeries *seriesFor(int curve, int sequence) const;
+    virtual ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index);
+    virtual long long readingCount() const;
+    // Values the 300-sample window rule looks at (layer-drawn charts).
+    virtual const std::vector<float> *windowValues() const { return nullptr; }
+
+    virtual void drawChart(QPainter &p);
+    void drawAxis(QPainter &p);
+    // Draws one curve clipped to the plot and records what a tap can hit.
+    void drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX);
+    void clearHitMaps();
+    void resizeHitMaps();
+    void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show);
+    void closePopup();
+    void replacePopup(ZOVAPopView *pop);
+    // Value pop-up of the stored charts (DataChartView, CompareChartView).
+    void storedChartTap(QPointF p);
+
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+    ChartGeometry m_geo;
+    ZoomPanState m_zoom;
+    bool m_touchable = false;
+    QString m_recordFun;
+    QPointer<ZOVAPopView> m_popView;
+    QRect m_popFrame;
+
+    struct HitMap
+    {
+        bool filled = false;
+        ChartGeometry geo;
+        long long lastDrawn = -1;
+    };
+    std::vector<HitMap> m_hitMaps;  // index curve + 2 * sequence - 1
+
+private:
+    bool m_gestures = false;
+    bool m_pressed = false;
+    bool m_panning = false;
+    bool m_pinching = false;
+    QPointF m_pressPos;
+    QPointF m_lastPos;
+    QElapsedTimer m_lastMoveTime;
+    double m_lastPinchTotal = 1.0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ChartGeometry.h"
+#include "ChartSeries.h"
+
+#include <QColor>
+
+class QPainter;
+
+struct CurveStyle
+{
+    QColor color = QColor(38, 190, 255);
+    double lineWidth = 2.0;
+    double diameter = 6.0;
+    bool showCircle = true;
+    // Layer-drawn look of the stored charts: black discs ringed in the curve colour and
+    // round line caps. Otherwise dots are filled in the curve colour, caps are flat.
+    bool layered = false;
+};
+
+// Paints one curve of a series over an index range. Where neighbouring readings lie less
+// than a device pixel apart, each pixel column is reduced to its first, lowest, highest
+// and last point and dots to the pixel cells they occupy: the same picture as drawing
+// every reading, at a cost bounded by the plot's size instead of the reading count.
+class CurveRenderer
+{
+public:
+    enum class Mode { Auto, EveryPoint };
+
+    static void draw(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
+                     const CurveStyle &style, Mode mode = Mode::Auto);
+};

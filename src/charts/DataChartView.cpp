@@ -1,0 +1,87 @@
+#include "DataChartView.h"
+
+#include "ChartScaling.h"
+
+DataChartView::DataChartView(const QRect &frame, QWidget *parent)
+    : FastChartView(frame, parent)
+{
+    axisColor = Qt::white;
+    gridColor = QColor(128, 128, 128);
+    m_geo.xPoints = 20;
+    m_geo.yPoints = 10;
+    m_geo.graduation = 0.03f;
+    temperatureCurveColor = QColor(38, 190, 255);
+    humidityCurveColor = QColor(0, 246, 82);
+    m_geo.chartType = 1;
+    m_geo.yOffset = 0;
+    addGesture();
+    lineCount = 1;
+    showCircle = true;
+    resizeHitMaps();
+}
+
+void DataChartView::setDataItem(std::vector<ZOVAHistoryDetailModel> *list)
+{
+    m_list = list;
+    dataChanged();
+}
+
+void DataChartView::dataChanged()
+{
+    if (m_list)
+        m_series.assign(*m_list);
+    else
+        m_series.clear();
+    requestRedraw();
+}
+
+void DataChartView::setMaxMin(float max, float min)
+{
+    m_max = max;
+    m_min = min;
+    setYoffsetAndGraduation();
+}
+
+void DataChartView::setYoffsetAndGraduation()
+{
+    ChartScaling::scaleStored(m_geo, m_zoom, m_series.size(), m_max, m_min);
+    requestRedraw();
+}
+
+void DataChartView::setNeedCircle(bool on)
+{
+    showCircle = on;
+    requestRedraw();
+}
+
+void DataChartView::restoreAction()
+{
+    setScale(1.0f);
+    ChartScaling::scaleStored(m_geo, m_zoom, m_series.size(), m_max, m_min);
+    FastChartView::restoreAction();
+}
+
+void DataChartView::touchesEnded(QPointF p)
+{
+    storedChartTap(p);
+}
+
+const ChartSeries *DataChartView::seriesFor(int curve, int sequence) const
+{
+    return curve == 1 && sequence == 0 ? &m_series : nullptr;
+}
+
+ZOVAHistoryDetailModel *DataChartView::modelAt(int curve, int sequence, long long index)
+{
+    if (curve != 1 || sequence != 0 || !m_list || index < 0 || index >= (long long)m_list->size())
+        return nullptr;
+    return &(*m_list)[size_t(index)];
+}
+
+void DataChartView::drawChart(QPainter &p)
+{
+    // The caller may have added or removed readings since it handed the list over.
+    if (m_list && (long long)m_list->size() != m_series.size())
+        m_series.assign(*m_list);
+    FastChartView::drawChart(p);
+}

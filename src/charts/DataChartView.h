@@ -1,0 +1,50 @@
+#pragma once
+
+#include "FastChartView.h"
+#include "ZOVAHistoryDetailModel.h"
+
+#include <vector>
+
+// The chart of one stored recording or project record. The screens call, in order:
+// setTouchable(true), setDataItem(&readings), [setRecordFun], setMaxMin(max * 1.3, min)
+// with both found while skipping over-range readings; then the zoom buttons,
+// restoreAction() and setNeedCircle(!circleStatus()).
+class DataChartView : public FastChartView
+{
+    Q_OBJECT
+public:
+    explicit DataChartView(const QRect &frame = QRect(0, 0, 320, 228), QWidget *parent = nullptr);
+
+    // The caller's list, kept by reference (not copied, not owned): it must outlive the
+    // chart or be replaced first. A tap writes "0.0000" into an empty valueExtra of it.
+    void setDataItem(std::vector<ZOVAHistoryDetailModel> *list);
+    std::vector<ZOVAHistoryDetailModel> *dataItem() const { return m_list; }
+    // The list's readings changed (values or units): re-read them.
+    void dataChanged();
+
+    void setMaxMin(float max, float min);
+    void setYoffsetAndGraduation();
+    float maxCurrentValue() const { return m_max; }
+    float minCurrentValue() const { return m_min; }
+
+    void setNeedCircle(bool on);
+    bool circleStatus() const { return showCircle; }
+
+    void restoreAction() override;
+    void touchesEnded(QPointF p) override;
+
+    QString valueFun() const { return m_valueFun; }
+    void setValueFun(const QString &fun) { m_valueFun = fun; }
+
+protected:
+    const ChartSeries *seriesFor(int curve, int sequence) const override;
+    ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index) override;
+    void drawChart(QPainter &p) override;
+
+private:
+    std::vector<ZOVAHistoryDetailModel> *m_list = nullptr;
+    ChartSeries m_series;
+    float m_max = 0;
+    float m_min = 0;
+    QString m_valueFun;
+};
