@@ -1,0 +1,110 @@
+#include "iCloudManager.h"
+
+#include "Alert.h"
+#include "I18NDriver.h"
+#include "Logging.h"
+#include "SettingManager.h"
+#include "iCloudSynchronizer.h"
+
+#include <QThreadPool>
+
+#include <mutex>
+
+iCloudManager *iCloudManager::shareManager()
+{
+    static iCloudManager *manager = [] {
+        auto *m = new iCloudManager; // lives to the end of the process
+        m->upDate18NUI();
+        return m;
+    }();
+    return SettingManager::iCloudTurnOn() ? manager : nullptr;
+}
+
+void iCloudManager::icloudBackupInBackground()
+{
+    if (!shareManager())
+        return;
+    QThreadPool::globalInstance()->start([] {
+        if (auto *m = shareManager())
+            m->startSynchronizeData();
+    });
+}
+
+void iCloudManager::upDate18NUI()
+{
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    iCloudRequest = i18n.getString(QStringLiteral("iCloudManager_iCloudRequest"));
+    confirmationRequest = i18n.getString(QStringLiteral("iCloudManager_confirmationRequest"));
+    yes = i18n.getString(QStringLiteral("Ok_Title"));
+    no = i18n.getString(QStringLiteral("Cancel_Title"));
+}
+
+bool iCloudManager::download()
+{
+    iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
+    std::lock_guard sync(engine.syncMutex());
+    const bool ok = engine.synchronizeDataFromiCloud();
+    if (ok)
+        engine.synchronizeVersion(false);
+    return ok;
+}
+
+bool iCloudManager::syn2iCloud()
+{
+    iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
+    std::lock_guard sync(engine.syncMutex());
+    const bool ok = engine.synchronizeDataToiCloud();
+    // A version raised over a failed upload would claim data the cloud does not hold.
+    if (ok)
+        engine.synchronizeVersion(true);
+    else
+        qCWarning(lcCloud) << "database upload failed; the backup version stays";
+    return ok;
+}
+
+void iCloudManager::startSynchronizeData()
+{
+    iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
+    int code = 0;
+    {
+        std::lock_guard sync(engine.syncMutex());
+        if (!engine.checkiCloud())
+            return;
+        code = engine.checkVersion();
+        if (code == iCloudSynchronizer::NoCloudVersion || code == iCloudSynchronizer::VersionsEqual) {
+            const bool ok = engine.synchronizeDataToiCloud();
+            qCInfo(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
+            if (ok)
+                engine.synchronizeVersion(true);
+            return;
+        }
+    }
+    if (code == iCloudSynchronizer::NoLocalVersion || code == iCloudSynchronizer::LocalOlder
+        || code == iCloudSynchronizer::LocalNewer)
+        ask(RequestTag, iCloudRequest);
+}
+
+void iCloudManager::ask(int tag, const QString &message)
+{
+    Alert::confirm(tag, message, yes, no, [this, tag](int index) { alertView(tag, index); });
+}
+
+void iCloudManager::alertView(int tag, int buttonIndex)
+{
+    switch (tag) {
+    case RequestTag:
+        if (buttonIndex == 1)
+            ask(ConfirmationTag, confirmationRequest);
+        else
+            syn2iCloud();
+        break;
+    case ConfirmationTag:
+        if (buttonIndex == 1)
+            download();
+        else
+            syn2iCloud();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "NotificationCenter.h"
+#include "UbiquityContainer.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class iCloudSynchronizerDelegate;
+
+// Moves named files between Documents and the cloud container and keeps the backup version
+// in "SQLversion.plist" on both sides. The database is uploaded from a consistent snapshot
+// (SQLite backup API, under the store lock, after pending store work) and a downloaded
+// database replaces the local one only after it passed "PRAGMA quick_check", again through
+// the backup API under the store lock. Every wait on the container is bounded. Syncs never
+// overlap (syncMutex()).
+class iCloudSynchronizer
+{
+public:
+    static constexpr QLatin1StringView DatabaseName{"sample.sqlite"};
+    static constexpr QLatin1StringView VersionFileName{"SQLversion.plist"};
+    static constexpr QLatin1StringView VersionKey{"SQLversion"};
+    static constexpr QLatin1StringView DownloadUnzipFinishNotification{"SYNCHROINZE_DOWNLOAD_UNZIP_FINISH"};
+    static constexpr QLatin1StringView DownloadSuccessNotification{"NOTIFICATION_DOWNLODE_SUCCESS"};
+
+    // Upload codes.
+    enum UploadCode { PlaceFailed = 0, OverwriteFailed = 1, Placed = 2, Overwritten = 3 };
+    // Version check codes.
+    enum VersionCode {
+        NoCloudVersion = 1,
+        NoLocalVersion = 2,
+        LocalOlder = 3,
+        VersionsEqual = 4,
+        NoContainer = 5,
+        LocalNewer = 6,
+    };
+
+    // How the engine reaches the record store. The defaults use ZOVADBManager and StoreLock.
+    struct StoreHooks
+    {
+        std::function<QString()> databasePath;
+        // Runs the function with the store quiet: pending store work done, store lock held.
+        std::function<void(const std::function<void()> &)> withStoreQuiet;
+        // After the live database was replaced (store lock still held).
+        std::function<void()> afterRestore;
+    };
+
+    static iCloudSynchronizer &synchronizer();
+
+    // The container (default UbiquityContainer::defaultContainer() at each use).
+    void setContainer(std::shared_ptr<UbiquityContainer> container);
+    std::shared_ptr<UbiquityContainer> container() const;
+    // Total time any one transfer or version check may wait for the container (30 s).
+    void setWaitLimit(std::chrono::milliseconds limit);
+    void setStoreHooks(StoreHooks hooks);
+    static StoreHooks defaultStoreHooks();
+
+    iCloudSynchronizerDelegate *delegate() const;
+    void setDelegate(iCloudSynchronizerDelegate *delegate);
+
+    // Held by every sync; the sync manager holds it across an upload and its version update.
+    std::recursive_mutex &syncMutex() { return m_syncMutex; }
+
+    static std::optional<QVariantMap> dictionaryWithContentsOfData(const QByteArray &bytes);
+    bool downloadFileIfNotAvailable(const QString &name);
+    void removeFromSandboxAfaterDelay(const QString &name);
+    void unPackageZipFileAfaterDelay(const QString &archivePath);
+    void invokeiCloudActiveDelegate(bool active);
+    void downloadSuccessThenUnzipSuccess(const std::any &object);
+    void setCurrentDirectory(const QString &folderName);
+    QString sandboxPath(const QString &name) const;
+    std::optional<QByteArray> sandboxData(const QString &name) const;
+    // True only when every byte was committed to the file.
+    bool saveToSandbox(const QByteArray &bytes, const QString &name);
+    bool removeFromSandbox(const QString &name);
+    void clearSandbox();
+    int uploadDataToiCloud(const QString &name);
+    // The sync without confirmation.
+    void startSynchronizeData();
+    bool synchronizeDataToiCloud();
+    bool synchronizeDataFromiCloud();
+    std::optional<QString> iCloudURL(const QString &name) const;
+
+    struct Download
+    {
+        std::optional<QString> icloudPath; // absent without a container
+        std::optional<QByteArray> data;    // absent when nothing was read
+    };
+    Download downloadData(const QString &name);
+    std::optional<QByteArray> downloadDataFromiCloud(const QString &name);
+
+    // (entry relative to Documents, full path) pairs.
+    QList<QPair<QString, QString>> listAllFiles();
+    // Packs the listed files into an archive in the temporary folder; its path or none.
+    std::optional<QString> packageAllFiles();
+    // Unpacks an archive into the local folder (entries never leave it); posts
+    // DownloadUnzipFinishNotification with `object` when it has a value. False on failure.
+    bool unPackageZipFile(const QString &archivePath, const std::any &object = {});
+    bool createFolderInCloud(const QString &folderName);
+    void addEngoreFileName(const QString &name);
+    QStringList engoreFiles() const;
+
+    bool createVersion(int version);
+    int checkVersion();
+    bool checkiCloud();
+    int localVersion();
+    int iCloudVersion();
+    void synchronizeVersion(bool uploaded);
+
+    // Restores the live database from a downloaded copy after checking it; false (and the
+    // local database untouched) when the copy is no sound SQLite database.
+    bool restoreDatabase(const QByteArray &bytes);
+    // A consistent copy of the live database in a temporary file; its path or none.
+    std::optional<QString> snapshotDatabase();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    iCloudSynchronizer();
+    QString localFolder() const;
+    Download downloadData(const QString &name, Clock::time_point deadline);
+    int iCloudVersion(Clock::time_point deadline);
+    // Waits (bounded) until the container's file can be read.
+    std::optional<QByteArray> waitForBytes(const QString &name, Clock::time_point deadline);
+    int upload(const QString &name, const QString &localPath, bool report);
+    Clock::time_point deadline() const;
+    StoreHooks hooks() const;
+
+    mutable std::mutex m_mutex;
+    std::recursive_mutex m_syncMutex;
+    iCloudSynchronizerDelegate *m_delegate = nullptr;
+    QStringList m_engoreFiles;
+    std::optional<QString> m_currentDirectory;
+    std::optional<QString> m_currentDocumentDirectory;
+    std::shared_ptr<UbiquityContainer> m_container;
+    std::chrono::milliseconds m_waitLimit{30000};
+    StoreHooks m_hooks;
+    ObserverToken m_unzipObserver;
+};

@@ -1,0 +1,405 @@
+#include "AppPaths.h"
+#include "LogCapture.h"
+#include "PropertyList.h"
+#include "UbiquityContainer.h"
+#include "iCloudSynchronizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString dbPath()
+{
+    return AppPaths::documents() + QStringLiteral("/sample.sqlite");
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+}
+
+// A database at `path` holding `rows` rows tagged `tag`.
+void makeDatabase(const QString &path, const QString &tag, int rows = 3)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    exec(db, "CREATE TABLE IF NOT EXISTS t(id INTEGER PRIMARY KEY, tag TEXT, pad TEXT)");
+    exec(db, "BEGIN");
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray sql = QStringLiteral("INSERT INTO t(tag, pad) VALUES('%1', '%2')")
+                                   .arg(tag, QString(200, QLatin1Char('x')))
+                                   .toUtf8();
+        exec(db, sql.constData());
+    }
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// "tag:count" of every tag in the database, or "none" when it cannot be read.
+QString contents(const QString &path)
+{
+    if (!QFile::exists(path))
+        return QStringLiteral("none");
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("none");
+    }
+    sqlite3_stmt *st = nullptr;
+    QStringList out;
+    if (sqlite3_prepare_v2(db, "SELECT tag, count(*) FROM t GROUP BY tag ORDER BY tag", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QStringLiteral("%1:%2").arg(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                       .arg(sqlite3_column_int(st, 1));
+    } else {
+        out << QStringLiteral("none");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out.join(QLatin1Char(','));
+}
+
+void writeVersion(const QString &path, int version)
+{
+    ASSERT_TRUE(PropertyList::writeFile(QVariantMap{{"SQLversion", QString::number(version)}}, path));
+}
+
+int readVersion(const QString &path)
+{
+    if (!QFile::exists(path))
+        return -1;
+    return PropertyList::dictionaryFromFile(path).value("SQLversion").toString().toInt();
+}
+
+// A container whose files can be not yet downloaded, refused, or unwritable.
+class FakeCloudContainer : public UbiquityContainer
+{
+public:
+    using UbiquityContainer::UbiquityContainer;
+    int pendingPolls = 0;       // isDownloaded() answers false this many times
+    bool neverDownloads = false;
+    bool refuseDownload = false;
+    bool failWrites = false;
+    mutable int downloadedQueries = 0;
+
+    bool isDownloaded(const QString &name) const override
+    {
+        ++downloadedQueries;
+        if (neverDownloads)
+            return false;
+        if (downloadedQueries <= pendingPolls)
+            return false;
+        return UbiquityContainer::isDownloaded(name);
+    }
+    bool startDownload(const QString &name) override
+    {
+        return !refuseDownload && UbiquityContainer::startDownload(name);
+    }
+    bool placeCopy(const QString &localPath, const QString &name) override
+    {
+        return !failWrites && UbiquityContainer::placeCopy(localPath, name);
+    }
+    bool writeAtomically(const QByteArray &bytes, const QString &name) override
+    {
+        return !failWrites && UbiquityContainer::writeAtomically(bytes, name);
+    }
+};
+
+// A fresh $ZOVA_HOME and cloud folder, installed in the engine.
+class CloudFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useNewHome();
+        container = std::make_shared<FakeCloudContainer>(cloud.path());
+        engine().setContainer(container);
+        engine().setWaitLimit(300ms);
+    }
+    void useNewHome()
+    {
+        homes.push_back(std::make_unique<QTemporaryDir>());
+        qputenv("ZOVA_HOME", homes.back()->path().toUtf8());
+    }
+    static iCloudSynchronizer &engine() { return iCloudSynchronizer::synchronizer(); }
+    QString cloudFile(const QString &name) const { return cloud.filePath(name); }
+    QString localVersionFile() const { return AppPaths::documents() + QStringLiteral("/SQLversion.plist"); }
+
+    std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    QTemporaryDir cloud;
+    std::shared_ptr<FakeCloudContainer> container;
+};
+
+} // namespace
+
+TEST_F(CloudFixture, VersionTableDecidesTheDirection)
+{
+    const struct
+    {
+        const char *name;
+        int local;  // -1: no local version file
+        int cloudV; // -1: no cloud version file
+        int code;
+        const char *dbAfter; // contents of the local database afterwards
+        int localAfter;
+        int cloudAfter;
+    } cases[] = {
+        {"no cloud version", 4, -1, 1, "local:3", 1, 1},
+        {"fresh install", -1, 5, 2, "cloud:5", 5, 5},
+        {"local older", 3, 5, 3, "cloud:5", 5, 5},
+        {"equal", 5, 5, 4, "local:3", 6, 6},
+        {"local newer", 7, 6, 6, "cloud:5", 6, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewHome();
+        QDir(cloud.path()).removeRecursively();
+        QDir().mkpath(cloud.path());
+        makeDatabase(dbPath(), "local", 3);
+        makeDatabase(cloudFile("sample.sqlite"), "cloud", 5);
+        if (c.local >= 0)
+            writeVersion(localVersionFile(), c.local);
+        if (c.cloudV >= 0)
+            writeVersion(cloudFile("SQLversion.plist"), c.cloudV);
+
+        EXPECT_EQ(engine().checkVersion(), c.code);
+        // checkVersion created the missing local version with 0; start over from the case.
+        if (c.local < 0)
+            QFile::remove(localVersionFile());
+        engine().startSynchronizeData();
+        EXPECT_EQ(contents(dbPath()), QString::fromLatin1(c.dbAfter));
+        EXPECT_EQ(readVersion(localVersionFile()), c.localAfter);
+        EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), c.cloudAfter);
+        if (c.code == 1 || c.code == 4) {
+            EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("local:3"));
+        }
+    }
+}
+
+TEST_F(CloudFixture, NoContainerDoesNothing)
+{
+    auto none = std::make_shared<UbiquityContainer>(QString());
+    engine().setContainer(none);
+    makeDatabase(dbPath(), "local");
+    writeVersion(localVersionFile(), 2);
+    EXPECT_FALSE(engine().checkiCloud());
+    EXPECT_EQ(engine().checkVersion(), 5);
+    EXPECT_EQ(engine().iCloudVersion(), -2);
+    engine().startSynchronizeData();
+    EXPECT_EQ(readVersion(localVersionFile()), 2);
+    EXPECT_EQ(engine().uploadDataToiCloud("SQLversion.plist"), 0);
+    EXPECT_FALSE(engine().synchronizeDataFromiCloud());
+}
+
+TEST_F(CloudFixture, RoundTripIntoAFreshHome)
+{
+    makeDatabase(dbPath(), "mine", 40);
+    engine().startSynchronizeData(); // no cloud version: upload, both at 1
+    EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), 1);
+
+    useNewHome();
+    EXPECT_EQ(contents(dbPath()), QStringLiteral("none"));
+    engine().startSynchronizeData(); // fresh install: download
+    EXPECT_EQ(contents(dbPath()), QStringLiteral("mine:40"));
+    EXPECT_EQ(readVersion(localVersionFile()), 1);
+}
+
+TEST_F(CloudFixture, BadDownloadsAreRefusedAndTheLocalDataStays)
+{
+    makeDatabase(cloudFile("good.sqlite"), "cloud", 400);
+    QFile good(cloudFile("good.sqlite"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray valid = good.readAll();
+    QByteArray random(valid.size(), Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (auto &b : random)
+        b = char(gen.bounded(256));
+    QByteArray corrupt = valid;
+    for (qsizetype i = 4096; i < corrupt.size(); i += 7)
+        corrupt[i] = char(0xA5);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated", valid.left(valid.size() / 2)},
+        {"random", random},
+        {"empty", QByteArray()},
+        {"header only", valid.left(100)},
+        {"corrupt pages", corrupt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewHome();
+        makeDatabase(dbPath(), "local", 3);
+        writeVersion(localVersionFile(), 1);
+        writeVersion(cloudFile("SQLversion.plist"), 9);
+        QFile f(cloudFile("sample.sqlite"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        LogCapture log;
+        engine().startSynchronizeData();
+        EXPECT_EQ(contents(dbPath()), QStringLiteral("local:3"));
+        EXPECT_EQ(readVersion(localVersionFile()), 1);
+        EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), 9);
+        EXPECT_FALSE(log.lines().isEmpty());
+    }
+}
+
+TEST_F(CloudFixture, WaitsForDownloadsButNotForever)
+{
+    makeDatabase(cloudFile("sample.sqlite"), "cloud", 2);
+    writeVersion(cloudFile("SQLversion.plist"), 3);
+    makeDatabase(dbPath(), "local", 1);
+
+    // Arrives after a few polls: read.
+    container->pendingPolls = 3;
+    EXPECT_EQ(engine().iCloudVersion(), 3);
+
+    // Never arrives: the whole check gives up within its bound, and the download fails.
+    container->neverDownloads = true;
+    engine().setWaitLimit(400ms);
+    const auto start = std::chrono::steady_clock::now();
+    LogCapture log;
+    EXPECT_EQ(engine().checkVersion(), 1);
+    EXPECT_FALSE(engine().synchronizeDataFromiCloud());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(contents(dbPath()), QStringLiteral("local:1"));
+
+    // Refused download: no data at once.
+    container->neverDownloads = false;
+    container->refuseDownload = true;
+    container->pendingPolls = container->downloadedQueries + 100;
+    EXPECT_FALSE(engine().downloadData("SQLversion.plist").data);
+    EXPECT_TRUE(engine().downloadData("SQLversion.plist").icloudPath);
+}
+
+TEST_F(CloudFixture, EmptyVersionFileCountsAsUnreadable)
+{
+    QFile(cloudFile("SQLversion.plist")).open(QIODevice::WriteOnly);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine().iCloudVersion(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    const auto d = engine().downloadData("SQLversion.plist");
+    ASSERT_TRUE(d.data);
+    EXPECT_TRUE(d.data->isEmpty());
+}
+
+TEST_F(CloudFixture, UploadCodes)
+{
+    QFile photo(AppPaths::documents() + "/p.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("first");
+    photo.close();
+    EXPECT_EQ(engine().uploadDataToiCloud("p.jpg"), 2);
+    EXPECT_TRUE(QFile::exists(photo.fileName()));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    photo.write("second");
+    photo.close();
+    EXPECT_EQ(engine().uploadDataToiCloud("p.jpg"), 3);
+    QFile up(cloudFile("p.jpg"));
+    ASSERT_TRUE(up.open(QIODevice::ReadOnly));
+    EXPECT_EQ(up.readAll(), "second");
+
+    container->failWrites = true;
+    LogCapture log;
+    EXPECT_EQ(engine().uploadDataToiCloud("p.jpg"), 1);
+    EXPECT_EQ(engine().uploadDataToiCloud("SQLversion.plist"), 0);
+    EXPECT_EQ(engine().uploadDataToiCloud("../escape.jpg"), 0);
+}
+
+TEST_F(CloudFixture, FailedUploadKeepsTheVersion)
+{
+    makeDatabase(dbPath(), "local");
+    writeVersion(localVersionFile(), 5);
+    writeVersion(cloudFile("SQLversion.plist"), 5);
+    container->failWrites = true;
+    LogCapture log;
+    engine().startSynchronizeData();
+    EXPECT_EQ(readVersion(localVersionFile()), 5);
+    EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), 5);
+    EXPECT_FALSE(QFile::exists(cloudFile("sample.sqlite")));
+}
+
+TEST_F(CloudFixture, SnapshotHoldsOnlyCommittedData)
+{
+    makeDatabase(dbPath(), "done", 4);
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &writer), SQLITE_OK);
+    exec(writer, "BEGIN IMMEDIATE");
+    exec(writer, "INSERT INTO t(tag) VALUES('open')");
+    EXPECT_TRUE(engine().synchronizeDataToiCloud());
+    exec(writer, "COMMIT");
+    sqlite3_close(writer);
+    EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("done:4"));
+}
+
+TEST_F(CloudFixture, DownloadOfOneFileLandsInDocuments)
+{
+    QFile f(cloudFile("photo.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpegbytes");
+    f.close();
+    const auto bytes = engine().downloadDataFromiCloud("photo.jpg");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, "jpegbytes");
+    QFile local(AppPaths::documents() + "/photo.jpg");
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(local.readAll(), "jpegbytes");
+    EXPECT_FALSE(engine().downloadDataFromiCloud("missing.jpg"));
+}
+
+TEST_F(CloudFixture, IgnoreListAndListing)
+{
+    engine().addEngoreFileName("googleanalytics.sql");
+    engine().addEngoreFileName("SQLversion.plist");
+    engine().addEngoreFileName("googleanalytics.sql");
+    EXPECT_EQ(engine().engoreFiles(), (QStringList{"googleanalytics.sql", "SQLversion.plist"}));
+
+    const QString docs = AppPaths::documents();
+    makeDatabase(dbPath(), "local");
+    writeVersion(localVersionFile(), 1);
+    for (const char *name : {"a.jpg", "googleanalytics.sql", "noext", "sub/b.csv"}) {
+        QDir().mkpath(QFileInfo(docs + "/" + name).absolutePath());
+        QFile f(docs + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    QStringList names;
+    for (const auto &[entry, path] : engine().listAllFiles()) {
+        names << entry;
+        EXPECT_EQ(path, docs + "/" + entry);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.jpg", "sub/b.csv"}));
+
+    // Pack and unpack restore the listed files.
+    const auto archive = engine().packageAllFiles();
+    ASSERT_TRUE(archive);
+    QFile::remove(docs + "/a.jpg");
+    QDir(docs + "/sub").removeRecursively();
+    EXPECT_TRUE(engine().unPackageZipFile(*archive));
+    QFile a(docs + "/a.jpg");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), "a.jpg");
+    EXPECT_TRUE(QFile::exists(docs + "/sub/b.csv"));
+
+    engine().clearSandbox();
+    EXPECT_FALSE(QFile::exists(docs + "/a.jpg"));
+    EXPECT_TRUE(QFile::exists(docs + "/googleanalytics.sql"));
+    EXPECT_TRUE(QFile::exists(localVersionFile()));
+    EXPECT_EQ(contents(dbPath()), QStringLiteral("local:3"));
+}
