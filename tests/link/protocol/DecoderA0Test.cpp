@@ -1,0 +1,198 @@
+// A0 records through the frame finder: one table of records against the reading.
+#include "ProtocolTestSupport.h"
+#include "VK73Sprotocal.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int recordLength(int type, int deviceType)
+{
+    switch (type) {
+    case 0x80: return 27;
+    case 0x81: return 59;
+    case 0x82: return 35;
+    case 0x83: return 47;
+    case 0x84: return 36;
+    case 0x85: return 34;
+    case 0x86: return deviceType == 715 ? 30 : 21;
+    default: return 0;
+    }
+}
+
+struct RecordBuilder
+{
+    RecordBuilder(int type, int deviceType = 7380) : bytes(recordLength(type, deviceType), '\0')
+    {
+        bytes[0] = char(0xa0);
+        bytes[1] = char(type);
+        bytes[bytes.size() - 1] = char(0xa1);
+    }
+    RecordBuilder &byte(int offset, int value)
+    {
+        bytes[offset] = char(value);
+        return *this;
+    }
+    RecordBuilder &number(int offset, float value)
+    {
+        qToLittleEndian<float>(value, bytes.data() + offset);
+        return *this;
+    }
+    RecordBuilder &unit(int offset, const char (&text)[5])
+    {
+        for (int k = 0; k < 4; ++k)
+            bytes[offset + k] = text[k];
+        return *this;
+    }
+    QByteArray bytes;
+};
+
+// Type 80: function, flags, reading, limit, unit, decimals code.
+QByteArray type80(int fun, int flags, float reading, float limit, const char (&unit)[5], int code)
+{
+    return RecordBuilder(0x80).byte(2, fun).byte(3, flags).number(4, reading).number(8, limit)
+        .unit(12, unit).byte(16, code).bytes;
+}
+
+struct Expect
+{
+    QString value;
+    QString unit;
+    QString fun;
+    QString autosign = QStringLiteral("Auto Range");
+    QString peak = QStringLiteral("");
+    QString max = QStringLiteral("");
+    QString min = QStringLiteral("");
+    QString hold = QStringLiteral("");
+    bool call = false;
+};
+
+ReadingRecord expectedA0(const Expect &e)
+{
+    ReadingRecord r;
+    r.dataValue = e.value;
+    r.dataUnit = e.unit;
+    r.dataFun = e.fun;
+    r.dataAutosign = e.autosign;
+    r.dataPeaksign = e.peak;
+    r.dataMaxsign = e.max;
+    r.dataMinsign = e.min;
+    r.dataHoldsign = e.hold;
+    r.dataFlagDiode = false;
+    r.dataFlagCall = e.call;
+    return r;
+}
+
+const QString Ohm = QStringLiteral("\u03A9");
+
+} // namespace
+
+TEST(DecoderA0, RecordTable)
+{
+    struct Case
+    {
+        const char *what;
+        int deviceType;
+        QByteArray record;
+        Expect expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"type 80 VDC", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 1), {"1.2345", "V", "VDC"}},
+        {"type 80 over range", 7380, type80(2, 0, 7.0f, 6.0f, "V   ", 1), {"OL", "V", "VDC"}},
+        {"below minus the limit is a number", 7380, type80(2, 0, -7.0f, 6.0f, "V   ", 2), {"-7.000", "V", "VDC"}},
+        {"kilo ohm scales", 7380, type80(4, 0, 4700.0f, 6000.0f, "ko  ", 2), {"4.700", "K" + Ohm, "RES"}},
+        {"mega ohm scales", 7380, type80(4, 0, 4.7e6f, 6e6f, "Mo  ", 2), {"4.700", "M" + Ohm, "RES"}},
+        {"scaled limit decides over range", 7380, type80(4, 0, 7000.0f, 6000.0f, "ko  ", 2), {"OL", "K" + Ohm, "RES"}},
+        {"o@ is ohm", 7380, type80(4, 0, 12.5f, 60.0f, "o@  ", 3), {"12.50", Ohm, "RES"}},
+        {"o is ohm", 7380, type80(4, 0, 12.5f, 60.0f, " o  ", 4), {"12.5", Ohm, "RES"}},
+        {"s is Celsius", 7380, type80(6, 0, 23.5f, 60.0f, "s   ", 4), {"23.5", "\u00B0C", "Temperature"}},
+        {"h is Fahrenheit", 7380, type80(6, 0, 74.3f, 600.0f, "h   ", 4), {"74.3", "\u00B0F", "Temperature"}},
+        {"VE is volts", 7380, type80(2, 0, 1.5f, 6.0f, "VE  ", 4), {"1.5", "V", "VDC"}},
+        {"uF scales by 1000", 7380, type80(5, 0, 4700.0f, 6000.0f, "uF  ", 3), {"4.70", "uF", "CAP"}},
+        {"mF scales by a million", 7380, type80(5, 0, 4.7e6f, 6e6f, "mF  ", 3), {"4.70", "mF", "CAP"}},
+        {"nF stays", 7380, type80(5, 0, 47.0f, 60.0f, "nF  ", 3), {"47.00", "nF", "CAP"}},
+        {"kHZ scales", 7380, type80(16, 0, 1500.0f, 6000.0f, "kHZ ", 3), {"1.50", "kHZ", "HZ"}},
+        {"MHZ scales", 7380, type80(16, 0, 1.5e6f, 6e6f, "MHZ ", 3), {"1.50", "MHZ", "HZ"}},
+        {"other units as they are", 7380, type80(3, 0, 12.5f, 60.0f, "mV~ ", 3), {"12.50", "mV~", "mVDC"}},
+        {"00 pads like a blank", 7380, type80(3, 0, 12.5f, 60.0f, "m\0V=", 3), {"12.50", "mV=", "mVDC"}},
+        {"decimals code 5: six decimals", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 5), {"1.234500", "V", "VDC"}},
+        {"decimals code 0: empty", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 0), {"", "V", "VDC"}},
+        {"decimals code 6: empty", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 6), {"", "V", "VDC"}},
+        {"minus zero shows no sign", 7380, type80(2, 0, -0.0f, 6.0f, "V   ", 1), {"0.0000", "V", "VDC"}},
+        {"NaN is formatted as a number", 7380, type80(2, 0, nan, 6.0f, "V   ", 1), {"nan", "V", "VDC"}},
+        {"hold, manual range, continuity", 7380, type80(4, 7, 1.0f, 6.0f, "o   ", 4),
+         {"1.0", Ohm, "RES", "Manual Range", "", "", "", "HOLD", true}},
+        {"unknown function code", 7380, type80(19, 0, 1.0f, 6.0f, "V   ", 4), {"1.0", "V", ""}},
+        {"function code 25", 7380, type80(25, 0, 1.0f, 6.0f, "uA  ", 4), {"1.0", "uA", "DC+AC(uA)"}},
+        {"type 81 max/min", 7380,
+         RecordBuilder(0x81).byte(2, 2).byte(3, 1).number(4, 1.25f).number(20, 6.0f).unit(25, "V   ").byte(24, 0x02).bytes,
+         {"1.250", "V", "VDC", "", "", "MAX", "MIN", "HOLD"}},
+        {"type 81 uses bits 0-1 of its code", 7380,
+         RecordBuilder(0x81).byte(2, 2).number(4, 1.25f).number(20, 6.0f).unit(25, "V   ").byte(24, 0x06).bytes,
+         {"1.250", "V", "VDC", "", "", "MAX", "MIN"}},
+        {"type 82 relative", 7380,
+         RecordBuilder(0x82).byte(2, 2).byte(3, 4).number(12, -0.5f).number(16, 6.0f).unit(20, "V   ").byte(24, 3).bytes,
+         {"-0.50", "V", "VDC", "Manual Range", "REL", "", "", "", true}},
+        {"type 83 peak", 7380,
+         RecordBuilder(0x83).byte(2, 1).byte(3, 6).number(4, 311.0f).number(20, 600.0f).unit(24, "V   ").byte(28, 1).bytes,
+         {"311.0000", "V", "VAC", "Manual Range", "PEAK", "", "", "", true}},
+        {"type 84 AC+DC never continuity", 7380,
+         RecordBuilder(0x84).byte(2, 21).byte(3, 4).number(12, 5.5f).number(20, 60.0f).unit(16, "V   ").byte(24, 3).bytes,
+         {"5.50", "V", "DC+AC(V)"}},
+        {"type 85: reading at bytes 4-7", 7380,
+         RecordBuilder(0x85).byte(2, 3).number(4, 229.5f).byte(11, 4).number(12, 600.0f).bytes,
+         {"229.5", "", "VAC", "Manual Range", "", "", "", "HOLD"}},
+        {"type 85 over range", 7380,
+         RecordBuilder(0x85).number(4, 700.0f).byte(11, 4).number(12, 600.0f).bytes, {"OL", "", "VAC"}},
+        {"type 86 on the 715: kHz", 715, RecordBuilder(0x86, 715).number(4, 1234.0f).bytes, {"1.23", "KHZ", "HZ"}},
+        {"type 86 on the 715: Hz", 715, RecordBuilder(0x86, 715).number(4, 50.0f).bytes, {"50.000", "HZ", "HZ"}},
+        {"type 86 on the 715: MHz", 715, RecordBuilder(0x86, 715).number(4, 600000.0f).bytes, {"0.60", "MHZ", "HZ"}},
+        {"type 86 on the 715: small", 715, RecordBuilder(0x86, 715).number(4, 5.0f).bytes, {"5.0000", "HZ", "HZ"}},
+        {"type 86 elsewhere: reading at bytes 4-7 too", 7380,
+         RecordBuilder(0x86).byte(2, 1).number(4, 1234.0f).bytes, {"1.23", "KHZ", "HZ", "Auto Range", "", "", "", "HOLD"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto records = parseChunks(c.deviceType, {c.record});
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0], expectedA0(c.expected));
+    }
+}
+
+TEST(DecoderA0, UnknownTypeAndShortBlockGiveEmptyTexts)
+{
+    VK73Sprotocal decoder;
+    decoder.ReleasePacket(QByteArray::fromHex("a087000000a1"));
+    EXPECT_EQ(decoder.GetDatavalue(), QStringLiteral(""));
+    EXPECT_EQ(decoder.GetFun(), QStringLiteral(""));
+    EXPECT_FALSE(decoder.GetFlagCall());
+    // A record cut short reads zeros past its end, never beyond.
+    decoder.ReleasePacket(QByteArray::fromHex("a08002"));
+    EXPECT_EQ(decoder.GetFun(), QStringLiteral("VDC"));
+    EXPECT_EQ(decoder.GetDatavalue(), QStringLiteral("")); // decimals code 0
+}
+
+TEST(DecoderA0, NumbersIgnoreTheUserLocale)
+{
+    // The suite also runs under LC_ALL=de_DE.UTF-8; make sure here even where it is missing.
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    bool switched = false;
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        switched = switched || std::setlocale(LC_NUMERIC, name) != nullptr;
+    EXPECT_EQ(VK73Sprotocal::FloatToString(1.2345f, 4), QStringLiteral("1.2345"));
+    EXPECT_EQ(VK73Sprotocal::FloatToString(-1234.5f, 0), QStringLiteral("-1234.500000"));
+    const auto records = parseChunks(7380, {type80(2, 0, 1.2345f, 6.0f, "V   ", 1)});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].dataValue, QStringLiteral("1.2345"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!switched)
+        GTEST_LOG_(INFO) << "no comma locale installed; checked under the C locale only";
+}
