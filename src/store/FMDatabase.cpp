@@ -235,7 +235,7 @@ bool FMDatabase::shouldRetryBusy(int &numberOfRetries, const char *operation) co
 
 std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, const QVariantList &arguments,
                                                        const char *traceName, QString *outError,
-                                                       bool &fromCache)
+                                                       bool &fromCache, bool bindArguments)
 {
     fromCache = false;
     if (!m_db) {
@@ -292,6 +292,8 @@ std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, cons
         statement->setQuery(sql);
     }
 
+    if (!bindArguments)
+        return statement;
     const int queryCount = sqlite3_bind_parameter_count(statement->statement());
     if (arguments.size() < queryCount) {
         // Reading past the given arguments would bind garbage: refuse the call instead.
@@ -419,7 +421,7 @@ std::shared_ptr<FMStatement> FMDatabase::preparedStatement(const QString &sql)
 {
     StoreGuard guard(StoreLock::mutex());
     bool fromCache = false;
-    auto statement = prepareAndBind(sql, {}, "prepare", nullptr, fromCache);
+    auto statement = prepareAndBind(sql, {}, "prepare", nullptr, fromCache, false);
     if (statement && m_shouldCacheStatements && !fromCache && !cachedStatementForQuery(sql))
         setCachedStatement(statement, sql);
     return statement;

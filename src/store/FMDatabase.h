@@ -128,7 +128,8 @@ public:
 private:
     // Prepares (or takes from the cache) and binds; nullptr on failure.
     std::shared_ptr<FMStatement> prepareAndBind(const QString &sql, const QVariantList &arguments,
-                                                const char *traceName, QString *outError, bool &fromCache);
+                                                const char *traceName, QString *outError, bool &fromCache,
+                                                bool bindArguments = true);
 
     sqlite3 *m_db = nullptr;
     QString m_databasePath;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BaseDao.h"
+#include "ZOVADBManager.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <vector>
+
+// Small builders shared by the record store tests.
+namespace StoreTest {
+
+inline ZOVAHistoryDetailModel reading(int i, const QString &name = QStringLiteral("rec"))
+{
+    ZOVAHistoryDetailModel m;
+    m.value = float(i) * 0.5f + 0.1f;
+    m.recordNumble = i * 100;
+    m.recordTime = QStringLiteral("2026-12-12 08:%1:%2")
+                       .arg((i / 60) % 60, 2, 10, QLatin1Char('0'))
+                       .arg(i % 60, 2, 10, QLatin1Char('0'));
+    m.valueName = QStringLiteral("%1_%2").arg(name).arg(i + 1);
+    m.valueExtra = QString::number(m.value, 'f', 2);
+    m.valueUnit = QStringLiteral("V");
+    m.valueType = QStringLiteral("DC");
+    m.historyRecordID = -1;
+    m.engineerID = -1;
+    m.engineerRecordID = -1;
+    return m;
+}
+
+inline std::vector<ZOVAHistoryDetailModel> readings(int count, const QString &name = QStringLiteral("rec"))
+{
+    std::vector<ZOVAHistoryDetailModel> list;
+    list.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        list.push_back(reading(i, name));
+    return list;
+}
+
+inline ZOVAHistoryModel header(const QString &name, const QString &type = QStringLiteral("V"), int count = 0)
+{
+    ZOVAHistoryModel m;
+    m.recordName = name;
+    m.recordMode = QStringLiteral("Auto");
+    m.sampleRate = QStringLiteral("1");
+    m.sampleSize = 5;
+    m.recordDate = QStringLiteral("2026-12-12 08:00:00");
+    m.gps = QStringLiteral("Main Street 1");
+    m.recordType = type;
+    m.recordFunction = QStringLiteral("DC");
+    m.historyRecordCount = QString::number(count);
+    return m;
+}
+
+inline ZOVADBManager &store()
+{
+    return ZOVADBManager::defaultManager();
+}
+
+inline int rowCount(const QString &table)
+{
+    return BaseDao::sharedDatabase()->intForQuery(QStringLiteral("select count(*) from %1").arg(table));
+}
+
+// Fills a table with `count` rows in one statement (fast), through the shared connection.
+inline void fillRows(const QString &insertSelect, int count)
+{
+    auto db = BaseDao::sharedDatabase();
+    ASSERT_TRUE(db->executeUpdate(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                                 "WHERE i < %1) %2")
+                                      .arg(count)
+                                      .arg(insertSelect)));
+}
+
+} // namespace StoreTest

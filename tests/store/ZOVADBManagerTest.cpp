@@ -1,0 +1,275 @@
+#include "DB.h"
+#include "LogCapture.h"
+#include "StoreLock.h"
+#include "StoreTestSupport.h"
+#include "ZOVAHistoryDAO.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
+
+using namespace StoreTest;
+
+namespace {
+
+const QStringList kSchema = {
+    QStringLiteral("CREATE TABLE tb_History_detail(historyDetailRecordID integer primary key,recordNumble integer,value "
+                   "float,valueName text,recordTime text,historyRecordID integer, engineerID integer, engineerRecordID "
+                   "integer,valueUnit text,valueExtra text,valueType text)"),
+    QStringLiteral("CREATE TABLE tb_History(historyRecordID integer primary key,recordName text,recordMode text,sampleRate "
+                   "text,sampleSize integer,recordDate text,gps text,recordType text,recordFunction text,recordCount "
+                   "text)"),
+    QStringLiteral("CREATE TABLE tb_Engineer(engineerID integer primary key, engineerCreatTime text,engineerModifyTime "
+                   "text, engineerIntroduction text, engineerName text, engineerPicture text, projectRecordCount text)"),
+    QStringLiteral("CREATE TABLE tb_Engineer_record(engineerRecordID integer primary key, engineerRecordName text, "
+                   "engineerRecordPicture text, engineerRecordNote text, engineerRecordType text, engineerID "
+                   "integer,engineerRecTime text , engineerRecordSize text, engineerRecordRate text, engineerRecGPS "
+                   "text, engineerRecordFunction text, engineerRecordCount text)"),
+    QStringLiteral("CREATE TABLE tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin integer, alarmMax "
+                   "integer, alarmName text)"),
+};
+
+QStringList schemaOf(FMDatabase &db)
+{
+    QStringList sql;
+    auto rs = db.executeQuery(QStringLiteral("select sql from sqlite_master order by rowid"));
+    while (rs && rs->next())
+        sql << rs->stringForColumnIndex(0).value_or(QString());
+    return sql;
+}
+
+TEST(ZOVADBManagerTest, CreatesTheFiveTablesExactlyAndAgainChangesNothing)
+{
+    LogCapture log;
+    ASSERT_FALSE(QFile::exists(DB::databaseFilePath()));
+    ASSERT_TRUE(store().createAllTableNeeded());
+    EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("error: no template"))); // no template is shipped
+    auto db = BaseDao::sharedDatabase();
+    EXPECT_EQ(schemaOf(*db), kSchema);
+    EXPECT_TRUE(store().getAllHistory().empty());
+    EXPECT_TRUE(store().getAllEngineers().empty());
+    EXPECT_TRUE(store().getAllEngineerRecords().empty());
+    EXPECT_TRUE(store().getAllTools().empty());
+
+    ASSERT_GT(store().addHistory(header(QStringLiteral("kept"))), 0);
+    ASSERT_TRUE(store().createAllTableNeeded());
+    EXPECT_EQ(schemaOf(*db), kSchema);
+    EXPECT_EQ(store().getAllHistory().size(), 1u);
+    // Rollback journal, never WAL: the file is copied as a whole to the cloud folder.
+    EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    EXPECT_FALSE(db->tableExists(QStringLiteral("sqlite_sequence")));
+}
+
+TEST(ZOVADBManagerTest, FileOpensInTheSqliteToolWithTheRows)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "sqlite3 tool not installed";
+    ASSERT_TRUE(store().createAllTableNeeded());
+    const int32_t id = store().addHistoryWithDetails(header(QStringLiteral("cli"), QStringLiteral("A"), 3), readings(3));
+    ASSERT_GT(id, 0);
+    ZOVAToolModel tool1;
+    tool1.alarmName = QStringLiteral("low");
+    tool1.alarmMin = -20;
+    tool1.alarmMax = -5;
+    ASSERT_GT(store().addToolByToolModel(tool1), 0);
+
+    QProcess p;
+    p.start(tool, {QStringLiteral("-batch"), ZOVADBManager::databaseFilePath(),
+                   QStringLiteral("select recordName, recordType, recordCount from tb_History; "
+                                  "select historyRecordID, recordNumble, valueName, valueUnit from tb_History_detail; "
+                                  "select alarmName, alarmMin, alarmMax from tb_Alarm_record;")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              QStringLiteral("cli|A|3\n%1|0|rec_1|V\n%1|100|rec_2|V\n%1|200|rec_3|V\nlow|-20|-5\n").arg(id));
+}
+
+TEST(ZOVADBManagerTest, IdsComeFromTheInsertAndFreedNewestIdIsReused)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    fillRows(QStringLiteral("INSERT INTO tb_History(recordName) SELECT 'h' || i FROM n"), 7);
+    EXPECT_EQ(store().addHistory(header(QStringLiteral("8"))), 8);
+    EXPECT_EQ(store().getAllHistory().back().historyRecordID, 8);
+    ASSERT_TRUE(store().delHistoryByHistoryRecordID(8));
+    EXPECT_EQ(store().addHistory(header(QStringLiteral("8 again"))), 8);
+}
+
+TEST(ZOVADBManagerTest, ListsStopAt10000ButInsertsStillAnswerTheirOwnId)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    fillRows(QStringLiteral("INSERT INTO tb_History(recordName) SELECT 'h' || i FROM n"), 10000);
+    fillRows(QStringLiteral("INSERT INTO tb_Engineer(engineerName) SELECT 'p' || i FROM n"), 10000);
+    fillRows(QStringLiteral("INSERT INTO tb_Engineer_record(engineerID) SELECT 1 FROM n"), 10000);
+    fillRows(QStringLiteral("INSERT INTO tb_Alarm_record(alarmName) SELECT 'a' || i FROM n"), 10000);
+
+    EXPECT_EQ(store().addHistory(header(QStringLiteral("newest"))), 10001);
+    ZOVAEngineerModel project;
+    project.engineerName = QStringLiteral("newest");
+    EXPECT_EQ(store().addEngineerWithModel(project), 10001);
+    ZOVAEngineerRecordModel record;
+    record.engineerID = 1;
+    EXPECT_EQ(store().addEngineerRecordWithModel(record), 10001);
+    EXPECT_EQ(store().addToolByToolModel(ZOVAToolModel()), 10001);
+
+    const auto history = store().getAllHistory();
+    ASSERT_EQ(history.size(), 10000u);
+    EXPECT_EQ(history.front().historyRecordID, 1);
+    EXPECT_EQ(history.back().historyRecordID, 10000);
+    EXPECT_EQ(store().getAllEngineers().size(), 10000u);
+    EXPECT_EQ(store().getAllEngineerRecords().back().engineerRecordID, 10000);
+    EXPECT_EQ(store().getEngineerRecordsByEngineerID(1).size(), 10000u);
+    EXPECT_EQ(store().getAllTools().size(), 10000u);
+    // The new rows are there all the same, found by their ids.
+    EXPECT_EQ(store().getHistoryByHistoryRecordID(10001).recordName, QStringLiteral("newest"));
+    EXPECT_EQ(store().getToolById(10001).alarmID, 10001);
+}
+
+TEST(ZOVADBManagerTest, ReadOnlyDatabaseReportsEveryWriteAndChangesNothing)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("before")), readings(10)), 0);
+    // The file cannot be written (a read-only medium): the connection opens it read-only.
+    BaseDao::closeSharedDatabase();
+    QFile::setPermissions(ZOVADBManager::databaseFilePath(), QFile::ReadOwner | QFile::ReadGroup);
+    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
+    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
+    readOnly->setShouldCacheStatements(true);
+    ZOVAHistoryDAO::defaultDAO().setDb(readOnly);
+
+    LogCapture log;
+    EXPECT_EQ(store().addHistoryWithDetails(header(QStringLiteral("after")), readings(10)), -1);
+    EXPECT_EQ(store().addHistory(header(QStringLiteral("after"))), -1);
+    EXPECT_FALSE(store().addHistoryDetailWithArr(readings(3)));
+    EXPECT_FALSE(store().delHistoryByHistoryRecordID(1));
+    EXPECT_EQ(store().addToolByToolModel(ZOVAToolModel()), -1);
+    EXPECT_TRUE(log.contains(QStringLiteral("readonly")));
+    const auto all = store().getAllHistorywithAll();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].historyDetailArray->size(), 10u);
+}
+
+TEST(ZOVADBManagerTest, FullDiskRollsTheWholeRecordingBack)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    const int32_t kept = store().addHistoryWithDetails(header(QStringLiteral("kept")), readings(50));
+    ASSERT_GT(kept, 0);
+    auto db = BaseDao::sharedDatabase();
+    const int pages = db->intForQuery(QStringLiteral("PRAGMA page_count"));
+    ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3)));
+
+    LogCapture log;
+    EXPECT_EQ(store().addHistoryWithDetails(header(QStringLiteral("too big")), readings(5000)), -1);
+    EXPECT_TRUE(log.contains(QStringLiteral("full")));
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History")), 1);
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 50);
+    EXPECT_FALSE(db->inTransaction());
+
+    // Space again: the store works on, and the earlier recording is intact.
+    ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+    EXPECT_GT(store().addHistoryWithDetails(header(QStringLiteral("fits")), readings(5000)), kept);
+    EXPECT_EQ(store().getHistoryDetailByRecordId(kept).size(), 50u);
+}
+
+TEST(ZOVADBManagerTest, CorruptFileIsReportedAndLeftAsItWas)
+{
+    QByteArray garbage(8192, 'x');
+    garbage.replace(0, 16, "not a database!!");
+    {
+        QFile f(ZOVADBManager::databaseFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    LogCapture log;
+    EXPECT_FALSE(store().createAllTableNeeded());
+    EXPECT_TRUE(log.contains(QStringLiteral("file is not a database")));
+    EXPECT_TRUE(store().getAllHistory().empty());
+    EXPECT_EQ(store().getHistoryByHistoryRecordID(1).historyRecordID, 0);
+    EXPECT_EQ(store().addHistoryWithDetails(header(QStringLiteral("x")), readings(5)), -1);
+    EXPECT_FALSE(store().delHistoryByHistoryRecordID(1));
+    QFile f(ZOVADBManager::databaseFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
+}
+
+TEST(ZOVADBManagerTest, BackgroundStoresWhileMainListsAndDeletes)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    auto db = BaseDao::sharedDatabase();
+    ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA synchronous=OFF")));
+    std::vector<int32_t> doomed;
+    for (int i = 0; i < 20; ++i)
+        doomed.push_back(store().addHistoryWithDetails(header(QStringLiteral("old"), QStringLiteral("V"), 20), readings(20)));
+
+    LogCapture log;
+    constexpr int kRecordings = 30;
+    std::atomic<bool> done{false};
+    std::vector<int32_t> stored;
+    std::thread background([&] {
+        for (int i = 0; i < kRecordings; ++i)
+            stored.push_back(store().addHistoryWithDetails(header(QStringLiteral("bg%1").arg(i), QStringLiteral("V"), 300),
+                                                           readings(300, QStringLiteral("bg%1").arg(i))));
+        done = true;
+    });
+    size_t next = 0;
+    while (!done || next < doomed.size()) {
+        const auto list = store().getAllHistory();
+        for (size_t i = 1; i < list.size(); ++i)
+            ASSERT_LT(list[i - 1].historyRecordID, list[i].historyRecordID);
+        if (next < doomed.size()) {
+            ASSERT_TRUE(store().delHistoryByHistoryRecordID(doomed[next++]));
+        }
+        const auto types = store().getHistoryByRecordType(QStringLiteral("V"));
+        for (const auto &h : types) // never a half-stored recording
+            ASSERT_EQ(h.historyDetailArray->size(), size_t(h.historyRecordCount->toInt()));
+    }
+    background.join();
+
+    ASSERT_EQ(stored.size(), size_t(kRecordings));
+    for (int i = 0; i < kRecordings; ++i) {
+        ASSERT_GT(stored[size_t(i)], 0);
+        const auto h = store().getHistoryByHistoryRecordID(stored[size_t(i)]);
+        EXPECT_EQ(h.recordName, QStringLiteral("bg%1").arg(i));
+        ASSERT_EQ(h.historyDetailArray->size(), 300u);
+        EXPECT_EQ(h.historyDetailArray->back().valueName, QStringLiteral("bg%1_300").arg(i));
+    }
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History")), kRecordings);
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), kRecordings * 300);
+    EXPECT_FALSE(log.contains(QStringLiteral("in use")));
+    EXPECT_FALSE(log.contains(QStringLiteral("busy")));
+}
+
+TEST(ZOVADBManagerTest, QueuedWorkRunsInOrderAndCanBeAwaited)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    for (int i = 0; i < 5; ++i)
+        store().enqueue([i] { store().addHistory(header(QStringLiteral("q%1").arg(i))); });
+    store().enqueue([] { throw std::runtime_error("boom"); }); // logged, not fatal
+    store().waitForPendingWork();
+    const auto list = store().getAllHistory();
+    ASSERT_EQ(list.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list[size_t(i)].recordName, QStringLiteral("q%1").arg(i));
+}
+
+TEST(ZOVADBManagerTest, ReopenSeesAFileReplacedOnDisk)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    ASSERT_GT(store().addHistory(header(QStringLiteral("old file"))), 0);
+    {
+        StoreGuard guard(StoreLock::mutex());
+        BaseDao::closeSharedDatabase();
+        ASSERT_TRUE(QFile::remove(ZOVADBManager::databaseFilePath()));
+        ASSERT_TRUE(store().reopenDatabase());
+    }
+    EXPECT_TRUE(store().getAllHistory().empty());
+    ASSERT_GT(store().addHistory(header(QStringLiteral("new file"))), 0);
+    EXPECT_EQ(store().getAllHistory().size(), 1u);
+}
+
+} // namespace
