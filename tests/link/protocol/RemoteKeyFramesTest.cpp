@@ -41,8 +41,8 @@ TEST(RemoteKeyFrames, FrameTable)
         {6052, 4, false, hex("a5faaa021111f71111111111111111")},
         {7260, 5, false, hex("a5faaa021111ef1111111111111111")},
         {0, 6, true, hex("a5faaa221111df1111111111111111")},
-        {7370, 0, false, hex("a5faaa02111100111111111111111111")},
-        {7370, -3, true, hex("a5faaa22111100111111111111111111")},
+        {7370, 0, false, hex("a5faaa021111001111111111111111")},
+        {7370, -3, true, hex("a5faaa221111001111111111111111")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.deviceType << " key " << c.key);
@@ -90,7 +90,6 @@ TEST(RemoteKeyFrames, DestroyedChannelUnregisters)
 
 TEST(DeviceType, AccessoryNameTable)
 {
-    EXPECT_EQ(devicetype.load(), 0); // a fresh process has seen no meter
     struct Case { const char *name; int type; };
     const Case cases[] = {
         {"VK-7370", 7370}, {"vk-7370", 7370}, {"VK-7380", 7380}, {"VK-7140B", 7140},

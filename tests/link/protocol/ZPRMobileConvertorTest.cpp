@@ -63,7 +63,7 @@ TEST(ZPRMobileConvertor, DataFromStringBothForms)
         {"A0801234", bytes("a0801234")},
         {"a08", std::nullopt},
         {"", std::nullopt},
-        {"zz", bytes("33")},                     // (35*16 + 35) & 0xff: converted, not rejected
+        {"zz", bytes("53")},                     // (35*16 + 35) & 0xff: converted, not rejected
         {" 1a ", std::nullopt},                  // pairs " 1" "a " trim to one-character parts
         {"12 4", std::nullopt},                  // "12  4": an empty part, then a lone "4"
     };
@@ -75,8 +75,9 @@ TEST(ZPRMobileConvertor, DataFromStringBothForms)
         const auto literal = conv().stringToData(conv().insertSpaceIntoString(text));
         EXPECT_EQ(conv().dataFromString(QByteArrayView(c.text)), viaText);
         EXPECT_EQ(viaText, c.expected);
-        if (text.size() > 2 && text.size() % 2 == 0)
+        if (text.size() > 2 && text.size() % 2 == 0) {
             EXPECT_EQ(viaText, literal);
+        }
     }
 }
 
