@@ -100,8 +100,10 @@ void AccessoryManager::addConfiguredMeter(const MeterConfig &meter)
 {
     for (Watched &watched : m_watched) {
         if (watched.meter.devicePath == meter.devicePath) {
-            if (watched.meter == meter)
+            if (watched.meter == meter) {
+                poll(watched);
                 return;
+            }
             // A new name or protocol list is a different meter on the same device.
             if (watched.accessory)
                 disconnectAccessory(watched.accessory);

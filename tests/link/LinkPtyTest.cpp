@@ -1,0 +1,305 @@
+// The real chain over a pty: simulated meter -> serial session -> connector -> link manager
+// -> driver -> "Notification_Receive_Data" -> frame finder -> readings.
+#include "LinkChain.h"
+#include "LinkFixture.h"
+#include "NotificationRecorder.h"
+#include "PtyPair.h"
+#include "QtPrinters.h"
+
+#include "AccessoryManager.h"
+#include "BTDriver.h"
+#include "DeviceType.h"
+#include "LogCapture.h"
+#include "ZPRMobileManager.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifdef ZOVA_HAVE_METER_SIM_LIB
+#include "MeterSimulator.h"
+#endif
+
+namespace {
+constexpr int Timeout = 3000;
+
+class LinkPtyTest : public LinkFixture
+{
+protected:
+    void TearDown() override
+    {
+        devicetype = 0;
+        LinkFixture::TearDown();
+    }
+    static BTDriver &driver() { return BTDriver::defaultDriver(); }
+    static AccessoryManager &accessories() { return AccessoryManager::sharedAccessoryManager(); }
+    static void plug(const QString &path, const QString &name)
+    {
+        devicetype = deviceTypeForAccessoryName(name);
+        accessories().addConfiguredMeter(MeterConfig{path, name, {}});
+    }
+};
+
+#ifdef ZOVA_HAVE_METER_SIM_LIB
+struct Family
+{
+    int model;
+    const char *name;
+};
+
+class LinkPtyFamilyTest : public LinkPtyTest, public ::testing::WithParamInterface<Family>
+{
+};
+
+TEST_P(LinkPtyFamilyTest, FramesFromTheMeterArriveAsTheReadingsItSent)
+{
+    const Family family = GetParam();
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    MeterSimulator simulator(family.model);
+    simulator.setRate(20);
+    simulator.attachFd(pty.masterFd());
+    QList<QByteArray> sent;
+    QObject::connect(&simulator, &MeterSimulator::chunkSent, [&sent](const QByteArray &c) { sent << c; });
+
+    LinkChain chain;
+    NotificationRecorder notes;
+    plug(pty.slavePath(), QString::fromLatin1(family.name));
+    driver().setupBTEnvironment();
+    ASSERT_EQ(notes.setups.value(0, -1), 1);
+
+    simulator.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chain.records.size() >= 6; }, Timeout)) << chain.records.size();
+    simulator.stop();
+    QTest::qWait(100); // frames still in the pty
+
+    const QList<ReadingRecord> expected = decodeChunks(sent);
+    ASSERT_GE(expected.size(), chain.records.size());
+    if (family.model == 7140 || family.model == 7260) {
+        // A 14-byte frame is recognised only as a chunk of its own; two frames read
+        // together are not, so the chain may miss some but never alters one.
+        EXPECT_TRUE(isSubsequence(chain.records, expected));
+    } else {
+        EXPECT_EQ(chain.records, expected.mid(0, chain.records.size()));
+    }
+    for (const ReadingRecord &record : std::as_const(chain.records))
+        EXPECT_TRUE(record.dataValue.has_value());
+    EXPECT_EQ(notes.lost, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LinkPtyFamilyTest,
+                         ::testing::Values(Family{7140, "VK-7140B"}, Family{7260, "VK-7260BT"},
+                                           Family{7370, "VK-7370"}, Family{7380, "VK-7380"},
+                                           Family{715, "VK-715"}),
+                         [](const ::testing::TestParamInfo<Family> &info) {
+                             return "Model" + std::to_string(info.param.model);
+                         });
+
+TEST_F(LinkPtyTest, RandomBytesBetweenFramesLeaveTheLinkWorking)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    LinkChain chain;
+    NotificationRecorder notes;
+    plug(pty.slavePath(), QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    ASSERT_EQ(notes.setups, QList<int>{1});
+
+    QRandomGenerator random(7);
+    QByteArray noise(3000, '\0');
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    ASSERT_TRUE(pty.write(noise));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chain.bytes >= noise.size(); }, Timeout));
+
+    MeterSimulator simulator(7370);
+    const QByteArray frame = simulator.nextChunk();
+    const qsizetype before = chain.records.size();
+    QTest::qWait(50);
+    ASSERT_TRUE(pty.write(frame + frame));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chain.records.size() >= before + 2; }, Timeout));
+    EXPECT_TRUE(driver().isBluetoothConnected());
+    EXPECT_EQ(notes.lost, 0);
+}
+#endif
+
+TEST_F(LinkPtyTest, SendsArriveByteForByteAtTheMeter)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    plug(pty.slavePath(), QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    ASSERT_TRUE(driver().isBluetoothConnected());
+    const QByteArray frame = QByteArray::fromHex("a5faaa021111df1111111111111111");
+    driver().send(frame);
+    QByteArray received;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        received += pty.readAvailable();
+        return received.size() >= frame.size();
+    }, Timeout));
+    EXPECT_EQ(received, frame);
+}
+
+TEST_F(LinkPtyTest, LargeSendIsQueuedInPartsAndAllOfItArrives)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    plug(pty.slavePath(), QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    QByteArray big(20000, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    driver().send(big); // more than the session queues at once
+    QByteArray received;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        received += pty.readAvailable();
+        return received.size() >= big.size();
+    }, Timeout));
+    EXPECT_EQ(received, big);
+}
+
+TEST_F(LinkPtyTest, DeviceVanishingMidReadIsLostOnceAndTheLinkComesBack)
+{
+    LogCapture log;
+    auto pty = std::make_unique<PtyPair>();
+    ASSERT_TRUE(pty->isValid());
+    LinkChain chain;
+    NotificationRecorder notes;
+    plug(pty->slavePath(), QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    ASSERT_EQ(notes.setups, QList<int>{1});
+
+    // Half a frame, then the device is gone.
+    ASSERT_TRUE(pty->write(QByteArray::fromHex("f0aa5501020304")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chain.chunks > 0; }, Timeout));
+    pty->closeMaster();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notes.lost > 0; }, Timeout));
+    QTest::qWait(200);
+    EXPECT_EQ(notes.lost, 1);
+    EXPECT_EQ(ZPRMobileManager::defaultManager().communicator(), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("lost")));
+    pty.reset();
+    flushDeferredDeletes();
+
+    // A new device for the meter: the link is set up again.
+    PtyPair again;
+    ASSERT_TRUE(again.isValid());
+    notes.clear();
+    plug(again.slavePath(), QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    EXPECT_EQ(notes.setups.value(notes.setups.size() - 1, -1), 1);
+    EXPECT_TRUE(driver().isBluetoothConnected());
+}
+
+TEST_F(LinkPtyTest, MissingDeviceIsReportedOnceAndPickedUpWhenItAppears)
+{
+    LogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meter0"));
+    NotificationRecorder notes;
+    driver().setupBTEnvironment(); // the driver listens for meters from now on
+    plug(path, QStringLiteral("VK-7370"));
+    accessories().refresh();
+    accessories().refresh();
+    driver().setupBTEnvironment();
+    EXPECT_TRUE(notes.names.isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("not found at ") + path), 1);
+
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    ASSERT_TRUE(QFile::link(pty.slavePath(), path));
+    // The once-a-second poll finds it and the link starts by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notes.setups.isEmpty(); }, Timeout));
+    EXPECT_EQ(notes.setups.value(0, -1), 1);
+    EXPECT_TRUE(driver().isBluetoothConnected());
+}
+
+TEST_F(LinkPtyTest, BusyDeviceFailsWithOneLogLineAndConnectsWhenFreed)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    auto other = std::make_unique<QSerialPort>(pty.slavePath());
+    ASSERT_TRUE(other->open(QIODevice::ReadWrite));
+    LogCapture log;
+    NotificationRecorder notes;
+    plug(pty.slavePath(), QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    driver().setupBTEnvironment();
+    EXPECT_EQ(notes.setups, (QList<int>{0, 0}));
+    EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("busy")));
+
+    other.reset();
+    driver().setupBTEnvironment();
+    EXPECT_EQ(notes.setups, (QList<int>{0, 0, 1}));
+}
+
+// Lowers the effective capabilities that let root ignore file permissions.
+class WithoutFileOverride
+{
+public:
+    WithoutFileOverride()
+    {
+        if (::geteuid() != 0) {
+            m_ok = true;
+            return;
+        }
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = ::syscall(SYS_capset, &m_header, lowered) == 0;
+        m_restore = m_ok;
+    }
+    ~WithoutFileOverride()
+    {
+        if (m_restore)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+    bool m_restore = false;
+};
+
+TEST_F(LinkPtyTest, DeviceWithoutPermissionFailsWithLogLineAndConnectsWhenAllowed)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    const QByteArray device = pty.slavePath().toLocal8Bit();
+    struct stat st = {};
+    ASSERT_EQ(::stat(device.constData(), &st), 0);
+    ASSERT_EQ(::chmod(device.constData(), 0), 0);
+    LogCapture log;
+    NotificationRecorder notes;
+    {
+        WithoutFileOverride restricted;
+        if (!restricted.ok()) {
+            ::chmod(device.constData(), st.st_mode & 07777);
+            GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
+        }
+        plug(pty.slavePath(), QStringLiteral("VK-7370"));
+        driver().setupBTEnvironment();
+    }
+    EXPECT_EQ(notes.setups, QList<int>{0});
+    EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")), 1);
+
+    ASSERT_EQ(::chmod(device.constData(), st.st_mode & 07777), 0);
+    driver().setupBTEnvironment();
+    EXPECT_EQ(notes.setups, (QList<int>{0, 1}));
+}
+} // namespace
