@@ -1,0 +1,72 @@
+#include "LiveLayout.h"
+
+#include "MeterClassifiers.h"
+
+#include <cmath>
+
+namespace LiveLayout {
+
+QRect mainViewFrame(bool is568, bool recordingArmed)
+{
+    return QRect(0, recordingArmed ? 99 : 48, 320, is568 ? 475 : 381);
+}
+
+QRect tabViewFrame(bool is568)
+{
+    return QRect(0, is568 ? 518 : 429, 320, 54);
+}
+
+QRect topMenuFrame(bool open)
+{
+    return open ? QRect(0, 41, 320, 77) : QRect(0, -6, 320, 77);
+}
+
+QRect bluetoothStatusFrame(bool is568, bool menuOpen)
+{
+    return menuOpen ? QRect(0, 0, 88, 18) : QRect(0, is568 ? 71 : 51, 88, 18);
+}
+
+QRect bellStatusFrame(bool is568, bool menuOpen)
+{
+    return menuOpen ? QRect(270, 0, 50, 16) : QRect(270, is568 ? 71 : 51, 50, 16);
+}
+
+QRect saveSuccessFrame(bool is568)
+{
+    return QRect(0, 0, 320, is568 ? 568 : 480);
+}
+
+QRect heartBeatHorFrame(bool is568)
+{
+    return is568 ? QRect(12, 67, 527, 169) : QRect(7, 67, 467, 169);
+}
+
+QRect orientationViewFrame(bool is568)
+{
+    return QRect(0, 0, is568 ? 568 : 480, 320);
+}
+
+int howLongBetweenTwoTimes(int nowHour, int nowMinute, int targetHour, int targetMinute)
+{
+    if (targetHour == nowHour) {
+        if (targetMinute >= nowMinute)
+            return (targetMinute - nowMinute) * 60;
+        return (targetHour + 23 - nowHour) * 3600 + (targetMinute + 60 - nowMinute) * 60;
+    }
+    if (targetHour > nowHour)
+        return (targetHour - 1 - nowHour) * 3600 + (targetMinute + 60 - nowMinute) * 60;
+    return (targetHour + 23 - nowHour) * 3600 + (targetMinute + 60 - nowMinute) * 60;
+}
+
+int sampleLimit(const QString &timerMode, const QString &recordingTime, const QString &sampleSize,
+                float sampleRate)
+{
+    if (timerMode == QLatin1String("TIMER")) {
+        const float rate = (std::isfinite(sampleRate) && sampleRate > 0.0f) ? sampleRate : 1.0f;
+        const int seconds = int(MeterClassifiers::leadingNumber(recordingTime));
+        return int(float(seconds) / rate + 1.0f);
+    }
+    return int(MeterClassifiers::leadingNumber(sampleSize));
+}
+
+} // namespace LiveLayout

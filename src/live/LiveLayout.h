@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+// Frames and small rules of the live screen, in one place so the widgets and the tests
+// agree. `is568` picks the taller screen's values.
+namespace LiveLayout {
+QRect mainViewFrame(bool is568, bool recordingArmed);
+QRect tabViewFrame(bool is568);
+QRect topMenuFrame(bool open);
+QRect bluetoothStatusFrame(bool is568, bool menuOpen);
+QRect bellStatusFrame(bool is568, bool menuOpen);
+QRect saveSuccessFrame(bool is568);
+QRect heartBeatHorFrame(bool is568);
+QRect orientationViewFrame(bool is568);
+
+// Seconds from the current clock minute to the target one (today or tomorrow),
+// 0 ... 86 340; every field compared as a whole number.
+int howLongBetweenTwoTimes(int nowHour, int nowMinute, int targetHour, int targetMinute);
+// The sample limit of an automatic recording: with the recording-time mode "TIMER" the
+// whole part of time / interval + 1, otherwise the sample size. An interval that is not a
+// positive finite number counts as 1 s.
+int sampleLimit(const QString &timerMode, const QString &recordingTime, const QString &sampleSize,
+                float sampleRate);
+} // namespace LiveLayout

@@ -1,0 +1,53 @@
+#include "LiveSupport.h"
+
+#include "I18NDriver.h"
+#include "SettingManager.h"
+#include "UIImageVSExtensions.h"
+
+namespace LiveSupport {
+
+namespace {
+QPixmap pixmapFor(const QString &base)
+{
+    const QString path = UIImageVSExtensions::pathForImage(base, QStringLiteral("png"));
+    if (path.isEmpty())
+        return {};
+    QPixmap pm = QPixmap::fromImage(UIImageVSExtensions::imageNamed(base, QStringLiteral("png")));
+    // A "@2x" file covers the same points as the plain one.
+    if (path.endsWith(QStringLiteral("@2x.png")) && !base.endsWith(QStringLiteral("@2x")))
+        pm.setDevicePixelRatio(2.0);
+    return pm;
+}
+} // namespace
+
+QPixmap image(const QString &base)
+{
+    return pixmapFor(base);
+}
+
+QPixmap localizedImage(const QString &key)
+{
+    return pixmapFor(I18NDriver::defaultDriver().getString(key));
+}
+
+QString text(const QString &key)
+{
+    return I18NDriver::defaultDriver().getString(key);
+}
+
+std::optional<QString> loadSetData(const QString &key)
+{
+    return SettingManager::loadSetData(key);
+}
+
+void saveSettringData(const std::optional<QString> &value, const QString &key)
+{
+    SettingManager::saveSettringData(value ? QVariant(*value) : QVariant(), key);
+}
+
+bool settingIsTrue(const QString &key)
+{
+    return SettingManager::isOn(key);
+}
+
+} // namespace LiveSupport

@@ -1,0 +1,1034 @@
+#include "MainViewController.h"
+
+#include "DeviceType.h"
+#include "HeartbeatChartView.h"
+#include "ImageButton.h"
+#include "ImageView.h"
+#include "KeyPressMachine.h"
+#include "LiveLayout.h"
+#include "LiveSupport.h"
+#include "Logging.h"
+#include "MainScreen.h"
+#include "NotificationNames.h"
+#include "SwipeGestureRecognizer.h"
+#include "ZOVAMainGraphView.h"
+#include "ZOVAMainView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+
+namespace {
+bool g_animations = true;
+
+const QString kMeterBack = QStringLiteral("METER_BACK");
+const QString kOrientationKey = QStringLiteral("Interface_Orientation_Mode");
+const QString kPortrail = QStringLiteral("Interface_Portrail");
+const QString kLandscape = QStringLiteral("Interface_Landscape");
+const QString kTolv = QStringLiteral("tolv");
+
+QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &color,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false)
+{
+    auto *l = new QLabel(parent);
+    l->setGeometry(frame);
+    l->setAlignment(align);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+QWidget *makePanel(QWidget *parent, const QRect &frame, const QString &style)
+{
+    auto *w = new QWidget(parent);
+    w->setGeometry(frame);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(style);
+    return w;
+}
+
+ImageButton *makeButton(QWidget *parent, const QRect &frame, const QString &background = {},
+                        int titlePx = 13)
+{
+    auto *b = new ImageButton(parent);
+    b->setGeometry(frame);
+    if (!background.isEmpty())
+        b->setBackgroundImage(LiveSupport::image(background));
+    QFont f = b->font();
+    f.setPixelSize(titlePx);
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+
+ImageView *makeImage(QWidget *parent, const QRect &frame, const QString &name = {})
+{
+    auto *v = new ImageView(parent);
+    v->setGeometry(frame);
+    if (!name.isEmpty())
+        v->setImage(LiveSupport::image(name));
+    return v;
+}
+
+QString formatNow(const QDateTime &t, const char *format)
+{
+    return t.toString(QLatin1String(format)); // numeric patterns only: locale-neutral
+}
+} // namespace
+
+MainViewController::MainViewController(const QString &nibName, QWidget *parent)
+    : ZOVARootController(nibName, parent), m_timers(TimerService::qtTimers()), m_is568(MainScreen::is568())
+{
+}
+
+MainViewController::MainViewController(TimerService &timers, QWidget *parent)
+    : ZOVARootController(QStringLiteral("MainViewController"), parent), m_timers(timers),
+      m_is568(MainScreen::is568())
+{
+}
+
+MainViewController::~MainViewController()
+{
+    m_observers.clear();
+    if (autoRecordTimer)
+        m_timers.cancel(autoRecordTimer);
+    if (m_clockTimer)
+        m_timers.cancel(m_clockTimer);
+}
+
+void MainViewController::setAnimationsEnabled(bool enabled)
+{
+    g_animations = enabled;
+}
+
+void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &moves)
+{
+    for (const auto &[w, frame] : moves) {
+        if (!w)
+            continue;
+        if (!g_animations) {
+            w->setGeometry(frame);
+            continue;
+        }
+        auto *a = new QPropertyAnimation(w, "geometry", w);
+        a->setDuration(500);
+        a->setEasingCurve(QEasingCurve::InOutQuad);
+        a->setEndValue(frame);
+        a->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void MainViewController::setAlpha(QWidget *widget, qreal value)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(value);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, value < 0.01);
+}
+
+qreal MainViewController::alpha(QWidget *widget)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+bool MainViewController::isPortraitMode() const
+{
+    return LiveSupport::loadSetData(kOrientationKey).value_or(QString()) == kPortrail;
+}
+
+// ----------------------------------------------------------------------------- layout file
+
+void MainViewController::buildInterface()
+{
+    const int h = m_is568 ? 568 : 480;
+    resize(320, h);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("MainViewController { background: #141a22; }"));
+    buildTopBar();
+    buildTabStrip();
+    buildRecordBar();
+    buildLandscapeView();
+    buildPrompts();
+    buildAddRecordDialog();
+    buildOverlays();
+}
+
+void MainViewController::buildTopBar()
+{
+    _topMenuView = new QWidget(this);
+    _topMenuView->setGeometry(LiveLayout::topMenuFrame(false));
+    // Only the upper 56 points are the menu; the rest lets the screen show through.
+    _topMenuView->setMask(QRegion(0, 0, 320, 56));
+    makePanel(_topMenuView, QRect(0, 0, 320, 56),
+              QStringLiteral("background: #202833; border-bottom: 1px solid #3a4656;"
+                             " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px;"));
+    _bluetoothButton = makeButton(_topMenuView, QRect(24, 9, 44, 44));
+    _alarmButton = makeButton(_topMenuView, QRect(100, 9, 44, 44));
+    _voiceButton = makeButton(_topMenuView, QRect(176, 9, 44, 44));
+    _settingButton = makeButton(_topMenuView, QRect(252, 9, 44, 44));
+    connect(_bluetoothButton, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
+    connect(_alarmButton, &QAbstractButton::clicked, this, [this] { alarmBtnAction(); });
+    connect(_voiceButton, &QAbstractButton::clicked, this, [this] { voiceBtnAction(); });
+    connect(_settingButton, &QAbstractButton::clicked, this, [this] { settingBtnAction(); });
+
+    _bluetoothStatusBtn = makeButton(this, LiveLayout::bluetoothStatusFrame(m_is568, false));
+    _bellStatusBtn = makeButton(this, LiveLayout::bellStatusFrame(m_is568, false));
+
+    _topNavigationBgBtn = makeButton(this, QRect(0, 0, 320, 48), QStringLiteral("home_tab_up_bg"), 18);
+    _topNavigationBgBtn->setCursor(Qt::ArrowCursor);
+    _topMenuButton = makeButton(this, QRect(6, 6, 36, 36));
+    _topMenuButton->setImage(LiveSupport::image(QStringLiteral("home_meter_menu_icon_down")));
+    connect(_topMenuButton, &QAbstractButton::clicked, this, [this] { topMenuButtonAction(); });
+    _outsideBlueBtn = makeButton(this, QRect(278, 6, 36, 36));
+    _invisibleBtn4Blue = makeButton(this, QRect(264, 0, 56, 48));
+    connect(_outsideBlueBtn, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
+    connect(_invisibleBtn4Blue, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
+    _shareButton = makeButton(this, QRect(255, 8, 59, 31), QStringLiteral("button_bg"), 12);
+    _shareButton->hide();
+    connect(_shareButton, &QAbstractButton::clicked, this, [this] { shareButtonAction(); });
+    _cancelButton = makeButton(this, QRect(6, 8, 59, 31), QStringLiteral("button_bg"), 12);
+    _cancelButton->hide();
+    connect(_cancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
+
+    _testBtn = makeButton(this, QRect(120, 6, 80, 36));
+    _testBtn->setTitle(QStringLiteral("Test"));
+    connect(_testBtn, &QAbstractButton::clicked, this, [this] { debugButtonAction(); });
+    _protocolBtn = makeButton(this, QRect(200, 6, 60, 36));
+    _protocolBtn->setTitle(QStringLiteral("Protocol"));
+}
+
+void MainViewController::buildTabStrip()
+{
+    _tabView = new QWidget(this);
+    _tabView->setGeometry(LiveLayout::tabViewFrame(m_is568));
+    _tabBarBgView = makeImage(_tabView, QRect(0, 0, 320, 54), QStringLiteral("ZOVA_Tab_Down_Bg"));
+    _tabHistoryBtn = makeButton(_tabView, QRect(0, 2, 80, 50));
+    _tabEngineerBtn = makeButton(_tabView, QRect(80, 2, 80, 50));
+    _tabToolBtn = makeButton(_tabView, QRect(160, 2, 80, 50));
+    _tabMoreBtn = makeButton(_tabView, QRect(240, 2, 80, 50));
+    connect(_tabHistoryBtn, &QAbstractButton::clicked, this, [this] { historyButtonAction(); });
+    connect(_tabEngineerBtn, &QAbstractButton::clicked, this, [this] { engineerButtonAction(); });
+    connect(_tabToolBtn, &QAbstractButton::clicked, this, [this] { toolButtonAction(); });
+    connect(_tabMoreBtn, &QAbstractButton::clicked, this, [this] { moreButtonAction(); });
+}
+
+void MainViewController::buildRecordBar()
+{
+    const QString cyan = QStringLiteral("#a5fcfa");
+    _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
+                                QStringLiteral("background: #1b2530; border-bottom: 1px solid #33414f;"));
+    _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, QStringLiteral("#c9d3dd"));
+    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 44, 20), 13, cyan);
+    _reEditNameLabel = makeLabel(_recordEditView, QRect(54, 26, 112, 20), 13, QStringLiteral("#eef2f5"));
+    _modifyNameButton = makeButton(_recordEditView, QRect(166, 24, 24, 24));
+    _modifyNameButton->setTitle(QStringLiteral("\u270E"));
+    _unitKindLabel = makeLabel(_recordEditView, QRect(196, 26, 36, 20), 12, QStringLiteral("#9aa7b4"));
+    _recordValueLabel = makeLabel(_recordEditView, QRect(232, 26, 56, 20), 13, cyan,
+                                  Qt::AlignRight | Qt::AlignVCenter);
+    _unitLabel = makeLabel(_recordEditView, QRect(290, 26, 28, 20), 12, cyan);
+    _recordEditView->hide();
+
+    _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
+                                  QStringLiteral("background: #202833;"));
+    _editKeyboardTextField = new QLineEdit(_editKeyboardView);
+    _editKeyboardTextField->setGeometry(5, 1, 245, 29);
+    _editKeyboardTextField->setProperty("tag", 33);
+    _editNameConfirmBtn = makeButton(_editKeyboardView, QRect(255, 0, 64, 30), QStringLiteral("button_bg"), 12);
+    _editNameConfirmBtn->setTitle(QStringLiteral("OK"));
+    connect(_editNameConfirmBtn, &QAbstractButton::clicked, this, [this] { editKeyboardOKBtnAction(); });
+    connect(_modifyNameButton, &QAbstractButton::clicked, this, [this] { modifyNameBtnAction(); });
+    _editKeyboardView->hide();
+}
+
+void MainViewController::buildAddRecordDialog()
+{
+    const int h = m_is568 ? 568 : 480;
+    _addRecordView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,150);"));
+    _addContainView = makePanel(_addRecordView, QRect(15, 73, 293, 230),
+                                QStringLiteral("background: #232c38; border: 1px solid #465466; border-radius: 14px;"));
+    _addViewTitleLabel = makeLabel(_addContainView, QRect(0, 12, 293, 24), 17, QStringLiteral("white"),
+                                   Qt::AlignCenter, true);
+    _addNameI18Label = makeLabel(_addContainView, QRect(16, 52, 261, 20), 13, QStringLiteral("#9aa7b4"));
+    _addRecordNameTextField = new QLineEdit(_addContainView);
+    _addRecordNameTextField->setGeometry(16, 76, 261, 32);
+    _addRecordNameTextField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #0f141b; color: white; border: 1px solid #465466;"
+                       " border-radius: 6px; padding: 0 8px; font-size: 15px; }"));
+    _gpsI18Label = makeLabel(_addContainView, QRect(16, 118, 261, 20), 13, QStringLiteral("#9aa7b4"));
+    _gpsValueLabel = makeLabel(_addContainView, QRect(16, 140, 261, 20), 13, QStringLiteral("#eef2f5"));
+    _canceladdViewButton = makeButton(_addContainView, QRect(16, 178, 120, 36), QStringLiteral("button_bg"), 14);
+    _doneAddViewButton = makeButton(_addContainView, QRect(157, 178, 120, 36), QStringLiteral("Button_Save"), 14);
+    connect(_canceladdViewButton, &QAbstractButton::clicked, this, [this] { addViewCancelBtnAction(); });
+    connect(_doneAddViewButton, &QAbstractButton::clicked, this, [this] { addViewSaveButtonAction(); });
+    _addRecordView->hide();
+}
+
+void MainViewController::buildLandscapeView()
+{
+    const QRect frame = LiveLayout::orientationViewFrame(m_is568);
+    const int w = frame.width();
+    _orientationView = new QWidget(this);
+    _orientationView->setGeometry(320, 0, w, 320);
+    _orientationView->setAttribute(Qt::WA_StyledBackground);
+    _orientationView->setStyleSheet(QStringLiteral("background: #141a22;"));
+    _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
+    const QString cyan = QStringLiteral("#a5fcfa");
+    _time4HorizonalLabel = makeLabel(_orientationView, QRect(20, 72, 100, 21), 17, cyan);
+    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(130, 72, 50, 21), 17, cyan);
+    _peakFlag4HorLabel->setText(QStringLiteral("PEAK"));
+    _auto4HorLabel = makeLabel(_orientationView, QRect(20, 96, 150, 21), 17, cyan);
+    _auto4HorLabel->setText(QStringLiteral("AUTO"));
+    _max4HorLabel = makeLabel(_orientationView, QRect(180, 96, 40, 21), 17, cyan);
+    _max4HorLabel->setText(QStringLiteral("MAX"));
+    _min4HorLabel = makeLabel(_orientationView, QRect(224, 96, 40, 21), 17, cyan);
+    _min4HorLabel->setText(QStringLiteral("MIN"));
+    _hold4HorLabel = makeLabel(_orientationView, QRect(268, 96, 50, 21), 17, cyan);
+    _hold4HorLabel->setText(QStringLiteral("HOLD"));
+    _buzzImageView = makeImage(_orientationView, QRect(330, 96, 24, 23), QStringLiteral("Meter_Buzzer"));
+    _doideImageView = makeImage(_orientationView, QRect(358, 96, 28, 23), QStringLiteral("Meter_Diode"));
+    _warnLightning4hView = makeImage(_orientationView, QRect(w - 60, 140, 24, 23), QStringLiteral("Meter_Lightning"));
+    _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 140, 40, 30), 20, cyan);
+    _orientationValueLabel = makeLabel(_orientationView, QRect(60, 120, w - 150, 100), 88, cyan,
+                                       Qt::AlignRight | Qt::AlignVCenter);
+    _unit4HorLabel = makeLabel(_orientationView, QRect(w - 86, 190, 60, 26), 20, cyan);
+    for (QWidget *flag : std::initializer_list<QWidget *>{_peakFlag4HorLabel, _auto4HorLabel, _max4HorLabel,
+                                                         _min4HorLabel, _hold4HorLabel, _buzzImageView,
+                                                         _doideImageView, _warnLightning4hView})
+        flag->hide();
+
+    _graphPopView = makePanel(_orientationView, QRect(0, 0, 120, 60),
+                              QStringLiteral("background: #202833; border-radius: 8px;"));
+    _graphNameLabel = makeLabel(_graphPopView, QRect(6, 4, 108, 18), 12, QStringLiteral("white"));
+    _graphValueLabel = makeLabel(_graphPopView, QRect(6, 22, 108, 18), 12, cyan);
+    _graphModiButton = makeButton(_graphPopView, QRect(88, 36, 26, 22));
+    _graphModiButton->setTitle(QStringLiteral("\u270E"));
+    _graphPopView->hide();
+
+    const int keysY = 252;
+    _mode4HBtn = makeButton(_orientationView, QRect(20, keysY, 56, 56));
+    _mode4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_mode")));
+    _mode4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_mode_down")),
+                                   ImageButton::Highlighted);
+    _range4HBtn = makeButton(_orientationView, QRect(88, keysY + 4, 74, 49));
+    _range4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_range")));
+    _range4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_range_down")),
+                                    ImageButton::Highlighted);
+    _record4HBtn = makeButton(_orientationView, QRect(w / 2 - 32, keysY - 4, 64, 64),
+                              QStringLiteral("home_meter_h_button_record"));
+    _minMax4HBtn = makeButton(_orientationView, QRect(w - 162, keysY + 4, 74, 49));
+    _minMax4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_max")));
+    _minMax4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_max_down")),
+                                     ImageButton::Highlighted);
+    _hold4HBtn = makeButton(_orientationView, QRect(w - 76, keysY, 56, 56));
+    _hold4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_hold")));
+    _hold4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_hold_down")),
+                                   ImageButton::Highlighted);
+    _graphySwitch4HBtn = makeButton(_orientationView, QRect(w - 52, 72, 36, 36),
+                                    QStringLiteral("home_meter_button_curve"));
+
+    _naviTop4HorView = makePanel(_orientationView, QRect(0, -42, w, 69), QStringLiteral("background: transparent;"));
+    makeImage(_naviTop4HorView, QRect(0, 0, w, 48), QStringLiteral("home_tab_up_bg"));
+    _naviTopTitleLabel = makeLabel(_naviTop4HorView, QRect(80, 0, w - 160, 48), 18, QStringLiteral("white"),
+                                   Qt::AlignCenter, true);
+    _naviTopCancelButton = makeButton(_naviTop4HorView, QRect(6, 8, 59, 31), QStringLiteral("button_bg"), 12);
+    _naviTop4SaveButton = makeButton(_naviTop4HorView, QRect(w - 65, 8, 59, 31), QStringLiteral("button_bg"), 12);
+    _naviTopButton4Hor = makeButton(_naviTop4HorView, QRect(w / 2 - 18, 48, 36, 21));
+    _naviTopButton4Hor->setImage(LiveSupport::image(QStringLiteral("home_meter_menu_icon_down")));
+    _orientationView->hide();
+}
+
+void MainViewController::buildPrompts()
+{
+    const int h = m_is568 ? 568 : 480;
+    auto build = [h](QWidget *parent, int w, int height, QLabel *&title, QLabel *&ac, QLabel *&dc, ImageView *&img,
+                     QLabel *&tips, QLabel *&range, QLabel *&attention, QLabel *&info) {
+        QWidget *view = makePanel(parent, QRect(0, 0, w, height), QStringLiteral("background: rgba(0,0,0,170);"));
+        QWidget *box = makePanel(view, QRect((w - 280) / 2, (height - 300) / 2, 280, 300),
+                                 QStringLiteral("background: #232c38; border: 1px solid #465466; border-radius: 14px;"));
+        title = makeLabel(box, QRect(0, 10, 280, 24), 17, QStringLiteral("white"), Qt::AlignCenter, true);
+        tips = makeLabel(box, QRect(16, 40, 248, 20), 13, QStringLiteral("#ffcc33"));
+        range = makeLabel(box, QRect(16, 64, 248, 20), 13, QStringLiteral("#9aa7b4"));
+        ac = makeLabel(box, QRect(16, 88, 248, 20), 13, QStringLiteral("#a5fcfa"));
+        dc = makeLabel(box, QRect(16, 110, 248, 20), 13, QStringLiteral("#a5fcfa"));
+        img = makeImage(box, QRect(40, 136, 200, 90));
+        attention = makeLabel(box, QRect(16, 232, 248, 20), 13, QStringLiteral("#ffcc33"));
+        info = makeLabel(box, QRect(16, 254, 248, 36), 12, QStringLiteral("#c9d3dd"));
+        info->setWordWrap(true);
+        view->hide();
+        (void)h;
+        return view;
+    };
+    _unitChangeAlertView = build(this, 320, h, _unitChangeViewLabel, _unitChangeViewACLabel, _unitChangeViewDCLabel,
+                                 _unitChangeViewImage, _unitChangeViewTipsLabel, _unitChangeViewRangeLabel,
+                                 _unitChangeViewAttentionLabel, _unitChangeViewInfoLabel);
+    _unitChangeLandscapeAlertView =
+        build(_orientationView, _orientationView->width(), 320, _unitChangeLandscapeViewLabel,
+              _unitChangeLandscapeViewACLabel, _unitChangeLandscapeViewDCLabel, _unitChangeLandscapeViewImage,
+              _unitChangeLandscapeViewTipsLabel, _unitChangeLandscapeViewRangeLabel,
+              _unitChangeLandscapeViewAttentionLabel, _unitChangeLandscapeViewInfoLabel);
+    for (QWidget *v : {_unitChangeAlertView, _unitChangeLandscapeAlertView}) {
+        auto *close = new ImageButton(v);
+        close->setGeometry(v->rect());
+        close->lower();
+        connect(close, &QAbstractButton::clicked, this, [this] { unitChangeButtonAction(); });
+    }
+}
+
+void MainViewController::buildOverlays()
+{
+    const int h = m_is568 ? 568 : 480;
+    _warningView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,150);"));
+    QWidget *warnBox = makePanel(_warningView, QRect(27, h / 2 - 80, 267, 160),
+                                 QStringLiteral("background: #2b2410; border: 1px solid #ffcc33; border-radius: 14px;"));
+    makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
+    _warnViewInfoTextLabel = makeLabel(warnBox, QRect(14, 44, 239, 60), 14, QStringLiteral("#ffe9a8"), Qt::AlignCenter);
+    _warnViewInfoTextLabel->setWordWrap(true);
+    _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
+    connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
+    _warningView->hide();
+
+    _bluetoothAlartView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,120);"));
+    _bluetoothAlarmLabel = makeLabel(_bluetoothAlartView, QRect(0, 181, 320, 21), 15, QStringLiteral("white"),
+                                     Qt::AlignCenter, true);
+    _blueWhiteCircleView = makePanel(_bluetoothAlartView, QRect(142, 221, 37, 37),
+                                     QStringLiteral("background: white; border-radius: 18px;"));
+    _bluetoothAlartView->hide();
+
+    _saveSuccessView = new QWidget(this);
+    _saveSuccessBoxBgView = makePanel(_saveSuccessView, QRect(27, 153, 267, 174),
+                                      QStringLiteral("background: rgba(20,26,34,235); border: 1px solid #4fd1cb;"
+                                                     " border-radius: 16px;"));
+    _saveMessageBoxTextLabel = makeLabel(_saveSuccessView, QRect(27, 225, 267, 30), 17, QStringLiteral("white"),
+                                         Qt::AlignCenter, true);
+
+    _dataLoadingView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,140);"));
+    makeLabel(_dataLoadingView, QRect(0, h / 2 - 12, 320, 24), 15, QStringLiteral("white"), Qt::AlignCenter)
+        ->setText(QStringLiteral("\u2026"));
+    _dataLoadingView->hide();
+}
+
+// ----------------------------------------------------------------------------- lifecycle
+
+void MainViewController::viewDidLoad()
+{
+    buildInterface();
+
+    // 1-2
+    ZOVARootController::viewDidLoad();
+    setTrackedViewName(QStringLiteral("MainController"));
+    // 3
+    LiveSupport::saveSettringData(QStringLiteral("0"), QStringLiteral("bluetoothStatus"));
+    // 4
+    mainView = new ZOVAMainView(LiveLayout::mainViewFrame(m_is568, false), m_is568, m_timers, this);
+    mainView->setDelegate(this);
+    mainView->hide();
+    // 5
+    _tabView->setGeometry(LiveLayout::tabViewFrame(m_is568));
+    // 6
+    auto &nc = NotificationCenter::defaultCenter();
+    auto observe = [&](const QString &name, std::function<void(const std::any &)> handler) {
+        m_observers.emplace_back(nc.addObserver(name, std::move(handler)));
+    };
+    observe(Notifications::MainReceiveName, [this](const std::any &o) { receiveDataFromAppDelegate(o); });
+    observe(Notifications::EngineerRecord, [this](const std::any &o) { engineerDataRecord(o); });
+    observe(Notifications::StartAutoRecord, [this](const std::any &) { startAutoRecord(); });
+    observe(Notifications::Cancel, [this](const std::any &) { cancelNotification(); });
+    observe(Notifications::UpdateAlarms, [this](const std::any &) { updateAlarmModelArray(); });
+    observe(Notifications::BluetoothConnected, [this](const std::any &) { setBluetoothButtonHL(); });
+    observe(Notifications::BluetoothDisconnected, [this](const std::any &) { setBluetoothButtonUnHL(); });
+    observe(QStringLiteral("UIKeyboardWillShowNotification"), [this](const std::any &o) {
+        const int *height = std::any_cast<int>(&o);
+        keyboardWillShow(height ? *height : 0);
+    });
+    observe(Notifications::SaveData, [this](const std::any &) { saveDataEmergency(); });
+    // 7
+    ImageButton *landscapeKeys[] = {_mode4HBtn, _range4HBtn, _minMax4HBtn, _hold4HBtn};
+    const int landscapeCodes[] = {1, 2, 3, 6};
+    for (int i = 0; i < 4; ++i) {
+        auto *machine = new KeyPressMachine(landscapeCodes[i], m_timers, this);
+        m_landscapeKeys[i] = machine;
+        connect(machine, &KeyPressMachine::request, this,
+                [this](int code, bool longPress) { sendRemoteData(code, longPress); });
+        connect(landscapeKeys[i], &QAbstractButton::pressed, machine, &KeyPressMachine::touchDown);
+        connect(landscapeKeys[i], &QAbstractButton::clicked, machine, &KeyPressMachine::touchUpInside);
+        connect(landscapeKeys[i], &ImageButton::touchUpOutside, machine, &KeyPressMachine::touchUpOutside);
+    }
+    connect(_record4HBtn, &QAbstractButton::clicked, this, [this] { recordUpAction(); });
+    connect(_graphModiButton, &QAbstractButton::clicked, this, [this] { modifyNameBtnAction(); });
+    // 8
+    mainView->show();
+    // 9
+    initSettingData();
+    // 10
+    _addRecordNameTextField->setProperty("tag", 23);
+    // 11: positions come from the location service when a recording asks for one.
+    // 12
+    connect(_graphySwitch4HBtn, &QAbstractButton::clicked, this, [this] { graphySwitch4HBtnAction(); });
+    _graphySwitch4HBtn->setEnabled(true);
+    // 13
+    unRecordHistoryModel = ZOVAHistoryModel{};
+    unRecordDetailArray.clear();
+    // 14
+    heartBeatHorView = new HeartbeatChartView(LiveLayout::heartBeatHorFrame(m_is568), _orientationView);
+    heartBeatHorView->setChartType(1);
+    if (m_is568)
+        heartBeatHorView->setBorder(12, 527, 10, 160);
+    else
+        heartBeatHorView->setBorder(7, 467, 10, 160);
+    heartBeatHorView->setDelegate(this);
+    heartBeatHorView->hide();
+    // 15
+    _topNavigationBgBtn->setTitle(LiveSupport::text(kMeterBack));
+    _naviTop4HorView->hide();
+    _naviTopTitleLabel->setText(LiveSupport::text(kMeterBack));
+    _shareButton->setTitle(LiveSupport::text(QStringLiteral("Share_Title")));
+    _cancelButton->setTitle(LiveSupport::text(QStringLiteral("Cancel_Title")));
+    for (ImageButton *b : {_bluetoothButton, _outsideBlueBtn}) {
+        b->setImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Blue")));
+        b->setImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Blue_Down")),
+                    ImageButton::Highlighted);
+    }
+    _alarmButton->setBackgroundImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Alarm")));
+    _alarmButton->setBackgroundImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Alarm_Down")),
+                                     ImageButton::Selected);
+    _voiceButton->setImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Voice")));
+    _voiceButton->setImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Voice_Down")),
+                           ImageButton::Highlighted);
+    _settingButton->setImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Setting")));
+    _settingButton->setImage(LiveSupport::localizedImage(QStringLiteral("Home_Meter_Menu_Icon_Setting_Down")),
+                             ImageButton::Highlighted);
+    _bluetoothStatusBtn->setBackgroundImage(LiveSupport::localizedImage(QStringLiteral("Home_Ment_Bluttooth")));
+    _bellStatusBtn->setBackgroundImage(LiveSupport::localizedImage(QStringLiteral("Home_Ment_Bell")));
+    const std::pair<ImageButton *, QString> tabs[] = {{_tabHistoryBtn, QStringLiteral("Home_Ment_History_Bg")},
+                                                      {_tabEngineerBtn, QStringLiteral("Home_Ment_Engineer_Bg")},
+                                                      {_tabToolBtn, QStringLiteral("Home_Ment_Tool_Bg")},
+                                                      {_tabMoreBtn, QStringLiteral("Home_Ment_More_Bg")}};
+    for (const auto &[button, key] : tabs) {
+        button->setImage(LiveSupport::localizedImage(key));
+        button->setImage(LiveSupport::localizedImage(key + QStringLiteral("_Down")), ImageButton::Highlighted);
+    }
+    const QString prompts[] = {QStringLiteral("METER_TAB_RANGE"), QStringLiteral("METER_TAB_TIP"),
+                               QStringLiteral("METER_TAB_ATTENTION"), QStringLiteral("METER_TAB_INFO")};
+    QLabel *portraitPrompt[] = {_unitChangeViewRangeLabel, _unitChangeViewTipsLabel, _unitChangeViewAttentionLabel,
+                                _unitChangeViewInfoLabel};
+    QLabel *landscapePrompt[] = {_unitChangeLandscapeViewRangeLabel, _unitChangeLandscapeViewTipsLabel,
+                                 _unitChangeLandscapeViewAttentionLabel, _unitChangeLandscapeViewInfoLabel};
+    for (int i = 0; i < 4; ++i) {
+        portraitPrompt[i]->setText(LiveSupport::text(prompts[i]));
+        landscapePrompt[i]->setText(LiveSupport::text(prompts[i]));
+    }
+    _saveMessageBoxTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Save_Success")));
+    // 16
+    viewPosition();
+    // 17
+    LiveSupport::saveSettringData(LiveSupport::text(QStringLiteral("Main_Warning_Info")), QStringLiteral("Last_Unit"));
+    // 18
+    connect(_naviTopButton4Hor, &QAbstractButton::clicked, this, [this] { naviTop4HorButtonAction(); });
+    connect(_naviTopCancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
+    connect(_naviTop4SaveButton, &QAbstractButton::clicked, this, [this] { shareButtonAction(); });
+    // 19
+    _warnViewInfoTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Warning_Info")));
+    // 20
+    _saveSuccessView->setGeometry(LiveLayout::saveSuccessFrame(m_is568));
+    _saveSuccessView->raise();
+    setAlpha(_saveSuccessView, 0.0);
+    // 21
+    _addRecordNameTextField->setPlaceholderText(LiveSupport::text(QStringLiteral("Main_record_name")));
+    // 22
+    addGestureToMainView();
+    // 23
+    checkBluetoothDevAndChangeView();
+    // 24
+    shouldAutorotateToInterfaceOrientation(1);
+    // 25
+    _bluetoothStatusBtn->setGeometry(LiveLayout::bluetoothStatusFrame(m_is568, false));
+    _bellStatusBtn->setGeometry(LiveLayout::bellStatusFrame(m_is568, false));
+    // 26
+    _testBtn->hide();
+    _protocolBtn->hide();
+    _testBtn->raise();
+}
+
+void MainViewController::viewWillAppear(bool animated)
+{
+    // 1
+    ZOVARootController::viewWillAppear(animated);
+    // 2
+    updateAlarmModelArray();
+    // 3
+    _alarmButton->setSelected(LiveSupport::settingIsTrue(QStringLiteral("ZOVA_SINGLE_ALARM")));
+    // 4
+    if (m_clockTimer)
+        m_timers.cancel(m_clockTimer);
+    m_clockTimer = m_timers.repeating(1000, [this] { updateTimeLabel(); });
+    // 5
+    _bellStatusBtn->setEnabled(LiveSupport::settingIsTrue(QStringLiteral("ZOVA_ALARM_ON")));
+    // 6
+    if (isMenuBarShow)
+        closeTopMenu();
+    // 7
+    if (!_unitChangeAlertView->isHidden())
+        _unitChangeAlertView->hide();
+    // 8
+    if (!isRecording) {
+        unRecordHistoryModel.recordDate = formatNow(now(), "yyyy-MM-dd HH:mm:ss");
+        mainView->showGraphyView(graphyViewMode);
+        if (bluetoothConnect)
+            mainView->showUnitAndAcDcForPortrail(graphyViewMode);
+    }
+    // 9
+    if (isEngineerRecord && engineerNeedRecord)
+        armEngineerRecord();
+    // 10
+    const int orientation = m_orientationSource ? m_orientationSource() : 1;
+    willAnimateRotationToInterfaceOrientation(orientation, 1.0);
+    if (!m_is568) {
+        qCInfo(lcLive, "[[UIDevice currentDevice]orientation]:%d", orientation);
+        shouldAutorotateToInterfaceOrientation(orientation);
+    }
+}
+
+void MainViewController::armEngineerRecord()
+{
+    const QString name = engineerRecordModel.engineerRecordName.value_or(QString());
+    // 1
+    upSwipeGestureRecognizer->setEnabled(false);
+    downSwipeGestureRecognizer->setEnabled(false);
+    mainView->setIsNewArray(true);
+    mainView->resetHeartBeatView();
+    heartBeatHorView->clearDataList();
+    heartBeatHorView->update();
+    heartBeatHorView->resetXoffset();
+    // 2
+    _modifyNameButton->hide();
+    _topNavigationBgBtn->setTitle(name);
+    _naviTopTitleLabel->setText(name);
+    _naviTop4HorView->show();
+    // 3
+    _addRecordView->hide();
+    addRecordViewShow = false;
+    _recordEditView->show();
+    isRecording = true;
+    // 4
+    if (LiveSupport::loadSetData(kOrientationKey).value_or(QString()) != kLandscape) {
+        mainView->raise();
+        _recordEditView->raise();
+    }
+    // 5
+    mainView->setGeometry(LiveLayout::mainViewFrame(m_is568, true));
+    _tabView->hide();
+    _topMenuButton->setEnabled(false);
+    // 6
+    sampleRateFloat = fractionToDecimal(LiveSupport::loadSetData(QStringLiteral("sample_rate")).value_or(QString()));
+    if (dataInfoDictionary) {
+        LiveSupport::saveSettringData(getUnitFromUnitType(dataInfoDictionary->dataUnit.value_or(QString()),
+                                                          dataInfoDictionary->dataFun.value_or(QString())),
+                                      QStringLiteral("Last_Unit"));
+    } else {
+        LiveSupport::saveSettringData(std::nullopt, QStringLiteral("Last_Unit"));
+    }
+    const QPixmap recordingBar = LiveSupport::image(QStringLiteral("Home_Tab_Up_Bg2"));
+    if (!LiveSupport::settingIsTrue(QStringLiteral("auto_record"))) {
+        // 7: one sample per record-key press
+        heartBeatHorView->setTouchable(false);
+        mainView->setChatViewTouchable(false);
+        _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_manual")));
+        isRecording = true;
+        _topNavigationBgBtn->setTitle(name);
+        _naviTopTitleLabel->setText(name);
+        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
+        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
+        _naviTop4HorView->show();
+        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
+        _shareButton->setBackgroundImage(LiveSupport::image(QStringLiteral("Button_Save")));
+        _shareButton->show();
+        _graphModiButton->setEnabled(true);
+        _modifyNameButton->setEnabled(true);
+        _naviTop4SaveButton->show();
+        return;
+    }
+    // 8: automatic
+    const QString startMode = LiveSupport::loadSetData(QStringLiteral("START_RECORD_MODE")).value_or(QString());
+    if (startMode != QLatin1String("MANUAL")) {
+        isRecording = true;
+        mainView->setRecordButtonEnable(false);
+        _record4HBtn->setEnabled(false);
+        _topNavigationBgBtn->setTitle(name);
+        _naviTopTitleLabel->setText(name);
+        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
+        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
+        _recordEditView->show();
+        _naviTop4HorView->show();
+        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
+        _shareButton->setBackgroundImage(LiveSupport::image(QStringLiteral("Button_Save")));
+        _shareButton->hide();
+    } else {
+        isRecording = false;
+    }
+    sampleRateFloat = fractionToDecimal(LiveSupport::loadSetData(QStringLiteral("sample_rate")).value_or(QString()));
+    sampleModelSize = LiveLayout::sampleLimit(
+        LiveSupport::loadSetData(QStringLiteral("RECORDING_TIMER_MODE")).value_or(QString()),
+        LiveSupport::loadSetData(QStringLiteral("recording_time")).value_or(QString()),
+        LiveSupport::loadSetData(QStringLiteral("sample_size")).value_or(QString()), sampleRateFloat);
+
+    auto scheduleStart = [this](qint64 seconds) {
+        _cancelButton->show();
+        _naviTopCancelButton->show();
+        _naviTop4SaveButton->hide();
+        // A second appearance arms again: never leave an earlier start pending as well.
+        cancelNotificationWithKey(kTolv);
+        creatNotification(now().addSecs(seconds), kTolv, kTolv);
+    };
+    const QString startRecord = LiveSupport::loadSetData(QStringLiteral("start_record")).value_or(QString());
+    if (startMode == QLatin1String("TIMER")) {
+        scheduleStart(startRecord.toInt());
+    } else if (startMode == QLatin1String("ALARM")) {
+        const QStringList target = startRecord.split(u' ');
+        const QStringList current = formatNow(now(), "HH mm").split(u' ');
+        const int seconds = LiveLayout::howLongBetweenTwoTimes(
+            current.value(0).toInt(), current.value(1).toInt(), target.value(0).toInt(), target.value(1).toInt());
+        scheduleStart(seconds);
+    } else if (startMode == QLatin1String("MANUAL")) {
+        _naviTop4SaveButton->hide();
+        _recordEditView->show();
+        _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_auto")));
+        _topNavigationBgBtn->setTitle(name);
+        _naviTopTitleLabel->setText(name);
+        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
+        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
+        _shareButton->hide();
+        _graphModiButton->setEnabled(false);
+        _modifyNameButton->setEnabled(false);
+        savedName = true;
+    }
+}
+
+void MainViewController::viewWillDisappear(bool animated)
+{
+    ZOVARootController::viewWillDisappear(animated);
+    if (m_clockTimer) {
+        m_timers.cancel(m_clockTimer);
+        m_clockTimer = 0;
+    }
+    if (heartBeatHorView->isVisibleTo(_orientationView)) {
+        heartBeatHorView->hide();
+        _acdc4HorLabel->hide();
+        _unit4HorLabel->hide();
+    } else {
+        _acdc4HorLabel->show();
+        _unit4HorLabel->show();
+    }
+}
+
+// ----------------------------------------------------------------------------- layouts
+
+bool MainViewController::shouldAutorotateToInterfaceOrientation(int orientation)
+{
+    const bool supported = orientation == 1 || orientation == 3 || orientation == 4;
+    _graphPopView->hide();
+    if (_editKeyboardTextField->hasFocus())
+        _editKeyboardTextField->clearFocus();
+    _editKeyboardView->hide();
+    if (supported)
+        layoutForOrientation(orientation, true);
+    return supported;
+}
+
+void MainViewController::willAnimateRotationToInterfaceOrientation(int orientation, double)
+{
+    _graphPopView->hide();
+    if (orientation == 1 || orientation == 3 || orientation == 4)
+        layoutForOrientation(orientation, false);
+    else if (addRecordViewShow)
+        _addRecordView->raise();
+}
+
+void MainViewController::layoutForOrientation(int orientation, bool olderPath)
+{
+    const QRect shown = LiveLayout::orientationViewFrame(m_is568);
+    if (orientation == 3 || orientation == 4) {
+        if (!olderPath)
+            _unitChangeAlertView->hide();
+        _orientationView->setGeometry(320, 0, shown.width(), 320);
+        _orientationView->show();
+        _orientationView->raise();
+        animateFrames({{_orientationView, shown}});
+        LiveSupport::saveSettringData(kLandscape, kOrientationKey);
+        if (graphyViewMode) {
+            heartBeatHorView->show();
+            _orientationValueLabel->hide();
+            _acdc4HorLabel->hide();
+            _unit4HorLabel->hide();
+        } else {
+            heartBeatHorView->hide();
+            _orientationValueLabel->show();
+            if (bluetoothConnect) {
+                _acdc4HorLabel->show();
+                _unit4HorLabel->show();
+            }
+        }
+        if (olderPath) {
+            _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(
+                graphyViewMode ? QStringLiteral("home_meter_button_digital") : QStringLiteral("home_meter_button_curve")));
+        }
+    } else {
+        if (!olderPath)
+            _unitChangeLandscapeAlertView->hide();
+        if (!isRecording)
+            viewPosition();
+        _recordEditView->raise();
+        _orientationView->setGeometry(320, 0, 320, m_is568 ? 568 : 480);
+        _orientationView->hide();
+        heartBeatHorView->hide();
+        if (bluetoothConnect) {
+            _acdc4HorLabel->show();
+            _unit4HorLabel->show();
+        }
+        LiveSupport::saveSettringData(kPortrail, kOrientationKey);
+        _tabView->setVisible(_naviTopTitleLabel->text() == LiveSupport::text(kMeterBack));
+        if (olderPath && isRecording)
+            _recordEditView->raise();
+        if (bluetoothConnect)
+            mainView->showUnitAndAcDcForPortrail(graphyViewMode);
+        mainView->showGraphyView(graphyViewMode);
+        _unitChangeLandscapeAlertView->hide();
+    }
+    if (addRecordViewShow) {
+        _addRecordView->show();
+        _addRecordView->raise();
+    }
+}
+
+void MainViewController::viewPosition()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{_recordEditView, mainView, _topMenuView})
+        w->raise();
+    // The status markers ride on the menu's edge; the top bar covers them while it is open.
+    _bluetoothStatusBtn->raise();
+    _bellStatusBtn->raise();
+    for (QWidget *w : std::initializer_list<QWidget *>{_topNavigationBgBtn, _topMenuButton, _outsideBlueBtn,
+                                                      _invisibleBtn4Blue, _shareButton, _cancelButton,
+                                                      _tabBarBgView, _tabHistoryBtn, _tabEngineerBtn, _tabToolBtn,
+                                                      _tabMoreBtn, _tabView})
+        w->raise();
+    // Overlays stay above the portrait pieces.
+    for (QWidget *w : std::initializer_list<QWidget *>{_unitChangeAlertView, _warningView, _bluetoothAlartView,
+                                                      _addRecordView, _saveSuccessView, _dataLoadingView})
+        w->raise();
+}
+
+// ----------------------------------------------------------------------------- top menu
+
+void MainViewController::topMenuButtonAction()
+{
+    if (isMenuBarShow)
+        closeTopMenu();
+    else
+        openTopMenu();
+}
+
+void MainViewController::openTopMenu()
+{
+    isMenuBarShow = true;
+    _topMenuButton->setImage(LiveSupport::image(QStringLiteral("home_meter_menu_icon_up")));
+    animateFrames({{_topMenuView, LiveLayout::topMenuFrame(true)},
+                   {_bluetoothStatusBtn, LiveLayout::bluetoothStatusFrame(m_is568, true)},
+                   {_bellStatusBtn, LiveLayout::bellStatusFrame(m_is568, true)}});
+}
+
+void MainViewController::closeTopMenu()
+{
+    isMenuBarShow = false;
+    _topMenuButton->setImage(LiveSupport::image(QStringLiteral("home_meter_menu_icon_down")));
+    animateFrames({{_topMenuView, LiveLayout::topMenuFrame(false)},
+                   {_bluetoothStatusBtn, LiveLayout::bluetoothStatusFrame(m_is568, false)},
+                   {_bellStatusBtn, LiveLayout::bellStatusFrame(m_is568, false)}});
+}
+
+void MainViewController::addGestureToMainView()
+{
+    upSwipeGestureRecognizer = new SwipeGestureRecognizer(SwipeGestureRecognizer::Up, mainView);
+    downSwipeGestureRecognizer = new SwipeGestureRecognizer(SwipeGestureRecognizer::Down, mainView);
+    connect(upSwipeGestureRecognizer, &SwipeGestureRecognizer::swiped, this, [this] { swipeAction(true); });
+    connect(downSwipeGestureRecognizer, &SwipeGestureRecognizer::swiped, this, [this] { swipeAction(false); });
+}
+
+void MainViewController::swipeAction(bool up)
+{
+    upSwipeGestureRecognizer->setEnabled(!isRecording);
+    downSwipeGestureRecognizer->setEnabled(!isRecording);
+    if (up)
+        closeTopMenu();
+    else
+        openTopMenu();
+}
+
+void MainViewController::naviTop4HorButtonAction()
+{
+    const int w = LiveLayout::orientationViewFrame(m_is568).width();
+    _naviTop4HorView->show();
+    isHorNaviBarShow = !isHorNaviBarShow;
+    _naviTopButton4Hor->setImage(LiveSupport::image(isHorNaviBarShow ? QStringLiteral("home_meter_menu_icon_up")
+                                                                     : QStringLiteral("home_meter_menu_icon_down")));
+    animateFrames({{_naviTop4HorView, QRect(0, isHorNaviBarShow ? 0 : -42, w, 69)}});
+}
+
+void MainViewController::graphySwitch4HBtnAction()
+{
+    if (graphyViewMode) {
+        if (isRecording)
+            _graphPopView->hide();
+        heartBeatHorView->hide();
+        if (bluetoothConnect) {
+            _unit4HorLabel->show();
+            _acdc4HorLabel->show();
+        }
+        _orientationValueLabel->show();
+        graphyViewMode = false;
+        _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_curve")));
+    } else {
+        heartBeatHorView->show();
+        if (bluetoothConnect) {
+            _unit4HorLabel->hide();
+            _acdc4HorLabel->hide();
+        }
+        _orientationValueLabel->hide();
+        graphyViewMode = true;
+        _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_digital")));
+    }
+}
+
+// ----------------------------------------------------------------------------- handlers
+
+void MainViewController::receiveDataFromAppDelegate(const std::any &object)
+{
+    // Keep the last reading; filtering and display come with the reading intake.
+    if (const auto *record = std::any_cast<ReadingRecord>(&object))
+        dataInfoDictionary = *record;
+    else if (const auto *map = std::any_cast<QVariantMap>(&object))
+        dataInfoDictionary = ReadingRecord::fromVariantMap(*map);
+}
+
+void MainViewController::engineerDataRecord(const std::any &) {}
+void MainViewController::startAutoRecord() {}
+void MainViewController::cancelNotification() {}
+void MainViewController::updateAlarmModelArray() {}
+void MainViewController::setBluetoothButtonHL() {}
+void MainViewController::setBluetoothButtonUnHL() {}
+
+void MainViewController::keyboardWillShow(int keyboardHeight)
+{
+    keyboradHeight = keyboardHeight;
+}
+
+void MainViewController::saveDataEmergency() {}
+
+void MainViewController::initSettingData()
+{
+    if (!LiveSupport::loadSetData(QStringLiteral("ZOVA_ALARM_ON")))
+        LiveSupport::saveSettringData(QStringLiteral("1"), QStringLiteral("ZOVA_ALARM_ON"));
+    _addViewTitleLabel->setText(LiveSupport::text(QStringLiteral("MAIN_ADD_VIEW_TITLE")));
+    _canceladdViewButton->setTitle(LiveSupport::text(QStringLiteral("MAIN_ADD_VIEW_CANCEL")));
+    _doneAddViewButton->setTitle(LiveSupport::text(QStringLiteral("MAIN_ADD_VIEW_ADD")));
+    _addNameI18Label->setText(LiveSupport::text(QStringLiteral("MAIN_ADD_VIEW_NAME")));
+    _gpsI18Label->setText(LiveSupport::text(QStringLiteral("MAIN_ADD_VIEW_GPS")));
+    _naviTop4SaveButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
+    _naviTopCancelButton->setTitle(LiveSupport::text(QStringLiteral("Cancel_Title")));
+    _warn220ComBtn->setTitle(LiveSupport::text(QStringLiteral("Ok_Title")));
+}
+
+void MainViewController::checkBluetoothDevAndChangeView() {}
+
+void MainViewController::updateTimeLabel()
+{
+    const QString text = formatNow(now(), "HH:mm:ss");
+    _time4HorizonalLabel->setText(text);
+    mainView->setTime4PorView(text);
+}
+
+void MainViewController::historyButtonAction() { jumpToTabBarControllerWithIndex(0); }
+void MainViewController::engineerButtonAction() { jumpToTabBarControllerWithIndex(1); }
+void MainViewController::toolButtonAction() { jumpToTabBarControllerWithIndex(2); }
+void MainViewController::moreButtonAction() { jumpToTabBarControllerWithIndex(3); }
+
+void MainViewController::jumpToTabBarControllerWithIndex(int index)
+{
+    qCDebug(lcLive) << "tab container requested for tab" << index;
+}
+
+void MainViewController::settingBtnAction() {}
+void MainViewController::debugButtonAction() {}
+void MainViewController::bluetoothBtnAction() {}
+void MainViewController::alarmBtnAction() {}
+
+void MainViewController::_220warningButtonAction()
+{
+    _warningView->hide();
+}
+
+void MainViewController::shareButtonAction() {}
+void MainViewController::cancelButtonAction() {}
+
+void MainViewController::unitChangeButtonAction()
+{
+    _unitChangeAlertView->hide();
+    _unitChangeLandscapeAlertView->hide();
+}
+
+void MainViewController::editKeyboardOKBtnAction()
+{
+    _editKeyboardView->hide();
+}
+
+void MainViewController::addViewCancelBtnAction() {}
+void MainViewController::addViewSaveButtonAction() {}
+void MainViewController::recordUpAction() {}
+void MainViewController::modifyNameBtnAction() {}
+
+void MainViewController::modeButtonDownAction() { m_landscapeKeys[0]->touchDown(); }
+void MainViewController::modeButtonUpAction() { m_landscapeKeys[0]->touchUpInside(); }
+void MainViewController::rangeDownAction() { m_landscapeKeys[1]->touchDown(); }
+void MainViewController::rangeUpAction() { m_landscapeKeys[1]->touchUpInside(); }
+void MainViewController::maxDownAction() { m_landscapeKeys[2]->touchDown(); }
+void MainViewController::maxUpAction() { m_landscapeKeys[2]->touchUpInside(); }
+void MainViewController::holdButtonDownAction() { m_landscapeKeys[3]->touchDown(); }
+void MainViewController::holdButtonUpAction() { m_landscapeKeys[3]->touchUpInside(); }
+bool MainViewController::isModeLongPress() const { return m_landscapeKeys[0]->isLongPress(); }
+bool MainViewController::isRangeLongPress() const { return m_landscapeKeys[1]->isLongPress(); }
+bool MainViewController::isMinLongPress() const { return m_landscapeKeys[2]->isLongPress(); }
+bool MainViewController::isHoldLongPress() const { return m_landscapeKeys[3]->isLongPress(); }
+
+void MainViewController::viewButtonClick(QAbstractButton *) {}
+
+void MainViewController::viewSendRemoteData(int code, bool isLongPress)
+{
+    sendRemoteData(code, isLongPress);
+}
+
+void MainViewController::graphySwitchButtonAction(QAbstractButton *, bool mode)
+{
+    graphyViewMode = mode;
+}
+
+void MainViewController::popViewRenameBtnAction(QAbstractButton *, QWidget *, ZOVAPopView *popView, int)
+{
+    renamePopView = popView;
+}
+
+void MainViewController::addPopView(HeartbeatChartView *, ZOVAHistoryDetailModel &, int, QPointF, ZOVAPopView *popView)
+{
+    if (popView)
+        popView->deleteLater();
+}
+
+void MainViewController::renameButtonActionInDelegate(QAbstractButton *) {}
+
+void MainViewController::alertView(int, int) {}

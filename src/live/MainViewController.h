@@ -1,0 +1,325 @@
+#pragma once
+
+#include "HeartbeatChartViewDelegate.h"
+#include "NotificationCenter.h"
+#include "ReadingRecord.h"
+#include "TimerService.h"
+#include "ZOVAEngineerRecordModel.h"
+#include "ZOVAHistoryDetailModel.h"
+#include "ZOVAHistoryModel.h"
+#include "ZOVAMainViewDelegate.h"
+#include "ZOVAPopView.h"
+#include "ZOVARootController.h"
+#include "ZOVAToolModel.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QRect>
+
+#include <any>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class HeartbeatChartView;
+class ImageButton;
+class ImageView;
+class KeyPressMachine;
+class QLabel;
+class QLineEdit;
+class SwipeGestureRecognizer;
+class ZOVAMainView;
+
+// The live measurement screen, the app's root for the whole run. It builds its views once
+// (viewDidLoad), registers its nine observers, runs the clock while it is shown, and lays
+// itself out on each appearance. Every other screen is presented over it.
+//
+// The reading intake, alarms, link state, trend, recording and layout handlers are the
+// named methods below; those whose work belongs to other parts of the screen keep minimal
+// bodies here and are filled in there.
+class MainViewController : public ZOVARootController,
+                           public ZOVAMainViewDelegate,
+                           public HeartbeatChartViewDelegate,
+                           public ZOVAPopViewDelegate
+{
+    Q_OBJECT
+public:
+    // Orientation values: 1 portrait, 2 upside down, 3 and 4 landscape, others none.
+    using OrientationSource = std::function<int()>;
+    using Clock = std::function<QDateTime()>;
+
+    explicit MainViewController(const QString &nibName = QStringLiteral("MainViewController"),
+                                QWidget *parent = nullptr);
+    // Tests pass virtual time.
+    MainViewController(TimerService &timers, QWidget *parent = nullptr);
+    ~MainViewController() override;
+
+    // Where the device orientation comes from (default: always portrait) and what "now" is.
+    void setDeviceOrientationSource(OrientationSource source) { m_orientationSource = std::move(source); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Layout moves animate over 0.5 s unless switched off (tests).
+    static void setAnimationsEnabled(bool enabled);
+
+    // Lifecycle.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+
+    // Observer handlers, in registration order.
+    void receiveDataFromAppDelegate(const std::any &object);
+    void engineerDataRecord(const std::any &object);
+    void startAutoRecord();
+    void cancelNotification();
+    void updateAlarmModelArray();
+    void setBluetoothButtonHL();
+    void setBluetoothButtonUnHL();
+    void keyboardWillShow(int keyboardHeight);
+    void saveDataEmergency();
+
+    // Set-up helpers.
+    void initSettingData();
+    void viewPosition();
+    void addGestureToMainView();
+    void swipeAction(bool up);
+    void checkBluetoothDevAndChangeView();
+    void updateTimeLabel();
+
+    // Top menu and landscape bar.
+    void topMenuButtonAction();
+    void openTopMenu();
+    void closeTopMenu();
+    void naviTop4HorButtonAction();
+    void graphySwitch4HBtnAction();
+    void voiceBtnAction() {}
+    void viewOrientation4HBtnAction() {}
+
+    // Buttons wired by the screen's layout.
+    void historyButtonAction();
+    void engineerButtonAction();
+    void toolButtonAction();
+    void moreButtonAction();
+    void jumpToTabBarControllerWithIndex(int index);
+    void settingBtnAction();
+    void debugButtonAction();
+    void bluetoothBtnAction();
+    void alarmBtnAction();
+    void _220warningButtonAction();
+    void shareButtonAction();
+    void cancelButtonAction();
+    void unitChangeButtonAction();
+    void editKeyboardOKBtnAction();
+    void addViewCancelBtnAction();
+    void addViewSaveButtonAction();
+    void recordUpAction();
+    void modifyNameBtnAction();
+
+    // Landscape meter keys (the portrait ones live on mainView).
+    void modeButtonDownAction();
+    void modeButtonUpAction();
+    void rangeDownAction();
+    void rangeUpAction();
+    void maxDownAction();
+    void maxUpAction();
+    void holdButtonDownAction();
+    void holdButtonUpAction();
+    bool isModeLongPress() const;
+    bool isRangeLongPress() const;
+    bool isMinLongPress() const;
+    bool isHoldLongPress() const;
+
+    // ZOVAMainViewDelegate.
+    void viewButtonClick(QAbstractButton *sender) override;
+    void viewSendRemoteData(int code, bool isLongPress) override;
+    void graphySwitchButtonAction(QAbstractButton *button, bool mode) override;
+    void popViewRenameBtnAction(QAbstractButton *button, QWidget *view, ZOVAPopView *popView,
+                                int modelIndex) override;
+    // HeartbeatChartViewDelegate (landscape graph) and ZOVAPopViewDelegate.
+    void addPopView(HeartbeatChartView *graph, ZOVAHistoryDetailModel &model, int modelIndex,
+                    QPointF touchGlobal, ZOVAPopView *popView) override;
+    void renameButtonActionInDelegate(QAbstractButton *button) override;
+    // The live screen answers only its unit-change alert (tag 3062).
+    void alertView(int tag, int buttonIndex) override;
+
+    bool is568() const { return m_is568; }
+    bool isPortraitMode() const;
+    bool clockRunning() const { return m_clockTimer != 0; }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    TimerService &timers() const { return m_timers; }
+
+    // ---- State (all start as 0, NO or nil).
+    std::optional<ReadingRecord> dataInfoDictionary;
+    bool bluetoothConnect = false;
+    bool isHold = false;
+    std::optional<QString> lastUnit;
+    float lastXSec = 0.0f;
+    std::vector<ZOVAToolModel> alarmModelArray;
+    bool graphyViewMode = false;
+    bool isMenuBarShow = false;
+    bool isHorNaviBarShow = false;
+    bool isRecording = false;
+    bool savedName = false;
+    bool addRecordViewShow = false;
+    bool changeUnitFlag = false;
+    ZOVAHistoryModel historyModel;
+    std::vector<ZOVAHistoryDetailModel> detailDataArray;
+    ZOVAHistoryDetailModel currentDetailModel;
+    int currentRecordID = 0;
+    int autoRecordCurrentIndex = 0;
+    float sampleRateFloat = 0.0f;
+    int sampleModelSize = 0;
+    int countDown = 0;
+    bool timerUserLess = false;
+    TimerService::Id autoRecordTimer = 0;
+    std::optional<QString> lastRecordUnit;
+    bool isEngineerRecord = false;
+    bool engineerNeedRecord = false;
+    ZOVAEngineerRecordModel engineerRecordModel;
+    int keyboradHeight = 0;
+    int modifyTag = 0;
+    QPointer<ZOVAPopView> renamePopView;
+    ZOVAHistoryModel unRecordHistoryModel;
+    std::vector<ZOVAHistoryDetailModel> unRecordDetailArray;
+
+    // ---- Views made once in viewDidLoad.
+    ZOVAMainView *mainView = nullptr;
+    HeartbeatChartView *heartBeatHorView = nullptr;
+    SwipeGestureRecognizer *upSwipeGestureRecognizer = nullptr;
+    SwipeGestureRecognizer *downSwipeGestureRecognizer = nullptr;
+
+    // ---- Outlets of the screen's layout.
+    // Top bar.
+    ImageButton *_topNavigationBgBtn = nullptr;
+    ImageButton *_shareButton = nullptr;
+    ImageButton *_cancelButton = nullptr;
+    ImageButton *_topMenuButton = nullptr;
+    ImageButton *_bluetoothStatusBtn = nullptr;
+    ImageButton *_bellStatusBtn = nullptr;
+    ImageButton *_outsideBlueBtn = nullptr;
+    ImageButton *_invisibleBtn4Blue = nullptr;
+    // Top menu.
+    QWidget *_topMenuView = nullptr;
+    ImageButton *_bluetoothButton = nullptr;
+    ImageButton *_voiceButton = nullptr;
+    ImageButton *_alarmButton = nullptr;
+    ImageButton *_settingButton = nullptr;
+    // Tab strip.
+    QWidget *_tabView = nullptr;
+    ImageView *_tabBarBgView = nullptr;
+    ImageButton *_tabHistoryBtn = nullptr;
+    ImageButton *_tabEngineerBtn = nullptr;
+    ImageButton *_tabToolBtn = nullptr;
+    ImageButton *_tabMoreBtn = nullptr;
+    // Record bar and renaming.
+    QWidget *_recordEditView = nullptr;
+    QLabel *_recordChildLabel = nullptr;
+    QLabel *_reEditNoLabel = nullptr;
+    QLabel *_reEditNameLabel = nullptr;
+    ImageButton *_modifyNameButton = nullptr;
+    QLabel *_unitKindLabel = nullptr;
+    QLabel *_recordValueLabel = nullptr;
+    QLabel *_unitLabel = nullptr;
+    QWidget *_editKeyboardView = nullptr;
+    QLineEdit *_editKeyboardTextField = nullptr;
+    ImageButton *_editNameConfirmBtn = nullptr;
+    // Add-record dialog.
+    QWidget *_addRecordView = nullptr;
+    QWidget *_addContainView = nullptr;
+    QLineEdit *_addRecordNameTextField = nullptr;
+    QLabel *_gpsValueLabel = nullptr;
+    QLabel *_addViewTitleLabel = nullptr;
+    QLabel *_addNameI18Label = nullptr;
+    QLabel *_gpsI18Label = nullptr;
+    ImageButton *_canceladdViewButton = nullptr;
+    ImageButton *_doneAddViewButton = nullptr;
+    // Landscape view.
+    QWidget *_orientationView = nullptr;
+    ImageView *_orientationMonitorImage = nullptr;
+    QLabel *_orientationValueLabel = nullptr;
+    QLabel *_unit4HorLabel = nullptr;
+    QLabel *_acdc4HorLabel = nullptr;
+    QLabel *_auto4HorLabel = nullptr;
+    QLabel *_max4HorLabel = nullptr;
+    QLabel *_min4HorLabel = nullptr;
+    QLabel *_hold4HorLabel = nullptr;
+    QLabel *_peakFlag4HorLabel = nullptr;
+    ImageView *_buzzImageView = nullptr;
+    ImageView *_doideImageView = nullptr;
+    ImageView *_warnLightning4hView = nullptr;
+    QLabel *_time4HorizonalLabel = nullptr;
+    QWidget *_graphPopView = nullptr;
+    QLabel *_graphNameLabel = nullptr;
+    QLabel *_graphValueLabel = nullptr;
+    ImageButton *_graphModiButton = nullptr;
+    ImageButton *_graphySwitch4HBtn = nullptr;
+    ImageButton *_mode4HBtn = nullptr;
+    ImageButton *_minMax4HBtn = nullptr;
+    ImageButton *_range4HBtn = nullptr;
+    ImageButton *_hold4HBtn = nullptr;
+    ImageButton *_record4HBtn = nullptr;
+    QWidget *_naviTop4HorView = nullptr;
+    ImageButton *_naviTopButton4Hor = nullptr;
+    QLabel *_naviTopTitleLabel = nullptr;
+    ImageButton *_naviTopCancelButton = nullptr;
+    ImageButton *_naviTop4SaveButton = nullptr;
+    // Unit-change prompts.
+    QWidget *_unitChangeAlertView = nullptr;
+    QLabel *_unitChangeViewLabel = nullptr;
+    QLabel *_unitChangeViewACLabel = nullptr;
+    QLabel *_unitChangeViewDCLabel = nullptr;
+    ImageView *_unitChangeViewImage = nullptr;
+    QLabel *_unitChangeViewTipsLabel = nullptr;
+    QLabel *_unitChangeViewRangeLabel = nullptr;
+    QLabel *_unitChangeViewAttentionLabel = nullptr;
+    QLabel *_unitChangeViewInfoLabel = nullptr;
+    QWidget *_unitChangeLandscapeAlertView = nullptr;
+    QLabel *_unitChangeLandscapeViewLabel = nullptr;
+    QLabel *_unitChangeLandscapeViewACLabel = nullptr;
+    QLabel *_unitChangeLandscapeViewDCLabel = nullptr;
+    ImageView *_unitChangeLandscapeViewImage = nullptr;
+    QLabel *_unitChangeLandscapeViewTipsLabel = nullptr;
+    QLabel *_unitChangeLandscapeViewRangeLabel = nullptr;
+    QLabel *_unitChangeLandscapeViewAttentionLabel = nullptr;
+    QLabel *_unitChangeLandscapeViewInfoLabel = nullptr;
+    // Overlays.
+    QWidget *_saveSuccessView = nullptr;
+    QWidget *_saveSuccessBoxBgView = nullptr;
+    QLabel *_saveMessageBoxTextLabel = nullptr;
+    QWidget *_dataLoadingView = nullptr;
+    QWidget *_warningView = nullptr;
+    QLabel *_warnViewInfoTextLabel = nullptr;
+    ImageButton *_warn220ComBtn = nullptr;
+    QWidget *_bluetoothAlartView = nullptr;
+    QLabel *_bluetoothAlarmLabel = nullptr;
+    QWidget *_blueWhiteCircleView = nullptr;
+    // Developer entries.
+    ImageButton *_testBtn = nullptr;
+    ImageButton *_protocolBtn = nullptr;
+
+    // Moves widgets to frames, animated over 0.5 s (ease in-out) unless animations are off.
+    static void animateFrames(const QList<QPair<QWidget *, QRect>> &moves);
+    // A widget's opacity (the platform's alpha); 0 also lets touches through.
+    static void setAlpha(QWidget *widget, qreal alpha);
+    static qreal alpha(QWidget *widget);
+
+private:
+    void buildInterface();
+    void buildTopBar();
+    void buildTabStrip();
+    void buildRecordBar();
+    void buildAddRecordDialog();
+    void buildLandscapeView();
+    void buildPrompts();
+    void buildOverlays();
+    void armEngineerRecord();
+    void layoutForOrientation(int orientation, bool olderPath);
+
+    TimerService &m_timers;
+    bool m_is568;
+    TimerService::Id m_clockTimer = 0;
+    std::vector<ObserverToken> m_observers;
+    KeyPressMachine *m_landscapeKeys[4] = {}; // MODE, RANGE, MAX/MIN, HOLD
+    OrientationSource m_orientationSource;
+    Clock m_clock;
+};

@@ -1,0 +1,102 @@
+#include "ImageButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageButton::ImageButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ImageButton::setBackgroundImage(const QPixmap &pixmap, State state)
+{
+    m_backgrounds.insert(state, pixmap);
+    update();
+}
+
+void ImageButton::setImage(const QPixmap &pixmap, State state)
+{
+    m_images.insert(state, pixmap);
+    update();
+}
+
+void ImageButton::setTitleColor(const QColor &color)
+{
+    m_titleColor = color;
+    update();
+}
+
+void ImageButton::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+ImageButton::State ImageButton::currentState() const
+{
+    if (!isEnabled())
+        return Disabled;
+    if (isDown())
+        return Highlighted;
+    if (m_selected)
+        return Selected;
+    return Normal;
+}
+
+QPixmap ImageButton::pick(const QHash<int, QPixmap> &set) const
+{
+    const State s = currentState();
+    auto it = set.constFind(s);
+    if (it != set.constEnd() && !it->isNull())
+        return *it;
+    // A selected button that is pressed shows its selected picture when it has no pressed one.
+    if (s == Highlighted && m_selected) {
+        it = set.constFind(Selected);
+        if (it != set.constEnd() && !it->isNull())
+            return *it;
+    }
+    return set.value(Normal);
+}
+
+void ImageButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Without a picture of its own, a disabled button shows its normal one dimmed.
+    if (!isEnabled() && m_backgrounds.value(Disabled).isNull() && m_images.value(Disabled).isNull())
+        p.setOpacity(0.4);
+    const QPixmap bg = pick(m_backgrounds);
+    if (!bg.isNull())
+        p.drawPixmap(rect(), bg);
+    const QPixmap fg = pick(m_images);
+    if (!fg.isNull()) {
+        QSizeF size = fg.deviceIndependentSize();
+        size.scale(QSizeF(size).boundedTo(QSizeF(rect().size())), Qt::KeepAspectRatio);
+        QRectF target(QPointF(0, 0), size);
+        target.moveCenter(QRectF(rect()).center());
+        p.drawPixmap(target, fg, QRectF(fg.rect()));
+    }
+    if (!text().isEmpty()) {
+        p.setPen(isEnabled() ? m_titleColor : m_titleColor.darker(140));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+}
+
+void ImageButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasDown = isDown();
+    const bool inside = hitButton(event->position().toPoint());
+    QAbstractButton::mouseReleaseEvent(event);
+    if (wasDown && !inside && event->button() == Qt::LeftButton)
+        emit touchUpOutside();
+}
+
+QSize ImageButton::sizeHint() const
+{
+    const QPixmap bg = m_backgrounds.value(Normal);
+    return bg.isNull() ? QSize(44, 44) : bg.deviceIndependentSize().toSize();
+}

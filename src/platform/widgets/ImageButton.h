@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+
+// The platform's custom-type button: a background picture stretched over the button and
+// an optional picture centred on it, each chosen by state (a missing state falls back to
+// Normal), plus a centred title. Highlighted is "pressed while the touch is inside".
+// Touch-down is pressed(), touch-up-inside clicked(); touchUpOutside() reports a touch
+// that ended outside the button (released() without clicked()).
+class ImageButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum State { Normal, Highlighted, Selected, Disabled };
+
+    explicit ImageButton(QWidget *parent = nullptr);
+
+    void setBackgroundImage(const QPixmap &pixmap, State state = Normal);
+    void setImage(const QPixmap &pixmap, State state = Normal);
+    QPixmap backgroundImage(State state = Normal) const { return m_backgrounds.value(state); }
+    QPixmap image(State state = Normal) const { return m_images.value(state); }
+    void setTitle(const QString &title) { setText(title); }
+    QString title() const { return text(); }
+    void setTitleColor(const QColor &color);
+
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+
+    State currentState() const;
+
+signals:
+    void touchUpOutside();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    QSize sizeHint() const override;
+
+private:
+    QPixmap pick(const QHash<int, QPixmap> &set) const;
+    QHash<int, QPixmap> m_backgrounds;
+    QHash<int, QPixmap> m_images;
+    QColor m_titleColor = Qt::white;
+    bool m_selected = false;
+};
