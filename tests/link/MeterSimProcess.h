@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The meter-sim tool as a child process: its first stdout line is the pty path or port.
+class MeterSimProcess
+{
+public:
+    static bool available();
+
+    // Starts meter-sim with these arguments; false when it does not start or print its
+    // first line within the timeout.
+    bool start(const QStringList &arguments, int timeoutMs = 3000);
+    QString firstLine() const { return m_firstLine; }
+    // Everything the simulator logged so far (key frames it received...).
+    QString log();
+    // Lets it exit the way a meter goes away (SIGTERM), and waits for that.
+    void stop();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+    QString m_firstLine;
+    QByteArray m_log;
+};
