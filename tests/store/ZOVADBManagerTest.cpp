@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -270,6 +271,45 @@ TEST(ZOVADBManagerTest, ReopenSeesAFileReplacedOnDisk)
     EXPECT_TRUE(store().getAllHistory().empty());
     ASSERT_GT(store().addHistory(header(QStringLiteral("new file"))), 0);
     EXPECT_EQ(store().getAllHistory().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A process killed in the middle of storing a recording leaves all of it or none.
+TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
+{
+    int stored = 0;
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QProcess child;
+        child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD), {QStringLiteral("100000")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Wait for one finished recording, then kill it while it stores the next one.
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().constData();
+        QThread::msleep(15 + 20 * attempt);
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        stored += int(child.readAllStandardOutput().count("stored"));
+        if (QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-journal")))
+            ++killedMidway;
+    }
+    EXPECT_GT(killedMidway, 0); // at least one kill landed inside a transaction
+
+    ASSERT_TRUE(store().createAllTableNeeded()); // opening rolls a hot journal back
+    auto db = BaseDao::sharedDatabase();
+    EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    const auto headers = store().getAllHistory();
+    EXPECT_GE(int(headers.size()), stored);
+    for (const ZOVAHistoryModel &h : headers)
+        EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_History_detail where historyRecordID = ?"),
+                                  {h.historyRecordID}),
+                  100000)
+            << h.recordName->toStdString();
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), int(headers.size()) * 100000);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#include "DB.h"
+#include "LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DBTest, OpensSampleSqliteInDocumentsWithStatementCaching)
+{
+    LogCapture log;
+    DB opener;
+    auto db = opener.getDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->shouldCacheStatements());
+    EXPECT_EQ(DB::databaseFilePath(), QDir(qEnvironmentVariable("ZOVA_HOME")).filePath(QStringLiteral("Documents/sample.sqlite")));
+    EXPECT_TRUE(QFile::exists(DB::databaseFilePath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("error: no template")));
+    opener.closeDatabase();
+    EXPECT_FALSE(db->sqliteHandle());
+}
+
+TEST(DBTest, UnopenableFileReportsFailure)
+{
+    // A folder where the file should be cannot be opened as a database.
+    ASSERT_TRUE(QDir().mkpath(DB::databaseFilePath()));
+    LogCapture log;
+    DB opener;
+    EXPECT_FALSE(opener.getDatabase());
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to open database.")));
+}
+
+} // namespace
