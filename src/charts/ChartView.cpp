@@ -3,6 +3,7 @@
 #include "ChartStrings.h"
 #include "Logging.h"
 
+#include <QFontMetricsF>
 #include <QGestureEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -280,8 +281,16 @@ void ChartView::drawAxis(QPainter &p)
 
     const QPen gridPen(gridColor, 0.5);
     p.setFont(labelFont());
-    const auto text = [&p](QPointF at, const QString &s) {
+    // Value labels sit in the 45 points left of the axis; a long one is set smaller
+    // rather than run into the axis.
+    const auto text = [&p](QPointF at, const QString &s, double maxWidth = 0) {
         p.setPen(Qt::white);
+        QFont f = labelFont();
+        if (maxWidth > 0) {
+            while (f.pixelSize() > 7 && QFontMetricsF(f).horizontalAdvance(s) > maxWidth)
+                f.setPixelSize(f.pixelSize() - 1);
+        }
+        p.setFont(f);
         p.drawText(QRectF(at, QSizeF(120, 16)), Qt::AlignLeft | Qt::AlignTop, s);
     };
     for (const GridLine &l : g.xGrid()) {
@@ -294,9 +303,9 @@ void ChartView::drawAxis(QPainter &p)
         p.setPen(gridPen);
         p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
         if (l.labelled) {
-            text(l.labelAt, l.label);
+            text(l.labelAt, l.label, 42);
             if (l.hasSecondLabel)
-                text(l.secondLabelAt, l.label);
+                text(l.secondLabelAt, l.label, std::max(0.0, width() - l.secondLabelAt.x()));
         }
     }
     p.restore();

@@ -1,0 +1,113 @@
+// Chart drawing cost. Run: zova-bench --benchmark_filter=Chart|LiveGraph
+//  - StoredChart1M: one repaint (grid and curve) of a 1,000,000-reading recording, the
+//    decimating renderer against drawing every point, both timed in the same run; the
+//    counter "ratio" must stay at or below 0.1.
+//  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
+//    (24 h at 10 per second) must stay within 2x of 100.
+#include "ChartGeometry.h"
+#include "ChartScaling.h"
+#include "ChartSeries.h"
+#include "CurveRenderer.h"
+#include "HeartbeatChartView.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::vector<float> randomWalk(size_t n)
+{
+    std::vector<float> v;
+    v.reserve(n);
+    uint32_t seed = 7;
+    float x = 0;
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        x += float(int(seed >> 24) - 128) / 256.0f;
+        v.push_back(x);
+    }
+    return v;
+}
+
+double repaintMs(const ChartGeometry &g, const ChartSeries &s, CurveRenderer::Mode mode, QImage &img)
+{
+    CurveStyle style;
+    style.layered = true;
+    QElapsedTimer t;
+    t.start();
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const GridLine &l : g.xGrid())
+        p.drawLine(QPointF(l.pos, g.topY), QPointF(l.pos, g.bottomY));
+    for (const GridLine &l : g.yGrid())
+        p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
+    p.setClipRect(g.plotRect());
+    CurveRenderer::draw(p, g, s, g.visibleRange(s.size(), g.rightX - 10, 5), style, mode);
+    p.end();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void StoredChart1M(benchmark::State &state)
+{
+    const std::vector<float> values = randomWalk(1000000);
+    ChartSeries s;
+    s.assignValues(values, true);
+    ChartGeometry g;
+    ZoomPanState z;
+    float lo = 0, hi = 0;
+    ChartScaling::minMaxIgnoreOL(values, lo, hi);
+    ChartScaling::scaleStored(g, z, s.size(), hi * 1.3f, lo);
+    QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(2);
+
+    double decimated = 0, everyPoint = 0;
+    for (auto _ : state) {
+        const int rounds = 10;
+        double sum = 0;
+        for (int i = 0; i < rounds; ++i)
+            sum += repaintMs(g, s, CurveRenderer::Mode::Auto, img);
+        decimated = sum / rounds;
+        everyPoint = repaintMs(g, s, CurveRenderer::Mode::EveryPoint, img);
+        state.SetIterationTime((decimated + everyPoint) / 1000.0);
+    }
+    state.counters["decimated_ms"] = decimated;
+    state.counters["every_point_ms"] = everyPoint;
+    state.counters["ratio"] = everyPoint > 0 ? decimated / everyPoint : 0;
+}
+BENCHMARK(StoredChart1M)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void LiveGraph(benchmark::State &state)
+{
+    const long long held = state.range(0);
+    HeartbeatChartView graph(QRect(28, 79, 270, 95));
+    graph.setChartType(1);
+    graph.setBorder(1, 270, 10, 95);
+    graph.setTouchable(true);
+    ZOVAHistoryDetailModel m;
+    m.valueUnit = QStringLiteral("V");
+    m.valueName = QStringLiteral("Point");
+    m.valueExtra = QStringLiteral("1.0000");
+    const std::vector<float> values = randomWalk(size_t(held) + 100000);
+    size_t next = 0;
+    for (; next < size_t(held); ++next) {
+        m.value = values[next];
+        graph.addPoint(m);
+    }
+    QImage img(540, 190, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        m.value = values[next++ % values.size()];
+        graph.addPoint(m);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        graph.renderTo(p);
+    }
+    state.counters["readings"] = double(graph.count());
+}
+BENCHMARK(LiveGraph)->Arg(100)->Arg(864000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
