@@ -184,6 +184,7 @@ int BTDataManager::isEqualToType(const QString &type, int deviceType)
 
 void BTDataManager::deliver(const ReadingRecord &record)
 {
+    m_overflowLogged = false;
     try {
         if (m_delegate)
             m_delegate->dataManager(this, record);
@@ -362,7 +363,11 @@ void BTDataManager::bound()
             break;
         }
     }
-    qCWarning(lcFrames) << "frame buffer full; dropped" << (from - m_start) << "bytes without a frame";
+    if (!m_overflowLogged) {
+        qCWarning(lcFrames) << "frame buffer full; dropping" << (from - m_start)
+                            << "bytes without a frame (further drops are not logged until a frame comes)";
+        m_overflowLogged = true;
+    }
     m_start = std::max(m_start, from);
     m_searched = 0;
 }

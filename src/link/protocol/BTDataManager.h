@@ -83,5 +83,6 @@ private:
     qsizetype m_searched = 0;  // bytes from m_start known to hold no header start
     int m_searchedFor = 0;     // header the search state belongs to (0 none, 7370, 1 A0)
     bool m_parsing = false;
+    bool m_overflowLogged = false; // one log line per run of bytes without frames
     std::vector<QByteArray> m_pending;
 };
