@@ -214,17 +214,18 @@ void AccessoryManager::poll(Watched &watched)
         }
         return;
     }
-    if (watched.accessory) {
-        qCInfo(lcPlatform).noquote() << "meter" << watched.accessory->displayName() << "went away";
-        const QPointer<Accessory> accessory = watched.accessory;
-        watched.accessory = nullptr;
-        disconnectAccessory(accessory);
-    }
+    const QPointer<Accessory> gone = watched.accessory;
+    watched.accessory = nullptr;
+    if (gone)
+        qCInfo(lcPlatform).noquote() << "meter" << gone->displayName() << "went away";
     if (!watched.missingReported) {
         qCWarning(lcPlatform).noquote() << "meter" << watched.meter.name << "not found at"
                                         << watched.meter.devicePath << "- waiting for it";
         watched.missingReported = true;
     }
+    // Last: observers of the report may change the list `watched` lives in.
+    if (gone)
+        disconnectAccessory(gone);
 }
 
 Accessory *AccessoryManager::createAccessory(const MeterConfig &meter)

@@ -1,0 +1,214 @@
+#include "Accessory.h"
+#include "AccessoryManager.h"
+#include "AppPaths.h"
+#include "LogCapture.h"
+
+#include "ZovaResources.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DisconnectLog : AccessoryDelegate
+{
+    void accessoryDidDisconnect(Accessory *accessory) override { names << accessory->name(); }
+    QStringList names;
+};
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+TEST(AccessoryManagerTest, ParsesDeviceAtNameEntries)
+{
+    struct Case
+    {
+        const char *text;
+        bool valid;
+        const char *path;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"/dev/rfcomm0@VK-7370", true, "/dev/rfcomm0", "VK-7370"},
+        {"  /dev/ttyUSB0 @ VK-7380 ", true, "/dev/ttyUSB0", "VK-7380"},
+        {"/tmp/a@b@VK-7140B", true, "/tmp/a@b", "VK-7140B"},
+        {"@VK-7370", false, "", ""},
+        {"/dev/rfcomm0@", false, "", ""},
+        {"/dev/rfcomm0@   ", false, "", ""},
+        {"/dev/rfcomm0", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<MeterConfig> meter = AccessoryManager::parseMeter(QString::fromLatin1(c.text));
+        ASSERT_EQ(meter.has_value(), c.valid);
+        if (meter) {
+            EXPECT_EQ(meter->devicePath, QString::fromLatin1(c.path));
+            EXPECT_EQ(meter->name, QString::fromLatin1(c.name));
+        }
+    }
+}
+
+TEST(AccessoryManagerTest, MalformedEntryIsLoggedAndSkipped)
+{
+    LogCapture log;
+    AccessoryManager manager;
+    EXPECT_FALSE(manager.addConfiguredMeter(QStringLiteral("no-name-here")));
+    EXPECT_EQ(manager.addConfiguredMeters({QStringLiteral("/dev/x@VK-7370"), QStringLiteral("@"), QString()}), 1);
+    EXPECT_EQ(manager.configuredMeters().size(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("expected DEVICE@NAME")), 2);
+}
+
+TEST(AccessoryManagerTest, MetersComeFromEnvironmentAndSettingsFile)
+{
+    {
+        QSettings settings(AppPaths::preferencesFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("meters"), QStringList{QStringLiteral("/dev/rfcomm1@VK-7260BT"),
+                                                                QStringLiteral("/dev/rfcomm2@VK-715")});
+    }
+    qputenv("ZOVA_METER", "/dev/rfcomm0@VK-7370, /dev/ttyUSB3@VK-7140B,broken");
+    LogCapture log;
+    AccessoryManager manager;
+    qunsetenv("ZOVA_METER");
+    QStringList seen;
+    for (const MeterConfig &meter : manager.configuredMeters())
+        seen << meter.devicePath + QLatin1Char('@') + meter.name;
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("/dev/rfcomm0@VK-7370"), QStringLiteral("/dev/ttyUSB3@VK-7140B"),
+                                 QStringLiteral("/dev/rfcomm1@VK-7260BT"), QStringLiteral("/dev/rfcomm2@VK-715")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("broken")));
+}
+
+TEST(AccessoryManagerTest, SettingsEntryMayBeOneCommaSeparatedText)
+{
+    {
+        QFile file(AppPaths::preferencesFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nmeters=\"/dev/rfcomm5@VK-7390\"\n");
+    }
+    AccessoryManager manager;
+    ASSERT_EQ(manager.configuredMeters().size(), 1);
+    EXPECT_EQ(manager.configuredMeters().first().name, QStringLiteral("VK-7390"));
+}
+
+TEST(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
+{
+    zovaInitResources();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rfcomm0"));
+    ASSERT_TRUE(touch(path));
+    AccessoryManager manager;
+    manager.registerForLocalNotifications();
+    QSignalSpy connected(&manager, &AccessoryManager::accessoryConnected);
+    manager.addConfiguredMeter(path + QStringLiteral("@VK-7370"));
+    ASSERT_EQ(connected.size(), 1);
+    const QList<Accessory *> list = manager.connectedAccessories();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first()->name(), QStringLiteral("VK-7370"));
+    EXPECT_EQ(list.first()->devicePath(), path);
+    EXPECT_EQ(list.first()->protocolStrings(), QStringList{QStringLiteral("com.zova.meter.p1")});
+    EXPECT_EQ(list.first()->manufacturer(), QString());
+    EXPECT_GT(list.first()->connectionID(), 0u);
+    manager.refresh();
+    EXPECT_EQ(connected.size(), 1); // still the same meter
+}
+
+TEST(AccessoryManagerTest, MissingDeviceIsLoggedOnceAndVanishingDeviceDisconnects)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ttyUSB0"));
+    LogCapture log;
+    AccessoryManager manager;
+    manager.registerForLocalNotifications();
+    QSignalSpy connected(&manager, &AccessoryManager::accessoryConnected);
+    QSignalSpy disconnected(&manager, &AccessoryManager::accessoryDisconnected);
+    manager.addConfiguredMeter(MeterConfig{path, QStringLiteral("VK-7380"), {QStringLiteral("p")}});
+    manager.refresh();
+    manager.refresh();
+    EXPECT_TRUE(manager.connectedAccessories().isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("not found at ") + path), 1);
+
+    ASSERT_TRUE(touch(path));
+    manager.refresh();
+    ASSERT_EQ(connected.size(), 1);
+    Accessory *first = manager.connectedAccessories().value(0);
+    ASSERT_NE(first, nullptr);
+    const quint32 firstId = first->connectionID();
+    DisconnectLog delegate;
+    first->setDelegate(&delegate);
+
+    ASSERT_TRUE(QFile::remove(path));
+    manager.refresh();
+    manager.refresh();
+    EXPECT_EQ(disconnected.size(), 1);
+    EXPECT_EQ(delegate.names, QStringList{QStringLiteral("VK-7380")});
+    EXPECT_TRUE(manager.connectedAccessories().isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("not found at ") + path), 2); // once more after it went away
+
+    ASSERT_TRUE(touch(path));
+    manager.refresh();
+    ASSERT_EQ(manager.connectedAccessories().size(), 1);
+    EXPECT_NE(manager.connectedAccessories().first()->connectionID(), firstId);
+}
+
+TEST(AccessoryManagerTest, ReportsOnlyWhileRegistered)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m"));
+    ASSERT_TRUE(touch(path));
+    AccessoryManager manager;
+    QSignalSpy connected(&manager, &AccessoryManager::accessoryConnected);
+    manager.addConfiguredMeter(path + QStringLiteral("@VK-7370"));
+    EXPECT_EQ(connected.size(), 0);
+    EXPECT_EQ(manager.connectedAccessories().size(), 1); // listed all the same
+    manager.registerForLocalNotifications();
+    manager.unregisterForLocalNotifications();
+    manager.removeConfiguredMeter(path);
+    EXPECT_TRUE(manager.connectedAccessories().isEmpty());
+}
+
+TEST(AccessoryManagerTest, PollsOnceASecond)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rfcomm9"));
+    AccessoryManager manager;
+    manager.registerForLocalNotifications();
+    manager.addConfiguredMeter(path + QStringLiteral("@VK-7370"));
+    QSignalSpy connected(&manager, &AccessoryManager::accessoryConnected);
+    ASSERT_TRUE(touch(path));
+    EXPECT_TRUE(connected.wait(3 * AccessoryManager::pollIntervalMs));
+}
+
+TEST(AccessoryManagerTest, LostMeterTellsItsDelegateOnce)
+{
+    AccessoryManager manager;
+    manager.registerForLocalNotifications();
+    auto *accessory = new Accessory;
+    accessory->setName(QStringLiteral("VK-7370"));
+    manager.attachAccessory(accessory);
+    DisconnectLog delegate;
+    accessory->setDelegate(&delegate);
+    QSignalSpy disconnected(&manager, &AccessoryManager::accessoryDisconnected);
+    manager.accessoryLost(accessory);
+    manager.accessoryLost(accessory);
+    EXPECT_EQ(delegate.names.size(), 1);
+    EXPECT_EQ(disconnected.size(), 1);
+    EXPECT_FALSE(accessory->isConnected());
+    EXPECT_EQ(accessory->openSession(QStringLiteral("p"), nullptr), nullptr);
+}
+
+TEST(AccessoryManagerTest, BundleListCanBeReplacedForTests)
+{
+    zovaInitResources();
+    EXPECT_EQ(AccessoryManager::bundleSupportedProtocols(), QStringList{QStringLiteral("com.zova.meter.p1")});
+    AccessoryManager::setBundleInfoPath(QStringLiteral("/nonexistent/Info.plist"));
+    EXPECT_TRUE(AccessoryManager::bundleSupportedProtocols().isEmpty());
+    AccessoryManager::setBundleInfoPath(QString());
+}
+} // namespace
