@@ -191,5 +191,7 @@ TEST(ChartStrings, LookupCanBeReplaced)
     ChartStrings::setLookup(english);
     EXPECT_EQ(ChartStrings::text(QStringLiteral("DATA_DETAIL_FUN")), "Fun");
     ChartStrings::setLookup({});
-    EXPECT_FALSE(ChartStrings::text(QStringLiteral("DATA_DETAIL_FUN")).isEmpty());
+    // Back to the application's tables.
+    const QString fun = ChartStrings::text(QStringLiteral("DATA_DETAIL_FUN"));
+    EXPECT_TRUE(fun == QLatin1String("Fun") || fun == QStringLiteral("\u529f\u80fd")) << fun.toStdString();
 }
