@@ -280,32 +280,40 @@ void ChartView::drawAxis(QPainter &p)
         p.drawLine(QPointF(g.rightX, g.bottomY), QPointF(g.rightX, g.topY));
 
     const QPen gridPen(gridColor, 0.5);
-    p.setFont(labelFont());
-    // Value labels sit in the 45 points left of the axis; a long one is set smaller
-    // rather than run into the axis.
-    const auto text = [&p](QPointF at, const QString &s, double maxWidth = 0) {
+    const auto text = [&p](QPointF at, const QString &s) {
         p.setPen(Qt::white);
-        QFont f = labelFont();
-        if (maxWidth > 0) {
-            while (f.pixelSize() > 7 && QFontMetricsF(f).horizontalAdvance(s) > maxWidth)
-                f.setPixelSize(f.pixelSize() - 1);
-        }
-        p.setFont(f);
         p.drawText(QRectF(at, QSizeF(120, 16)), Qt::AlignLeft | Qt::AlignTop, s);
     };
+    p.setFont(labelFont());
     for (const GridLine &l : g.xGrid()) {
         p.setPen(gridPen);
         p.drawLine(QPointF(l.pos, g.topY), QPointF(l.pos, g.bottomY));
         if (l.labelled)
             text(l.labelAt, l.label);
     }
-    for (const GridLine &l : g.yGrid()) {
+    // Value labels sit in the 45 points left of the axis; long ones are all set a little
+    // smaller rather than run into the axis.
+    const std::vector<GridLine> rows = g.yGrid();
+    QFont valueFont = labelFont();
+    double widest = 0;
+    for (const GridLine &l : rows)
+        if (l.labelled)
+            widest = std::max(widest, QFontMetricsF(valueFont).horizontalAdvance(l.label));
+    while (valueFont.pixelSize() > 8 && widest > 42) {
+        valueFont.setPixelSize(valueFont.pixelSize() - 1);
+        widest = 0;
+        for (const GridLine &l : rows)
+            if (l.labelled)
+                widest = std::max(widest, QFontMetricsF(valueFont).horizontalAdvance(l.label));
+    }
+    p.setFont(valueFont);
+    for (const GridLine &l : rows) {
         p.setPen(gridPen);
         p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
         if (l.labelled) {
-            text(l.labelAt, l.label, 42);
+            text(l.labelAt, l.label);
             if (l.hasSecondLabel)
-                text(l.secondLabelAt, l.label, std::max(0.0, width() - l.secondLabelAt.x()));
+                text(l.secondLabelAt, l.label);
         }
     }
     p.restore();
