@@ -6,6 +6,7 @@
 #include "StoreLock.h"
 #include "ZipException.h"
 #include "ZipFile.h"
+#include "ZOVADBManager.h"
 #include "iCloudSynchronizerDelegate.h"
 
 #include <QCoreApplication>
@@ -164,12 +165,15 @@ iCloudSynchronizer::iCloudSynchronizer() : m_hooks(defaultStoreHooks())
 iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
 {
     StoreHooks h;
-    h.databasePath = [] { return AppPaths::documents() + QLatin1Char('/') + DatabaseName; };
+    h.databasePath = [] { return ZOVADBManager::databaseFilePath(); };
     h.withStoreQuiet = [](const std::function<void()> &f) {
+        // Saves already queued (e.g. on entering the background) go into the copy.
+        ZOVADBManager::defaultManager().waitForPendingWork();
         StoreGuard guard(StoreLock::mutex());
         f();
     };
-    h.afterRestore = [] {};
+    // Fresh connections and statements, and the tables an older copy may lack.
+    h.afterRestore = [] { ZOVADBManager::defaultManager().reopenDatabase(); };
     return h;
 }
 

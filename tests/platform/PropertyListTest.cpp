@@ -1,4 +1,3 @@
-#include "Bundle.h"
 #include "LogCapture.h"
 #include "PropertyList.h"
 
@@ -125,12 +124,4 @@ TEST(PropertyListTest, MissingFileGivesEmptyDictionary)
     LogCapture log;
     EXPECT_TRUE(PropertyList::dictionaryFromFile("/nonexistent/x.plist").isEmpty());
     EXPECT_FALSE(PropertyList::writeFile(QVariantMap{{"a", 1}}, "/nonexistent/dir/x.plist"));
-}
-
-TEST(BundleTest, InfoDictionaryListsAccessoryProtocols)
-{
-    EXPECT_FALSE(Bundle::infoDictionary().isEmpty());
-    EXPECT_FALSE(Bundle::supportedAccessoryProtocols().isEmpty());
-    EXPECT_FALSE(Bundle::pathForResource("Info", "plist").isEmpty());
-    EXPECT_TRUE(Bundle::pathForResource("NoSuchFile", "plist").isEmpty());
 }

@@ -403,3 +403,38 @@ TEST_F(CloudFixture, IgnoreListAndListing)
     EXPECT_TRUE(QFile::exists(localVersionFile()));
     EXPECT_EQ(contents(dbPath()), QStringLiteral("local:3"));
 }
+
+#include "ZOVADBManager.h"
+
+// Through the record store itself: its open connection sees the restored rows.
+TEST_F(CloudFixture, RoundTripThroughTheRecordStore)
+{
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(store.createAllTableNeeded());
+    for (int i = 0; i < 3; ++i) {
+        ZOVAToolModel tool;
+        tool.alarmName = QStringLiteral("preset %1").arg(i);
+        tool.alarmType = QStringLiteral("DC V");
+        tool.alarmMin = -i;
+        tool.alarmMax = 100 + i;
+        ASSERT_GT(store.addToolByToolModel(tool), 0);
+    }
+    const auto before = store.getAllTools();
+    ASSERT_EQ(before.size(), 3u);
+    engine().startSynchronizeData();
+    EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), 1);
+
+    // A second installation: an empty store of its own, then the download.
+    useNewHome();
+    ASSERT_TRUE(store.reopenDatabase());
+    EXPECT_TRUE(store.getAllTools().empty());
+    engine().startSynchronizeData();
+    EXPECT_EQ(store.getAllTools(), before);
+    EXPECT_EQ(readVersion(localVersionFile()), 1);
+
+    // The restored store keeps working.
+    ZOVAToolModel more;
+    more.alarmName = QStringLiteral("after");
+    EXPECT_GT(store.addToolByToolModel(more), 0);
+    EXPECT_EQ(store.getAllTools().size(), 4u);
+}
