@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -28,8 +29,10 @@ bool writePhoto(const QImage &image, const QString &key, QString *nameOut)
         return false;
     }
     const QString path = AppPaths::documentsFile(name);
-    if (path.isEmpty() || !image.save(path, "JPEG", 10)) {
-        qCWarning(lcStore) << "could not write photo" << name;
+    // Written whole or not at all: a cut-off JPEG would replace a good photo.
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 10) || !file.commit()) {
+        qCWarning(lcStore) << "could not write photo" << name << file.errorString();
         return false;
     }
     if (nameOut)
