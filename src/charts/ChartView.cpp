@@ -184,21 +184,22 @@ ChartView::Hit ChartView::hitAt(QPointF p, double radius) const
     return hit;
 }
 
-void ChartView::showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show)
+void ChartView::showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show,
+                               bool baseForm)
 {
     const PopupLayout::ValueTexts texts = PopupLayout::storedTexts(m, fun, &ChartStrings::text);
     // Shown in the window so a bubble near the chart's edge is not cut off.
     QWidget *host = window() ? window() : this;
-    ZOVAPopView *pop = ZOVAPopView::initWithFrame(QRect(int(hit.point.x()), int(hit.point.y()) - 89, 123, 89), host);
+    const int x = int(hit.point.x()), y = int(hit.point.y());
+    ZOVAPopView *pop = ZOVAPopView::initWithFrame(baseForm ? QRect(x - 36, y - 89, 85, 89) : QRect(x, y - 89, 123, 89), host);
     pop->nameLabel()->setText(texts.name);
     pop->valueLabel()->setText(texts.value);
     pop->funLabel()->setText(texts.fun);
-    pop->timeLable()->setText(texts.time);
+    pop->timeLable()->setText(baseForm ? m.recordTime.value_or(QString()) : texts.time);
     replacePopup(pop);
-    const PopupLayout::Placement pl = positivePopView(pop, hit.point);
-    m_popFrame = pl.frame;
+    m_popFrame = baseForm ? pop->frame() : positivePopView(pop, hit.point).frame;
     if (host != this)
-        pop->setFrame(QRect(mapTo(host, pl.frame.topLeft()), pl.frame.size()));
+        pop->setFrame(QRect(mapTo(host, m_popFrame.topLeft()), m_popFrame.size()));
     if (show) {
         pop->show();
         pop->raise();
@@ -219,7 +220,7 @@ void ChartView::storedChartTap(QPointF p)
     if (!m)
         return;
     const bool show = m_geo.chartType == 0 || m_geo.chartType == hit.curve;
-    showValuePopup(hit, *m, m->valueType.value_or(QString()), show);
+    showValuePopup(hit, *m, m->valueType.value_or(QString()), show, false);
 }
 
 void ChartView::touchesEnded(QPointF p)
@@ -236,7 +237,7 @@ void ChartView::touchesEnded(QPointF p)
     if (!m)
         return;
     const bool show = m_geo.chartType == 0 || m_geo.chartType == hit.curve;
-    showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show);
+    showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show, true);
 }
 
 void ChartView::drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX)

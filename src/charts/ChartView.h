@@ -111,7 +111,7 @@ protected:
     void drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX);
     void clearHitMaps();
     void resizeHitMaps();
-    void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show);
+    void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show, bool baseForm);
     void closePopup();
     void replacePopup(ZOVAPopView *pop);
     // Value pop-up of the stored charts (DataChartView, CompareChartView).

@@ -118,6 +118,7 @@ void ZOVAPopView::autoClose()
 {
     m_closeTimer = new QTimer(this);
     m_closeTimer->setSingleShot(true);
+    m_closeTimer->setTimerType(Qt::PreciseTimer);  // 5.0 s, not within a coarse 5 %
     m_closeTimer->setInterval(kAutoCloseMs);
     connect(m_closeTimer, &QTimer::timeout, this, &ZOVAPopView::doClose);
     m_closeTimer->start();

@@ -281,3 +281,23 @@ TEST(HeartbeatChartView, ScrolledOutPointsCannotBeTapped)
     graph.touchesEnded(QPointF(100, 100));
     EXPECT_EQ(delegate.calls, 0);
 }
+
+TEST(DataChartView, PinchOnALongRecording)
+{
+    std::vector<float> v(1000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(i % 7);
+    auto list = readings(v);
+    DataChartView chart;
+    chart.setDataItem(&list);
+    chart.setMaxMin(6 * 1.3f, 0);
+    EXPECT_DOUBLE_EQ(chart.zoomState().maxScale, 500);
+    chart.setScale(0.3f);
+    // Pinching in below the minimum does nothing (but the 300-sample window is entered).
+    chart.handlePinch(0.8, false, true, QPointF(185, 115));
+    EXPECT_FLOAT_EQ(chart.scale(), 0.3f);
+    EXPECT_EQ(chart.geometry().xPoints, 300);
+    // Pinching out first lifts the zoom to the minimum.
+    chart.handlePinch(1.2, true, false, QPointF(185, 115));
+    EXPECT_NEAR(chart.scale(), 0.4 * std::pow(1.2, 1 / 16.0), 1e-6);
+}

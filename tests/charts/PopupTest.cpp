@@ -121,6 +121,7 @@ TEST(ZOVAPopView, ValuePopupClosesItselfAfterFiveSeconds)
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_EQ(timer->interval(), 5000);
     EXPECT_GT(timer->remainingTime(), 4000);
     EXPECT_LE(timer->remainingTime(), 5000);
