@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <charconv>
 #include <cstring>
 #include <iterator>
 
@@ -85,7 +86,11 @@ QString proVK715::floatStringFormat(float value)
 {
     if (value == 0.0f)
         return QStringLiteral("0");
-    QString text = QString::number(double(value), 'f', 4);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value),
+                                      std::chars_format::fixed, 4);
+    QString text = result.ec == std::errc() ? QString::fromLatin1(buffer, result.ptr - buffer)
+                                            : QString::number(double(value), 'f', 4);
     while (text.endsWith(u'0'))
         text.chop(1);
     if (text.endsWith(u'.'))
