@@ -231,10 +231,15 @@ void MeterSimulator::attachFd(int fd)
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 return;
-            // No reader on the other side any more: stop listening, keep sending.
-            if (n < 0 && errno == EIO)
-                return;
+            // Nobody has the far end of a pty open: look again a little later instead of
+            // spinning on the hang-up.
             m_fdNotifier->setEnabled(false);
+            if (n < 0 && errno == EIO) {
+                QTimer::singleShot(200, this, [this] {
+                    if (m_fdNotifier)
+                        m_fdNotifier->setEnabled(true);
+                });
+            }
             return;
         }
     });
