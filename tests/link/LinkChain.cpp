@@ -33,10 +33,10 @@ QList<ReadingRecord> decodeChunks(const QList<QByteArray> &chunks)
     return records;
 }
 
-bool isSubsequence(const QList<ReadingRecord> &part, const QList<ReadingRecord> &whole)
+bool isSubsequence(const QList<ReadingRecord> &sub, const QList<ReadingRecord> &whole)
 {
     qsizetype j = 0;
-    for (const ReadingRecord &record : part) {
+    for (const ReadingRecord &record : sub) {
         while (j < whole.size() && !(whole[j] == record))
             ++j;
         if (j == whole.size())

@@ -26,5 +26,5 @@ private:
 // The readings a frame finder of its own makes of exactly these chunks.
 QList<ReadingRecord> decodeChunks(const QList<QByteArray> &chunks);
 
-// True when every element of part appears in whole, in the same order.
-bool isSubsequence(const QList<ReadingRecord> &part, const QList<ReadingRecord> &whole);
+// True when every element of sub appears in whole, in the same order.
+bool isSubsequence(const QList<ReadingRecord> &sub, const QList<ReadingRecord> &whole);
