@@ -35,7 +35,7 @@ AccessorySession *Accessory::openSession(const QString &protocolString, QObject 
                                             << "(retried on reconnect)";
             m_lastOpenError = error;
         } else {
-            qCDebug(lcPlatform).noquote() << "still cannot open meter" << displayName() << "-" << error;
+            qCDebug(lcPlatform).noquote() << "meter" << displayName() << "still unavailable -" << error;
         }
         return nullptr;
     }
