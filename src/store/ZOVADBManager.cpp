@@ -10,6 +10,9 @@
 #include "ZOVAHistoryDetailDAO.h"
 #include "ZOVAToolDAO.h"
 
+#include <QFile>
+#include <sqlite3.h>
+
 #include <exception>
 
 namespace {
@@ -332,4 +335,82 @@ bool ZOVADBManager::reopenDatabase()
     StoreGuard guard(StoreLock::mutex());
     const bool opened = BaseDao::reopenSharedDatabase();
     return createAllTableNeeded() && opened;
+}
+
+namespace {
+
+// Copies every page of `from` into `to` in one step.
+bool copyDatabase(sqlite3 *to, sqlite3 *from)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) {
+        qCWarning(lcStore).noquote() << QStringLiteral("backup failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(to)));
+        return false;
+    }
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcStore).noquote() << QStringLiteral("backup failed (%1): %2").arg(rc).arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ZOVADBManager::snapshotDatabase(const QString &targetPath)
+{
+    waitForPendingWork();
+    StoreGuard guard(StoreLock::mutex());
+    auto db = BaseDao::sharedDatabase();
+    if (!db || !db->sqliteHandle())
+        return false;
+    QFile::remove(targetPath);
+    sqlite3 *target = nullptr;
+    bool ok = sqlite3_open(targetPath.toUtf8().constData(), &target) == SQLITE_OK
+              && copyDatabase(target, db->sqliteHandle());
+    if (target && sqlite3_close(target) != SQLITE_OK)
+        ok = false;
+    if (!ok) {
+        qCWarning(lcStore).noquote() << QStringLiteral("could not write a copy of the database to %1").arg(targetPath);
+        QFile::remove(targetPath);
+    }
+    return ok;
+}
+
+bool ZOVADBManager::restoreDatabase(const QString &sourcePath)
+{
+    sqlite3 *source = nullptr;
+    if (sqlite3_open_v2(sourcePath.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        qCWarning(lcStore).noquote() << QStringLiteral("cannot open %1 as a database").arg(sourcePath);
+        sqlite3_close(source);
+        return false;
+    }
+    bool sound = false;
+    sqlite3_stmt *check = nullptr;
+    if (sqlite3_prepare_v2(source, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+        && sqlite3_step(check) == SQLITE_ROW) {
+        const char *answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
+        sound = answer && qstrcmp(answer, "ok") == 0;
+    }
+    sqlite3_finalize(check);
+    if (!sound) {
+        qCWarning(lcStore).noquote() << QStringLiteral("%1 is not a sound database; the store is left as it was").arg(sourcePath);
+        sqlite3_close(source);
+        return false;
+    }
+    waitForPendingWork();
+    bool ok = false;
+    {
+        StoreGuard guard(StoreLock::mutex());
+        auto db = BaseDao::sharedDatabase();
+        if (db && db->sqliteHandle() && !db->inTransaction()) {
+            db->clearCachedStatements();
+            ok = copyDatabase(db->sqliteHandle(), source);
+        }
+        sqlite3_close(source);
+        if (ok)
+            ok = createAllTableNeeded();
+    }
+    return ok;
 }

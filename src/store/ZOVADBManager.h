@@ -102,8 +102,17 @@ public:
     void waitForPendingWork();
 
     // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
-    // tables exist. For after the file was replaced on disk (call under the store lock).
+    // tables exist. For after the file was replaced on disk (takes the store lock itself).
     bool reopenDatabase();
+
+    // A consistent copy of the whole database written to targetPath (replacing it), taken
+    // with SQLite's backup API under the store lock after the queued work has finished.
+    // Never call from a task queued with enqueue().
+    bool snapshotDatabase(const QString &targetPath);
+    // Replaces the live database with the one at sourcePath, which must pass
+    // PRAGMA quick_check; copied in under the store lock with the backup API, so open
+    // connections see the new content. A file that is no database changes nothing.
+    bool restoreDatabase(const QString &sourcePath);
 
 private:
     ZOVADBManager();

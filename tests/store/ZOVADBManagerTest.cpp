@@ -1,9 +1,11 @@
+#include "AppPaths.h"
 #include "DB.h"
 #include "LogCapture.h"
 #include "StoreLock.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDAO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -310,6 +312,44 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
                   100000)
             << h.recordName->toStdString();
     EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), int(headers.size()) * 100000);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZOVADBManagerTest, SnapshotAndRestoreGoThroughTheBackupApi)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    const int32_t first = store().addHistoryWithDetails(header(QStringLiteral("first"), QStringLiteral("V"), 4), readings(4));
+    store().enqueue([] { store().addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); });
+    const QString copy = QDir(AppPaths::temporary()).filePath(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(store().snapshotDatabase(copy)); // waits for the queued recording
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-wal")));
+
+    // Changes after the snapshot are undone by restoring it.
+    ASSERT_TRUE(store().delHistoryByHistoryRecordID(first));
+    ASSERT_GT(store().addHistory(header(QStringLiteral("later"))), 0);
+    ASSERT_TRUE(store().restoreDatabase(copy));
+    const auto all = store().getAllHistorywithAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].recordName, QStringLiteral("first"));
+    EXPECT_EQ(all[0].historyDetailArray->size(), 4u);
+    EXPECT_EQ(all[1].recordName, QStringLiteral("queued"));
+
+    // Something that is not a database never replaces the store.
+    const QString junk = QDir(AppPaths::temporary()).filePath(QStringLiteral("junk.sqlite"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'j'));
+    }
+    LogCapture log;
+    EXPECT_FALSE(store().restoreDatabase(junk));
+    EXPECT_FALSE(store().restoreDatabase(junk + QStringLiteral(".missing")));
+    EXPECT_EQ(store().getAllHistory().size(), 2u);
+    ASSERT_GT(store().addHistory(header(QStringLiteral("still writable"))), 0);
 }
 
 } // namespace

@@ -1,0 +1,222 @@
+// Record store: one recording of 1,000,000 readings stored and loaded through the facade,
+// each against the raw SQLite loop doing the same work in the same run.
+//   zova-bench --benchmark_filter=Store
+// Counters: raw_s / facade_s (seconds), ratio (facade / raw; the targets are <= 1.5 for
+// storing and <= 2 for loading) and, for the load, peak_MB (resident memory added while
+// loading).
+#include "BaseDao.h"
+#include "DB.h"
+#include "ZOVADBManager.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kReadings = 1000000;
+
+struct Fixture
+{
+    std::vector<ZOVAHistoryDetailModel> readings;
+    // The same texts as UTF-8, for the raw loop.
+    std::vector<std::string> names, times, extras;
+};
+
+const Fixture &fixture()
+{
+    static const Fixture f = [] {
+        Fixture f;
+        f.readings.reserve(kReadings);
+        const QString unit = QStringLiteral("V");
+        const QString type = QStringLiteral("DC");
+        for (int i = 0; i < kReadings; ++i) {
+            ZOVAHistoryDetailModel m;
+            m.value = float(i % 1000) * 0.01f;
+            m.recordNumble = i * 10;
+            m.recordTime = QStringLiteral("2026-12-12 %1:%2:%3")
+                               .arg((i / 36000) % 24, 2, 10, QLatin1Char('0'))
+                               .arg((i / 600) % 60, 2, 10, QLatin1Char('0'))
+                               .arg((i / 10) % 60, 2, 10, QLatin1Char('0'));
+            m.valueName = QStringLiteral("bench_%1").arg(i + 1);
+            m.valueExtra = QString::number(double(m.value), 'f', 2);
+            m.valueUnit = unit;
+            m.valueType = type;
+            m.historyRecordID = 1;
+            m.engineerID = -1;
+            m.engineerRecordID = -1;
+            f.names.push_back(m.valueName->toStdString());
+            f.times.push_back(m.recordTime->toStdString());
+            f.extras.push_back(m.valueExtra->toStdString());
+            f.readings.push_back(std::move(m));
+        }
+        return f;
+    }();
+    return f;
+}
+
+ZOVAHistoryModel benchHeader()
+{
+    ZOVAHistoryModel h;
+    h.recordName = QStringLiteral("bench");
+    h.recordType = QStringLiteral("V");
+    h.historyRecordCount = QString::number(kReadings);
+    return h;
+}
+
+QString rawPath()
+{
+    return QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("raw.sqlite"));
+}
+
+// A fresh record store file with its tables.
+void freshStore()
+{
+    BaseDao::closeSharedDatabase();
+    QFile::remove(DB::databaseFilePath());
+    ZOVADBManager::defaultManager().createAllTableNeeded();
+}
+
+sqlite3 *freshRaw()
+{
+    QFile::remove(rawPath());
+    sqlite3 *db = nullptr;
+    sqlite3_open(rawPath().toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS tb_History_detail(historyDetailRecordID integer primary key,recordNumble "
+                 "integer,value float,valueName text,recordTime text,historyRecordID integer, engineerID integer, "
+                 "engineerRecordID integer,valueUnit text,valueExtra text,valueType text)",
+                 nullptr, nullptr, nullptr);
+    return db;
+}
+
+double rawInsert(sqlite3 *db)
+{
+    const Fixture &f = fixture();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,recordTime,"
+                       "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                       -1, &stmt, nullptr);
+    for (size_t i = 0; i < f.readings.size(); ++i) {
+        const ZOVAHistoryDetailModel &m = f.readings[i];
+        sqlite3_bind_int(stmt, 1, m.historyRecordID);
+        sqlite3_bind_int(stmt, 2, m.recordNumble);
+        sqlite3_bind_double(stmt, 3, double(m.value));
+        sqlite3_bind_text(stmt, 4, f.names[i].data(), int(f.names[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 5, f.times[i].data(), int(f.times[i].size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 6, m.engineerID);
+        sqlite3_bind_int(stmt, 7, m.engineerRecordID);
+        sqlite3_bind_text(stmt, 8, "V", 1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 9, f.extras[i].data(), int(f.extras[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 10, "DC", 2, SQLITE_STATIC);
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double rawStep(sqlite3 *db, int64_t &touched)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "select * from tb_History_detail where historyRecordID = ?", -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, 1);
+    int64_t sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c : {0, 1, 5, 6, 7})
+            sum += sqlite3_column_int(stmt, c);
+        sum += int64_t(sqlite3_column_double(stmt, 2));
+        for (int c : {3, 4, 8, 9, 10}) {
+            const unsigned char *text = sqlite3_column_text(stmt, c);
+            sum += text ? text[0] + sqlite3_column_bytes(stmt, c) : 0;
+        }
+    }
+    sqlite3_finalize(stmt);
+    touched = sum;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+long statusKB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return 0;
+}
+
+void BM_StoreRecordingVsRawInsert(benchmark::State &state)
+{
+    fixture();
+    double raw = 0, facade = 0;
+    for (auto _ : state) {
+        sqlite3 *db = freshRaw();
+        raw = rawInsert(db);
+        sqlite3_close(db);
+
+        freshStore();
+        const ZOVAHistoryModel header = benchHeader();
+        QElapsedTimer timer;
+        timer.start();
+        const int32_t id = ZOVADBManager::defaultManager().addHistoryWithDetails(header, fixture().readings);
+        facade = double(timer.nsecsElapsed()) / 1e9;
+        if (id < 0)
+            state.SkipWithError("store failed");
+    }
+    state.counters["raw_s"] = raw;
+    state.counters["facade_s"] = facade;
+    state.counters["ratio"] = facade / raw;
+}
+BENCHMARK(BM_StoreRecordingVsRawInsert)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_LoadRecordingVsRawStep(benchmark::State &state)
+{
+    // Stored once by the facade and once raw, then loaded both ways.
+    fixture();
+    freshStore();
+    ZOVADBManager::defaultManager().addHistoryWithDetails(benchHeader(), fixture().readings);
+    sqlite3 *db = freshRaw();
+    rawInsert(db);
+    double raw = 0, facade = 0, peakMB = 0;
+    size_t loaded = 0;
+    int64_t touched = 0;
+    for (auto _ : state) {
+        raw = rawStep(db, touched);
+        benchmark::DoNotOptimize(touched);
+
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak resident size
+        const long before = statusKB("VmRSS");
+        QElapsedTimer timer;
+        timer.start();
+        const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(1);
+        facade = double(timer.nsecsElapsed()) / 1e9;
+        peakMB = double(statusKB("VmHWM") - before) / 1024.0;
+        loaded = readings.size();
+    }
+    sqlite3_close(db);
+    if (loaded != size_t(kReadings))
+        state.SkipWithError("load lost readings");
+    state.counters["raw_s"] = raw;
+    state.counters["facade_s"] = facade;
+    state.counters["ratio"] = facade / raw;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["readings"] = double(loaded);
+}
+BENCHMARK(BM_LoadRecordingVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
