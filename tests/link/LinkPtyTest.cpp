@@ -110,6 +110,7 @@ TEST_F(LinkPtyTest, RandomBytesBetweenFramesLeaveTheLinkWorking)
     ASSERT_TRUE(pty.isValid());
     LinkChain chain;
     NotificationRecorder notes;
+    LogCapture log;
     plug(pty.slavePath(), QStringLiteral("VK-7370"));
     driver().setupBTEnvironment();
     ASSERT_EQ(notes.setups, QList<int>{1});
@@ -120,6 +121,7 @@ TEST_F(LinkPtyTest, RandomBytesBetweenFramesLeaveTheLinkWorking)
         c = char(random.bounded(256));
     ASSERT_TRUE(pty.write(noise));
     EXPECT_TRUE(QTest::qWaitFor([&] { return chain.bytes >= noise.size(); }, Timeout));
+    EXPECT_TRUE(log.contains(QStringLiteral("zova.frames: "))); // the frame finder says what it dropped
 
     MeterSimulator simulator(7370);
     const QByteArray frame = simulator.nextChunk();
