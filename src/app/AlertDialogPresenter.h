@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Alert.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// Shows the app's alerts as small window-modal message boxes over the main window
+// (not blocking the event loop: readings keep flowing while an alert is up).
+class AlertDialogPresenter
+{
+public:
+    // Installs the presenter for the whole run; alerts sit on the widget `parent` gives at
+    // the time (the main window once it exists).
+    static void install(std::function<QWidget *()> parent);
+    static void present(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion);
+};

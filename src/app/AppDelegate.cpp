@@ -1,0 +1,382 @@
+#include "AppDelegate.h"
+
+#include "TestPickerViewController.h"
+#include "TestProtocolViewController.h"
+
+#include "AccessoryManager.h"
+#include "Alert.h"
+#include "AppPaths.h"
+#include "BTDataManager.h"
+#include "BTDriver.h"
+#include "GAI.h"
+#include "I18NDriver.h"
+#include "IdleTimer.h"
+#include "LocalNotificationCenter.h"
+#include "Logging.h"
+#include "MainScreen.h"
+#include "NotificationNames.h"
+#include "ReadingRecord.h"
+#include "ScreenHost.h"
+#include "ZOVADBManager.h"
+#include "iCloudManager.h"
+#include "iCloudSynchronizer.h"
+
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+#include "MainViewController.h"
+#endif
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+// A localised text, or `fallback` while the tables do not have the key yet.
+QString localized(const char *key, const QString &fallback)
+{
+    const QString name = QString::fromLatin1(key);
+    const QString text = I18NDriver::defaultDriver().getString(name);
+    return text.isEmpty() || text == name ? fallback : text;
+}
+} // namespace
+
+QList<StartupProblem> AppDelegate::checkBeforeLaunch()
+{
+    QList<StartupProblem> problems;
+    if (auto problem = StartupCheck::checkSettingsFile(AppPaths::preferencesFile()))
+        problems << *problem;
+    if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
+        problems << *problem;
+    return problems;
+}
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{
+    m_timer.setInterval(ReconnectIntervalMs);
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, [this] { connectBluetooth(); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_observers.clear();
+    m_timer.stop();
+    BTDataManager &dispatcher = BTDataManager::defaultManager();
+    if (dispatcher.delegate() == this)
+        dispatcher.setDelegate(nullptr);
+    LocalNotificationCenter::defaultCenter().setReceiver({});
+    delete m_window.data();
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
+{
+    if (m_launched)
+        return true;
+    m_launched = true;
+    m_problems = options.problems;
+
+    // 1. Analytics tracker (the result is not needed here).
+    step("tracker");
+    GAI::sharedInstance().trackerWithTrackingId(QString::fromLatin1(TrackingId));
+
+    // 2. Files the cloud backup leaves out of its listings.
+    step("cloudExclusions");
+    iCloudSynchronizer::synchronizer().addEngoreFileName(QStringLiteral("googleanalytics.sql"));
+    iCloudSynchronizer::synchronizer().addEngoreFileName(QStringLiteral("SQLversion.plist"));
+
+    // 3. Localisation.
+    step("localisation");
+    I18NDriver::defaultDriver().setupInternationEnvironment();
+
+    // 4. The window, phone-sized.
+    step("window");
+    MainScreen::setHeight(options.screenHeight);
+    m_screenHeight = MainScreen::height();
+    m_window = new QMainWindow;
+    m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    // 5. This object receives the decoded readings.
+    step("readingReceiver");
+    BTDataManager::defaultManager().setDelegate(this);
+
+    // 6. Start the meter link. A set-up it reports now reaches no observer of ours yet.
+    step("connectBluetooth");
+    connectBluetooth();
+
+    // 7. Link observers.
+    step("linkObservers");
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_observers.emplace_back(center.addObserver(Notifications::ReceiveData,
+                                                [this](const std::any &object) { receiveData(object); }));
+    m_observers.emplace_back(center.addObserver(Notifications::ConnectionSetup,
+                                                [this](const std::any &object) { connectionSetup(object); }));
+    m_observers.emplace_back(center.addObserver(Notifications::ConnectionLost,
+                                                [this](const std::any &) { connectionLost(); }));
+
+    // 8. Database tables.
+    step("tables");
+    if (!ZOVADBManager::defaultManager().createAllTableNeeded())
+        qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
+                                   << ZOVADBManager::databaseFilePath();
+
+    // 9. The root screen.
+    step("rootScreen");
+    m_viewController = createRootScreen();
+
+    // 10. The screen stack (a navigation controller without a bar) as the window's content.
+    step("navigation");
+    m_host = new ScreenHost;
+    m_host->setFixedSize(MainScreen::portraitSize());
+    m_window->setCentralWidget(m_host);
+    m_host->setRootScreen(m_viewController);
+    buildMenus();
+    m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // 11. Show.
+    step("show");
+    m_window->show();
+
+    LocalNotificationCenter::defaultCenter().setReceiver(
+        [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
+
+    AccessoryManager &meters = AccessoryManager::sharedAccessoryManager();
+    if (auto problem = StartupCheck::checkMeters(int(meters.configuredMeters().size()),
+                                                 int(meters.connectedAccessories().size())))
+        m_problems << *problem;
+    reportStartupProblems();
+
+    if (options.linkTest)
+        showLinkTest();
+    return true;
+}
+
+// The one place that decides the root screen.
+HostedScreen *AppDelegate::createRootScreen()
+{
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    return new MainViewController(QStringLiteral("MainViewController"));
+#else
+    // Until the live screen is part of the build, the link-test screen stands in for it.
+    auto *screen = new TestProtocolViewController;
+    m_linkTest = screen;
+    return screen;
+#endif
+}
+
+void AppDelegate::buildMenus()
+{
+    QMenuBar *bar = m_window->menuBar();
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    QAction *rotation = view->addAction(QStringLiteral("&Rotate"), this, [this] { rotate(); });
+    rotation->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+#ifndef ZOVA_HAVE_LIVE_SCREEN
+    rotation->setEnabled(false);
+#endif
+    QMenu *developer = bar->addMenu(QStringLiteral("&Developer"));
+    QAction *linkTest = developer->addAction(QStringLiteral("&Link test"), this, [this] { showLinkTest(); });
+    linkTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    developer->addAction(QStringLiteral("&Picker test"), this, [this] { showPickerTest(); });
+}
+
+void AppDelegate::rotate()
+{
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    auto *live = qobject_cast<MainViewController *>(m_viewController.data());
+    if (!live || !m_host)
+        return;
+    m_landscape = !m_landscape;
+    const QSize portrait = MainScreen::portraitSize();
+    m_host->setFixedSize(m_landscape ? portrait.transposed() : portrait);
+    const int orientation = m_landscape ? 3 : 1;
+    live->setDeviceOrientationSource([orientation] { return orientation; });
+    live->willAnimateRotationToInterfaceOrientation(orientation, 0.5);
+#endif
+}
+
+TestProtocolViewController *AppDelegate::showLinkTest()
+{
+    if (m_linkTest || !m_host)
+        return m_linkTest;
+    auto *screen = new TestProtocolViewController;
+    m_linkTest = screen;
+    m_host->presentScreen(screen, true);
+    return screen;
+}
+
+TestPickerViewController *AppDelegate::showPickerTest()
+{
+    if (m_pickerTest || !m_host)
+        return m_pickerTest;
+    auto *screen = new TestPickerViewController;
+    m_pickerTest = screen;
+    m_host->presentScreen(screen, true);
+    return screen;
+}
+
+QMainWindow *AppDelegate::window() const
+{
+    return m_window;
+}
+
+void AppDelegate::reportStartupProblems()
+{
+    if (m_problems.isEmpty())
+        return;
+    QStringList messages;
+    for (const StartupProblem &problem : std::as_const(m_problems)) {
+        // A meter that is configured but away is not worth an alert: the app connects when
+        // it comes. Only a missing configuration needs the user.
+        if (problem.kind == StartupProblem::NoMeter
+            && !AccessoryManager::sharedAccessoryManager().configuredMeters().isEmpty())
+            continue;
+        messages << problem.message;
+    }
+    if (messages.isEmpty())
+        return;
+    Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), messages.join(QStringLiteral("\n\n")),
+                 localized("Ok_Title", QStringLiteral("OK")));
+}
+
+// ---- Lifecycle
+
+void AppDelegate::attachToApplication(QGuiApplication *application)
+{
+    if (!application)
+        return;
+    connect(application, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+    // A desktop session that ends saves like a phone app sent to the background.
+    connect(application, &QGuiApplication::commitDataRequest, this, [this] { applicationDidEnterBackground(); });
+    connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+        applicationDidEnterBackground();
+        applicationWillTerminate();
+    });
+}
+
+void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        if (m_inBackground)
+            applicationWillEnterForeground();
+        applicationDidBecomeActive();
+        break;
+    case Qt::ApplicationSuspended:
+        applicationWillResignActive();
+        applicationDidEnterBackground();
+        break;
+    case Qt::ApplicationInactive:
+    case Qt::ApplicationHidden:
+        applicationWillResignActive();
+        break;
+    }
+}
+
+void AppDelegate::applicationWillResignActive() {}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    // Once per stay in the background: quitting after a suspend must not save twice.
+    if (m_inBackground || m_terminated)
+        return;
+    m_inBackground = true;
+    qCInfo(lcApp) << "entering the background";
+    IdleTimer::shared().setIdleTimerDisabled(false);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.post(Notifications::Cancel);
+    center.post(Notifications::SaveData);
+    // Only exists while the cloud switch is on; the upload waits for pending saves.
+    if (iCloudManager *cloud = iCloudManager::shareManager()) {
+        if (!cloud->syn2iCloud())
+            qCWarning(lcApp) << "the cloud upload on entering the background did not complete";
+    }
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    m_inBackground = false;
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    m_inBackground = false;
+    IdleTimer::shared().setIdleTimerDisabled(true);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    NotificationCenter::defaultCenter().post(Notifications::Cancel);
+    IdleTimer::shared().setIdleTimerDisabled(false);
+}
+
+void AppDelegate::didReceiveLocalNotification(const LocalNotification &)
+{
+    NotificationCenter::defaultCenter().post(Notifications::StartAutoRecord);
+}
+
+// ---- Link
+
+void AppDelegate::connectionSetup(const std::any &object)
+{
+    const bool *connected = std::any_cast<bool>(&object);
+    if (!connected) {
+        qCWarning(lcApp) << "session set-up report without a yes/no answer; ignored";
+        return;
+    }
+    if (!*connected)
+        return;
+    NotificationCenter::defaultCenter().post(Notifications::BluetoothConnected);
+    stopReconnectTimer();
+}
+
+void AppDelegate::connectionLost()
+{
+    NotificationCenter::defaultCenter().post(Notifications::BluetoothDisconnected);
+    startReconnectTimer();
+}
+
+void AppDelegate::connectBluetooth()
+{
+    BTDriver::defaultDriver().setupBTEnvironment();
+}
+
+void AppDelegate::receiveData(const std::any &object)
+{
+    // The chunk is only valid during this call: parse it now.
+    if (const QByteArray *chunk = std::any_cast<QByteArray>(&object))
+        BTDataManager::defaultManager().parseData(*chunk);
+    else if (object.has_value())
+        qCWarning(lcApp) << "received data that is not a byte block; ignored";
+}
+
+void AppDelegate::alertView(int, int buttonIndex)
+{
+    if (buttonIndex == 1)
+        startReconnectTimer();
+}
+
+void AppDelegate::dataManager(BTDataManager *, const ReadingRecord &record)
+{
+    NotificationCenter::defaultCenter().post(Notifications::MainReceiveName, std::any(record));
+}
+
+void AppDelegate::startReconnectTimer()
+{
+    if (m_timer.isActive())
+        return;
+    ++m_timersStarted;
+    qCInfo(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
+    m_timer.start();
+}
+
+void AppDelegate::stopReconnectTimer()
+{
+    if (m_timer.isActive())
+        qCInfo(lcApp) << "meter session set up again; reconnecting stops";
+    m_timer.stop();
+}

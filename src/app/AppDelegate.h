@@ -1,0 +1,122 @@
+#pragma once
+
+#include "BTDataManagerDelegate.h"
+#include "HostedScreen.h"
+#include "ScreenHost.h"
+#include "TestPickerViewController.h"
+#include "TestProtocolViewController.h"
+#include "NotificationCenter.h"
+#include "StartupCheck.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <any>
+#include <vector>
+
+class BTDataManager;
+class QGuiApplication;
+class QMainWindow;
+struct LocalNotification;
+struct ReadingRecord;
+
+// The application delegate: builds the process at launch in a fixed order, relays the
+// meter link's reports and the decoded readings to the screens under the names they
+// observe, reconnects every second after the meter session is lost, and turns the
+// application's lifecycle into "cancel" and "save" notifications for the live screen.
+// Lives for the whole run; main thread only.
+class AppDelegate : public QObject, public BTDataManagerDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr const char *TrackingId = "UA-73519046-02";
+    static constexpr int ReconnectIntervalMs = 1000;
+
+    struct LaunchOptions
+    {
+        int screenHeight = 568;          // 480 or 568 points
+        bool linkTest = false;           // open the link-test screen over the root
+        QList<StartupProblem> problems;  // found before launch (checkBeforeLaunch)
+    };
+
+    // The settings file and the Documents folder, checked before anything reads them.
+    static QList<StartupProblem> checkBeforeLaunch();
+
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Start-up; returns true.
+    bool didFinishLaunchingWithOptions(const LaunchOptions &options);
+    bool didFinishLaunchingWithOptions() { return didFinishLaunchingWithOptions(LaunchOptions()); }
+    // Maps the application's state changes, session end and quitting onto the lifecycle
+    // operations below.
+    void attachToApplication(QGuiApplication *application);
+    // Active: became active. Suspended: entered the background. Inactive and hidden (a
+    // minimised window, lost focus): will resign active only — they must not cut a recording.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+    void didReceiveLocalNotification(const LocalNotification &notification);
+
+    // Link observers.
+    void connectionSetup(const std::any &object);
+    void connectionLost();
+    void connectBluetooth();
+    void receiveData(const std::any &object);
+    // Button 1 of an alert naming the delegate starts the reconnect timer (no alert does).
+    void alertView(int tag, int buttonIndex);
+    // BTDataManagerDelegate.
+    void dataManager(BTDataManager *manager, const ReadingRecord &record) override;
+
+    QMainWindow *window() const;
+    ScreenHost *screenHost() const { return m_host; }
+    // The root screen: the live screen when it is built in, else the link-test screen.
+    HostedScreen *viewController() const { return m_viewController; }
+
+    // Developer screens, presented over whatever is shown (the open one when already up).
+    TestProtocolViewController *showLinkTest();
+    TestPickerViewController *showPickerTest();
+
+    bool isReconnectTimerActive() const { return m_timer.isActive(); }
+    const QTimer &reconnectTimer() const { return m_timer; }
+    // How many times a reconnect timer was started during the run.
+    int reconnectTimersStarted() const { return m_timersStarted; }
+
+    bool isInBackground() const { return m_inBackground; }
+    // Names of the start-up steps in the order they ran.
+    QStringList launchSteps() const { return m_launchSteps; }
+    // Everything reported to the user at start-up.
+    QList<StartupProblem> startupProblems() const { return m_problems; }
+
+private:
+    HostedScreen *createRootScreen();
+    void buildMenus();
+    void rotate();
+    void startReconnectTimer();
+    void stopReconnectTimer();
+    void reportStartupProblems();
+    void step(const char *name) { m_launchSteps << QString::fromLatin1(name); }
+
+    QPointer<QMainWindow> m_window;
+    QPointer<ScreenHost> m_host;
+    QPointer<HostedScreen> m_viewController;
+    QPointer<TestProtocolViewController> m_linkTest;
+    QPointer<TestPickerViewController> m_pickerTest;
+    QTimer m_timer;
+    int m_timersStarted = 0;
+    int m_screenHeight = 568;
+    bool m_landscape = false;
+    bool m_launched = false;
+    bool m_inBackground = false;
+    bool m_terminated = false;
+    std::vector<ObserverToken> m_observers;
+    QStringList m_launchSteps;
+    QList<StartupProblem> m_problems;
+};

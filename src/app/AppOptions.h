@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MeterConfig.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What `zova` was asked to do on its command line.
+//   --meter DEVICE@NAME   a meter to use (repeatable), e.g. /dev/rfcomm0@VK-7370
+//   --screen 480|568      phone screen height in points (default 568)
+//   --link-test           open the developer link-test screen over the root screen
+//   --screenshot PATH     save a picture of the window after --screenshot-after seconds
+//                         (default 3) and quit; for demos and checks without a display
+struct AppOptions
+{
+    QList<MeterConfig> meters;
+    int screenHeight = 568;
+    bool linkTest = false;
+    QString screenshotPath;
+    double screenshotAfterSeconds = 3.0;
+
+    bool helpRequested = false;
+    bool versionRequested = false;
+    QString helpText;
+    // Problems with the arguments; the app does not start when there are any.
+    QStringList errors;
+
+    // `arguments` includes the program name first, as QCoreApplication::arguments() gives it.
+    static AppOptions parse(const QStringList &arguments);
+};

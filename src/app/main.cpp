@@ -1,0 +1,115 @@
+// zova: the ZOVA Meter application.
+#include "AlertDialogPresenter.h"
+#include "AppDelegate.h"
+#include "AppOptions.h"
+
+#include "AccessoryManager.h"
+#include "Bundle.h"
+#include "Logging.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    const ssize_t n = ::write(signalPipe[1], &c, 1);
+    (void)n;
+}
+
+// SIGTERM, SIGINT and SIGHUP quit through the event loop, so the app saves a running
+// recording on the way out exactly as when its window is closed.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {}
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void scheduleScreenshot(AppDelegate &delegate, const QString &path, double seconds)
+{
+    QTimer::singleShot(int(seconds * 1000), &delegate, [&delegate, path] {
+        QMainWindow *window = delegate.window();
+        const bool saved = window && window->grab().save(path, "PNG");
+        if (saved)
+            qCInfo(lcApp).noquote() << "screenshot saved to" << QDir::toNativeSeparators(path);
+        else
+            qCWarning(lcApp).noquote() << "the screenshot could not be saved to" << QDir::toNativeSeparators(path);
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString name = Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
+    QCoreApplication::setApplicationName(name.isEmpty() ? QStringLiteral("ZOVA Meter") : name);
+    QCoreApplication::setApplicationVersion(
+        Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("zova"));
+
+    const AppOptions options = AppOptions::parse(QCoreApplication::arguments());
+    if (options.helpRequested) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+    if (options.versionRequested) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (!options.errors.isEmpty()) {
+        for (const QString &error : options.errors)
+            std::fprintf(stderr, "zova: %s\n", qPrintable(error));
+        std::fprintf(stderr, "Try 'zova --help'.\n");
+        return 2;
+    }
+    quitOnSignals(app);
+
+    // Before anything reads the settings file or writes into Documents.
+    AppDelegate::LaunchOptions launch;
+    launch.problems = AppDelegate::checkBeforeLaunch();
+    launch.screenHeight = options.screenHeight;
+    launch.linkTest = options.linkTest;
+
+    for (const MeterConfig &meter : options.meters)
+        AccessoryManager::sharedAccessoryManager().addConfiguredMeter(meter);
+
+    AppDelegate delegate;
+    AlertDialogPresenter::install([&delegate]() -> QWidget * { return delegate.window(); });
+    delegate.attachToApplication(&app);
+    delegate.didFinishLaunchingWithOptions(launch);
+    if (!options.screenshotPath.isEmpty())
+        scheduleScreenshot(delegate, options.screenshotPath, options.screenshotAfterSeconds);
+
+    const int status = QApplication::exec();
+    // A recording handed to a worker on the way out is stored before the process ends.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
+}

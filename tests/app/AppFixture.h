@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AppDelegate.h"
+#include "NotificationCenter.h"
+#include "SimulatedMeter.h"
+
+#include "Alert.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Records the notifications the app posts for the screens, in order.
+class PostedNotes
+{
+public:
+    PostedNotes();
+    int count(QLatin1StringView name) const { return m_counts.value(QString(name)); }
+    // The posts of just these names, in order.
+    QStringList sequence(const QStringList &names) const;
+    QList<ReadingRecord> readings;
+
+private:
+    std::vector<ObserverToken> m_tokens;
+    QStringList m_order;
+    QHash<QString, int> m_counts;
+};
+
+// A fresh process's app: no meters, no alerts shown (their requests are kept), and the
+// application delegate made on demand.
+class AppFixture : public ::testing::Test
+{
+protected:
+    static constexpr int Timeout = 4000;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts a simulator and configures it as a meter of that name (model code set as
+    // the live screen sets it from the name).
+    bool plugMeter(SimulatedMeter &meter, int model, const QString &name);
+    AppDelegate &launch(AppDelegate::LaunchOptions options = AppDelegate::LaunchOptions());
+    static void flushDeferredDeletes();
+
+    std::unique_ptr<AppDelegate> app;
+    QList<Alert::Request> alerts;
+};
