@@ -180,6 +180,7 @@ void MainViewController::buildTopBar()
     connect(_settingButton, &QAbstractButton::clicked, this, [this] { settingBtnAction(); });
 
     _bluetoothStatusBtn = makeButton(this, LiveLayout::bluetoothStatusFrame(m_is568, false));
+    _bluetoothStatusBtn->setEnabled(false); // enabled while the meter link is up
     _bellStatusBtn = makeButton(this, LiveLayout::bellStatusFrame(m_is568, false));
 
     _topNavigationBgBtn = makeButton(this, QRect(0, 0, 320, 48), QStringLiteral("home_tab_up_bg"), 18);

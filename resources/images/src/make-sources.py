@@ -182,11 +182,11 @@ def bars():
     svg("Home_Ment_Bluttooth", 88, 18,
         '<rect x="0.5" y="0.5" width="87" height="17" rx="8.5" fill="#0c1d22" stroke="#4fd1cb" stroke-opacity="0.7"/>'
         '<path d="M9 6 L15 12 L12 15 V3 L15 6 L9 12" fill="none" stroke="#4fd1cb" stroke-width="1.4" stroke-linejoin="round"/>'
-        + label(52, 13, "LINKED", 9.5, "#4fd1cb"))
+        + label(50, 13, "LINK", 10, "#4fd1cb"))
     svg("Home_Ment_Bell", 50, 16,
-        '<rect x="0.5" y="0.5" width="49" height="15" rx="7.5" fill="#2b2410" stroke="#ffcc33" stroke-opacity="0.7"/>'
+        '<rect x="0.5" y="0.5" width="49" height="15" rx="7.5" fill="#3d3210" stroke="#ffcc33" stroke-width="1"/>'
         '<path d="M8 11 H16 L15 9.5 V7 Q15 3.8 12 3.5 Q9 3.8 9 7 V9.5 Z" fill="#ffcc33"/><circle cx="12" cy="12.5" r="1.3" fill="#ffcc33"/>'
-        + label(32, 11.5, "ON", 9, "#ffcc33"))
+        + label(32, 11.5, "ON", 9.5, "#ffd84d"))
 
 
 # ---------------------------------------------------------------- tab bar

@@ -35,11 +35,19 @@ void ImageButton::setSelected(bool selected)
     update();
 }
 
+void ImageButton::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
 ImageButton::State ImageButton::currentState() const
 {
     if (!isEnabled())
         return Disabled;
-    if (isDown())
+    if (isDown() || m_highlighted)
         return Highlighted;
     if (m_selected)
         return Selected;

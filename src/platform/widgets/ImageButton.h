@@ -26,6 +26,10 @@ public:
     QString title() const { return text(); }
     void setTitleColor(const QColor &color);
 
+    // Highlighted from code (a link button while the link is up), as if pressed.
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
+
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
@@ -45,4 +49,5 @@ private:
     QHash<int, QPixmap> m_images;
     QColor m_titleColor = Qt::white;
     bool m_selected = false;
+    bool m_highlighted = false;
 };

@@ -1,0 +1,28 @@
+#include "PointRenamer.h"
+
+#include "Logging.h"
+
+bool PointRenamer::start(int currentRecordID, bool isRecording)
+{
+    m_modifyTag = currentRecordID - 1;
+    return isRecording;
+}
+
+PointRenamer::Outcome PointRenamer::confirm(const QString &text, std::vector<ZOVAHistoryDetailModel> &detailDataArray,
+                                            int &currentRecordID, bool isRecording, bool hasPopView)
+{
+    Outcome out;
+    const int count = int(detailDataArray.size());
+    if (!isRecording || m_modifyTag < 0 || m_modifyTag >= count) {
+        qCDebug(lcLive) << "rename ignored: no sample" << m_modifyTag << "of" << count << "recording" << isRecording;
+        return out;
+    }
+    out.newestLabel = count == m_modifyTag + 1;
+    out.popViewLabel = hasPopView;
+    out.graphNameLabel = true;
+    if (count < currentRecordID)
+        currentRecordID = count - 1;
+    detailDataArray[size_t(m_modifyTag)].valueName = text;
+    out.applied = true;
+    return out;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ZOVAHistoryDetailModel.h"
+
+#include <QString>
+
+#include <vector>
+
+// Renaming a sample of the running recording: starting always targets the newest sample, and
+// the editor opens only while a recording runs. Confirming changes a sample only while the
+// recording still runs and the target is one of its samples; otherwise (no sample yet, or
+// the recording was stopped and saved meanwhile) it changes nothing and just closes.
+class PointRenamer
+{
+public:
+    struct Outcome
+    {
+        bool applied = false;        // a sample got the name
+        bool newestLabel = false;    // the record bar's name label shows it (target is the newest)
+        bool popViewLabel = false;   // the pop-up's name line shows it (when there is a pop-up)
+        bool graphNameLabel = false; // the landscape graph's name label shows it
+    };
+
+    // Start (`modifyNameBtnAction`): returns whether the editor opens.
+    bool start(int currentRecordID, bool isRecording);
+    // Confirm (`editKeyboardOKBtnAction`) with the editor's text. `currentRecordID` may be
+    // pulled back when it counts past the samples.
+    Outcome confirm(const QString &text, std::vector<ZOVAHistoryDetailModel> &detailDataArray, int &currentRecordID,
+                    bool isRecording, bool hasPopView);
+
+    int modifyTag() const { return m_modifyTag; }
+    void setModifyTag(int tag) { m_modifyTag = tag; }
+
+private:
+    int m_modifyTag = 0;
+};

@@ -1,0 +1,57 @@
+#include "SoundAlarmOutput.h"
+
+#include "Bundle.h"
+#include "Logging.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSoundEffect>
+
+SoundAlarmOutput::SoundAlarmOutput(QObject *parent)
+    : QObject(parent)
+{
+    const QUrl url = soundUrl();
+    if (url.isEmpty()) {
+        qCWarning(lcLive) << "alarm sound zova_warn_sound.wav missing from the bundle; using the beep";
+        return;
+    }
+    m_effect = new QSoundEffect(this);
+    m_effect->setSource(url);
+    m_effect->setVolume(1.0f);
+}
+
+SoundAlarmOutput::~SoundAlarmOutput() = default;
+
+QUrl SoundAlarmOutput::soundUrl()
+{
+    QString path = Bundle::pathForResource(QStringLiteral("zova_warn_sound"), QStringLiteral("wav"));
+    if (path.isEmpty()) {
+        for (const QString &folder : Bundle::imageFolders()) {
+            const QString candidate = folder + QStringLiteral("/zova_warn_sound.wav");
+            if (QFile::exists(candidate)) {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    if (path.isEmpty())
+        return {};
+    // ":/x" resource paths become "qrc:/x" for the media backend.
+    return path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path);
+}
+
+bool SoundAlarmOutput::soundReady() const
+{
+    return m_effect && m_effect->status() != QSoundEffect::Error;
+}
+
+void SoundAlarmOutput::play()
+{
+    if (soundReady()) {
+        m_effect->stop();
+        m_effect->play();
+    } else {
+        QApplication::beep();
+    }
+    qCDebug(lcLive) << "alarm: vibration requested (none on this device)";
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "AlarmOutput.h"
+
+#include <QObject>
+#include <QUrl>
+
+class QSoundEffect;
+
+// The alarm as the bundle sound "zova_warn_sound.wav", loaded once and replayed from the
+// start on every play(). When the sound cannot be loaded (no audio device, missing
+// resource) the system beep stands in, so an alarm is never silent by accident.
+// Desktops have no vibration; it is logged at debug level only.
+class SoundAlarmOutput : public QObject, public AlarmOutput
+{
+    Q_OBJECT
+public:
+    explicit SoundAlarmOutput(QObject *parent = nullptr);
+    ~SoundAlarmOutput() override;
+
+    void play() override;
+
+    // The resource the sound is read from ("qrc:/…"); empty when the bundle lacks it.
+    static QUrl soundUrl();
+    bool soundReady() const;
+
+private:
+    QSoundEffect *m_effect = nullptr;
+};

@@ -1,0 +1,176 @@
+#include "FitLabel.h"
+#include "HeartbeatChartView.h"
+#include "ImageButton.h"
+#include "ImageView.h"
+#include "ZOVAMainGraphView.h"
+#include "ZOVAMainGraphViewDelegate.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Delegate : ZOVAMainGraphViewDelegate
+{
+    void graphySwitchButtonAction(QAbstractButton *, bool mode) override { modes << mode; }
+    void popViewRenameBtnAction(QAbstractButton *, QWidget *view, ZOVAPopView *popView, int index) override
+    {
+        renameView = view;
+        renamePop = popView;
+        renameIndex = index;
+    }
+    QList<bool> modes;
+    QWidget *renameView = nullptr;
+    ZOVAPopView *renamePop = nullptr;
+    int renameIndex = -1;
+};
+
+struct PanelFixture : ::testing::Test
+{
+    PanelFixture() : panel(QRect(0, 17, 320, 203)) { panel.setDelegate(&delegate); }
+    ZOVAMainGraphView panel;
+    Delegate delegate;
+};
+} // namespace
+
+TEST_F(PanelFixture, FramesOfEveryPart)
+{
+    struct Case { QWidget *w; QRect frame; };
+    const Case cases[] = {
+        {panel.bgView, {0, 0, 320, 203}},        {panel.digitalView, {16, 22, 282, 159}},
+        {panel.digitsLabel, {4, 87, 245, 65}},   {panel.time4PorLabel, {25, 27, 100, 21}},
+        {panel.peakFlagLabel, {120, 27, 50, 21}}, {panel.autoLabel, {24, 48, 148, 21}},
+        {panel.maxLabel, {77, 48, 37, 21}},      {panel.minLabel, {120, 48, 32, 21}},
+        {panel.holdLabel, {159, 48, 48, 21}},    {panel.acdcLabel, {24, 77, 24, 30}},
+        {panel.unitLabel, {260, 149, 32, 21}},   {panel.unitImageView, {264, 130, 28, 23}},
+        {panel.buzzerImageView, {208, 47, 24, 23}}, {panel.doideImageView, {233, 47, 28, 23}},
+        {panel.warnLightningView, {271, 106, 24, 23}}, {panel.graphySwitchButton, {262, 56, 36, 36}},
+        {panel.hearBeatPorView, {28, 79, 270, 95}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.w->geometry(), c.frame) << c.w->metaObject()->className();
+    EXPECT_EQ(panel.geometry(), QRect(0, 17, 320, 203));
+    EXPECT_EQ(panel.digitsLabel->parentWidget(), panel.digitalView);
+    EXPECT_EQ(panel.digitsLabel->property("tag").toInt(), 11);
+    EXPECT_EQ(panel.digitsLabel->basePixelSize(), 65);
+    EXPECT_TRUE(panel.hearBeatPorView->isHidden());
+    EXPECT_FALSE(panel.isSwitchGraphics());
+    EXPECT_EQ(panel.autoLabel->text(), "AUTO");
+    panel.maxLabel->ensurePolished();
+    const QColor text = panel.maxLabel->palette().color(QPalette::WindowText);
+    EXPECT_EQ(text, QColor(165, 252, 250));
+}
+
+TEST_F(PanelFixture, FlagsStartHiddenAndFollowTheDisplayCalls)
+{
+    QWidget *flags[] = {panel.peakFlagLabel, panel.holdLabel, panel.acdcLabel, panel.maxLabel, panel.minLabel,
+                        panel.buzzerImageView, panel.doideImageView, panel.autoLabel, panel.unitLabel,
+                        panel.warnLightningView};
+    for (QWidget *w : flags)
+        EXPECT_TRUE(w->isHidden());
+
+    panel.setAutoSignal(true);
+    panel.setAutoOrPeak("Manual Range");
+    panel.setPeak(true);
+    panel.setBuzzViewAndDoideView(true, false);
+    panel.showWarnLightning(true);
+    panel.showUnitAndAcDcForPortrail(false);
+    EXPECT_FALSE(panel.autoLabel->isHidden());
+    EXPECT_EQ(panel.autoLabel->text(), "Manual Range");
+    EXPECT_FALSE(panel.peakFlagLabel->isHidden());
+    EXPECT_FALSE(panel.buzzerImageView->isHidden());
+    EXPECT_TRUE(panel.doideImageView->isHidden());
+    EXPECT_FALSE(panel.warnLightningView->isHidden());
+    EXPECT_FALSE(panel.unitLabel->isHidden());
+    panel.showUnitAndAcDcForPortrail(true);
+    EXPECT_TRUE(panel.unitLabel->isHidden());
+    EXPECT_TRUE(panel.acdcLabel->isHidden());
+    panel.showAcDcForPortrailAcdcString(false, "AC");
+    EXPECT_FALSE(panel.acdcLabel->isHidden());
+    EXPECT_EQ(panel.acdcLabel->text(), "AC");
+
+    panel.setTime4Por("10:42:17");
+    panel.setWidgetAllHidden();
+    for (QWidget *w : flags)
+        EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(panel.time4PorLabel->text(), "10:42:17");
+}
+
+TEST_F(PanelFixture, MaxMinCodeHoldAndCoupling)
+{
+    struct Case { int code; bool max, min; };
+    const Case codes[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true},
+                          {5, false, false}, {-1, false, false}};
+    for (const Case &c : codes) {
+        SCOPED_TRACE(c.code);
+        panel.setDigitalValueAndUnitDCMaxValueAndHold("1.000", "V", "DC", c.code, c.code == 3);
+        EXPECT_EQ(!panel.maxLabel->isHidden(), c.max);
+        EXPECT_EQ(!panel.minLabel->isHidden(), c.min);
+        EXPECT_EQ(!panel.holdLabel->isHidden(), c.code == 3);
+    }
+    struct Coupling { QString in, shown; };
+    const Coupling couplings[] = {{"DC", "DC"}, {"AC", "AC"}, {"RBD", "  "}, {QString(), "  "}, {"ac", "  "}};
+    for (const Coupling &c : couplings) {
+        panel.setDigitalValueAndUnitDC("-0.512", "mV", c.in);
+        EXPECT_EQ(panel.acdcLabel->text(), c.shown);
+    }
+    EXPECT_EQ(panel.digitsLabel->text(), "-0.512");
+    EXPECT_EQ(panel.unitLabel->text(), "mV");
+    panel.setDigitalValue("OL");
+    EXPECT_EQ(panel.digitsLabel->text(), "OL");
+}
+
+TEST_F(PanelFixture, SwitchButtonSwapsDigitsAndCurveAndRemovesThePopUp)
+{
+    ZOVAPopView *pop = ZOVAPopView::initWithFrameWithBtn(QRect(0, 0, 82, 59));
+    ZOVAHistoryDetailModel model;
+    // A touch near the top-left corner: the frame is not clamped.
+    panel.addPopView(panel.hearBeatPorView, model, 4, panel.mapToGlobal(QPointF(10, 20)), pop);
+    EXPECT_EQ(panel.popView(), pop);
+    EXPECT_EQ(pop->frame(), QRect(-20, -39, 82, 59));
+    EXPECT_EQ(pop->tag(), 1234);
+    EXPECT_EQ(panel.renameIndex(), 4);
+
+    panel.renameButtonActionInDelegate(nullptr);
+    EXPECT_EQ(delegate.renamePop, pop);
+    EXPECT_EQ(delegate.renameView, &panel);
+    EXPECT_EQ(delegate.renameIndex, 4);
+
+    QTest::mouseClick(panel.graphySwitchButton, Qt::LeftButton);
+    EXPECT_EQ(panel.popView(), nullptr);
+    EXPECT_TRUE(panel.isSwitchGraphics());
+    EXPECT_FALSE(panel.hearBeatPorView->isHidden());
+    EXPECT_TRUE(panel.digitalView->isHidden());
+    QTest::mouseClick(panel.graphySwitchButton, Qt::LeftButton);
+    EXPECT_FALSE(panel.isSwitchGraphics());
+    EXPECT_EQ(delegate.modes, QList<bool>({true, false}));
+    EXPECT_FALSE(panel.digitalView->isHidden());
+
+    panel.showGraphyView(true);
+    EXPECT_TRUE(panel.isSwitchGraphics());
+    EXPECT_TRUE(delegate.modes.size() == 2); // set from outside: no callback
+}
+
+TEST_F(PanelFixture, ChangeFrameOnlyStretchesTheBackground)
+{
+    panel.setChangeFrame(true);
+    EXPECT_EQ(panel.bgView->geometry(), QRect(0, 0, 320, 263));
+    EXPECT_EQ(panel.digitalView->geometry(), QRect(16, 22, 282, 159));
+    panel.setChangeFrame(false);
+    EXPECT_EQ(panel.bgView->geometry(), QRect(0, 0, 320, 203));
+}
+
+TEST_F(PanelFixture, GraphRelaysKeepAndClearPoints)
+{
+    ZOVAHistoryDetailModel p;
+    p.value = 1.5f;
+    panel.addPointToView(p);
+    panel.addPointToView(p);
+    EXPECT_EQ(panel.hearBeatPorView->count(), 2);
+    panel.setIsNewArray(false);
+    EXPECT_EQ(panel.hearBeatPorView->count(), 0);
+    panel.addPointToView(p);
+    panel.clearAll();
+    EXPECT_EQ(panel.hearBeatPorView->count(), 0);
+}

@@ -1,0 +1,229 @@
+#include "LiveTestSupport.h"
+
+#include "GAI.h"
+#include "ImageButton.h"
+#include "LiveLayout.h"
+#include "LiveSupport.h"
+#include "SwipeGestureRecognizer.h"
+#include "LocalNotificationCenter.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
+#include "ScreenHost.h"
+#include "SettingManager.h"
+#include "ZOVAMainGraphView.h"
+#include "ZOVAMainView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+TEST(MainViewControllerTest, StartUpWritesItsStateAndKeepsAnExistingAlarmSwitch)
+{
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    LiveScreenFixture f;
+    EXPECT_EQ(setting("bluetoothStatus"), "0");
+    EXPECT_EQ(setting("ZOVA_ALARM_ON"), "1");
+    EXPECT_EQ(setting("Interface_Orientation_Mode"), "Interface_Portrail");
+    EXPECT_EQ(setting("Last_Unit"), LiveSupport::text("Main_Warning_Info"));
+    EXPECT_EQ(f.screen->trackedViewName(), "MainController");
+
+    // A switch the user turned off stays off.
+    UserDefaults::standardUserDefaults().setString("ZOVA_ALARM_ON", "0");
+    LiveScreenFixture again;
+    EXPECT_EQ(setting("ZOVA_ALARM_ON"), "0");
+}
+
+TEST(MainViewControllerTest, RegistersEachObserverOnceAndDropsThemWithTheScreen)
+{
+    const QString names[] = {Notifications::MainReceiveName, Notifications::EngineerRecord,
+                             Notifications::StartAutoRecord, Notifications::Cancel,
+                             Notifications::UpdateAlarms, Notifications::BluetoothConnected,
+                             Notifications::BluetoothDisconnected, Notifications::SaveData};
+    auto &nc = NotificationCenter::defaultCenter();
+    {
+        LiveScreenFixture f;
+        for (const QString &n : names)
+            EXPECT_EQ(nc.observerCount(n), 1) << n.toStdString();
+        ReadingRecord r;
+        r.dataValue = "1.234";
+        r.dataUnit = "V";
+        nc.post(Notifications::MainReceiveName, r);
+        ASSERT_TRUE(f.screen->dataInfoDictionary.has_value());
+        EXPECT_EQ(f.screen->dataInfoDictionary->dataValue, "1.234");
+    }
+    for (const QString &n : names)
+        EXPECT_EQ(nc.observerCount(n), 0) << n.toStdString();
+}
+
+TEST(MainViewControllerTest, FramesForBothScreenHeights)
+{
+    struct Case { int height; QRect mainView, tabView, btStatus, bell, saveView, horGraph; };
+    const Case cases[] = {
+        {480, {0, 48, 320, 381}, {0, 429, 320, 54}, {0, 51, 88, 18}, {270, 51, 50, 16}, {0, 0, 320, 480}, {7, 67, 467, 169}},
+        {568, {0, 48, 320, 475}, {0, 518, 320, 54}, {0, 71, 88, 18}, {270, 71, 50, 16}, {0, 0, 320, 568}, {12, 67, 527, 169}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        LiveScreenFixture f(c.height);
+        MainViewController &s = *f.screen;
+        EXPECT_EQ(s.is568(), c.height == 568);
+        EXPECT_EQ(s.mainView->geometry(), c.mainView);
+        EXPECT_EQ(s._tabView->geometry(), c.tabView);
+        EXPECT_EQ(s._bluetoothStatusBtn->geometry(), c.btStatus);
+        EXPECT_EQ(s._bellStatusBtn->geometry(), c.bell);
+        EXPECT_EQ(s._saveSuccessView->geometry(), c.saveView);
+        EXPECT_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);
+        EXPECT_EQ(s.heartBeatHorView->QWidget::geometry(), c.horGraph);
+        EXPECT_EQ(s.heartBeatHorView->parentWidget(), s._orientationView);
+        EXPECT_EQ(s._topMenuView->geometry(), QRect(0, -6, 320, 77));
+        EXPECT_TRUE(s._testBtn->isHidden());
+        EXPECT_TRUE(s._protocolBtn->isHidden());
+        EXPECT_EQ(s._addRecordNameTextField->property("tag").toInt(), 23);
+        EXPECT_EQ(s._addRecordNameTextField->placeholderText(), LiveSupport::text("Main_record_name"));
+        EXPECT_EQ(s._topNavigationBgBtn->title(), LiveSupport::text("METER_BACK"));
+        EXPECT_TRUE(s._orientationView->isHidden());
+    }
+}
+
+TEST(MainViewControllerTest, ClockRunsOnlyWhileShownWithTheFirstTickAfterOneSecond)
+{
+    LiveScreenFixture f;
+    QDateTime now(QDate(2026, 3, 4), QTime(9, 5, 7));
+    f.screen->setClock([&] { return now; });
+    QLabel *clock = f.screen->mainView->mainGraphicView->time4PorLabel;
+    f.screen->viewWillAppear(false);
+    f.timers.advance(999);
+    EXPECT_EQ(clock->text(), "");
+    f.timers.advance(1);
+    EXPECT_EQ(clock->text(), "09:05:07");
+    now = now.addSecs(1);
+    f.timers.advance(1000);
+    EXPECT_EQ(clock->text(), "09:05:08");
+    EXPECT_EQ(f.screen->_time4HorizonalLabel->text(), "09:05:08");
+
+    f.screen->viewWillDisappear(false);
+    EXPECT_FALSE(f.screen->clockRunning());
+    now = now.addSecs(5);
+    f.timers.advance(5000);
+    EXPECT_EQ(clock->text(), "09:05:08");
+    // Appearing twice never runs two clocks.
+    f.screen->viewWillAppear(false);
+    f.screen->viewWillAppear(false);
+    EXPECT_EQ(f.timers.pendingCount(), 1);
+}
+
+TEST(MainViewControllerTest, AppearanceClosesAnOpenMenuAndFollowsTheAlarmSwitches)
+{
+    LiveScreenFixture f(480);
+    MainViewController &s = *f.screen;
+    s.topMenuButtonAction();
+    EXPECT_TRUE(s.isMenuBarShow);
+    EXPECT_EQ(s._topMenuView->geometry(), QRect(0, 41, 320, 77));
+    EXPECT_EQ(s._bluetoothStatusBtn->geometry(), QRect(0, 0, 88, 18));
+
+    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
+    SettingManager::saveSettringData("0", "ZOVA_ALARM_ON");
+    s.viewWillAppear(false);
+    EXPECT_FALSE(s.isMenuBarShow);
+    EXPECT_EQ(s._topMenuView->geometry(), QRect(0, -6, 320, 77));
+    EXPECT_EQ(s._bluetoothStatusBtn->geometry(), QRect(0, 51, 88, 18));
+    EXPECT_EQ(s._bellStatusBtn->geometry(), QRect(270, 51, 50, 16));
+    EXPECT_TRUE(s._alarmButton->isSelected());
+    EXPECT_FALSE(s._bellStatusBtn->isEnabled());
+    EXPECT_TRUE(s.unRecordHistoryModel.recordDate.has_value());
+}
+
+TEST(MainViewControllerTest, HostReportsTheScreenToAnalyticsOnEachAppearance)
+{
+    QCoreApplication::setApplicationName("ZOVA Meter");
+    ASSERT_NE(GAI::sharedInstance().trackerWithTrackingId("UA-TEST-1"), nullptr);
+    const int before = GAI::sharedInstance().sentViews().count("MainController");
+    MainScreen::setHeight(568);
+    ManualTimerService timers;
+    ScreenHost host;
+    auto *screen = new MainViewController(timers);
+    host.setRootScreen(screen);
+    EXPECT_TRUE(screen->clockRunning());
+    auto *other = new ZOVARootController;
+    host.presentScreen(other);
+    EXPECT_FALSE(screen->clockRunning());
+    host.dismissScreen();
+    EXPECT_EQ(GAI::sharedInstance().sentViews().count("MainController") - before, 2);
+}
+
+TEST(MainViewControllerTest, PendingProjectRecordIsArmedOnAppearance)
+{
+    struct Case { QString timerMode, recordingTime, sampleSize, rate; int limit; };
+    const Case cases[] = {{"TIMER", "60", "9", "1/2", 121}, {"OFF", "60", "5", "1", 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        LiveScreenFixture f(480);
+        MainViewController &s = *f.screen;
+        QDateTime now(QDate(2026, 3, 4), QTime(9, 0, 0));
+        s.setClock([&] { return now; });
+        SettingManager::setAutoRecord(true);
+        SettingManager::saveSettringData("TIMER", "START_RECORD_MODE");
+        SettingManager::saveSettringData("30", "start_record");
+        SettingManager::saveSettringData(c.timerMode, "RECORDING_TIMER_MODE");
+        SettingManager::saveSettringData(c.recordingTime, "recording_time");
+        SettingManager::saveSettringData(c.sampleSize, "sample_size");
+        SettingManager::saveSettringData(c.rate, "sample_rate");
+        s.isEngineerRecord = true;
+        s.engineerNeedRecord = true;
+        s.engineerRecordModel.engineerRecordName = "Pump A";
+        LocalNotificationCenter::defaultCenter().cancelAllLocalNotifications();
+
+        s.viewWillAppear(false);
+        EXPECT_EQ(s.sampleModelSize, c.limit);
+        EXPECT_TRUE(s.isRecording);
+        EXPECT_EQ(s.mainView->geometry(), QRect(0, 99, 320, 381));
+        EXPECT_TRUE(s._tabView->isHidden());
+        EXPECT_FALSE(s._topMenuButton->isEnabled());
+        EXPECT_EQ(s._topNavigationBgBtn->title(), "Pump A");
+        EXPECT_FALSE(s._cancelButton->isHidden());
+        EXPECT_FALSE(s.upSwipeGestureRecognizer->isEnabled());
+        EXPECT_FALSE(setting("Last_Unit").has_value()); // no reading yet: no unit stored
+
+        // A second appearance arms again, with still one scheduled start.
+        s.viewWillAppear(false);
+        const auto scheduled = LocalNotificationCenter::defaultCenter().scheduledLocalNotifications();
+        ASSERT_EQ(scheduled.size(), 1);
+        EXPECT_EQ(scheduled.first().userInfo.value("key"), "tolv");
+        EXPECT_EQ(scheduled.first().alertBody, "tolv");
+        EXPECT_EQ(scheduled.first().fireDate, now.addSecs(30));
+    }
+}
+
+TEST(MainViewControllerTest, LandscapeKeysFollowTheKeyRuleOnTheirOwn)
+{
+    LiveScreenFixture f;
+    MainViewController &s = *f.screen;
+    s.modeButtonDownAction();
+    f.timers.advance(2000);
+    EXPECT_TRUE(s.isModeLongPress());
+    EXPECT_FALSE(s.mainView->isModeLongPress());
+    s.modeButtonUpAction();
+    EXPECT_FALSE(s.isModeLongPress());
+}
+
+TEST(MainViewControllerTest, ScreenshotOfTheLiveScreen)
+{
+    for (int height : {568, 480}) {
+        LiveScreenFixture f(height);
+        MainViewController &s = *f.screen;
+        QDateTime now(QDate(2026, 3, 4), QTime(10, 42, 17));
+        s.setClock([&] { return now; });
+        s.viewWillAppear(false);
+        f.timers.advance(1000);
+        ZOVAMainView *v = s.mainView;
+        v->setDigitalValueAndUnitDCMaxValueIsRecorDingIsHold("229.4", "V", "AC", 1, false, false);
+        v->setAutoSignal(true);
+        v->showUnitAndAcDcForPortrail(false);
+        v->showWarnLightning(true);
+        QImage shot = s.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), QSize(320, height) * shot.devicePixelRatio());
+        EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("live-%1.png").arg(height))));
+    }
+}
