@@ -8,6 +8,7 @@
 #include "MeterClassifiers.h"
 #include "RemoteKeyFrames.h"
 #include "ZOVANavigationBar.h"
+#include "iCloudManager.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -172,16 +173,32 @@ void ZOVARootController::setCloudBackupHandler(std::function<void()> handler)
 
 void ZOVARootController::icloudBackup()
 {
-    if (const auto &handler = cloudHandler())
+    if (const auto &handler = cloudHandler()) {
         handler();
+        return;
+    }
+    if (iCloudManager *manager = iCloudManager::shareManager())
+        manager->startSynchronizeData();
 }
 
 void ZOVARootController::icloudBackupInBackground()
 {
     const std::function<void()> handler = cloudHandler();
-    if (!handler)
+    if (!handler) {
+        iCloudManager::icloudBackupInBackground();
         return;
+    }
     QThreadPool::globalInstance()->start([handler] { handler(); });
+}
+
+void ZOVARootController::showAlert(const Alert::Request &request)
+{
+    QPointer<ZOVARootController> self(this);
+    const int tag = request.tag;
+    Alert::show(request, [self, tag](int buttonIndex) {
+        if (self)
+            self->alertView(tag, buttonIndex);
+    });
 }
 
 void ZOVARootController::creatNotification(const QDateTime &fireDate, const QString &key,

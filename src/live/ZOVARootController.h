@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alert.h"
 #include "GAITrackedViewController.h"
 #include "HostedScreen.h"
 
@@ -57,7 +58,7 @@ public:
     // The file name writeFile uses for a base name; empty when none can be made.
     static QString csvFileNameFor(const QString &name);
 
-    // One cloud backup pass, on the caller's thread (nothing while the switch is off).
+    // One cloud backup pass, on the caller's thread (nothing while the switch "iCouldOn" is off).
     void icloudBackup();
     // The same on a background thread of its own.
     void icloudBackupInBackground();
@@ -73,10 +74,12 @@ public:
     QString getUnitTypeFromUnitFun(const QString &function) const;
     float fractionToDecimal(const QString &text) const;
 
+    // Shows an alert whose answer comes back through alertView (not after the screen is gone).
+    void showAlert(const Alert::Request &request);
     // The inherited answer of the screens' one-button alerts: index 1 starts a cloud sync.
     virtual void alertView(int tag, int buttonIndex);
 
-    // Replaces the cloud sync entry (tests, or the app before the cloud manager exists).
+    // Replaces the cloud sync entry (tests); none set means the cloud manager's sync.
     static void setCloudBackupHandler(std::function<void()> handler);
 
 private:

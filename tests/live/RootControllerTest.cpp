@@ -149,3 +149,30 @@ TEST(RootControllerTest, TrackedNameReachesAnalyticsOnlyWhenSet)
     host.presentScreen(named);
     EXPECT_EQ(GAI::sharedInstance().sentViews(), before + QStringList({"HistoryController"}));
 }
+
+TEST(RootControllerTest, AlertAnswersComeBackThroughTheScreen)
+{
+    struct Screen : ZOVARootController
+    {
+        void alertView(int tag, int index) override { answers.append({tag, index}); }
+        QList<QPair<int, int>> answers;
+    };
+    Alert::setAnswerer([](const Alert::Request &r) { return std::optional<int>(r.buttons.size() - 1); });
+    Screen screen;
+    Alert::Request r;
+    r.tag = 3062;
+    r.title = "Warning";
+    r.buttons = QStringList({"OK"});
+    screen.showAlert(r);
+    QTest::qWait(0);
+    EXPECT_EQ(screen.answers, (QList<QPair<int, int>>{{3062, 0}}));
+    Alert::setAnswerer({});
+}
+
+TEST(RootControllerTest, BackupWithTheCloudSwitchOffChangesNothing)
+{
+    ZOVARootController screen;
+    screen.icloudBackup(); // "iCouldOn" absent: no manager, nothing happens
+    const QString cloud = QDir(qEnvironmentVariable("ZOVA_HOME")).filePath("Cloud");
+    EXPECT_TRUE(!QDir(cloud).exists() || QDir(cloud).isEmpty());
+}
