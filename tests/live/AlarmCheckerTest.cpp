@@ -25,6 +25,13 @@ ReadingRecord R(const QString &value, const QString &unit, const QString &fun)
     return r;
 }
 
+ReadingRecord valueOnly(const QString &value)
+{
+    ReadingRecord r;
+    r.dataValue = value;
+    return r;
+}
+
 ZOVAToolModel preset(const QString &type, int min, int max, int id = 1)
 {
     ZOVAToolModel p;
@@ -108,7 +115,7 @@ TEST(AlarmCheckerTest, SingleAndMultipleAlarmTable)
          R("6", "mADC", "mADC"), 1},
         {"short limit strings give no alarm", with(single, {{"Alarm_max", "DC 5"}, {"Alarm_min", "DC"}}), {},
          R("6", "5", "X"), 0},
-        {"reading without unit against volt limits", a1, {}, ReadingRecord{.dataValue = "700"}, 0},
+        {"reading without unit against volt limits", a1, {}, valueOnly("700"), 0},
         {"neither mode on", {{"ZOVA_ALARM_ON", "1"}}, {}, R("700.0", "VDC", "VDC"), 0},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,72 @@
+#include "PointRenamer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::vector<ZOVAHistoryDetailModel> samples(int n)
+{
+    std::vector<ZOVAHistoryDetailModel> list(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        list[size_t(i)].valueName = QStringLiteral("s%1").arg(i);
+    return list;
+}
+} // namespace
+
+TEST(PointRenamerTest, StartOpensOnlyWhileRecordingAndTargetsTheNewest)
+{
+    PointRenamer renamer;
+    EXPECT_FALSE(renamer.start(3, false));
+    EXPECT_TRUE(renamer.start(3, true));
+    EXPECT_EQ(renamer.modifyTag(), 2);
+}
+
+TEST(PointRenamerTest, ConfirmTable)
+{
+    struct Case
+    {
+        const char *id;
+        int samples;
+        int currentRecordID; // at start
+        bool recordingAtConfirm;
+        int samplesAtConfirm;
+        bool applied;
+        bool newestLabel;
+    };
+    const Case cases[] = {
+        {"newest sample", 3, 3, true, 3, true, true},
+        {"a newer sample arrived while editing", 3, 3, true, 4, true, false},
+        {"no sample yet", 0, 0, true, 0, false, false},
+        {"saved while the editor was open", 3, 3, false, 0, false, false},
+        {"stopped but samples still listed", 3, 3, false, 3, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        PointRenamer renamer;
+        ASSERT_TRUE(renamer.start(c.currentRecordID, true));
+        auto list = samples(c.samplesAtConfirm);
+        const auto before = list;
+        int current = c.samplesAtConfirm;
+        const PointRenamer::Outcome out = renamer.confirm("x", list, current, c.recordingAtConfirm, true);
+        EXPECT_EQ(out.applied, c.applied);
+        EXPECT_EQ(out.newestLabel, c.newestLabel);
+        EXPECT_EQ(out.graphNameLabel, c.applied);
+        EXPECT_EQ(out.popViewLabel, c.applied);
+        if (c.applied) {
+            EXPECT_EQ(list[size_t(renamer.modifyTag())].valueName, "x");
+        } else {
+            EXPECT_EQ(list, before);
+        }
+    }
+}
+
+TEST(PointRenamerTest, PopViewLineOnlyWithAPopView)
+{
+    PointRenamer renamer;
+    renamer.start(1, true);
+    auto list = samples(1);
+    int current = 1;
+    const auto out = renamer.confirm("y", list, current, true, false);
+    EXPECT_TRUE(out.applied);
+    EXPECT_FALSE(out.popViewLabel);
+    EXPECT_EQ(list[0].valueName, "y");
+}
