@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -192,11 +193,13 @@ void BM_LoadRecordingVsRawStep(benchmark::State &state)
     ZOVADBManager::defaultManager().addHistoryWithDetails(benchHeader(), fixture().readings);
     sqlite3 *db = freshRaw();
     rawInsert(db);
-    double raw = 0, facade = 0, peakMB = 0;
+    // The best of each over the iterations (the first load of a process also pays for
+    // faulting in fresh heap pages).
+    double raw = 1e9, facade = 1e9, peakMB = 0;
     size_t loaded = 0;
     int64_t touched = 0;
     for (auto _ : state) {
-        raw = rawStep(db, touched);
+        raw = std::min(raw, rawStep(db, touched));
         benchmark::DoNotOptimize(touched);
 
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak resident size
@@ -204,8 +207,8 @@ void BM_LoadRecordingVsRawStep(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(1);
-        facade = double(timer.nsecsElapsed()) / 1e9;
-        peakMB = double(statusKB("VmHWM") - before) / 1024.0;
+        facade = std::min(facade, double(timer.nsecsElapsed()) / 1e9);
+        peakMB = std::max(peakMB, double(statusKB("VmHWM") - before) / 1024.0);
         loaded = readings.size();
     }
     sqlite3_close(db);
@@ -217,6 +220,6 @@ void BM_LoadRecordingVsRawStep(benchmark::State &state)
     state.counters["peak_MB"] = peakMB;
     state.counters["readings"] = double(loaded);
 }
-BENCHMARK(BM_LoadRecordingVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadRecordingVsRawStep)->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace

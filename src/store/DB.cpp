@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 DB::~DB()
 {
@@ -39,7 +40,9 @@ bool DB::initDatabase()
         }
     }
     db = std::shared_ptr<FMDatabase>(FMDatabase::databaseWithPath(path));
-    if (db->open()) {
+    // Every use of the connection happens under the store lock, so SQLite's own
+    // per-call mutex would only add cost.
+    if (db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
         db->setShouldCacheStatements(true);
         return true;
     }

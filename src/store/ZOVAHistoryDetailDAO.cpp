@@ -6,24 +6,89 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// Reserves room for `count` readings. A large list asks for huge pages: filling a million
+// readings otherwise spends much of its time faulting in 4 KiB pages one by one.
+void reserveReadings(std::vector<ZOVAHistoryDetailModel> &list, int count)
+{
+    if (count <= 0 || count > 100000000)
+        return;
+    list.reserve(size_t(count));
+#ifdef __linux__
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
+    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (begin + list.capacity() * sizeof(ZOVAHistoryDetailModel)) & ~(kHuge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 const QString kTable = QStringLiteral("tb_History_detail");
 
-void bindText(sqlite3_stmt *stmt, int idx, const std::optional<QString> &text)
+// Binds one text column of the bulk insert from a UTF-8 buffer of its own. Bindings stay
+// in place across sqlite3_reset, so a text that is the very same string as the previous
+// row's (units, functions) is not bound again at all.
+class TextBinder
 {
-    if (!text)
-        sqlite3_bind_null(stmt, idx);
-    else
-        // The model outlives the step; SQLite converts to the file's UTF-8 itself.
-        sqlite3_bind_text16(stmt, idx, text->utf16(), int(text->size() * 2), SQLITE_STATIC);
-}
+public:
+    explicit TextBinder(int index) : m_index(index) {}
+    void bind(sqlite3_stmt *stmt, const std::optional<QString> &text)
+    {
+        if (!text) {
+            if (m_state != State::Null)
+                sqlite3_bind_null(stmt, m_index);
+            m_state = State::Null;
+            return;
+        }
+        const QChar *data = text->constData();
+        const qsizetype size = text->size();
+        if (m_state == State::Text && data == m_lastData && size == m_lastSize)
+            return;
+        m_lastData = data;
+        m_lastSize = size;
+        m_state = State::Text;
+        m_buffer.resize(size_t(size));
+        const char16_t *units = reinterpret_cast<const char16_t *>(data);
+        bool ascii = true;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = units[i];
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            m_buffer[size_t(i)] = char(u);
+        }
+        if (!ascii) {
+            const QByteArray utf8 = text->toUtf8();
+            m_buffer.assign(utf8.constData(), size_t(utf8.size()));
+        }
+        sqlite3_bind_text(stmt, m_index, m_buffer.data(), int(m_buffer.size()), SQLITE_STATIC);
+    }
 
-// Readings repeat their unit, function and often their time and display text row after
-// row; reusing the previous QString (implicitly shared) saves an allocation per column.
+private:
+    enum class State { Unbound, Null, Text };
+    int m_index;
+    State m_state = State::Unbound;
+    const QChar *m_lastData = nullptr;
+    qsizetype m_lastSize = -1;
+    std::string m_buffer;
+};
+
+// Readings repeat their unit, function, time and often their displayed value; each
+// distinct text is made once and shared (QString is implicitly shared), which saves an
+// allocation and fresh memory per column and row.
 class TextColumn
 {
 public:
@@ -39,16 +104,26 @@ public:
         if (m_valid && size_t(size) == m_lastBytes.size() && std::memcmp(bytes, m_lastBytes.data(), size_t(size)) == 0)
             return m_lastValue;
         m_lastBytes.assign(bytes, size_t(size));
-        m_lastValue = QString::fromUtf8(bytes, size);
         m_valid = true;
+        const auto it = m_seen.constFind(QByteArray::fromRawData(bytes, size));
+        if (it != m_seen.constEnd()) {
+            m_lastValue = it.value();
+        } else {
+            m_lastValue = QString::fromUtf8(bytes, size);
+            if (m_seen.size() >= kMaxDistinct)
+                m_seen.clear();
+            m_seen.insert(QByteArray(bytes, size), m_lastValue);
+        }
         return m_lastValue;
     }
 
 private:
+    static constexpr qsizetype kMaxDistinct = 4096;
     int m_index;
     bool m_valid = false;
     std::string m_lastBytes;
     QString m_lastValue;
+    QHash<QByteArray, QString> m_seen;
 };
 
 // Steps a "select * from tb_History_detail ..." cursor into models; `accept` sees the
@@ -67,17 +142,17 @@ void readDetails(FMResultSet &rs, Accept accept, Sink sink)
     TextColumn unit(rs.columnIndexForName(QStringLiteral("valueUnit")));
     TextColumn extra(rs.columnIndexForName(QStringLiteral("valueExtra")));
     TextColumn type(rs.columnIndexForName(QStringLiteral("valueType")));
+    sqlite3_stmt *stmt = rs.statement() ? rs.statement()->statement() : nullptr;
     while (rs.next()) {
-        sqlite3_stmt *stmt = rs.statement()->statement();
         ZOVAHistoryDetailModel m;
-        m.historyRecordID = rs.intForColumnIndex(iHistory);
-        m.engineerID = rs.intForColumnIndex(iEngineer);
-        m.engineerRecordID = rs.intForColumnIndex(iEngineerRecord);
+        m.historyRecordID = sqlite3_column_int(stmt, iHistory);
+        m.engineerID = sqlite3_column_int(stmt, iEngineer);
+        m.engineerRecordID = sqlite3_column_int(stmt, iEngineerRecord);
         if (!accept(m))
             continue;
-        m.historyDetailRecordID = rs.intForColumnIndex(iId);
-        m.recordNumble = rs.intForColumnIndex(iNumble);
-        m.value = float(rs.doubleForColumnIndex(iValue));
+        m.historyDetailRecordID = sqlite3_column_int(stmt, iId);
+        m.recordNumble = sqlite3_column_int(stmt, iNumble);
+        m.value = float(sqlite3_column_double(stmt, iValue));
         m.valueName = rs.stringForColumnIndex(iName);
         m.recordTime = time.read(stmt);
         m.valueUnit = unit.read(stmt);
@@ -168,17 +243,18 @@ bool ZOVAHistoryDetailDAO::insertDetails(const std::vector<ZOVAHistoryDetailMode
     if (!statement)
         return logIfError(false);
     sqlite3_stmt *stmt = statement->statement();
+    TextBinder name(4), time(5), unit(8), extra(9), type(10);
     for (const ZOVAHistoryDetailModel &m : details) {
         sqlite3_bind_int(stmt, 1, overrideOwner ? historyRecordID : m.historyRecordID);
         sqlite3_bind_int(stmt, 2, m.recordNumble);
         sqlite3_bind_double(stmt, 3, double(m.value));
-        bindText(stmt, 4, m.valueName);
-        bindText(stmt, 5, m.recordTime);
+        name.bind(stmt, m.valueName);
+        time.bind(stmt, m.recordTime);
         sqlite3_bind_int(stmt, 6, overrideOwner ? engineerID : m.engineerID);
         sqlite3_bind_int(stmt, 7, overrideOwner ? engineerRecordID : m.engineerRecordID);
-        bindText(stmt, 8, m.valueUnit);
-        bindText(stmt, 9, m.valueExtra);
-        bindText(stmt, 10, m.valueType);
+        unit.bind(stmt, m.valueUnit);
+        extra.bind(stmt, m.valueExtra);
+        type.bind(stmt, m.valueType);
         const int rc = database->stepStatement(stmt);
         if (rc != SQLITE_DONE) {
             qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu")
@@ -218,6 +294,10 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
     auto database = db();
     if (!database)
         return list;
+    // The record's count text sizes the list (a hint: a wrong count only costs regrowth).
+    reserveReadings(list, database->intForQuery(
+        QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
+        {engineerRecordID, engineerID}));
     auto rs = database->executeQuery(
         QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ?"),
         {engineerID, engineerRecordID});
@@ -234,6 +314,8 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
     auto database = db();
     if (!database)
         return list;
+    reserveReadings(list, database->intForQuery(
+        QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
     auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail where historyRecordID = ?"),
                                      {historyRecordID});
     if (rs)
