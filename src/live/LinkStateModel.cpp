@@ -9,8 +9,14 @@
 
 LinkStateModel::LinkStateModel(TimerService &timers, NamesSource names)
     : m_timers(timers)
-    , m_names(std::move(names))
 {
+    setNamesSource(std::move(names));
+    m_restart = [] { BTDriver::defaultDriver().setupBTEnvironment(); };
+}
+
+void LinkStateModel::setNamesSource(NamesSource names)
+{
+    m_names = std::move(names);
     if (!m_names) {
         m_names = [] {
             QStringList list;
@@ -19,7 +25,6 @@ LinkStateModel::LinkStateModel(TimerService &timers, NamesSource names)
             return list;
         };
     }
-    m_restart = [] { BTDriver::defaultDriver().setupBTEnvironment(); };
 }
 
 LinkStateModel::~LinkStateModel()
@@ -56,10 +61,12 @@ void LinkStateModel::setBluetoothButtonHL()
     changed();
 }
 
-void LinkStateModel::setBluetoothButtonUnHL()
+void LinkStateModel::setBluetoothButtonUnHL(const std::function<void()> &beforeNotice)
 {
     m_connected = false;
     SettingManager::saveSettringData(QStringLiteral("0"), SettingKeys::BluetoothStatus);
+    if (beforeNotice)
+        beforeNotice();
     showNotice(QStringLiteral("BLUETOOTH_FAIL"), LostNoticeMs);
     m_keysShown = true;
     changed();

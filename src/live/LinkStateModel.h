@@ -31,11 +31,13 @@ public:
     // `names` lists the connected accessories in discovery order (default: the accessory manager).
     explicit LinkStateModel(TimerService &timers, NamesSource names = {});
     ~LinkStateModel();
+    void setNamesSource(NamesSource names);
 
     // Link up: state, "bluetoothStatus" "1", notice "BLUETOOTH_SUCCESS", model detection.
     void setBluetoothButtonHL();
-    // Link lost: state, "bluetoothStatus" "0", notice "BLUETOOTH_FAIL", every key shown again.
-    void setBluetoothButtonUnHL();
+    // Link lost: state, "bluetoothStatus" "0", then `beforeNotice` (where the screen saves a
+    // running recording), then the notice "BLUETOOTH_FAIL"; every key is shown again.
+    void setBluetoothButtonUnHL(const std::function<void()> &beforeNotice = {});
     // A reading arrived while the link counted as down: up again, quietly.
     void markUpByReading();
     // The link button: restarts the link only while it is down; returns whether it did.

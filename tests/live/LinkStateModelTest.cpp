@@ -108,3 +108,20 @@ TEST(LinkStateModelTest, PendingRemovalsEndWithTheModel)
     EXPECT_EQ(timers.pendingCount(), 0);
     timers.advance(5000);
 }
+
+TEST(LinkStateModelTest, LossRunsTheScreensWorkAfterTheStatusAndBeforeTheNotice)
+{
+    ManualTimerService timers;
+    LinkStateModel link(timers, [] { return QStringList{"VK-7370"}; });
+    link.setBluetoothButtonHL();
+    timers.advance(2000);
+    bool ran = false;
+    link.setBluetoothButtonUnHL([&] {
+        ran = true;
+        EXPECT_EQ(status(), "0");
+        EXPECT_FALSE(link.bluetoothConnect());
+        EXPECT_FALSE(link.noticeVisible());
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(link.noticeVisible());
+}
