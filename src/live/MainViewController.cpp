@@ -349,7 +349,7 @@ void MainViewController::buildLandscapeView()
 void MainViewController::buildPrompts()
 {
     const int h = m_is568 ? 568 : 480;
-    auto build = [h](QWidget *parent, int w, int height, QLabel *&title, QLabel *&ac, QLabel *&dc, ImageView *&img,
+    auto build = [](QWidget *parent, int w, int height, QLabel *&title, QLabel *&ac, QLabel *&dc, ImageView *&img,
                      QLabel *&tips, QLabel *&range, QLabel *&attention, QLabel *&info) {
         QWidget *view = makePanel(parent, QRect(0, 0, w, height), QStringLiteral("background: rgba(0,0,0,170);"));
         QWidget *box = makePanel(view, QRect((w - 280) / 2, (height - 300) / 2, 280, 300),
@@ -364,7 +364,6 @@ void MainViewController::buildPrompts()
         info = makeLabel(box, QRect(16, 254, 248, 36), 12, QStringLiteral("#c9d3dd"));
         info->setWordWrap(true);
         view->hide();
-        (void)h;
         return view;
     };
     _unitChangeAlertView = build(this, 320, h, _unitChangeViewLabel, _unitChangeViewACLabel, _unitChangeViewDCLabel,
@@ -762,6 +761,8 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         _orientationView->show();
         _orientationView->raise();
         animateFrames({{_orientationView, shown}});
+        if (m_is568)
+            widenMonitorImage();
         LiveSupport::saveSettringData(kLandscape, kOrientationKey);
         if (graphyViewMode) {
             heartBeatHorView->show();
@@ -786,7 +787,9 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         if (!isRecording)
             viewPosition();
         _recordEditView->raise();
-        _orientationView->setGeometry(320, 0, 320, m_is568 ? 568 : 480);
+        animateFrames({{_orientationView, QRect(320, 0, 320, m_is568 ? 568 : 480)}});
+        if (m_is568)
+            widenMonitorImage();
         _orientationView->hide();
         heartBeatHorView->hide();
         if (bluetoothConnect) {
@@ -806,6 +809,14 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         _addRecordView->show();
         _addRecordView->raise();
     }
+}
+
+void MainViewController::widenMonitorImage()
+{
+    QRect frame = _orientationMonitorImage->geometry();
+    frame.setWidth(568);
+    _orientationMonitorImage->setImage(LiveSupport::image(QStringLiteral("home_meter_bg_h-568h@2x")));
+    _orientationMonitorImage->setGeometry(frame);
 }
 
 void MainViewController::viewPosition()

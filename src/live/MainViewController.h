@@ -314,6 +314,7 @@ private:
     void buildOverlays();
     void armEngineerRecord();
     void layoutForOrientation(int orientation, bool olderPath);
+    void widenMonitorImage();
 
     TimerService &m_timers;
     bool m_is568;

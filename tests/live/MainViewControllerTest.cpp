@@ -225,5 +225,22 @@ TEST(MainViewControllerTest, ScreenshotOfTheLiveScreen)
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size(), QSize(320, height) * shot.devicePixelRatio());
         EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("live-%1.png").arg(height))));
+
+        // Turned on its side: the landscape view covers the screen.
+        s.resize(s.height(), 320);
+        s.bluetoothConnect = true;
+        s._orientationValueLabel->setText("229.4");
+        s._unit4HorLabel->setText("V");
+        s._acdc4HorLabel->setText("AC");
+        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+        EXPECT_EQ(setting("Interface_Orientation_Mode"), "Interface_Landscape");
+        EXPECT_EQ(s._orientationView->geometry(), QRect(0, 0, height, 320));
+        EXPECT_FALSE(s._orientationView->isHidden());
+        EXPECT_TRUE(s._orientationView->grab().toImage().save(
+            screenshotPath(QStringLiteral("live-%1-landscape.png").arg(height))));
+        s.willAnimateRotationToInterfaceOrientation(1, 1.0);
+        EXPECT_EQ(setting("Interface_Orientation_Mode"), "Interface_Portrail");
+        EXPECT_TRUE(s._orientationView->isHidden());
+        EXPECT_FALSE(s._tabView->isHidden());
     }
 }
