@@ -15,8 +15,10 @@ struct SharedConnection
 
 SharedConnection &shared()
 {
-    static SharedConnection connection;
-    return connection;
+    // Never destroyed, for the same reason as the store lock; the file needs no closing
+    // at exit (every write is committed or rolled back by then).
+    static auto *connection = new SharedConnection;
+    return *connection;
 }
 
 } // namespace

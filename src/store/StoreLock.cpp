@@ -2,6 +2,7 @@
 
 std::recursive_mutex &StoreLock::mutex()
 {
-    static std::recursive_mutex m;
-    return m;
+    // Never destroyed: store work still queued at exit may take it after statics are gone.
+    static auto *m = new std::recursive_mutex;
+    return *m;
 }
