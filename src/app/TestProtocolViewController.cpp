@@ -71,8 +71,12 @@ void TestProtocolViewController::viewDidLoad()
     m_listener = BTDataManager::defaultManager().addListener(
         [this](const ReadingRecord &record) { dataManager(record); });
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_observers.emplace_back(center.addObserver(Notifications::ConnectionSetup, [this](const std::any &) { updateStatus(); }));
+    m_observers.emplace_back(center.addObserver(Notifications::ConnectionSetup, [this](const std::any &) {
+        adoptMeterModel();
+        updateStatus();
+    }));
     m_observers.emplace_back(center.addObserver(Notifications::ConnectionLost, [this](const std::any &) { updateStatus(); }));
+    adoptMeterModel();
     // Meters come and go between link reports; keep the line current.
     auto *refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, [this] { updateStatus(); });
@@ -213,7 +217,20 @@ void TestProtocolViewController::clearButtonAction()
 
 QString TestProtocolViewController::describeReading(const ReadingRecord &record)
 {
-    return QString::fromUtf8(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact));
+    // Value first, then what qualifies it; the full record goes to the log.
+    QStringList parts;
+    parts << QStringLiteral("\"%1\"").arg(record.dataValue.value_or(QString()));
+    for (const std::optional<QString> &text : {record.dataUnit, record.dataFun, record.dataACDC, record.dataAutosign,
+                                               record.dataHoldsign, record.dataMaxsign, record.dataMinsign,
+                                               record.dataPeaksign}) {
+        if (text && !text->trimmed().isEmpty())
+            parts << text->trimmed();
+    }
+    if (record.dataFlagDiode.value_or(false))
+        parts << QStringLiteral("diode");
+    if (record.dataFlagCall.value_or(false))
+        parts << QStringLiteral("continuity");
+    return parts.join(QLatin1Char(' '));
 }
 
 QString TestProtocolViewController::readingHeadline(const ReadingRecord &record)
@@ -222,7 +239,8 @@ QString TestProtocolViewController::readingHeadline(const ReadingRecord &record)
     parts << record.dataValue.value_or(QStringLiteral("--")).trimmed();
     if (record.dataUnit && !record.dataUnit->isEmpty())
         parts << *record.dataUnit;
-    if (record.dataFun && !record.dataFun->isEmpty() && record.dataFun != QLatin1String("NULL"))
+    if (record.dataFun && !record.dataFun->isEmpty() && record.dataFun != QLatin1String("NULL")
+        && record.dataFun != record.dataUnit)
         parts << QStringLiteral("(%1)").arg(*record.dataFun);
     return parts.join(QLatin1Char(' '));
 }
@@ -231,11 +249,24 @@ void TestProtocolViewController::dataManager(const ReadingRecord &record)
 {
     ++m_readingsSeen;
     const QString line = describeReading(record);
-    qCDebug(lcApp).noquote() << "link test reading:" << line;
+    qCDebug(lcApp).noquote() << "link test reading:"
+                             << QString::fromUtf8(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact));
     if (m_readingLabel)
         m_readingLabel->setText(readingHeadline(record));
     if (m_readingsView)
         m_readingsView->appendPlainText(line);
+}
+
+void TestProtocolViewController::adoptMeterModel()
+{
+    if (devicetype.load() != 0)
+        return;
+    const QList<Accessory *> meters = AccessoryManager::sharedAccessoryManager().connectedAccessories();
+    if (meters.isEmpty())
+        return;
+    const int model = deviceTypeForAccessoryName(meters.first()->name());
+    devicetype = model;
+    qCInfo(lcApp).noquote() << "link test: model code" << model << "from the meter name" << meters.first()->name();
 }
 
 void TestProtocolViewController::updateStatus()

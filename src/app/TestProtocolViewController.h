@@ -58,6 +58,10 @@ public:
     static QString describeReading(const ReadingRecord &record);
     static QString readingHeadline(const ReadingRecord &record);
 
+    // The live screen sets the model code from the meter's name. While nothing has set it
+    // yet (0), this screen does, so frames of the connected meter decode here too.
+    void adoptMeterModel();
+
 private:
     void buildInterface();
     void updateStatus();

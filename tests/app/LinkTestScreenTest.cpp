@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "BTDataManager.h"
+#include "DeviceType.h"
 #include "NotificationNames.h"
 #include "ScreenHost.h"
 #include "TestPickerViewController.h"
@@ -118,6 +119,22 @@ TEST_F(LinkTestScreenTest, DisconnectAndConnectButtonsDriveTheLink)
     screen->connectButtonAction();
     EXPECT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::MainReceiveName) >= quiet + 3; }, Timeout));
     EXPECT_EQ(notes.count(Notifications::BluetoothConnected), 1);
+}
+
+TEST_F(LinkTestScreenTest, TakesTheModelCodeFromTheMeterOnlyWhileNothingSetIt)
+{
+    devicetype = 7140; // the live screen's choice stands
+    launch();
+    app->showLinkTest();
+    EXPECT_EQ(devicetype.load(), 7140);
+    app->screenHost()->dismissScreen(false);
+    flushDeferredDeletes();
+
+    devicetype = 0;
+    TestProtocolViewController *screen = app->showLinkTest();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(devicetype.load(), 7370);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->readingsSeen() >= 2; }, Timeout));
 }
 
 using LinkTestFramesTest = AppFixture;
