@@ -1,13 +1,15 @@
 #include "QtTimerService.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
 
 TimerService &TimerService::qtTimers()
 {
-    static QtTimerService service;
-    return service;
+    // Owned by the application so that its timers stop before the event loop goes away.
+    static QtTimerService *service = new QtTimerService(QCoreApplication::instance());
+    return *service;
 }
 
 QtTimerService::QtTimerService(QObject *parent) : QObject(parent) {}

@@ -145,3 +145,19 @@ TEST(MainViewTest, RelaysReachThePanelAndTheDelegate)
     EXPECT_EQ(d.renameView, &v); // the panel argument becomes the view
     EXPECT_EQ(d.renameIndex, 7);
 }
+
+TEST(MainViewTest, KeysHiddenWhileHeldSendNothingLater)
+{
+    ManualTimerService timers;
+    QWidget window;
+    auto *v = new ZOVAMainView(QRect(0, 0, 320, 381), false, timers, &window);
+    Delegate d;
+    v->setDelegate(&d);
+    window.show();
+    QTest::mousePress(v->_rangeButton, Qt::LeftButton, {}, QPoint(10, 10));
+    v->setHiddenForButton(true); // the meter model hides the keys (link lost, 7140)
+    timers.advance(3000);
+    QTest::mouseRelease(v->_rangeButton, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(d.requests.isEmpty());
+    EXPECT_FALSE(v->keyMachine(2)->isPending());
+}

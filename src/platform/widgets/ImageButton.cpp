@@ -94,13 +94,41 @@ void ImageButton::paintEvent(QPaintEvent *)
     }
 }
 
+void ImageButton::mousePressEvent(QMouseEvent *event)
+{
+    QAbstractButton::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && isDown())
+        m_touching = true;
+}
+
 void ImageButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool wasDown = isDown();
+    const bool touching = m_touching && event->button() == Qt::LeftButton;
     const bool inside = hitButton(event->position().toPoint());
+    if (touching)
+        m_touching = false;
     QAbstractButton::mouseReleaseEvent(event);
-    if (wasDown && !inside && event->button() == Qt::LeftButton)
+    if (touching && !inside)
         emit touchUpOutside();
+}
+
+void ImageButton::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    if (m_touching) {
+        m_touching = false;
+        setDown(false);
+        emit touchUpOutside();
+    }
+}
+
+void ImageButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && m_touching) {
+        m_touching = false;
+        emit touchUpOutside();
+    }
 }
 
 QSize ImageButton::sizeHint() const

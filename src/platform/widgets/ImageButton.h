@@ -9,7 +9,8 @@
 // an optional picture centred on it, each chosen by state (a missing state falls back to
 // Normal), plus a centred title. Highlighted is "pressed while the touch is inside".
 // Touch-down is pressed(), touch-up-inside clicked(); touchUpOutside() reports a touch
-// that ended outside the button (released() without clicked()).
+// that ended outside the button, or was cut off because the button was hidden or disabled
+// while held (no clicked() then).
 class ImageButton : public QAbstractButton
 {
     Q_OBJECT
@@ -40,7 +41,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     QSize sizeHint() const override;
 
 private:
@@ -50,4 +54,5 @@ private:
     QColor m_titleColor = Qt::white;
     bool m_selected = false;
     bool m_highlighted = false;
+    bool m_touching = false;
 };

@@ -128,3 +128,26 @@ TEST(ImageButtonTest, StatePicturesFallBackToNormal)
     EXPECT_EQ(b.currentState(), ImageButton::Disabled);
     EXPECT_TRUE(b.backgroundImage(ImageButton::Disabled).isNull());
 }
+
+TEST(ImageButtonTest, HidingOrDisablingAHeldButtonEndsTheTouch)
+{
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        QWidget window;
+        window.resize(200, 200);
+        auto *b = new ImageButton(&window);
+        b->setGeometry(10, 10, 74, 49);
+        window.show();
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        QSignalSpy ended(b, &ImageButton::touchUpOutside);
+        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+        if (way == 0)
+            b->hide();
+        else
+            b->setEnabled(false);
+        EXPECT_EQ(ended.count(), 1);
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_EQ(ended.count(), 1);
+    }
+}
