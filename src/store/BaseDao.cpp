@@ -39,6 +39,12 @@ std::shared_ptr<FMDatabase> BaseDao::sharedDatabase()
     return c.db;
 }
 
+std::shared_ptr<FMDatabase> BaseDao::sharedDatabaseIfOpen()
+{
+    StoreGuard guard(StoreLock::mutex());
+    return shared().db;
+}
+
 bool BaseDao::reopenSharedDatabase()
 {
     StoreGuard guard(StoreLock::mutex());
@@ -269,7 +275,7 @@ FMRows BaseDao::queryByConfitionCurrentPagePageSize(const QString &sql, int32_t 
     QVariantList all = arguments;
     all.append(int32_t(currentPage * pageSize));
     all.append(int32_t(pageSize));
-    return queryByConfition(QStringLiteral("%1 limit ?,?").arg(sql), all);
+    return queryByConfition(sql + QStringLiteral(" limit ?,?"), all);
 }
 
 QVariant BaseDao::text(const std::optional<QString> &value)

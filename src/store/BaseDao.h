@@ -76,6 +76,8 @@ public:
     static std::shared_ptr<FMDatabase> sharedDatabase();
     // Closes the shared connection and opens the file again (after it was replaced).
     static bool reopenSharedDatabase();
+    // The shared connection if it is already open, without opening it.
+    static std::shared_ptr<FMDatabase> sharedDatabaseIfOpen();
     static void closeSharedDatabase();
 
 protected:

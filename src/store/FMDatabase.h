@@ -87,6 +87,7 @@ public:
 
     bool logsErrors() const { return m_logsErrors; }
     void setLogsErrors(bool on) { m_logsErrors = on; }
+    // Stored only: errors are logged and reported, never turned into a crash.
     bool crashOnErrors() const { return m_crashOnErrors; }
     void setCrashOnErrors(bool on) { m_crashOnErrors = on; }
     // Answers YES inside a transaction too; the refusal test reads the flag itself.

@@ -66,15 +66,28 @@ QString ZOVADBManager::databaseFilePath()
 
 bool ZOVADBManager::createTable(const char *sql)
 {
+    return runCreateStatements({sql});
+}
+
+bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> statements)
+{
     StoreGuard guard(StoreLock::mutex());
+    // Inside a transaction of this thread's (the lock is ours), a second connection would
+    // wait for that transaction for ever: use the shared connection instead.
+    auto shared = BaseDao::sharedDatabaseIfOpen();
     DB opener;
-    auto db = opener.getDatabase();
+    std::shared_ptr<FMDatabase> db = shared && shared->inTransaction() ? shared : opener.getDatabase();
     if (!db)
         return false;
-    const bool ok = db->executeUpdate(QString::fromLatin1(sql));
-    if (!ok)
-        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
-    db->close();
+    bool ok = true;
+    for (const char *sql : statements) {
+        if (!db->executeUpdate(QString::fromLatin1(sql))) {
+            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
+            ok = false;
+        }
+    }
+    if (db != shared)
+        db->close();
     return ok;
 }
 
@@ -105,20 +118,7 @@ bool ZOVADBManager::createToolsTable()
 
 bool ZOVADBManager::createAllTableNeeded()
 {
-    StoreGuard guard(StoreLock::mutex());
-    DB opener;
-    auto db = opener.getDatabase();
-    if (!db)
-        return false;
-    bool ok = true;
-    for (const char *sql : {kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools}) {
-        if (!db->executeUpdate(QString::fromLatin1(sql))) {
-            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
-            ok = false;
-        }
-    }
-    db->close();
-    return ok;
+    return runCreateStatements({kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools});
 }
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()

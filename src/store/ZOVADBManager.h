@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -118,6 +119,7 @@ private:
     ZOVADBManager();
     ~ZOVADBManager();
     bool createTable(const char *sql);
+    bool runCreateStatements(std::initializer_list<const char *> statements);
 
     QThreadPool m_worker;
 };

@@ -353,3 +353,20 @@ TEST(ZOVADBManagerTest, SnapshotAndRestoreGoThroughTheBackupApi)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZOVADBManagerTest, CreatingTablesInsideAnOpenTransactionDoesNotWaitForItself)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    auto db = BaseDao::sharedDatabase();
+    StoreGuard guard(StoreLock::mutex());
+    ASSERT_TRUE(db->beginImmediateTransaction());
+    ASSERT_GT(store().addHistory(header(QStringLiteral("pending"))), 0);
+    EXPECT_TRUE(store().createAllTableNeeded());
+    EXPECT_TRUE(store().createToolsTable());
+    ASSERT_TRUE(db->commit());
+    EXPECT_EQ(store().getAllHistory().size(), 1u);
+}
+
+} // namespace
