@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QThreadPool>
@@ -51,11 +52,25 @@ void quitOnSignals(QCoreApplication &app)
     sigaction(SIGHUP, &action, nullptr);
 }
 
+// The window with the dialogs open over it (alerts are windows of their own).
+QPixmap grabWindowWithDialogs(QMainWindow *window)
+{
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible() || top->parentWidget() != window)
+            continue;
+        const QPoint at = top->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+        painter.drawPixmap(at, top->grab());
+    }
+    return picture;
+}
+
 void scheduleScreenshot(AppDelegate &delegate, const QString &path, double seconds)
 {
     QTimer::singleShot(int(seconds * 1000), &delegate, [&delegate, path] {
         QMainWindow *window = delegate.window();
-        const bool saved = window && window->grab().save(path, "PNG");
+        const bool saved = window && grabWindowWithDialogs(window).save(path, "PNG");
         if (saved)
             qCInfo(lcApp).noquote() << "screenshot saved to" << QDir::toNativeSeparators(path);
         else
