@@ -8,8 +8,10 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #ifdef __linux__
@@ -18,13 +20,22 @@
 
 namespace {
 
-// Reserves room for `count` readings. A large list asks for huge pages: filling a million
-// readings otherwise spends much of its time faulting in 4 KiB pages one by one.
-void reserveReadings(std::vector<ZOVAHistoryDetailModel> &list, int count)
+// Reserves room for about `count` readings (a hint from a count text, bounded by the
+// table's highest id). A large list asks for huge pages: filling a million readings
+// otherwise spends much of its time faulting in 4 KiB pages one by one.
+void reserveReadings(FMDatabase &db, std::vector<ZOVAHistoryDetailModel> &list, int hint)
 {
-    if (count <= 0 || count > 100000000)
+    if (hint <= 0)
         return;
-    list.reserve(size_t(count));
+    const int64_t bound = db.intForQuery(QStringLiteral("select max(historyDetailRecordID) from tb_History_detail"));
+    const int64_t count = std::min<int64_t>(hint, bound);
+    if (count <= 0)
+        return;
+    try {
+        list.reserve(size_t(count));
+    } catch (const std::exception &) {
+        return; // the list grows as it is filled instead
+    }
 #ifdef __linux__
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
@@ -295,7 +306,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
     if (!database)
         return list;
     // The record's count text sizes the list (a hint: a wrong count only costs regrowth).
-    reserveReadings(list, database->intForQuery(
+    reserveReadings(*database, list, database->intForQuery(
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID}));
     auto rs = database->executeQuery(
@@ -314,7 +325,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
     auto database = db();
     if (!database)
         return list;
-    reserveReadings(list, database->intForQuery(
+    reserveReadings(*database, list, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
     auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail where historyRecordID = ?"),
                                      {historyRecordID});

@@ -139,3 +139,18 @@ TEST_F(ZOVAHistoryDAOTest, AFailedReadingDeleteKeepsTheHeader)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZOVAHistoryDAOTest, AWrongCountTextDoesNotChangeWhatLoads)
+{
+    ZOVAHistoryModel h = header(QStringLiteral("liar"));
+    h.historyRecordCount = QStringLiteral("2000000000");
+    const int32_t id = store().addHistoryWithDetails(h, readings(3));
+    EXPECT_EQ(store().getHistoryDetailByRecordId(id).size(), 3u);
+    h.historyRecordCount = QStringLiteral("-5 or so");
+    const int32_t other = store().addHistoryWithDetails(h, readings(2));
+    EXPECT_EQ(store().getHistoryByHistoryRecordID(other).historyDetailArray->size(), 2u);
+}
+
+} // namespace
