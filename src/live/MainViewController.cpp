@@ -831,7 +831,7 @@ void MainViewController::viewPosition()
                                                       _tabBarBgView, _tabHistoryBtn, _tabEngineerBtn, _tabToolBtn,
                                                       _tabMoreBtn, _tabView})
         w->raise();
-    // Overlays stay above the portrait pieces.
+    // Overlays stay above the portrait layout.
     for (QWidget *w : std::initializer_list<QWidget *>{_unitChangeAlertView, _warningView, _bluetoothAlartView,
                                                       _addRecordView, _saveSuccessView, _dataLoadingView})
         w->raise();

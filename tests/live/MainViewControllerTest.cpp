@@ -225,6 +225,9 @@ TEST(MainViewControllerTest, ScreenshotOfTheLiveScreen)
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size(), QSize(320, height) * shot.devicePixelRatio());
         EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("live-%1.png").arg(height))));
+        s.openTopMenu();
+        EXPECT_TRUE(s.grab().save(screenshotPath(QStringLiteral("live-%1-menu.png").arg(height))));
+        s.closeTopMenu();
 
         // Turned on its side: the landscape view covers the screen.
         s.resize(s.height(), 320);
