@@ -1,6 +1,7 @@
 // The application delegate against a simulated meter on a pty, the way the app runs it.
 #include "AppFixture.h"
 
+#include "AccessoryManager.h"
 #include "BTDataManager.h"
 #include "GAI.h"
 #include "I18NDriver.h"
@@ -130,6 +131,8 @@ TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
         // The meter goes away: one loss report and one repeating 1.0 s timer.
         meter.stop();
         ASSERT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::BluetoothDisconnected) > 0; }, Timeout));
+        // A pty's path is no identity: another process may get it next.
+        AccessoryManager::sharedAccessoryManager().removeConfiguredMeter(meter.devicePath());
         EXPECT_TRUE(app->isReconnectTimerActive());
         EXPECT_EQ(app->reconnectTimer().interval(), 1000);
         EXPECT_FALSE(app->reconnectTimer().isSingleShot());
