@@ -95,7 +95,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_screenHeight = MainScreen::height();
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
-    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");
