@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "MainScreen.h"
 #include "NotificationNames.h"
+#include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
@@ -81,14 +82,17 @@ QString formatNow(const QDateTime &t, const char *format)
 } // namespace
 
 MainViewController::MainViewController(const QString &nibName, QWidget *parent)
-    : ZOVARootController(nibName, parent), m_timers(TimerService::qtTimers()), m_is568(MainScreen::is568())
+    : ZOVARootController(nibName, parent), m_timers(TimerService::qtTimers()), m_is568(MainScreen::is568()),
+      m_link(m_timers)
 {
+    m_link.setChangedHandler([this] { applyLinkNotice(); });
 }
 
 MainViewController::MainViewController(TimerService &timers, QWidget *parent)
     : ZOVARootController(QStringLiteral("MainViewController"), parent), m_timers(timers),
-      m_is568(MainScreen::is568())
+      m_is568(MainScreen::is568()), m_link(m_timers)
 {
+    m_link.setChangedHandler([this] { applyLinkNotice(); });
 }
 
 MainViewController::~MainViewController()
@@ -579,7 +583,8 @@ void MainViewController::viewWillAppear(bool animated)
         _unitChangeAlertView->hide();
     // 8
     if (!isRecording) {
-        unRecordHistoryModel.recordDate = formatNow(now(), "yyyy-MM-dd HH:mm:ss");
+        m_reading.trend().resetTimeBase(now());
+        unRecordHistoryModel.recordDate = m_reading.trend().timeBase();
         mainView->showGraphyView(graphyViewMode);
         if (bluetoothConnect)
             mainView->showUnitAndAcDcForPortrail(graphyViewMode);
@@ -920,21 +925,355 @@ void MainViewController::graphySwitch4HBtnAction()
 
 // ----------------------------------------------------------------------------- handlers
 
+void MainViewController::setAlarmOutput(AlarmOutput *output)
+{
+    m_reading.alarms().setOutput(output);
+}
+
+void MainViewController::setAccessoryNamesSource(LinkStateModel::NamesSource source)
+{
+    m_link.setNamesSource(std::move(source));
+}
+
 void MainViewController::receiveDataFromAppDelegate(const std::any &object)
 {
-    // Keep the last reading; filtering and display come with the reading intake.
-    if (const auto *record = std::any_cast<ReadingRecord>(&object))
-        dataInfoDictionary = *record;
-    else if (const auto *map = std::any_cast<QVariantMap>(&object))
-        dataInfoDictionary = ReadingRecord::fromVariantMap(*map);
+    ReadingRecord record;
+    if (const auto *r = std::any_cast<ReadingRecord>(&object)) {
+        record = *r;
+    } else if (const auto *map = std::any_cast<QVariantMap>(&object)) {
+        record = ReadingRecord::fromVariantMap(*map);
+    } else {
+        qCWarning(lcLive) << "reading notification without a reading record; ignored";
+        return;
+    }
+    if (!m_reading.alarms().output()) {
+        m_soundAlarm = std::make_unique<SoundAlarmOutput>();
+        m_reading.alarms().setOutput(m_soundAlarm.get());
+    }
+    LiveReadingModel::Context context;
+    context.linkButtonLit = _bluetoothButton->isHighlighted();
+    context.isRecording = isRecording;
+    context.sampleCount = int(detailDataArray.size());
+    context.graphyViewMode = graphyViewMode;
+    context.landscapeGraphVisible = !heartBeatHorView->isHidden();
+    context.now = now();
+    // 1-3, 5-7 and the trend point are worked out by the rules; the views follow in order.
+    const LiveReadingModel::Outcome out = m_reading.onReading(record, context);
+    dataInfoDictionary = m_reading.dataInfoDictionary;
+    if (out.dropped)
+        return;
+    // 4
+    if (out.markLinkUp) {
+        _bluetoothButton->setHighlighted(true);
+        _outsideBlueBtn->setHighlighted(true);
+        m_link.markUpByReading();
+        bluetoothConnect = true;
+    }
+    // 5
+    isHold = m_reading.isHold;
+    if (out.landscapeHoldLabel)
+        _hold4HorLabel->setVisible(out.hold);
+    // 7
+    if (out.mainsIcon) {
+        mainView->showWarnLightning(*out.mainsIcon);
+        _warnLightning4hView->setVisible(*out.mainsIcon);
+    }
+    // 8
+    lastUnit = m_reading.lastUnit;
+    if (out.unitChanged) {
+        if (out.stopRecording) {
+            cancelNotification();
+            shareButtonAction();
+        }
+        mainView->clearAll();
+        heartBeatHorView->clearDataList();
+        if (out.prompt)
+            showUnitChangePrompt(*out.prompt);
+    }
+    // 9-11
+    if (out.portrait)
+        showReadingPortrait(out);
+    else
+        showReadingLandscape(out);
+    lastXSec = m_reading.trend().lastXSec();
+    unRecordHistoryModel.recordDate = m_reading.trend().timeBase();
+}
+
+void MainViewController::showReadingPortrait(const LiveReadingModel::Outcome &out)
+{
+    mainView->setAutoOrPeak(out.range.text);
+    mainView->setAutoSignal(out.range.visible);
+    mainView->setPeak(out.peak);
+    if (!graphyViewMode)
+        mainView->showUnitAndAcDcForPortrail(false);
+    mainView->setDigitalValueAndUnitDCMaxValueIsRecorDingIsHold(out.valueText, out.unit, out.panelCoupling,
+                                                                 out.maxMinCode, isRecording, isHold);
+    mainView->setBuzzViewAndDoideView(out.buzzer, out.diode);
+    if (out.plotPoint)
+        plotTrendPoint(*out.plotPoint);
+    if (out.acdcOverride)
+        mainView->showAcDcForPortrailAcdcString(false, *out.acdcOverride);
+}
+
+void MainViewController::showReadingLandscape(const LiveReadingModel::Outcome &out)
+{
+    _auto4HorLabel->setText(out.range.text);
+    _auto4HorLabel->setVisible(out.range.visible);
+    _peakFlag4HorLabel->setVisible(out.peak);
+    if (out.plotPoint)
+        plotTrendPoint(*out.plotPoint);
+    _orientationValueLabel->setText(out.valueText);
+    _buzzImageView->setVisible(out.buzzer);
+    _doideImageView->setVisible(out.diode);
+    _unit4HorLabel->setText(out.unit);
+    _acdc4HorLabel->setText(out.landscapeCoupling);
+    _max4HorLabel->setVisible(out.maxMinCode == 1 || out.maxMinCode == 3);
+    _min4HorLabel->setVisible(out.maxMinCode == 2 || out.maxMinCode == 3);
+}
+
+void MainViewController::plotTrendPoint(const ZOVAHistoryDetailModel &point)
+{
+    mainView->addPointToHearView(point);
+    mainView->refreshGraphicsView();
+    heartBeatHorView->addPoint(point);
+    heartBeatHorView->update();
+}
+
+void MainViewController::showUnitChangePrompt(const UnitChangePrompt &prompt)
+{
+    const int h = m_is568 ? 568 : 480;
+    if (isPortraitMode()) {
+        _unitChangeAlertView->setGeometry(0, 0, 320, h);
+        _unitChangeAlertView->show();
+        _unitChangeAlertView->raise();
+    } else {
+        _unitChangeLandscapeAlertView->setGeometry(0, 0, h, 320);
+        _unitChangeLandscapeAlertView->show();
+        _unitChangeLandscapeAlertView->raise();
+    }
+    auto text = [](const UnitChangePrompt::Label &label) {
+        return label.localised ? LiveSupport::text(label.text) : label.text;
+    };
+    if (prompt.known) {
+        _unitChangeViewACLabel->setText(text(prompt.acPortrait));
+        _unitChangeViewDCLabel->setText(text(prompt.dcPortrait));
+        _unitChangeLandscapeViewACLabel->setText(text(prompt.acLandscape));
+        _unitChangeLandscapeViewDCLabel->setText(text(prompt.dcLandscape));
+    } else {
+        _unitChangeAlertView->hide();
+        _unitChangeLandscapeAlertView->hide();
+    }
+    _unitChangeViewLabel->setText(prompt.family);
+    _unitChangeLandscapeViewLabel->setText(prompt.family);
+    if (prompt.known) {
+        const QPixmap image = LiveSupport::image(prompt.image);
+        _unitChangeViewImage->setImage(image);
+        _unitChangeLandscapeViewImage->setImage(image);
+    }
 }
 
 void MainViewController::engineerDataRecord(const std::any &) {}
 void MainViewController::startAutoRecord() {}
 void MainViewController::cancelNotification() {}
-void MainViewController::updateAlarmModelArray() {}
-void MainViewController::setBluetoothButtonHL() {}
-void MainViewController::setBluetoothButtonUnHL() {}
+
+void MainViewController::updateAlarmModelArray()
+{
+    m_reading.alarms().updateAlarmModelArray();
+    alarmModelArray = m_reading.alarms().alarmModelArray();
+}
+
+void MainViewController::layoutLinkNotice()
+{
+    const int h = m_is568 ? 568 : 480;
+    if (isPortraitMode()) {
+        _bluetoothAlartView->setGeometry(0, 0, 320, h);
+        _blueWhiteCircleView->setGeometry(142, 221, 37, 37);
+        _bluetoothAlarmLabel->setGeometry(0, 181, 320, 21);
+    } else {
+        _bluetoothAlartView->setGeometry(0, 0, h, 320);
+        _bluetoothAlarmLabel->setGeometry(0, 116, h, 21);
+        _blueWhiteCircleView->setGeometry(222, 151, 37, 37);
+    }
+}
+
+void MainViewController::applyLinkNotice()
+{
+    if (!_bluetoothAlartView)
+        return;
+    if (m_link.noticeVisible()) {
+        _bluetoothAlartView->show();
+        _bluetoothAlartView->raise();
+    } else {
+        _bluetoothAlartView->hide();
+    }
+}
+
+void MainViewController::applyKeysShown(bool shown)
+{
+    mainView->setHiddenForButton(!shown);
+    for (ImageButton *key : {_mode4HBtn, _minMax4HBtn, _hold4HBtn, _range4HBtn})
+        key->setVisible(shown);
+}
+
+void MainViewController::setBluetoothButtonHL()
+{
+    // 1-3
+    mainView->resetHeartBeatView();
+    mainView->showUnitAndAcDcForPortrail(true);
+    _acdc4HorLabel->show();
+    _unit4HorLabel->show();
+    _bluetoothButton->setHighlighted(true);
+    _bluetoothStatusBtn->setEnabled(true);
+    _outsideBlueBtn->setHighlighted(true);
+    _auto4HorLabel->show();
+    // 4-7: state, notice text, model detection
+    layoutLinkNotice();
+    _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_SUCCESS")));
+    m_link.setBluetoothButtonHL();
+    bluetoothConnect = m_link.bluetoothConnect();
+    applyKeysShown(m_link.keysShown());
+    // 8-9: the model removes the notice after 2 s
+    applyLinkNotice();
+    mainView->setDigitalValue(QString());
+    _orientationValueLabel->setText(QString());
+}
+
+void MainViewController::setBluetoothButtonUnHL()
+{
+    // 1
+    heartBeatHorView->clearDataList();
+    mainView->clearAll();
+    mainView->setWidgetAllHidden();
+    m_reading.mains().hidePanelIcon();
+    mainView->setDigitalValue(QString());
+    // 2
+    _bluetoothButton->setHighlighted(false);
+    _bluetoothStatusBtn->setEnabled(false);
+    _outsideBlueBtn->setHighlighted(false);
+    // 3-8: state first, then a running recording is saved, then the notice
+    m_link.setBluetoothButtonUnHL([this] {
+        bluetoothConnect = false;
+        _orientationValueLabel->setText(QString());
+        _acdc4HorLabel->hide();
+        _unit4HorLabel->hide();
+        _auto4HorLabel->hide();
+        if (isRecording) {
+            cancelNotification();
+            shareButtonAction();
+        }
+        layoutLinkNotice();
+        _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_FAIL")));
+    });
+    applyKeysShown(true);
+    applyLinkNotice();
+}
+
+void MainViewController::checkBluetoothDevAndChangeView()
+{
+    m_link.checkBluetoothDevAndChangeView();
+    applyKeysShown(m_link.keysShown());
+}
+
+void MainViewController::bluetoothBtnAction()
+{
+    m_link.bluetoothBtnAction();
+}
+
+void MainViewController::alarmBtnAction()
+{
+    _alarmButton->setSelected(AlarmChecker::alarmBtnAction());
+}
+
+void MainViewController::_220warningButtonAction()
+{
+    m_reading.mains().dismissNotice();
+    _warningView->hide();
+}
+
+void MainViewController::editKeyboardOKBtnAction()
+{
+    const QString text = _editKeyboardTextField->text();
+    m_renamer.setModifyTag(modifyTag);
+    const PointRenamer::Outcome out =
+        m_renamer.confirm(text, detailDataArray, currentRecordID, isRecording, !renamePopView.isNull());
+    if (out.newestLabel)
+        _reEditNameLabel->setText(text);
+    if (out.popViewLabel && renamePopView)
+        renamePopView->nameLabel()->setText(text);
+    if (out.graphNameLabel)
+        _graphNameLabel->setText(text);
+    _editKeyboardView->hide();
+    _editKeyboardTextField->clearFocus();
+    _editKeyboardTextField->clear();
+}
+
+void MainViewController::modifyNameBtnAction()
+{
+    const bool opens = m_renamer.start(currentRecordID, isRecording);
+    modifyTag = m_renamer.modifyTag();
+    if (!opens)
+        return;
+    // No soft keyboard on the desktop: the bar sits at the bottom, above any keyboard height.
+    const bool portrait = isPortraitMode();
+    QWidget *host = portrait ? static_cast<QWidget *>(this) : _orientationView;
+    if (_editKeyboardView->parentWidget() != host)
+        _editKeyboardView->setParent(host);
+    const int hostHeight = portrait ? (m_is568 ? 568 : 480) : 320;
+    _editKeyboardView->setGeometry(0, hostHeight - 31 - keyboradHeight, host->width(), 31);
+    _editKeyboardTextField->setGeometry(5, 1, host->width() - 75, 29);
+    _editNameConfirmBtn->setGeometry(host->width() - 65, 0, 64, 30);
+    _editKeyboardView->show();
+    _editKeyboardView->raise();
+    _editKeyboardTextField->setFocus();
+}
+
+void MainViewController::graphySwitchButtonAction(QAbstractButton *, bool)
+{
+    // The panel has already switched itself.
+    if (!isRecording) {
+        graphyViewMode = !graphyViewMode;
+        if (bluetoothConnect)
+            mainView->showUnitAndAcDcForPortrail(graphyViewMode);
+        mainView->showGraphyView(graphyViewMode);
+        return;
+    }
+    _recordEditView->show();
+    graphyViewMode = !graphyViewMode;
+    if (bluetoothConnect)
+        mainView->showUnitAndAcDcForPortrail(graphyViewMode);
+}
+
+void MainViewController::popViewRenameBtnAction(QAbstractButton *, QWidget *, ZOVAPopView *popView, int modelIndex)
+{
+    modifyTag = modelIndex;
+    modifyNameBtnAction();
+    renamePopView = popView;
+}
+
+void MainViewController::addPopView(HeartbeatChartView *, ZOVAHistoryDetailModel &, int modelIndex,
+                                    QPointF touchGlobal, ZOVAPopView *popView)
+{
+    if (!popView)
+        return;
+    if (LiveSupport::loadSetData(kOrientationKey).value_or(QString()) != kLandscape) {
+        popView->deleteLater();
+        return;
+    }
+    const QPoint at = _orientationView->mapFromGlobal(touchGlobal).toPoint();
+    renamePopView = popView;
+    popView->setParent(_orientationView);
+    popView->setFrame(QRect(at.x() - 30, at.y() - 59, 82, 59));
+    popView->setTag(1234);
+    popView->setDelegate(this);
+    modifyTag = modelIndex;
+    popView->show();
+    popView->raise();
+}
+
+void MainViewController::renameButtonActionInDelegate(QAbstractButton *)
+{
+    modifyNameBtnAction();
+}
 
 void MainViewController::keyboardWillShow(int keyboardHeight)
 {
@@ -957,7 +1296,6 @@ void MainViewController::initSettingData()
     _warn220ComBtn->setTitle(LiveSupport::text(QStringLiteral("Ok_Title")));
 }
 
-void MainViewController::checkBluetoothDevAndChangeView() {}
 
 void MainViewController::updateTimeLabel()
 {
@@ -978,13 +1316,7 @@ void MainViewController::jumpToTabBarControllerWithIndex(int index)
 
 void MainViewController::settingBtnAction() {}
 void MainViewController::debugButtonAction() {}
-void MainViewController::bluetoothBtnAction() {}
-void MainViewController::alarmBtnAction() {}
 
-void MainViewController::_220warningButtonAction()
-{
-    _warningView->hide();
-}
 
 void MainViewController::shareButtonAction() {}
 void MainViewController::cancelButtonAction() {}
@@ -995,15 +1327,10 @@ void MainViewController::unitChangeButtonAction()
     _unitChangeLandscapeAlertView->hide();
 }
 
-void MainViewController::editKeyboardOKBtnAction()
-{
-    _editKeyboardView->hide();
-}
 
 void MainViewController::addViewCancelBtnAction() {}
 void MainViewController::addViewSaveButtonAction() {}
 void MainViewController::recordUpAction() {}
-void MainViewController::modifyNameBtnAction() {}
 
 void MainViewController::modeButtonDownAction() { m_landscapeKeys[0]->touchDown(); }
 void MainViewController::modeButtonUpAction() { m_landscapeKeys[0]->touchUpInside(); }
@@ -1025,22 +1352,8 @@ void MainViewController::viewSendRemoteData(int code, bool isLongPress)
     sendRemoteData(code, isLongPress);
 }
 
-void MainViewController::graphySwitchButtonAction(QAbstractButton *, bool mode)
-{
-    graphyViewMode = mode;
-}
 
-void MainViewController::popViewRenameBtnAction(QAbstractButton *, QWidget *, ZOVAPopView *popView, int)
-{
-    renamePopView = popView;
-}
 
-void MainViewController::addPopView(HeartbeatChartView *, ZOVAHistoryDetailModel &, int, QPointF, ZOVAPopView *popView)
-{
-    if (popView)
-        popView->deleteLater();
-}
 
-void MainViewController::renameButtonActionInDelegate(QAbstractButton *) {}
 
 void MainViewController::alertView(int, int) {}

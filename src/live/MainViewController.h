@@ -1,7 +1,10 @@
 #pragma once
 
 #include "HeartbeatChartViewDelegate.h"
+#include "LinkStateModel.h"
+#include "LiveReadingModel.h"
 #include "NotificationCenter.h"
+#include "PointRenamer.h"
 #include "ReadingRecord.h"
 #include "TimerService.h"
 #include "ZOVAEngineerRecordModel.h"
@@ -17,10 +20,12 @@
 #include <QRect>
 
 #include <any>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <vector>
 
+class AlarmOutput;
 class HeartbeatChartView;
 class ImageButton;
 class ImageView;
@@ -57,6 +62,13 @@ public:
     // Where the device orientation comes from (default: always portrait) and what "now" is.
     void setDeviceOrientationSource(OrientationSource source) { m_orientationSource = std::move(source); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Where alarms sound (default: the bundle's alarm sound); tests pass a counting output.
+    void setAlarmOutput(AlarmOutput *output);
+    // Where the connected accessories' names come from for the model detection.
+    void setAccessoryNamesSource(LinkStateModel::NamesSource source);
+    // The screen's rules, for tests.
+    LiveReadingModel &readingModel() { return m_reading; }
+    LinkStateModel &linkState() { return m_link; }
     // Layout moves animate over 0.5 s unless switched off (tests).
     static void setAnimationsEnabled(bool enabled);
 
@@ -314,6 +326,13 @@ private:
     void buildOverlays();
     void armEngineerRecord();
     void layoutForOrientation(int orientation, bool olderPath);
+    void showUnitChangePrompt(const UnitChangePrompt &prompt);
+    void showReadingPortrait(const LiveReadingModel::Outcome &out);
+    void showReadingLandscape(const LiveReadingModel::Outcome &out);
+    void plotTrendPoint(const ZOVAHistoryDetailModel &point);
+    void layoutLinkNotice();
+    void applyLinkNotice();
+    void applyKeysShown(bool shown);
     void widenMonitorImage();
 
     TimerService &m_timers;
@@ -323,4 +342,8 @@ private:
     KeyPressMachine *m_landscapeKeys[4] = {}; // MODE, RANGE, MAX/MIN, HOLD
     OrientationSource m_orientationSource;
     Clock m_clock;
+    std::unique_ptr<AlarmOutput> m_soundAlarm; // made on first alarm unless a test set one
+    LiveReadingModel m_reading;
+    LinkStateModel m_link;
+    PointRenamer m_renamer;
 };

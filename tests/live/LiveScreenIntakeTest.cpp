@@ -1,0 +1,310 @@
+#include "CountingAlarmOutput.h"
+#include "DeviceType.h"
+#include "FitLabel.h"
+#include "ImageButton.h"
+#include "ImageView.h"
+#include "LiveSupport.h"
+#include "LiveTestSupport.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
+#include "SettingManager.h"
+#include "ZOVAMainGraphView.h"
+#include "ZOVAMainView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+// The live screen with its rules wired in, fed through the notification centre as the
+// application delegate feeds it, on virtual time.
+namespace {
+ReadingRecord R(const QString &value, const QString &unit, const QString &fun)
+{
+    ReadingRecord r;
+    r.dataValue = value;
+    r.dataUnit = unit;
+    r.dataFun = fun;
+    return r;
+}
+
+void post(const QString &name, std::any object = {})
+{
+    NotificationCenter::defaultCenter().post(name, std::move(object));
+}
+
+struct WiredScreen : LiveScreenFixture
+{
+    explicit WiredScreen(QStringList names = {"VK-7370"}, int height = 568)
+        : LiveScreenFixture(height)
+    {
+        screen->setAccessoryNamesSource([names] { return names; });
+        screen->setAlarmOutput(&alarm);
+        screen->setClock([this] { return now; });
+        screen->viewWillAppear(false);
+    }
+    void reading(const ReadingRecord &r, int afterMs = 500)
+    {
+        now = now.addMSecs(afterMs);
+        timers.advance(afterMs);
+        post(Notifications::MainReceiveName, r);
+    }
+    MainViewController &s() { return *screen; }
+    ZOVAMainGraphView &panel() { return *screen->mainView->mainGraphicView; }
+    CountingAlarmOutput alarm;
+    QDateTime now{QDate(2026, 7, 8), QTime(14, 0, 0)};
+};
+} // namespace
+
+TEST(LiveScreenIntakeTest, LinkUpDetectsTheModelAndReadingsReachThePanel)
+{
+    devicetype = 0;
+    WiredScreen w({"VK-7140B", "vk-7260bt"});
+    post(Notifications::BluetoothConnected);
+    EXPECT_EQ(devicetype.load(), 7260);
+    EXPECT_TRUE(w.s().bluetoothConnect);
+    EXPECT_EQ(setting("bluetoothStatus"), "1");
+    EXPECT_TRUE(w.s()._bluetoothButton->isHighlighted());
+    EXPECT_TRUE(w.s()._outsideBlueBtn->isHighlighted());
+    EXPECT_TRUE(w.s()._bluetoothStatusBtn->isEnabled());
+    EXPECT_TRUE(w.s().mainView->modeButton->isHidden()); // no remote keys on this model
+    EXPECT_TRUE(w.s()._mode4HBtn->isHidden());
+    EXPECT_EQ(w.panel().bgView->height(), 263);
+    EXPECT_FALSE(w.s()._bluetoothAlartView->isHidden());
+    EXPECT_EQ(w.s()._bluetoothAlarmLabel->text(), LiveSupport::text("BLUETOOTH_SUCCESS"));
+    w.timers.advance(1999);
+    EXPECT_FALSE(w.s()._bluetoothAlartView->isHidden());
+    w.timers.advance(1);
+    EXPECT_TRUE(w.s()._bluetoothAlartView->isHidden());
+
+    ReadingRecord r = R("12.34", "VDC", "VDC");
+    r.dataMaxsign = "MAX";
+    r.dataAutosign = "Auto Range";
+    r.dataFlagCall = true;
+    w.reading(r);
+    EXPECT_EQ(w.panel().digitsLabel->text(), "12.34");
+    EXPECT_EQ(w.panel().unitLabel->text(), "V");
+    EXPECT_EQ(w.panel().acdcLabel->text(), "DC");
+    EXPECT_FALSE(w.panel().unitLabel->isHidden());
+    EXPECT_FALSE(w.panel().maxLabel->isHidden());
+    EXPECT_TRUE(w.panel().minLabel->isHidden());
+    EXPECT_FALSE(w.panel().autoLabel->isHidden());
+    EXPECT_EQ(w.panel().autoLabel->text(), "Auto Range");
+    EXPECT_FALSE(w.panel().buzzerImageView->isHidden());
+    EXPECT_EQ(w.s().lastUnit, "V");
+    ASSERT_TRUE(w.s().dataInfoDictionary);
+    EXPECT_EQ(*w.s().dataInfoDictionary, r);
+}
+
+TEST(LiveScreenIntakeTest, LinkLossEmptiesThePanelAndAReadingBringsItBackQuietly)
+{
+    WiredScreen w;
+    post(Notifications::BluetoothConnected);
+    w.timers.advance(2000);
+    w.reading(R("230", "VAC", "VAC"));
+    EXPECT_FALSE(w.panel().warnLightningView->isHidden());
+    EXPECT_FALSE(w.s()._warnLightning4hView->isHidden());
+
+    post(Notifications::BluetoothDisconnected);
+    EXPECT_FALSE(w.s().bluetoothConnect);
+    EXPECT_EQ(setting("bluetoothStatus"), "0");
+    EXPECT_FALSE(w.s()._bluetoothButton->isHighlighted());
+    EXPECT_FALSE(w.s()._bluetoothStatusBtn->isEnabled());
+    EXPECT_TRUE(w.panel().warnLightningView->isHidden());  // M10: the panel icon goes
+    EXPECT_FALSE(w.s()._warnLightning4hView->isHidden()); // the landscape one stays
+    EXPECT_EQ(w.panel().digitsLabel->text(), "");
+    EXPECT_EQ(w.s()._bluetoothAlarmLabel->text(), LiveSupport::text("BLUETOOTH_FAIL"));
+    EXPECT_EQ(devicetype.load(), 7370);
+    w.timers.advance(3000);
+    EXPECT_TRUE(w.s()._bluetoothAlartView->isHidden());
+
+    w.reading(R("1.5", "VDC", "VDC"));
+    EXPECT_TRUE(w.s().bluetoothConnect);
+    EXPECT_TRUE(w.s()._bluetoothButton->isHighlighted());
+    EXPECT_EQ(setting("bluetoothStatus"), "1");
+    EXPECT_TRUE(w.s()._bluetoothAlartView->isHidden()); // no notice this time
+    EXPECT_EQ(w.panel().digitsLabel->text(), "1.5");
+}
+
+TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem)
+{
+    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
+    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
+    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
+    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
+    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+    WiredScreen w;
+    post(Notifications::BluetoothConnected);
+    struct Step { const char *value; int plays; };
+    for (const Step step : {Step{"5", 0}, Step{"10.5", 1}, Step{"11", 2}, Step{"9", 2}, Step{"OL", 3}, Step{"-1", 4}}) {
+        SCOPED_TRACE(step.value);
+        w.reading(R(step.value, "VDC", "VDC"));
+        EXPECT_EQ(w.alarm.plays, step.plays);
+    }
+    // Presets in use take over once the multiple alarm is on.
+    SettingManager::saveSettringData("1", "ZOVA_MULTIP_ALARM");
+    SettingManager::saveSettringData(" 99", "ALARM_ARRAY");
+    post(Notifications::UpdateAlarms);
+    EXPECT_EQ(w.s().alarmModelArray.size(), 1u);
+    w.reading(R("11", "VDC", "VDC"));
+    EXPECT_EQ(w.alarm.plays, 4); // the unknown preset never applies
+
+    // The alarm-mode button: the single alarm was on, so it goes off (the multiple one stays
+    // as it is); pressed again it comes back and switches the multiple alarm off.
+    w.s().alarmBtnAction();
+    EXPECT_FALSE(w.s()._alarmButton->isSelected());
+    EXPECT_EQ(setting("ZOVA_SINGLE_ALARM"), "0");
+    EXPECT_EQ(setting("ZOVA_MULTIP_ALARM"), "1");
+    w.s().alarmBtnAction();
+    EXPECT_TRUE(w.s()._alarmButton->isSelected());
+    EXPECT_EQ(setting("ZOVA_MULTIP_ALARM"), "0");
+    w.reading(R("11", "VDC", "VDC"));
+    EXPECT_EQ(w.alarm.plays, 5);
+}
+
+TEST(LiveScreenIntakeTest, TrendMovesOncePerSecondWhileTheCurveShows)
+{
+    WiredScreen w;
+    post(Notifications::BluetoothConnected);
+    w.panel().graphyBtnAction(); // the panel's digits/curve switch
+    EXPECT_TRUE(w.s().graphyViewMode);
+    EXPECT_TRUE(w.panel().unitLabel->isHidden());
+    for (int i = 0; i < 10; ++i)
+        w.reading(R(QString::number(i), "VDC", "VDC"), 250);
+    // 2.5 s of readings at four a second after the time base: seconds 1 and 2 were plotted.
+    EXPECT_EQ(w.panel().hearBeatPorView->count(), 2);
+    EXPECT_EQ(w.s().heartBeatHorView->count(), 2);
+    EXPECT_EQ(w.s().lastXSec, 2.0f);
+
+    // A unit change empties both graphs before the new reading's point goes in.
+    w.reading(R("5", "mADC", "mADC"), 1000);
+    ASSERT_EQ(w.panel().hearBeatPorView->count(), 1);
+    EXPECT_EQ(w.s().heartBeatHorView->count(), 1);
+    EXPECT_FLOAT_EQ(w.panel().hearBeatPorView->dataList().front().value, 5.0f);
+
+    w.panel().graphyBtnAction();
+    EXPECT_FALSE(w.s().graphyViewMode);
+    EXPECT_FALSE(w.panel().unitLabel->isHidden());
+}
+
+TEST(LiveScreenIntakeTest, UnitChangePromptShowsTheNewFamily)
+{
+    SettingManager::saveSettringData("1", "unit_change");
+    WiredScreen w;
+    w.reading(R("1", "VDC", "VDC"));
+    EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden()); // the first reading is no change
+    w.reading(R("2", "mADC", "mADC"));
+    EXPECT_FALSE(w.s()._unitChangeAlertView->isHidden());
+    EXPECT_EQ(w.s()._unitChangeAlertView->geometry(), QRect(0, 0, 320, 568));
+    EXPECT_EQ(w.s()._unitChangeViewACLabel->text(), LiveSupport::text("METER_TAB_mA_AC"));
+    EXPECT_EQ(w.s()._unitChangeViewDCLabel->text(), " ");
+    EXPECT_EQ(w.s()._unitChangeLandscapeViewACLabel->text(), LiveSupport::text("METER_TAB_mA_DC"));
+    EXPECT_EQ(w.s()._unitChangeViewLabel->text(), "mA");
+    w.s().unitChangeButtonAction();
+    EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden());
+
+    // A change into a family without a prompt takes the prompt away again.
+    w.reading(R("3", "VDC", "VDC"));
+    EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden());
+    EXPECT_EQ(w.s()._unitChangeViewLabel->text(), " ");
+}
+
+TEST(LiveScreenIntakeTest, LandscapeLabelsFollowTheReading)
+{
+    WiredScreen w;
+    post(Notifications::BluetoothConnected);
+    w.s().resize(568, 320);
+    w.s().willAnimateRotationToInterfaceOrientation(3, 1.0);
+    ReadingRecord r = R("0.512", "VDC", "VDC");
+    r.dataACDC = "AC";
+    r.dataHoldsign = "HOLD";
+    r.dataMinsign = "MIN";
+    r.dataPeaksign = "PEAK";
+    r.dataAutosign = "Manual Range";
+    w.reading(r);
+    EXPECT_EQ(w.s()._orientationValueLabel->text(), "0.512");
+    EXPECT_EQ(w.s()._unit4HorLabel->text(), "V");
+    EXPECT_EQ(w.s()._acdc4HorLabel->text(), "AC");
+    EXPECT_FALSE(w.s()._hold4HorLabel->isHidden());
+    EXPECT_TRUE(w.s()._max4HorLabel->isHidden());
+    EXPECT_FALSE(w.s()._min4HorLabel->isHidden());
+    EXPECT_FALSE(w.s()._peakFlag4HorLabel->isHidden());
+    EXPECT_EQ(w.s()._auto4HorLabel->text(), "Manual Range");
+    EXPECT_FALSE(w.s()._auto4HorLabel->isHidden());
+    EXPECT_TRUE(w.s().isHold);
+}
+
+TEST(LiveScreenIntakeTest, RenameNamesTheNewestSampleAndIgnoresAStaleEditor)
+{
+    WiredScreen w;
+    MainViewController &s = w.s();
+    s.modifyNameBtnAction(); // not recording: nothing opens
+    EXPECT_TRUE(s._editKeyboardView->isHidden());
+
+    s.isRecording = true;
+    s.detailDataArray.resize(2);
+    s.currentRecordID = 2;
+    s.modifyNameBtnAction();
+    EXPECT_FALSE(s._editKeyboardView->isHidden());
+    EXPECT_EQ(s.modifyTag, 1);
+    s._editKeyboardTextField->setText("x");
+    s.editKeyboardOKBtnAction();
+    EXPECT_EQ(s.detailDataArray[1].valueName, "x");
+    EXPECT_EQ(s._reEditNameLabel->text(), "x");
+    EXPECT_EQ(s._graphNameLabel->text(), "x");
+    EXPECT_TRUE(s._editKeyboardView->isHidden());
+    EXPECT_EQ(s._editKeyboardTextField->text(), "");
+
+    // Saved while the editor was open: confirming changes nothing.
+    s.modifyNameBtnAction();
+    s.isRecording = false;
+    s.detailDataArray.clear();
+    s._editKeyboardTextField->setText("late");
+    s.editKeyboardOKBtnAction();
+    EXPECT_EQ(s._reEditNameLabel->text(), "x");
+    EXPECT_TRUE(s._editKeyboardView->isHidden());
+
+    // Recording with no sample yet.
+    s.isRecording = true;
+    s.currentRecordID = 0;
+    s.modifyNameBtnAction();
+    s._editKeyboardTextField->setText("none");
+    s.editKeyboardOKBtnAction();
+    EXPECT_TRUE(s.detailDataArray.empty());
+    EXPECT_EQ(s._graphNameLabel->text(), "x");
+}
+
+TEST(LiveScreenIntakeTest, MainsNoticeStaysAwayOnceDismissed)
+{
+    WiredScreen w;
+    w.s()._warningView->show();
+    w.s()._220warningButtonAction();
+    EXPECT_TRUE(w.s()._warningView->isHidden());
+    w.reading(R("400", "VAC", "VAC"));
+    EXPECT_TRUE(w.s()._warningView->isHidden());
+    EXPECT_FALSE(w.panel().warnLightningView->isHidden());
+}
+
+TEST(LiveScreenIntakeTest, LinkButtonRestartsOnlyWhileDown)
+{
+    WiredScreen w;
+    int restarts = 0;
+    w.s().linkState().setRestartHandler([&] { ++restarts; });
+    w.s().bluetoothBtnAction();
+    EXPECT_EQ(restarts, 1);
+    post(Notifications::BluetoothConnected);
+    w.s().bluetoothBtnAction();
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST(LiveScreenIntakeTest, ScreenshotWithLiveReadings)
+{
+    WiredScreen w;
+    post(Notifications::BluetoothConnected);
+    w.timers.advance(2000);
+    ReadingRecord r = R("229.4", "VAC", "VAC");
+    r.dataAutosign = "AUTO";
+    r.dataMaxsign = "MAX";
+    w.reading(r);
+    EXPECT_TRUE(w.s().grab().toImage().save(screenshotPath("live-intake-568.png")));
+}
