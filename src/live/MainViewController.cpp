@@ -23,6 +23,12 @@
 namespace {
 bool g_animations = true;
 
+std::function<HostedScreen *()> &debugScreenFactory()
+{
+    static std::function<HostedScreen *()> factory;
+    return factory;
+}
+
 const QString kMeterBack = QStringLiteral("METER_BACK");
 const QString kOrientationKey = QStringLiteral("Interface_Orientation_Mode");
 const QString kPortrail = QStringLiteral("Interface_Portrail");
@@ -1315,7 +1321,18 @@ void MainViewController::jumpToTabBarControllerWithIndex(int index)
 }
 
 void MainViewController::settingBtnAction() {}
-void MainViewController::debugButtonAction() {}
+void MainViewController::setDebugScreenFactory(std::function<HostedScreen *()> factory)
+{
+    debugScreenFactory() = std::move(factory);
+}
+
+void MainViewController::debugButtonAction()
+{
+    if (!debugScreenFactory())
+        return;
+    if (HostedScreen *screen = debugScreenFactory()())
+        presentScreen(screen, true);
+}
 
 
 void MainViewController::shareButtonAction() {}

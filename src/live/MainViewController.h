@@ -62,6 +62,8 @@ public:
     // Where the device orientation comes from (default: always portrait) and what "now" is.
     void setDeviceOrientationSource(OrientationSource source) { m_orientationSource = std::move(source); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // What the developer action presents (the app sets its link-test screen; none: nothing).
+    static void setDebugScreenFactory(std::function<HostedScreen *()> factory);
     // Where alarms sound (default: the bundle's alarm sound); tests pass a counting output.
     void setAlarmOutput(AlarmOutput *output);
     // Where the connected accessories' names come from for the model detection.

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 
 SoundAlarmOutput::SoundAlarmOutput(QObject *parent)
@@ -42,7 +44,7 @@ QUrl SoundAlarmOutput::soundUrl()
 
 bool SoundAlarmOutput::soundReady() const
 {
-    return m_effect && m_effect->status() != QSoundEffect::Error;
+    return m_effect && m_effect->status() != QSoundEffect::Error && !QMediaDevices::audioOutputs().isEmpty();
 }
 
 void SoundAlarmOutput::play()
@@ -53,5 +55,6 @@ void SoundAlarmOutput::play()
     } else {
         QApplication::beep();
     }
-    qCDebug(lcLive) << "alarm: vibration requested (none on this device)";
+    qCDebug(lcLive) << "alarm played" << (soundReady() ? "(sound)" : "(beep)")
+                    << "- vibration requested (none on this device)";
 }

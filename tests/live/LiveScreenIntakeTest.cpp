@@ -307,4 +307,13 @@ TEST(LiveScreenIntakeTest, ScreenshotWithLiveReadings)
     r.dataMaxsign = "MAX";
     w.reading(r);
     EXPECT_TRUE(w.s().grab().toImage().save(screenshotPath("live-intake-568.png")));
+
+    // The curve after half a minute of a slowly rising reading with a dip.
+    w.panel().graphyBtnAction();
+    for (int i = 0; i < 60; ++i) {
+        const double v = 229.0 + 0.05 * i - (i > 30 && i < 36 ? 4.0 : 0.0);
+        w.reading(R(QString::number(v, 'f', 1), "VAC", "VAC"));
+    }
+    EXPECT_GE(w.panel().hearBeatPorView->count(), 25);
+    EXPECT_TRUE(w.s().grab().toImage().save(screenshotPath("live-intake-curve-568.png")));
 }
