@@ -54,7 +54,9 @@ QWidget *makePanel(QWidget *parent, const QRect &frame, const QString &style)
     auto *w = new QWidget(parent);
     w->setGeometry(frame);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(style);
+    // Scoped to the panel itself: a bare border or background would also frame every label in it.
+    w->setObjectName(QStringLiteral("panel"));
+    w->setStyleSheet(QStringLiteral("QWidget#panel { %1 }").arg(style));
     return w;
 }
 

@@ -200,6 +200,8 @@ TEST(LiveScreenIntakeTest, UnitChangePromptShowsTheNewFamily)
     EXPECT_EQ(w.s()._unitChangeViewDCLabel->text(), " ");
     EXPECT_EQ(w.s()._unitChangeLandscapeViewACLabel->text(), LiveSupport::text("METER_TAB_mA_DC"));
     EXPECT_EQ(w.s()._unitChangeViewLabel->text(), "mA");
+    EXPECT_FALSE(LiveSupport::image("Alarm_Check_Bg2").isNull());
+    EXPECT_TRUE(w.s()._unitChangeAlertView->grab().toImage().save(screenshotPath("live-unit-change-568.png")));
     w.s().unitChangeButtonAction();
     EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden());
 
