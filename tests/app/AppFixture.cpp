@@ -61,12 +61,12 @@ void AppFixture::TearDown()
     devicetype = 0;
 }
 
-bool AppFixture::plugMeter(SimulatedMeter &meter, int model, const QString &name)
+bool AppFixture::plugMeter(MeterSimProcess &meter, int model, const QString &name)
 {
-    if (!meter.start(model))
+    if (!meter.startOnPty(model))
         return false;
     devicetype = deviceTypeForAccessoryName(name);
-    AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{meter.devicePath(), name, {}});
+    AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{meter.firstLine(), name, {}});
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppDelegate.h"
+#include "MeterSimProcess.h"
 #include "NotificationCenter.h"
-#include "SimulatedMeter.h"
 
 #include "Alert.h"
 
@@ -44,7 +44,7 @@ protected:
 
     // Starts a simulator and configures it as a meter of that name (model code set as
     // the live screen sets it from the name).
-    bool plugMeter(SimulatedMeter &meter, int model, const QString &name);
+    bool plugMeter(MeterSimProcess &meter, int model, const QString &name);
     AppDelegate &launch(AppDelegate::LaunchOptions options = AppDelegate::LaunchOptions());
     static void flushDeferredDeletes();
 

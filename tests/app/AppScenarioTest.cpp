@@ -57,14 +57,14 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        if (!SimulatedMeter::available())
+        if (!MeterSimProcess::available())
             GTEST_SKIP() << "meter-sim was not built";
     }
 };
 
 TEST_F(AppScenarioTest, LaunchRunsItsStepsInOrderAndTheLaunchSetUpReachesNoScreen)
 {
-    SimulatedMeter meter;
+    MeterSimProcess meter;
     ASSERT_TRUE(plugMeter(meter, 7370, QStringLiteral("VK-7370")));
     PostedNotes notes;
     SetupMoment moment;
@@ -118,7 +118,7 @@ TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
 {
     PostedNotes notes;
     {
-        SimulatedMeter meter;
+        MeterSimProcess meter;
         ASSERT_TRUE(plugMeter(meter, 7370, QStringLiteral("VK-7370")));
         launch();
         app->attachToApplication(qApp);
@@ -132,7 +132,7 @@ TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
         meter.stop();
         ASSERT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::BluetoothDisconnected) > 0; }, Timeout));
         // A pty's path is no identity: another process may get it next.
-        AccessoryManager::sharedAccessoryManager().removeConfiguredMeter(meter.devicePath());
+        AccessoryManager::sharedAccessoryManager().removeConfiguredMeter(meter.firstLine());
         EXPECT_TRUE(app->isReconnectTimerActive());
         EXPECT_EQ(app->reconnectTimer().interval(), 1000);
         EXPECT_FALSE(app->reconnectTimer().isSingleShot());
@@ -146,7 +146,7 @@ TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
     EXPECT_EQ(notes.count(Notifications::BluetoothConnected), 0);
 
     // It comes back: the link is set up, the screens hear of it and the timer stops.
-    SimulatedMeter again;
+    MeterSimProcess again;
     ASSERT_TRUE(plugMeter(again, 7370, QStringLiteral("VK-7370")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::BluetoothConnected) > 0; }, Timeout));
     EXPECT_EQ(notes.count(Notifications::BluetoothConnected), 1);

@@ -1,6 +1,6 @@
 // The zova program with a simulated meter: --meter and --link-test wire it up, and a
 // termination signal still runs the way out (cancel and save) before it exits.
-#include "SimulatedMeter.h"
+#include "MeterSimProcess.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -12,10 +12,10 @@ namespace {
 
 TEST(BinaryTest, ShowsReadingsOfTheGivenMeterAndSavesOnTermination)
 {
-    if (!SimulatedMeter::available())
+    if (!MeterSimProcess::available())
         GTEST_SKIP() << "meter-sim was not built";
-    SimulatedMeter meter;
-    ASSERT_TRUE(meter.start(7370));
+    MeterSimProcess meter;
+    ASSERT_TRUE(meter.startOnPty(7370));
     QTemporaryDir home;
     QProcess zova;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -25,7 +25,7 @@ TEST(BinaryTest, ShowsReadingsOfTheGivenMeterAndSavesOnTermination)
     env.remove(QStringLiteral("ZOVA_METER"));
     zova.setProcessEnvironment(env);
     zova.start(QStringLiteral(ZOVA_APP_BINARY),
-               {QStringLiteral("--meter"), meter.devicePath() + QStringLiteral("@VK-7370"), QStringLiteral("--link-test")});
+               {QStringLiteral("--meter"), meter.firstLine() + QStringLiteral("@VK-7370"), QStringLiteral("--link-test")});
     ASSERT_TRUE(zova.waitForStarted(5000));
 
     QByteArray output;

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        if (!SimulatedMeter::available())
+        if (!MeterSimProcess::available())
             GTEST_SKIP() << "meter-sim was not built";
         ASSERT_TRUE(plugMeter(meter, 7370, QStringLiteral("VK-7370")));
     }
@@ -39,7 +39,7 @@ protected:
         const QString line = QStringLiteral("meter-sim: key frame ") + frame;
         return QTest::qWaitFor([&] { return meter.log().contains(line); }, Timeout);
     }
-    SimulatedMeter meter;
+    MeterSimProcess meter;
 };
 
 TEST_F(LinkTestScreenTest, OpeningAndClosingItLeavesReadingsFlowingToTheApp)

@@ -37,8 +37,7 @@ protected:
     // Starts a simulator on a new pty and configures it as the meter.
     bool plugSimulator(MeterSimProcess &sim, int model, const QString &name)
     {
-        if (!sim.start({QStringLiteral("--model"), QString::number(model), QStringLiteral("--pty"),
-                        QStringLiteral("--rate"), QStringLiteral("20")}))
+        if (!sim.startOnPty(model))
             return false;
         devicetype = deviceTypeForAccessoryName(name);
         AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{sim.firstLine(), name, {}});

@@ -11,9 +11,13 @@ class MeterSimProcess
 public:
     static bool available();
 
+    ~MeterSimProcess() { stop(); }
+
     // Starts meter-sim with these arguments; false when it does not start or print its
     // first line within the timeout.
     bool start(const QStringList &arguments, int timeoutMs = 3000);
+    // Starts `meter-sim --model MODEL --pty --rate RATE`: the meter a test plugs in and pulls out.
+    bool startOnPty(int model, int rate = 20, int timeoutMs = 3000);
     QString firstLine() const { return m_firstLine; }
     // Everything the simulator logged so far (key frames it received...).
     QString log();

@@ -1,9 +1,10 @@
-#include "SimulatedMeter.h"
+#include "MeterSimProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
-QString SimulatedMeter::simulatorPath()
+namespace {
+QString simulatorPath()
 {
 #ifdef ZOVA_METER_SIM
     return QStringLiteral(ZOVA_METER_SIM);
@@ -11,20 +12,21 @@ QString SimulatedMeter::simulatorPath()
     return QString();
 #endif
 }
+} // namespace
 
-bool SimulatedMeter::available()
+bool MeterSimProcess::available()
 {
     const QString path = simulatorPath();
     return !path.isEmpty() && QFileInfo(path).isExecutable();
 }
 
-bool SimulatedMeter::start(int model, int rate, int timeoutMs)
+bool MeterSimProcess::start(const QStringList &arguments, int timeoutMs)
 {
     if (!available())
         return false;
     m_log.clear();
-    m_process.start(simulatorPath(), {QStringLiteral("--model"), QString::number(model), QStringLiteral("--pty"),
-                                      QStringLiteral("--rate"), QString::number(rate)});
+    m_firstLine.clear();
+    m_process.start(simulatorPath(), arguments);
     if (!m_process.waitForStarted(timeoutMs))
         return false;
     QDeadlineTimer deadline(timeoutMs);
@@ -32,17 +34,24 @@ bool SimulatedMeter::start(int model, int rate, int timeoutMs)
         if (deadline.hasExpired() || !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             return false;
     }
-    m_devicePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    return !m_devicePath.isEmpty();
+    m_firstLine = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    return !m_firstLine.isEmpty();
 }
 
-QString SimulatedMeter::log()
+bool MeterSimProcess::startOnPty(int model, int rate, int timeoutMs)
+{
+    return start({QStringLiteral("--model"), QString::number(model), QStringLiteral("--pty"), QStringLiteral("--rate"),
+                  QString::number(rate)},
+                 timeoutMs);
+}
+
+QString MeterSimProcess::log()
 {
     m_log += m_process.readAllStandardError();
     return QString::fromLocal8Bit(m_log);
 }
 
-void SimulatedMeter::stop()
+void MeterSimProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
