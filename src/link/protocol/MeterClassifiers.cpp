@@ -3,24 +3,33 @@
 #include <charconv>
 #include <string>
 
+namespace {
+// One entry of a classifier table: the two characters looked at and the answer for them.
+struct TextRule
+{
+    const char16_t *key;
+    const char16_t *answer;
+};
+
+template <std::size_t N>
+QString classify(QStringView part, const TextRule (&rules)[N], const QString &otherwise)
+{
+    for (const TextRule &rule : rules) {
+        if (part == QStringView(rule.key))
+            return QStringView(rule.answer).toString();
+    }
+    return otherwise;
+}
+} // namespace
+
 QString MeterClassifiers::getACDCKindFromUnit(const QString &function)
 {
+    static constexpr TextRule rules[] = {
+        {u"AC", u"AC"}, {u"DC", u"DC"}, {u"BD", u"RBD"}, {u"AP", u"CAP"}, {u"re", u"TEM"}, {u"z%", u"Hz%"},
+    };
     if (function.size() < 2)
         return QStringLiteral(" ");
-    const QStringView tail = QStringView(function).right(2);
-    if (tail == u"AC")
-        return QStringLiteral("AC");
-    if (tail == u"DC")
-        return QStringLiteral("DC");
-    if (tail == u"BD")
-        return QStringLiteral("RBD");
-    if (tail == u"AP")
-        return QStringLiteral("CAP");
-    if (tail == u"re")
-        return QStringLiteral("TEM");
-    if (tail == u"z%")
-        return QStringLiteral("Hz%");
-    return QStringLiteral(" ");
+    return classify(QStringView(function).right(2), rules, QStringLiteral(" "));
 }
 
 QString MeterClassifiers::getUnitFromUnitType(const QString &unit, const QString &kind)
@@ -96,42 +105,24 @@ float MeterClassifiers::fractionToDecimal(const QString &text)
 
 QString MeterClassifiers::getUnitTypeFrom(const QString &function)
 {
+    static constexpr TextRule rules[] = {
+        {u"AD", u"A"}, {u"AA", u"A"}, {u"mA", u"A"}, {u"uA", u"A"},
+        {u"VD", u"V"}, {u"VA", u"V"}, {u"mV", u"V"}, {u"uV", u"V"},
+        {u"RB", u"\u03A9"}, {u"CA", u"CAP"}, {u"Te", u"TEM"}, {u"Hz", u"HZ"},
+    };
     if (function.size() < 2)
         return QStringLiteral(" ");
-    const QStringView head = QStringView(function).left(2);
-    if (head == u"AD" || head == u"AA" || head == u"mA" || head == u"uA")
-        return QStringLiteral("A");
-    if (head == u"VD" || head == u"VA" || head == u"mV" || head == u"uV")
-        return QStringLiteral("V");
-    if (head == u"RB")
-        return QStringLiteral("\u03A9");
-    if (head == u"CA")
-        return QStringLiteral("CAP");
-    if (head == u"Te")
-        return QStringLiteral("TEM");
-    if (head == u"Hz")
-        return QStringLiteral("HZ");
-    return QStringLiteral("");
+    return classify(QStringView(function).left(2), rules, QStringLiteral(""));
 }
 
 QString MeterClassifiers::getUnitTypeFromUnitFun(const QString &function)
 {
+    static constexpr TextRule rules[] = {
+        {u"AA", u"A"}, {u"VA", u"V"}, {u"uV", u"V"},
+        {u"RB", u"\u03A9"}, {u"CA", u"CAP"}, {u"Te", u"Temp"}, {u"Hz", u"Hz%"},
+        {u"mA", u"mA"}, {u"mV", u"mV"}, {u"uA", u"uA"},
+    };
     if (function.size() < 2)
         return QStringLiteral(" ");
-    const QStringView head = QStringView(function).left(2);
-    if (head == u"AA")
-        return QStringLiteral("A");
-    if (head == u"VA" || head == u"uV")
-        return QStringLiteral("V");
-    if (head == u"RB")
-        return QStringLiteral("\u03A9");
-    if (head == u"CA")
-        return QStringLiteral("CAP");
-    if (head == u"Te")
-        return QStringLiteral("Temp");
-    if (head == u"Hz")
-        return QStringLiteral("Hz%");
-    if (head == u"mA" || head == u"mV" || head == u"uA")
-        return head.toString();
-    return QStringLiteral(" ");
+    return classify(QStringView(function).left(2), rules, QStringLiteral(" "));
 }
