@@ -84,7 +84,9 @@ ReadingRecord record7260(const protocal7260b &d)
     return r;
 }
 
-ReadingRecord record7370(const VK7370protocal &d)
+// The 7370 and A0 decoders read the same fields under the same names.
+template <typename Decoder>
+ReadingRecord recordOf(const Decoder &d)
 {
     ReadingRecord r;
     r.dataValue = d.GetDatavalue();
@@ -100,20 +102,17 @@ ReadingRecord record7370(const VK7370protocal &d)
     return r;
 }
 
-ReadingRecord recordA0(const VK73Sprotocal &d)
+// A failing receiver is logged; the others still get the reading.
+template <typename Call>
+void callReceiver(Call &&call)
 {
-    ReadingRecord r;
-    r.dataValue = d.GetDatavalue();
-    r.dataUnit = d.GetUnit();
-    r.dataFun = d.GetFun();
-    r.dataAutosign = d.GetAutosign();
-    r.dataPeaksign = d.GetPeaksign();
-    r.dataMaxsign = d.GetMaxsign();
-    r.dataMinsign = d.GetMinsign();
-    r.dataHoldsign = d.GetHoldsign();
-    r.dataFlagDiode = d.GetFlagDiode();
-    r.dataFlagCall = d.GetFlagCall();
-    return r;
+    try {
+        call();
+    } catch (const std::exception &e) {
+        qCWarning(lcFrames) << "reading receiver failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcFrames) << "reading receiver failed";
+    }
 }
 
 } // namespace
@@ -185,14 +184,8 @@ int BTDataManager::isEqualToType(const QString &type, int deviceType)
 void BTDataManager::deliver(const ReadingRecord &record)
 {
     m_overflowLogged = false;
-    try {
-        if (m_delegate)
-            m_delegate->dataManager(this, record);
-    } catch (const std::exception &e) {
-        qCWarning(lcFrames) << "reading receiver failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcFrames) << "reading receiver failed";
-    }
+    if (m_delegate)
+        callReceiver([&] { m_delegate->dataManager(this, record); });
     if (m_listeners.empty())
         return;
     // A receiver may remove itself or others; a removed one is not called any more.
@@ -202,13 +195,7 @@ void BTDataManager::deliver(const ReadingRecord &record)
                                          [&entry](const Entry &e) { return e.id == entry.id; });
         if (!present)
             continue;
-        try {
-            (*entry.listener)(record);
-        } catch (const std::exception &e) {
-            qCWarning(lcFrames) << "reading receiver failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcFrames) << "reading receiver failed";
-        }
+        callReceiver([&] { (*entry.listener)(record); });
     }
 }
 
@@ -293,7 +280,7 @@ void BTDataManager::scan7370()
         // Cut before calling out: a receiver may touch the buffer.
         m_start = p + frame;
         m_searched = 0;
-        deliver(record7370(decoder));
+        deliver(recordOf(decoder));
     }
 }
 
@@ -338,7 +325,7 @@ void BTDataManager::scanA0()
         }
         VK73Sprotocal decoder;
         decoder.ReleasePacket(record);
-        deliver(recordA0(decoder));
+        deliver(recordOf(decoder));
     }
 }
 
