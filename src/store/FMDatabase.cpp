@@ -427,6 +427,15 @@ std::shared_ptr<FMStatement> FMDatabase::preparedStatement(const QString &sql)
     return statement;
 }
 
+bool FMDatabase::transactionStatement(const QString &sql, bool inTransactionAfter)
+{
+    StoreGuard guard(StoreLock::mutex());
+    const bool b = executeUpdate(sql);
+    if (b)
+        m_inTransaction = inTransactionAfter;
+    return b;
+}
+
 bool FMDatabase::rollback()
 {
     StoreGuard guard(StoreLock::mutex());
@@ -439,38 +448,22 @@ bool FMDatabase::rollback()
 
 bool FMDatabase::commit()
 {
-    StoreGuard guard(StoreLock::mutex());
-    const bool b = executeUpdate(QStringLiteral("COMMIT TRANSACTION;"));
-    if (b)
-        m_inTransaction = false;
-    return b;
+    return transactionStatement(QStringLiteral("COMMIT TRANSACTION;"), false);
 }
 
 bool FMDatabase::beginDeferredTransaction()
 {
-    StoreGuard guard(StoreLock::mutex());
-    const bool b = executeUpdate(QStringLiteral("BEGIN DEFERRED TRANSACTION;"));
-    if (b)
-        m_inTransaction = true;
-    return b;
+    return transactionStatement(QStringLiteral("BEGIN DEFERRED TRANSACTION;"), true);
 }
 
 bool FMDatabase::beginTransaction()
 {
-    StoreGuard guard(StoreLock::mutex());
-    const bool b = executeUpdate(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"));
-    if (b)
-        m_inTransaction = true;
-    return b;
+    return transactionStatement(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"), true);
 }
 
 bool FMDatabase::beginImmediateTransaction()
 {
-    StoreGuard guard(StoreLock::mutex());
-    const bool b = executeUpdate(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
-    if (b)
-        m_inTransaction = true;
-    return b;
+    return transactionStatement(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"), true);
 }
 
 void FMDatabase::setShouldCacheStatements(bool value)

@@ -131,6 +131,8 @@ private:
     std::shared_ptr<FMStatement> prepareAndBind(const QString &sql, const QVariantList &arguments,
                                                 const char *traceName, QString *outError, bool &fromCache,
                                                 bool bindArguments = true);
+    // Runs a transaction statement and, when it succeeds, records whether a transaction is open.
+    bool transactionStatement(const QString &sql, bool inTransactionAfter);
 
     sqlite3 *m_db = nullptr;
     QString m_databasePath;
