@@ -174,6 +174,27 @@ void readDetails(FMResultSet &rs, Accept accept, Sink sink)
     rs.close();
 }
 
+// Every row of the cursor onto the list; nothing when the query failed.
+void appendDetails(const std::unique_ptr<FMResultSet> &rs, std::vector<ZOVAHistoryDetailModel> &list)
+{
+    if (rs)
+        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
+                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+}
+
+// One pass over the whole table, grouping the rows whose key is wanted.
+template<typename Key, typename KeyOf>
+std::unordered_map<Key, std::vector<ZOVAHistoryDetailModel>> groupDetails(FMDatabase &database,
+                                                                          const QSet<Key> &wanted, KeyOf keyOf)
+{
+    std::unordered_map<Key, std::vector<ZOVAHistoryDetailModel>> groups;
+    auto rs = database.executeQuery(QStringLiteral("select * from tb_History_detail"));
+    if (rs)
+        readDetails(*rs, [&](const ZOVAHistoryDetailModel &m) { return wanted.contains(keyOf(m)); },
+                    [&](ZOVAHistoryDetailModel &&m) { groups[keyOf(m)].push_back(std::move(m)); });
+    return groups;
+}
+
 } // namespace
 
 ZOVAHistoryDetailDAO &ZOVAHistoryDetailDAO::defaultDAO()
@@ -291,9 +312,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getAllDetail()
     if (!database)
         return list;
     auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail limit ?,?"), {0, kPageSize});
-    if (rs)
-        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
-                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+    appendDetails(rs, list);
     return list;
 }
 
@@ -312,9 +331,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
     auto rs = database->executeQuery(
         QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ?"),
         {engineerID, engineerRecordID});
-    if (rs)
-        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
-                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+    appendDetails(rs, list);
     return list;
 }
 
@@ -329,9 +346,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
     auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail where historyRecordID = ?"),
                                      {historyRecordID});
-    if (rs)
-        readDetails(*rs, [](const ZOVAHistoryDetailModel &) { return true; },
-                    [&](ZOVAHistoryDetailModel &&m) { list.push_back(std::move(m)); });
+    appendDetails(rs, list);
     return list;
 }
 
@@ -339,15 +354,10 @@ std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>>
 ZOVAHistoryDetailDAO::getHistoryDetailsByRecordIds(const QSet<int32_t> &historyRecordIDs)
 {
     StoreGuard guard(StoreLock::mutex());
-    std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>> groups;
     auto database = db();
     if (!database || historyRecordIDs.isEmpty())
-        return groups;
-    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail"));
-    if (rs)
-        readDetails(*rs, [&](const ZOVAHistoryDetailModel &m) { return historyRecordIDs.contains(m.historyRecordID); },
-                    [&](ZOVAHistoryDetailModel &&m) { groups[m.historyRecordID].push_back(std::move(m)); });
-    return groups;
+        return {};
+    return groupDetails(*database, historyRecordIDs, [](const ZOVAHistoryDetailModel &m) { return m.historyRecordID; });
 }
 
 int64_t ZOVAHistoryDetailDAO::engineerKey(int32_t engineerID, int32_t engineerRecordID)
@@ -359,18 +369,11 @@ std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>>
 ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
 {
     StoreGuard guard(StoreLock::mutex());
-    std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>> groups;
     auto database = db();
     if (!database || keys.isEmpty())
-        return groups;
-    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail"));
-    if (rs)
-        readDetails(*rs,
-                    [&](const ZOVAHistoryDetailModel &m) { return keys.contains(engineerKey(m.engineerID, m.engineerRecordID)); },
-                    [&](ZOVAHistoryDetailModel &&m) {
-                        groups[engineerKey(m.engineerID, m.engineerRecordID)].push_back(std::move(m));
-                    });
-    return groups;
+        return {};
+    return groupDetails(*database, keys,
+                        [](const ZOVAHistoryDetailModel &m) { return engineerKey(m.engineerID, m.engineerRecordID); });
 }
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByRecordId(int32_t historyRecordID)
