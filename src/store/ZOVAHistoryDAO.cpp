@@ -120,32 +120,31 @@ int64_t ZOVAHistoryDAO::insertHeader(const ZOVAHistoryModel &m)
     return insertReturningRowId(dict, kTable);
 }
 
-int32_t ZOVAHistoryDAO::addHistory(const ZOVAHistoryModel &history)
+int32_t ZOVAHistoryDAO::addHeaderWith(const ZOVAHistoryModel &history,
+                                      const std::function<bool(int32_t id)> &addReadings)
 {
     auto database = db();
     StoreTransaction transaction(database.get());
     if (!transaction.ok())
         return -1;
     const int64_t id = insertHeader(history);
-    if (id < 0)
-        return -1;
-    if (history.historyDetailArray && !history.historyDetailArray->empty()
-        && !ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(*history.historyDetailArray))
+    if (id < 0 || !addReadings(int32_t(id)))
         return -1;
     return transaction.commit() ? int32_t(id) : -1;
+}
+
+int32_t ZOVAHistoryDAO::addHistory(const ZOVAHistoryModel &history)
+{
+    return addHeaderWith(history, [&](int32_t) {
+        return !history.historyDetailArray || history.historyDetailArray->empty()
+               || ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(*history.historyDetailArray);
+    });
 }
 
 int32_t ZOVAHistoryDAO::addHistoryWithDetails(const ZOVAHistoryModel &history,
                                               const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    auto database = db();
-    StoreTransaction transaction(database.get());
-    if (!transaction.ok())
-        return -1;
-    const int64_t id = insertHeader(history);
-    if (id < 0)
-        return -1;
-    if (!ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(details, int32_t(id), -1, -1))
-        return -1;
-    return transaction.commit() ? int32_t(id) : -1;
+    return addHeaderWith(history, [&](int32_t id) {
+        return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(details, id, -1, -1);
+    });
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Recording headers (tb_History). Lists hold at most 10000 headers, oldest first; the
@@ -38,4 +39,6 @@ private:
     std::vector<ZOVAHistoryModel> headers(const QString &sql, const QVariantList &arguments);
     void attachDetails(std::vector<ZOVAHistoryModel> &list);
     int64_t insertHeader(const ZOVAHistoryModel &history);
+    // The header, then what `addReadings` stores under its new id, in one transaction.
+    int32_t addHeaderWith(const ZOVAHistoryModel &history, const std::function<bool(int32_t id)> &addReadings);
 };
