@@ -208,15 +208,21 @@ void ChartView::showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const 
     }
 }
 
-void ChartView::storedChartTap(QPointF p)
+ZOVAHistoryDetailModel *ChartView::tappedReading(QPointF p, double radius, Hit &hit)
 {
-    const Hit hit = hitAt(p, diameter + 4);
+    hit = hitAt(p, radius);
     if (hit.index < 0) {
         if (hit.anyRegistered)
             closePopup();
-        return;
+        return nullptr;
     }
-    ZOVAHistoryDetailModel *m = modelAt(hit.curve, hit.sequence, hit.index);
+    return modelAt(hit.curve, hit.sequence, hit.index);
+}
+
+void ChartView::storedChartTap(QPointF p)
+{
+    Hit hit;
+    ZOVAHistoryDetailModel *m = tappedReading(p, diameter + 4, hit);
     if (!m)
         return;
     const bool show = m_geo.chartType == 0 || m_geo.chartType == hit.curve;
@@ -227,13 +233,8 @@ void ChartView::touchesEnded(QPointF p)
 {
     // The base chart's own pop-up shows the chart's function text; the concrete charts
     // replace this.
-    const Hit hit = hitAt(p, diameter + 4);
-    if (hit.index < 0) {
-        if (hit.anyRegistered)
-            closePopup();
-        return;
-    }
-    ZOVAHistoryDetailModel *m = modelAt(hit.curve, hit.sequence, hit.index);
+    Hit hit;
+    ZOVAHistoryDetailModel *m = tappedReading(p, diameter + 4, hit);
     if (!m)
         return;
     const bool show = m_geo.chartType == 0 || m_geo.chartType == hit.curve;

@@ -114,6 +114,9 @@ protected:
     void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show, bool baseForm);
     void closePopup();
     void replacePopup(ZOVAPopView *pop);
+    // The reading a tap at p hits (nullptr when none); a tap beside every drawn point
+    // closes the pop-up.
+    ZOVAHistoryDetailModel *tappedReading(QPointF p, double radius, Hit &hit);
     // Value pop-up of the stored charts (DataChartView, CompareChartView).
     void storedChartTap(QPointF p);
 

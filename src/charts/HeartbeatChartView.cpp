@@ -66,13 +66,8 @@ void HeartbeatChartView::touchesEnded(QPointF p)
 
 void HeartbeatChartView::tapAt(QPointF p, QPointF global)
 {
-    const Hit hit = hitAt(p, diameter);
-    if (hit.index < 0) {
-        if (hit.anyRegistered)
-            closePopup();
-        return;
-    }
-    ZOVAHistoryDetailModel *m = modelAt(hit.curve, hit.sequence, hit.index);
+    Hit hit;
+    ZOVAHistoryDetailModel *m = tappedReading(p, diameter, hit);
     if (!m)
         return;
     ZOVAPopView *pop = ZOVAPopView::initWithFrameWithBtn(QRect(int(p.x()) - 30, int(p.y()) - 59, 82, 59), this);
