@@ -128,15 +128,7 @@ void ZPRBluetoothConnector::readData()
             m_readData.emplace();
         m_readData->append(buffer, count);
     }
-    {
-        // A shallow copy: a receiver that tears the link down must not pull the chunk
-        // from under the receivers after it.
-        const QByteArray chunk = m_readData ? *m_readData : QByteArray();
-        if (m_connectResponseProtocol)
-            m_connectResponseProtocol->receiveData(chunk);
-    }
-    if (m_readData)
-        m_readData->resize(0);
+    deliverReadData(m_readData, m_connectResponseProtocol);
 }
 
 void ZPRBluetoothConnector::streamHandleEvent(ByteStream *stream, int eventCode)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <optional>
+
 class Accessory;
 class ZPRMobileConnectResponseProtocol;
 
@@ -33,4 +35,9 @@ public:
     virtual void setupConnection(Accessory *accessory) { (void)accessory; }
     virtual void setupConnectionById(int index) { (void)index; }
     virtual QList<Accessory *> getDeviceAccessories() { return {}; }
+
+protected:
+    // Hands everything one input event read to the receiver as one chunk, then empties
+    // the read buffer.
+    static void deliverReadData(std::optional<QByteArray> &readData, ZPRMobileConnectResponseProtocol *receiver);
 };

@@ -97,13 +97,7 @@ void ZPRSocketConnector::readData()
             m_readData.emplace();
         m_readData->append(buffer, count);
     }
-    {
-        const QByteArray chunk = m_readData ? *m_readData : QByteArray();
-        if (m_connectResponseProtocol)
-            m_connectResponseProtocol->receiveData(chunk);
-    }
-    if (m_readData)
-        m_readData->resize(0);
+    deliverReadData(m_readData, m_connectResponseProtocol);
 }
 
 void ZPRSocketConnector::writeData()
