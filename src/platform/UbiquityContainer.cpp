@@ -139,14 +139,7 @@ bool UbiquityContainer::writeAtomically(const QByteArray &bytes, const QString &
         qCWarning(lcCloud) << "no container place for" << name;
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qCWarning(lcCloud) << "cannot write" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, bytes);
 }
 
 std::optional<QByteArray> UbiquityContainer::read(const QString &name) const
@@ -154,6 +147,11 @@ std::optional<QByteArray> UbiquityContainer::read(const QString &name) const
     const QString path = pathOf(name);
     if (path.isEmpty())
         return std::nullopt;
+    return readFile(path);
+}
+
+std::optional<QByteArray> UbiquityContainer::readFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -161,4 +159,20 @@ std::optional<QByteArray> UbiquityContainer::read(const QString &name) const
     if (file.error() != QFile::NoError)
         return std::nullopt;
     return bytes;
+}
+
+bool UbiquityContainer::writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qCWarning(lcCloud) << "cannot write" << path << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        qCWarning(lcCloud) << "cannot commit" << path << file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -40,6 +40,12 @@ public:
     QString pathOf(const QString &name) const;
     static bool isSafeRelativeName(const QString &name);
 
+    // Local files on either side of the container: a whole-file read (none when the file
+    // cannot be opened or read through), and an all-or-nothing write that creates the
+    // folder and logs what failed.
+    static std::optional<QByteArray> readFile(const QString &path);
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+
 private:
     QString m_folder;
     bool m_createIfMissing;

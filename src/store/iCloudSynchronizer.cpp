@@ -307,13 +307,7 @@ QString iCloudSynchronizer::sandboxPath(const QString &name) const
 
 std::optional<QByteArray> iCloudSynchronizer::sandboxData(const QString &name) const
 {
-    QFile file(sandboxPath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        return std::nullopt;
-    return bytes;
+    return UbiquityContainer::readFile(sandboxPath(name));
 }
 
 bool iCloudSynchronizer::saveToSandbox(const QByteArray &bytes, const QString &name)
@@ -322,19 +316,7 @@ bool iCloudSynchronizer::saveToSandbox(const QByteArray &bytes, const QString &n
         qCWarning(lcCloud) << "refusing local file name" << name;
         return false;
     }
-    const QString path = sandboxPath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qCWarning(lcCloud) << "cannot write" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qCWarning(lcCloud) << "cannot commit" << path << file.errorString();
-        return false;
-    }
-    return true;
+    return UbiquityContainer::writeFileAtomically(sandboxPath(name), bytes);
 }
 
 bool iCloudSynchronizer::removeFromSandbox(const QString &name)
