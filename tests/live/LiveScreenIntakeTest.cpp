@@ -10,6 +10,10 @@
 #include "SettingManager.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
+#include "ZOVAPopView.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -318,4 +322,51 @@ TEST(LiveScreenIntakeTest, ScreenshotWithLiveReadings)
     }
     EXPECT_GE(w.panel().hearBeatPorView->count(), 25);
     EXPECT_TRUE(w.s().grab().toImage().save(screenshotPath("live-intake-curve-568.png")));
+}
+
+TEST(LiveScreenIntakeTest, PopUpRenamesNameTheNewestSampleAndShowTheName)
+{
+    WiredScreen w;
+    MainViewController &s = w.s();
+    s.isRecording = true;
+    s.detailDataArray.resize(3);
+    s.currentRecordID = 3;
+
+    // Portrait: the panel's pop-up passes the tapped index; the rename still takes the newest.
+    QPointer<ZOVAPopView> portraitPop = ZOVAPopView::initWithFrameWithBtn(QRect(10, 10, 82, 59), &s);
+    s.popViewRenameBtnAction(nullptr, s.mainView, portraitPop, 0);
+    EXPECT_EQ(s.modifyTag, 2);
+    EXPECT_EQ(s.renamePopView, portraitPop);
+    s._editKeyboardTextField->setText("p");
+    s.editKeyboardOKBtnAction();
+    EXPECT_EQ(s.detailDataArray[2].valueName, "p");
+    EXPECT_FALSE(s.detailDataArray[0].valueName);
+    EXPECT_EQ(portraitPop->nameLabel()->text(), "p");
+    // The pop-up may close on its own; a later confirmation must not touch it.
+    delete portraitPop;
+    s.modifyNameBtnAction();
+    s._editKeyboardTextField->setText("q");
+    s.editKeyboardOKBtnAction();
+    EXPECT_EQ(s.detailDataArray[2].valueName, "q");
+
+    // Landscape: the graph's pop-up is placed on the landscape view only in landscape.
+    ZOVAHistoryDetailModel point;
+    QPointer<ZOVAPopView> ignored = ZOVAPopView::initWithFrameWithBtn(QRect(0, 0, 82, 59));
+    s.addPopView(s.heartBeatHorView, point, 1, QPointF(100, 100), ignored);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ignored.isNull());
+
+    s.resize(568, 320);
+    s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+    ZOVAPopView *pop = ZOVAPopView::initWithFrameWithBtn(QRect(0, 0, 82, 59));
+    const QPointF touch = s._orientationView->mapToGlobal(QPointF(200, 150));
+    s.addPopView(s.heartBeatHorView, point, 1, touch, pop);
+    EXPECT_EQ(pop->parentWidget(), s._orientationView);
+    EXPECT_EQ(pop->tag(), 1234);
+    EXPECT_EQ(pop->frame(), QRect(170, 91, 82, 59));
+    EXPECT_EQ(s.modifyTag, 1);
+    s.renameButtonActionInDelegate(nullptr);
+    EXPECT_EQ(s.modifyTag, 2);
+    EXPECT_EQ(s._editKeyboardView->parentWidget(), s._orientationView);
+    EXPECT_FALSE(s._editKeyboardView->isHidden());
 }
