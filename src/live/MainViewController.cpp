@@ -546,8 +546,9 @@ void MainViewController::viewDidLoad()
     connect(_naviTopButton4Hor, &QAbstractButton::clicked, this, [this] { naviTop4HorButtonAction(); });
     connect(_naviTopCancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
     connect(_naviTop4SaveButton, &QAbstractButton::clicked, this, [this] { shareButtonAction(); });
-    // 19
+    // 19: the mains notice greets every run until its button takes it away
     _warnViewInfoTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Warning_Info")));
+    _warningView->setVisible(m_reading.mains().noticeVisible());
     // 20
     _saveSuccessView->setGeometry(LiveLayout::saveSuccessFrame(m_is568));
     _saveSuccessView->raise();

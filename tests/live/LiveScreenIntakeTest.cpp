@@ -283,8 +283,9 @@ TEST(LiveScreenIntakeTest, RenameNamesTheNewestSampleAndIgnoresAStaleEditor)
 TEST(LiveScreenIntakeTest, MainsNoticeStaysAwayOnceDismissed)
 {
     WiredScreen w;
-    w.s()._warningView->show();
-    w.s()._220warningButtonAction();
+    EXPECT_FALSE(w.s()._warningView->isHidden()); // shown at start
+    EXPECT_EQ(w.s()._warnViewInfoTextLabel->text(), LiveSupport::text("Main_Warning_Info"));
+    w.s()._warn220ComBtn->click();
     EXPECT_TRUE(w.s()._warningView->isHidden());
     w.reading(R("400", "VAC", "VAC"));
     EXPECT_TRUE(w.s()._warningView->isHidden());
