@@ -15,21 +15,6 @@ using namespace charttest;
 
 namespace {
 
-QString english(const QString &key)
-{
-    static const QHash<QString, QString> t = {
-        {"DATA_DETAIL_NAME", "Name"}, {"DATA_DETAIL_VALUE", "Value"}, {"DATA_DETAIL_FUN", "Fun"}};
-    return t.value(key, key);
-}
-
-void paint(ChartView &chart)
-{
-    QImage img(chart.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    chart.renderTo(p);
-}
-
 struct StoredChartFixture : testing::Test
 {
     void SetUp() override

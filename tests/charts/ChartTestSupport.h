@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ChartView.h"
 #include "ZOVAHistoryDetailModel.h"
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <vector>
@@ -48,6 +50,27 @@ inline bool saveArtifact(const QImage &img, const QString &name)
 inline int colourDistance(QRgb a, QColor b)
 {
     return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue())});
+}
+
+// Draws the chart once off screen, so that taps find the points it registered.
+inline void paint(ChartView &chart)
+{
+    QImage img(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    chart.renderTo(p);
+}
+
+// The English texts of the pop-up's labels; other keys stand as they are.
+inline QString english(const QString &key)
+{
+    if (key == QLatin1String("DATA_DETAIL_NAME"))
+        return QStringLiteral("Name");
+    if (key == QLatin1String("DATA_DETAIL_VALUE"))
+        return QStringLiteral("Value");
+    if (key == QLatin1String("DATA_DETAIL_FUN"))
+        return QStringLiteral("Fun");
+    return key;
 }
 
 } // namespace charttest

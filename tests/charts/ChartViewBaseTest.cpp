@@ -40,14 +40,6 @@ protected:
     }
 };
 
-void paint(ChartView &chart)
-{
-    QImage img(chart.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    chart.renderTo(p);
-}
-
 } // namespace
 
 TEST(ChartViewBase, TapShowsThePointAndFollowsTheChartType)

@@ -10,18 +10,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace charttest;
 
-QString english(const QString &key)
-{
-    if (key == QLatin1String("DATA_DETAIL_NAME"))
-        return QStringLiteral("Name");
-    if (key == QLatin1String("DATA_DETAIL_VALUE"))
-        return QStringLiteral("Value");
-    if (key == QLatin1String("DATA_DETAIL_FUN"))
-        return QStringLiteral("Fun");
-    return key;
-}
+namespace {
 
 QString chinese(const QString &key)
 {
