@@ -8,10 +8,9 @@ using namespace StoreTest;
 
 namespace {
 
-class BaseDaoTest : public ::testing::Test
+class BaseDaoTest : public TablesTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(store().createAllTableNeeded()); }
     BaseDao dao;
 };
 

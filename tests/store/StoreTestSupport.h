@@ -72,4 +72,11 @@ inline void fillRows(const QString &insertSelect, int count)
                                       .arg(insertSelect)));
 }
 
+// A fresh store with every table in place.
+class TablesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(store().createAllTableNeeded()); }
+};
+
 } // namespace StoreTest

@@ -36,11 +36,7 @@ ZOVAEngineerRecordModel record(int32_t engineerID, const QString &name)
     return m;
 }
 
-class ZOVAEngineerDAOTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(store().createAllTableNeeded()); }
-};
+class ZOVAEngineerDAOTest : public TablesTest {};
 
 TEST_F(ZOVAEngineerDAOTest, ProjectRoundTripsWithItsRecordsKeepingTheirIds)
 {

@@ -20,11 +20,7 @@ ZOVAEngineerRecordModel record(int32_t engineerID, const QString &name)
     return m;
 }
 
-class ZOVAEngineerRecordDAOTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(store().createAllTableNeeded()); }
-};
+class ZOVAEngineerRecordDAOTest : public TablesTest {};
 
 TEST_F(ZOVAEngineerRecordDAOTest, RecordRoundTripsAndNewestIdIsItsOwn)
 {

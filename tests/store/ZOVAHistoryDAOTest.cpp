@@ -8,11 +8,7 @@ using namespace StoreTest;
 
 namespace {
 
-class ZOVAHistoryDAOTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(store().createAllTableNeeded()); }
-};
+class ZOVAHistoryDAOTest : public TablesTest {};
 
 TEST_F(ZOVAHistoryDAOTest, StoresARecordingWholeAndLoadsEveryReadingBack)
 {

@@ -7,10 +7,9 @@ using namespace StoreTest;
 
 namespace {
 
-class ZOVAHistoryDetailDAOTest : public ::testing::Test
+class ZOVAHistoryDetailDAOTest : public TablesTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(store().createAllTableNeeded()); }
     ZOVAHistoryDetailDAO &dao = ZOVAHistoryDetailDAO::defaultDAO();
 };
 
