@@ -42,6 +42,23 @@ QStringList values(const std::vector<ReadingRecord> &records)
 
 const QByteArray Sample7140 = hexBytes("102030405265708190a0b0c0ddea");
 
+// What a fresh dispatcher makes of the chunks: the reading values and the hex it keeps.
+struct Outcome
+{
+    QStringList values;
+    QString left;
+};
+
+Outcome parse(int deviceType, const std::vector<QByteArray> &chunks)
+{
+    devicetype = deviceType;
+    BTDataManager manager;
+    Collector collector(manager);
+    for (const QByteArray &chunk : chunks)
+        manager.parseData(chunk);
+    return {values(collector.records), manager.receiveDataString()};
+}
+
 } // namespace
 
 TEST(BTDataManager, Chunking7370)
@@ -70,13 +87,9 @@ TEST(BTDataManager, Chunking7370)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        devicetype = 7370;
-        BTDataManager manager;
-        Collector collector(manager);
-        for (const QByteArray &chunk : c.chunks)
-            manager.parseData(chunk);
-        EXPECT_EQ(values(collector.records), c.values);
-        EXPECT_EQ(manager.receiveDataString(), c.left);
+        const Outcome outcome = parse(7370, c.chunks);
+        EXPECT_EQ(outcome.values, c.values);
+        EXPECT_EQ(outcome.left, c.left);
     }
 }
 
@@ -108,13 +121,9 @@ TEST(BTDataManager, ChunkingA0)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        devicetype = c.deviceType;
-        BTDataManager manager;
-        Collector collector(manager);
-        for (const QByteArray &chunk : c.chunks)
-            manager.parseData(chunk);
-        EXPECT_EQ(values(collector.records), c.values);
-        EXPECT_EQ(manager.receiveDataString(), c.left);
+        const Outcome outcome = parse(c.deviceType, c.chunks);
+        EXPECT_EQ(outcome.values, c.values);
+        EXPECT_EQ(outcome.left, c.left);
     }
 }
 
