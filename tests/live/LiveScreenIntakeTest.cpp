@@ -307,6 +307,8 @@ TEST(LiveScreenIntakeTest, LinkButtonRestartsOnlyWhileDown)
 TEST(LiveScreenIntakeTest, ScreenshotWithLiveReadings)
 {
     WiredScreen w;
+    EXPECT_TRUE(w.s().grab().toImage().save(screenshotPath("live-start-568.png"))); // with the mains notice
+    w.s()._220warningButtonAction();
     post(Notifications::BluetoothConnected);
     w.timers.advance(2000);
     ReadingRecord r = R("229.4", "VAC", "VAC");
