@@ -189,6 +189,15 @@ TEST(LiveScreenIntakeTest, TrendMovesOncePerSecondWhileTheCurveShows)
     w.panel().graphyBtnAction();
     EXPECT_FALSE(w.s().graphyViewMode);
     EXPECT_FALSE(w.panel().unitLabel->isHidden());
+
+    // While recording the switch also brings up the record bar.
+    w.s().isRecording = true;
+    w.s()._recordEditView->hide();
+    w.panel().graphyBtnAction();
+    EXPECT_TRUE(w.s().graphyViewMode);
+    EXPECT_TRUE(w.panel().isSwitchGraphics());
+    EXPECT_FALSE(w.s()._recordEditView->isHidden());
+    EXPECT_TRUE(w.panel().unitLabel->isHidden());
 }
 
 TEST(LiveScreenIntakeTest, UnitChangePromptShowsTheNewFamily)
