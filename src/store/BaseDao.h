@@ -85,4 +85,17 @@ protected:
     static QVariant text(const std::optional<QString> &value);
     static std::optional<QString> text(const QVariantMap &row, const QString &column);
     static int32_t integer(const QVariantMap &row, const QString &column);
+
+    // The first page of a query's rows, each made into a model.
+    template <typename Model>
+    std::vector<Model> modelsForQuery(const QString &sql, Model (*fromRow)(const QVariantMap &),
+                                      const QVariantList &arguments = {})
+    {
+        const FMRows rows = queryByConfitionCurrentPagePageSize(sql, 0, kPageSize, arguments);
+        std::vector<Model> list;
+        list.reserve(size_t(rows.size()));
+        for (const QVariantMap &row : rows)
+            list.push_back(fromRow(row));
+        return list;
+    }
 };

@@ -85,12 +85,7 @@ bool ZOVAEngineerDAO::delEngineerWithEngineerID(int32_t engineerID)
 
 std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineers()
 {
-    std::vector<ZOVAEngineerModel> list;
-    const FMRows rows = queryByConfitionCurrentPagePageSize(QStringLiteral("select * from tb_Engineer"), 0, kPageSize);
-    list.reserve(size_t(rows.size()));
-    for (const QVariantMap &row : rows)
-        list.push_back(modelFromRow(row));
-    return list;
+    return modelsForQuery(QStringLiteral("select * from tb_Engineer"), modelFromRow);
 }
 
 std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineerswithAll()

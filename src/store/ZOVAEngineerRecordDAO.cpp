@@ -32,16 +32,6 @@ ZOVAEngineerRecordModel ZOVAEngineerRecordDAO::modelFromRow(const QVariantMap &r
     return m;
 }
 
-std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::records(const QString &sql, const QVariantList &arguments)
-{
-    std::vector<ZOVAEngineerRecordModel> list;
-    const FMRows rows = queryByConfitionCurrentPagePageSize(sql, 0, kPageSize, arguments);
-    list.reserve(size_t(rows.size()));
-    for (const QVariantMap &row : rows)
-        list.push_back(modelFromRow(row));
-    return list;
-}
-
 bool ZOVAEngineerRecordDAO::modifyEnineerRecordFunction(const std::optional<QString> &function,
                                                         int32_t engineerRecordID)
 {
@@ -102,12 +92,13 @@ bool ZOVAEngineerRecordDAO::delEngineerRecordWithEngineerRecordID(int32_t engine
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getAllEngineerRecords()
 {
-    return records(QStringLiteral("select * from tb_Engineer_record"), {});
+    return modelsForQuery(QStringLiteral("select * from tb_Engineer_record"), modelFromRow);
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerID(int32_t engineerID)
 {
-    return records(QStringLiteral("select * from tb_Engineer_record where engineerID = ?"), {engineerID});
+    return modelsForQuery(QStringLiteral("select * from tb_Engineer_record where engineerID = ?"), modelFromRow,
+                          {engineerID});
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerIDwithAll(int32_t engineerID)

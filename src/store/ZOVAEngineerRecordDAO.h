@@ -41,5 +41,4 @@ public:
 
 private:
     ZOVAEngineerRecordDAO() = default;
-    std::vector<ZOVAEngineerRecordModel> records(const QString &sql, const QVariantList &arguments);
 };

@@ -30,16 +30,6 @@ ZOVAHistoryModel ZOVAHistoryDAO::modelFromRow(const QVariantMap &row)
     return m;
 }
 
-std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::headers(const QString &sql, const QVariantList &arguments)
-{
-    std::vector<ZOVAHistoryModel> list;
-    const FMRows rows = queryByConfitionCurrentPagePageSize(sql, 0, kPageSize, arguments);
-    list.reserve(size_t(rows.size()));
-    for (const QVariantMap &row : rows)
-        list.push_back(modelFromRow(row));
-    return list;
-}
-
 void ZOVAHistoryDAO::attachDetails(std::vector<ZOVAHistoryModel> &list)
 {
     QSet<int32_t> ids;
@@ -59,13 +49,13 @@ void ZOVAHistoryDAO::attachDetails(std::vector<ZOVAHistoryModel> &list)
 
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistory()
 {
-    return headers(QStringLiteral("select * from tb_History"), {});
+    return modelsForQuery(QStringLiteral("select * from tb_History"), modelFromRow);
 }
 
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 {
     StoreGuard guard(StoreLock::mutex());
-    auto list = headers(QStringLiteral("select * from tb_History"), {});
+    auto list = modelsForQuery(QStringLiteral("select * from tb_History"), modelFromRow);
     attachDetails(list);
     return list;
 }
@@ -73,7 +63,8 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryByRecordType(const QString &recordType)
 {
     StoreGuard guard(StoreLock::mutex());
-    auto list = headers(QStringLiteral("select * from tb_History where recordType = ?"), {recordType});
+    auto list =
+        modelsForQuery(QStringLiteral("select * from tb_History where recordType = ?"), modelFromRow, {recordType});
     attachDetails(list);
     return list;
 }

@@ -36,7 +36,6 @@ public:
 
 private:
     ZOVAHistoryDAO() = default;
-    std::vector<ZOVAHistoryModel> headers(const QString &sql, const QVariantList &arguments);
     void attachDetails(std::vector<ZOVAHistoryModel> &list);
     int64_t insertHeader(const ZOVAHistoryModel &history);
     // The header, then what `addReadings` stores under its new id, in one transaction.

@@ -39,12 +39,7 @@ int32_t ZOVAToolDAO::addToolByToolModel(const ZOVAToolModel &m)
 
 std::vector<ZOVAToolModel> ZOVAToolDAO::getAllTools()
 {
-    std::vector<ZOVAToolModel> list;
-    const FMRows rows = queryByConfitionCurrentPagePageSize(QStringLiteral("select * from tb_Alarm_record"), 0, kPageSize);
-    list.reserve(size_t(rows.size()));
-    for (const QVariantMap &row : rows)
-        list.push_back(modelFromRow(row));
-    return list;
+    return modelsForQuery(QStringLiteral("select * from tb_Alarm_record"), modelFromRow);
 }
 
 ZOVAToolModel ZOVAToolDAO::getToolByAlarmID(int32_t alarmID)
