@@ -123,8 +123,8 @@ TEST_F(LinkTestScreenTest, DisconnectAndConnectButtonsDriveTheLink)
 
 TEST_F(LinkTestScreenTest, TakesTheModelCodeFromTheMeterOnlyWhileNothingSetIt)
 {
-    devicetype = 7140; // the live screen's choice stands
     launch();
+    devicetype = 7140; // the live screen's choice stands
     app->showLinkTest();
     EXPECT_EQ(devicetype.load(), 7140);
     app->screenHost()->dismissScreen(false);
