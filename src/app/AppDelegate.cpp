@@ -39,6 +39,18 @@ QString localized(const char *key, const QString &fallback)
     const QString text = I18NDriver::defaultDriver().getString(name);
     return text.isEmpty() || text == name ? fallback : text;
 }
+
+// Presents a screen of this kind unless one is up already; answers the one shown.
+template <typename Screen>
+Screen *presentOnce(ScreenHost *host, QPointer<Screen> &shown)
+{
+    if (shown || !host)
+        return shown;
+    auto *screen = new Screen;
+    shown = screen;
+    host->presentScreen(screen, true);
+    return screen;
+}
 } // namespace
 
 QList<StartupProblem> AppDelegate::checkBeforeLaunch()
@@ -197,22 +209,12 @@ void AppDelegate::rotate()
 
 TestProtocolViewController *AppDelegate::showLinkTest()
 {
-    if (m_linkTest || !m_host)
-        return m_linkTest;
-    auto *screen = new TestProtocolViewController;
-    m_linkTest = screen;
-    m_host->presentScreen(screen, true);
-    return screen;
+    return presentOnce(m_host.data(), m_linkTest);
 }
 
 TestPickerViewController *AppDelegate::showPickerTest()
 {
-    if (m_pickerTest || !m_host)
-        return m_pickerTest;
-    auto *screen = new TestPickerViewController;
-    m_pickerTest = screen;
-    m_host->presentScreen(screen, true);
-    return screen;
+    return presentOnce(m_host.data(), m_pickerTest);
 }
 
 QMainWindow *AppDelegate::window() const
