@@ -3,6 +3,7 @@
 #include "Accessory.h"
 #include "AccessoryManager.h"
 #include "BTDriver.h"
+#include "DeviceType.h"
 #include "ZPRMobileManager.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,15 @@ void LinkFixture::SetUp()
 
 void LinkFixture::TearDown()
 {
+    devicetype = 0;
     reset();
     flushDeferredDeletes();
+}
+
+void LinkFixture::plug(const QString &path, const QString &name)
+{
+    devicetype = deviceTypeForAccessoryName(name);
+    AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{path, name, {}});
 }
 
 void LinkFixture::flushDeferredDeletes()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
-// Leaves the shared link objects as a fresh process has them: no session, no meters.
+// Leaves the shared link objects as a fresh process has them: no session, no meters, no
+// model code.
 class LinkFixture : public ::testing::Test
 {
 protected:
@@ -11,4 +14,7 @@ protected:
 
     // Runs pending deleteLater()s, as the event loop would.
     static void flushDeferredDeletes();
+    // Configures the meter at this device path, with the model code its name gives (as
+    // the live screen sets it).
+    static void plug(const QString &path, const QString &name);
 };

@@ -35,18 +35,8 @@ constexpr int Timeout = 3000;
 class LinkPtyTest : public LinkFixture
 {
 protected:
-    void TearDown() override
-    {
-        devicetype = 0;
-        LinkFixture::TearDown();
-    }
     static BTDriver &driver() { return BTDriver::defaultDriver(); }
     static AccessoryManager &accessories() { return AccessoryManager::sharedAccessoryManager(); }
-    static void plug(const QString &path, const QString &name)
-    {
-        devicetype = deviceTypeForAccessoryName(name);
-        accessories().addConfiguredMeter(MeterConfig{path, name, {}});
-    }
 };
 
 #ifdef ZOVA_HAVE_METER_SIM_LIB

@@ -27,11 +27,6 @@ protected:
         if (!MeterSimProcess::available())
             GTEST_SKIP() << "meter-sim was not built";
     }
-    void TearDown() override
-    {
-        devicetype = 0;
-        LinkFixture::TearDown();
-    }
     static BTDriver &driver() { return BTDriver::defaultDriver(); }
 
     // Starts a simulator on a new pty and configures it as the meter.
@@ -39,8 +34,7 @@ protected:
     {
         if (!sim.startOnPty(model))
             return false;
-        devicetype = deviceTypeForAccessoryName(name);
-        AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{sim.firstLine(), name, {}});
+        plug(sim.firstLine(), name);
         return true;
     }
 };

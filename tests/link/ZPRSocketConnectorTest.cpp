@@ -24,11 +24,6 @@ const QString Loopback = QStringLiteral("127.0.0.1");
 class ZPRSocketConnectorTest : public LinkFixture
 {
 protected:
-    void TearDown() override
-    {
-        devicetype = 0;
-        LinkFixture::TearDown();
-    }
     bool startSimulator(MeterSimProcess &sim, int model)
     {
         if (!MeterSimProcess::available())
