@@ -51,12 +51,9 @@ struct Outcome
 
 Outcome parse(int deviceType, const std::vector<QByteArray> &chunks)
 {
-    devicetype = deviceType;
-    BTDataManager manager;
-    Collector collector(manager);
-    for (const QByteArray &chunk : chunks)
-        manager.parseData(chunk);
-    return {values(collector.records), manager.receiveDataString()};
+    Outcome outcome;
+    outcome.values = values(parseChunks(deviceType, chunks, &outcome.left));
+    return outcome;
 }
 
 } // namespace

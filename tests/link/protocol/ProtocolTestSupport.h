@@ -26,14 +26,18 @@ struct Collector
     std::vector<ReadingRecord> records;
 };
 
-// Runs chunks through a fresh dispatcher with the given model code.
-inline std::vector<ReadingRecord> parseChunks(int deviceType, std::initializer_list<QByteArray> chunks)
+// Runs chunks through a fresh dispatcher with the given model code; `left`, when given,
+// takes the hex the dispatcher still holds afterwards.
+inline std::vector<ReadingRecord> parseChunks(int deviceType, const std::vector<QByteArray> &chunks,
+                                              QString *left = nullptr)
 {
     devicetype = deviceType;
     BTDataManager manager;
     Collector collector(manager);
     for (const QByteArray &chunk : chunks)
         manager.parseData(chunk);
+    if (left)
+        *left = manager.receiveDataString();
     return collector.records;
 }
 
