@@ -10,6 +10,15 @@
 
 #include <QCoreApplication>
 
+QProcessEnvironment appEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZOVA_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("ZOVA_METER"));
+    return env;
+}
+
 PostedNotes::PostedNotes()
 {
     const QList<QLatin1StringView> names = {

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,10 @@ private:
     QStringList m_order;
     QHash<QString, int> m_counts;
 };
+
+// The environment the zova binary runs in under test: its own home, off screen, and no
+// meter handed down from the environment of the test.
+QProcessEnvironment appEnvironment(const QString &home);
 
 // A fresh process's app: no meters, no alerts shown (their requests are kept), and the
 // application delegate made on demand.

@@ -1,5 +1,6 @@
 // The zova program with a simulated meter: --meter and --link-test wire it up, and a
 // termination signal still runs the way out (cancel and save) before it exits.
+#include "AppFixture.h"
 #include "MeterSimProcess.h"
 
 #include <QDeadlineTimer>
@@ -18,11 +19,8 @@ TEST(BinaryTest, ShowsReadingsOfTheGivenMeterAndSavesOnTermination)
     ASSERT_TRUE(meter.startOnPty(7370));
     QTemporaryDir home;
     QProcess zova;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZOVA_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = appEnvironment(home.path());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zova.*=true"));
-    env.remove(QStringLiteral("ZOVA_METER"));
     zova.setProcessEnvironment(env);
     zova.start(QStringLiteral(ZOVA_APP_BINARY),
                {QStringLiteral("--meter"), meter.firstLine() + QStringLiteral("@VK-7370"), QStringLiteral("--link-test")});

@@ -160,11 +160,7 @@ TEST_F(StartupProblemsTest, TheBinaryStartsAndSaysWhatIsWrong)
         ASSERT_TRUE(c.prepare(home.path())) << c.name;
         const QString shot = home.filePath(QStringLiteral("shot.png"));
         QProcess zova;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZOVA_HOME"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("ZOVA_METER"));
-        zova.setProcessEnvironment(env);
+        zova.setProcessEnvironment(appEnvironment(home.path()));
         zova.start(QStringLiteral(ZOVA_APP_BINARY),
                    {QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-after"), QStringLiteral("0.3")});
         ASSERT_TRUE(zova.waitForFinished(15000)) << c.name;
