@@ -56,9 +56,13 @@ int intValueOfText(const QString &text)
     return int(std::clamp<qlonglong>(v, INT_MIN, INT_MAX));
 }
 
-int versionOfDictionary(const QVariantMap &dict)
+// The version a version file's bytes give; -1 when they hold no dictionary.
+int versionOfData(const QByteArray &bytes)
 {
-    const QVariant v = dict.value(iCloudSynchronizer::VersionKey);
+    const auto dict = iCloudSynchronizer::dictionaryWithContentsOfData(bytes);
+    if (!dict)
+        return -1;
+    const QVariant v = dict->value(iCloudSynchronizer::VersionKey);
     if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
@@ -691,10 +695,7 @@ int iCloudSynchronizer::localVersion()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const auto dict = dictionaryWithContentsOfData(file.readAll());
-    if (!dict)
-        return -1;
-    return versionOfDictionary(*dict);
+    return versionOfData(file.readAll());
 }
 
 int iCloudSynchronizer::iCloudVersion()
@@ -709,10 +710,7 @@ int iCloudSynchronizer::iCloudVersion(Clock::time_point until)
         return -2;
     if (!d.data)
         return -1;
-    const auto dict = dictionaryWithContentsOfData(*d.data);
-    if (!dict)
-        return -1;
-    return versionOfDictionary(*dict);
+    return versionOfData(*d.data);
 }
 
 int iCloudSynchronizer::checkVersion()
