@@ -17,22 +17,18 @@ ZipFile::ZipFile(const QString &fileName, int mode) : m_fileName(fileName), m_mo
     switch (mode) {
     case ZipFileModeUnzip:
         m_unzFile = unzOpen64(path.constData());
-        if (!m_unzFile)
-            throw ZipException(QStringLiteral("Can't open '%1'").arg(fileName));
         break;
     case ZipFileModeCreate:
         m_zipFile = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
-        if (!m_zipFile)
-            throw ZipException(QStringLiteral("Can't open '%1'").arg(fileName));
         break;
     case ZipFileModeAppend:
         m_zipFile = zipOpen64(path.constData(), APPEND_STATUS_ADDINZIP);
-        if (!m_zipFile)
-            throw ZipException(QStringLiteral("Can't open '%1'").arg(fileName));
         break;
     default:
         throw ZipException(QStringLiteral("Unknown mode %1").arg(mode));
     }
+    if (!m_unzFile && !m_zipFile)
+        throw ZipException(QStringLiteral("Can't open '%1'").arg(fileName));
 }
 
 ZipFile::~ZipFile()
