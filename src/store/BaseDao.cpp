@@ -21,6 +21,23 @@ SharedConnection &shared()
     return *connection;
 }
 
+// The columns joined by commas, each followed by `suffix`, and their values in order.
+std::optional<std::pair<QString, QVariantList>> columnsAndValues(const FMColumnValues &dict, QLatin1StringView suffix)
+{
+    if (dict.empty())
+        return std::nullopt;
+    QString columns;
+    QVariantList values;
+    values.reserve(qsizetype(dict.size()));
+    for (const auto &[column, value] : dict) {
+        if (!columns.isEmpty())
+            columns += QLatin1Char(',');
+        columns += column + suffix;
+        values.append(value);
+    }
+    return std::make_pair(columns, values);
+}
+
 } // namespace
 
 BaseDao::BaseDao() = default;
@@ -86,33 +103,12 @@ QString BaseDao::filterParamsCount(int32_t count)
 
 std::optional<std::pair<QString, QVariantList>> BaseDao::filterColumsFromDictionary(const FMColumnValues &dict)
 {
-    if (dict.empty())
-        return std::nullopt;
-    QString columns;
-    QVariantList values;
-    values.reserve(qsizetype(dict.size()));
-    for (const auto &[column, value] : dict) {
-        if (!columns.isEmpty())
-            columns += QLatin1Char(',');
-        columns += column;
-        values.append(value);
-    }
-    return std::make_pair(columns, values);
+    return columnsAndValues(dict, QLatin1StringView());
 }
 
 std::optional<std::pair<QString, QVariantList>> BaseDao::filterUpdateColumsFromDictionary(const FMColumnValues &dict)
 {
-    if (dict.empty())
-        return std::nullopt;
-    QString columns;
-    QVariantList values;
-    for (const auto &[column, value] : dict) {
-        if (!columns.isEmpty())
-            columns += QLatin1Char(',');
-        columns += column + QStringLiteral(" = ?");
-        values.append(value);
-    }
-    return std::make_pair(columns, values);
+    return columnsAndValues(dict, QLatin1StringView(" = ?"));
 }
 
 QString BaseDao::filterColumns(const QStringList &columns)
