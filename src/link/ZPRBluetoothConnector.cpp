@@ -26,6 +26,7 @@ void ZPRBluetoothConnector::setupAccessoryConnect(Accessory *accessory)
     const QStringList names = accessory ? accessory->protocolStrings() : QStringList();
     if (names.isEmpty() || names.first().isEmpty()) {
         m_isConnected = false;
+        detachFromAccessory();
         if (m_connectResponseProtocol)
             m_connectResponseProtocol->setupConnectionSuccessful(false);
         return;
@@ -55,6 +56,8 @@ void ZPRBluetoothConnector::setupAccessoryConnectProtocol(Accessory *accessory, 
         m_isConnected = true;
     } else {
         m_isConnected = false;
+        // No session, no link: the meter going away later must not be reported as a loss.
+        detachFromAccessory();
     }
     // Reported at once; the streams' own open events follow from the event loop.
     if (m_connectResponseProtocol)
@@ -227,7 +230,11 @@ void ZPRBluetoothConnector::sendData(const QByteArray &bytes)
 
 void ZPRBluetoothConnector::accessoryDidDisconnect(Accessory *accessory)
 {
-    (void)accessory;
+    // Only the meter of the open session can end a link.
+    if (!m_session || accessory != m_accessory) {
+        qCDebug(lcLink) << "meter without a session went away; no link lost";
+        return;
+    }
     // The layers above dismiss this connector inside the report; nothing may follow it.
     if (m_connectResponseProtocol)
         m_connectResponseProtocol->connectionWasDisconnected();

@@ -90,6 +90,20 @@ TEST_F(BTDriverTest, RefusedSessionIsPostedAsFailure)
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("setup:0")});
 }
 
+TEST_F(BTDriverTest, MeterThatWasNeverSetUpGoingAwayPostsNoLoss)
+{
+    sessions.refuse = true;
+    Accessory *meter = plugIn();
+    DriverDelegateLog delegate;
+    driver().setDelegate(&delegate);
+    driver().setupBTEnvironment();
+    NotificationRecorder notes;
+    delegate.calls.clear();
+    AccessoryManager::sharedAccessoryManager().accessoryLost(meter);
+    EXPECT_TRUE(notes.names.isEmpty());
+    EXPECT_TRUE(delegate.calls.isEmpty());
+}
+
 TEST_F(BTDriverTest, MeterWithoutAcceptedNameIsLoggedAndNothingPosted)
 {
     plugIn({QStringLiteral("com.example.other")});

@@ -235,6 +235,29 @@ TEST_F(LinkPtyTest, BusyDeviceFailsWithOneLogLineAndConnectsWhenFreed)
     EXPECT_EQ(notes.setups, (QList<int>{0, 0, 1}));
 }
 
+TEST_F(LinkPtyTest, BusyDeviceThatGoesAwayIsNotReportedAsALostLink)
+{
+    // The meter's device path leads to a device another program holds; then the path goes
+    // away. No session ever stood, so no link was lost.
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meter0"));
+    ASSERT_TRUE(QFile::link(pty.slavePath(), path));
+    QSerialPort other(path);
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    NotificationRecorder notes;
+    plug(path, QStringLiteral("VK-7370"));
+    driver().setupBTEnvironment();
+    ASSERT_EQ(notes.setups, QList<int>{0});
+    other.close();
+    ASSERT_TRUE(QFile::remove(path));
+    accessories().refresh();
+    EXPECT_TRUE(accessories().connectedAccessories().isEmpty());
+    EXPECT_EQ(notes.lost, 0);
+    EXPECT_EQ(notes.count(Notifications::AccessoryDisconnectName), 0);
+}
+
 // Lowers the effective capabilities that let root ignore file permissions.
 class WithoutFileOverride
 {

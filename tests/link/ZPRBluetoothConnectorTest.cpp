@@ -97,6 +97,28 @@ TEST_F(ZPRBluetoothConnectorTest, RefusedSessionReportsFailureOnceAndLogsOnceWhi
     EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")), 1);
 }
 
+TEST_F(ZPRBluetoothConnectorTest, MeterWhoseSessionFailedGoingAwayIsNoDisconnection)
+{
+    // A set-up that opened nothing leaves no link for the meter's going away to end.
+    meter = attachFakeMeter(QStringLiteral("VK-7370"), {P1}, &sessions);
+    connector.setResponseProtocol(&recorder);
+    connector.setSupportedProtocols({P1});
+    sessions.refuse = true;
+    connector.setupConnection();
+    ASSERT_EQ(recorder.setups, QList<bool>{false});
+    EXPECT_EQ(meter->delegate(), nullptr);
+    AccessoryManager::sharedAccessoryManager().accessoryLost(meter);
+    EXPECT_EQ(recorder.disconnects, 0);
+
+    // Same for the single-meter form when the meter names no protocol.
+    Accessory *nameless = attachFakeMeter(QStringLiteral("VK-7370"), {}, &sessions);
+    connector.setupConnection(nameless);
+    EXPECT_EQ(recorder.setups, (QList<bool>{false, false}));
+    EXPECT_EQ(nameless->delegate(), nullptr);
+    AccessoryManager::sharedAccessoryManager().accessoryLost(nameless);
+    EXPECT_EQ(recorder.disconnects, 0);
+}
+
 TEST_F(ZPRBluetoothConnectorTest, OneEventDrainsInSmallReadsAndDeliversOneChunk)
 {
     openSession();
