@@ -1,0 +1,74 @@
+#include "I18NController.h"
+#include "UIImageVSExtensions.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+// Keys the screens look up through I18NDriver. A key missing from a table shows the key
+// itself to the user, so every one must be in both tables. Add new keys here as screens use them.
+namespace {
+
+const char *const kTextKeys[] = {
+    // buttons, titles, alerts
+    "Ok_Title", "Cancel_Title", "Warning_Title", "Share_Title", "Save_Title",
+    // cloud backup questions
+    "iCloudManager_iCloudRequest", "iCloudManager_confirmationRequest",
+    // chart point pop-up
+    "DATA_DETAIL_NAME", "DATA_DETAIL_VALUE", "DATA_DETAIL_FUN",
+    // live screen
+    "METER_BACK", "Main_Save_Success", "Main_Warning_Info", "Main_record_name", "Main_Before_Record_tips_manual",
+    "Main_Before_Record_tips_auto", "BLUETOOTH_SUCCESS", "BLUETOOTH_FAIL", "MAIN_ADD_VIEW_TITLE",
+    "MAIN_ADD_VIEW_CANCEL", "MAIN_ADD_VIEW_ADD", "MAIN_ADD_VIEW_NAME", "MAIN_ADD_VIEW_GPS",
+    // unit-change prompt
+    "METER_TAB_RANGE", "METER_TAB_TIP", "METER_TAB_ATTENTION", "METER_TAB_INFO", "METER_TAB_V_AC", "METER_TAB_V_DC",
+    "METER_TAB_mV_AC", "METER_TAB_mV_DC", "METER_TAB_OHM_DIODE", "METER_TAB_OHM_VALUE", "METER_TAB_CAP_VALUE",
+    "METER_TAB_Hz_FREQUENCY", "METER_TAB_Hz_DUTY", "METER_TAB_TEMP_TEMPERATURE", "METER_TAB_mA_AC",
+    "METER_TAB_mA_DC", "METER_TAB_10A_AC", "METER_TAB_10A_DC", "METER_TAB_uA_AC", "METER_TAB_uA_DC",
+};
+
+// Keys whose text is the base name of a bundle picture (the tab pictures differ by language).
+const char *const kImageKeys[] = {
+    "Home_Meter_Menu_Icon_Blue", "Home_Meter_Menu_Icon_Blue_Down", "Home_Meter_Menu_Icon_Alarm",
+    "Home_Meter_Menu_Icon_Alarm_Down", "Home_Meter_Menu_Icon_Voice", "Home_Meter_Menu_Icon_Voice_Down",
+    "Home_Meter_Menu_Icon_Setting", "Home_Meter_Menu_Icon_Setting_Down", "Home_Ment_Bluttooth", "Home_Ment_Bell",
+    "Home_Ment_History_Bg", "Home_Ment_History_Bg_Down", "Home_Ment_Engineer_Bg", "Home_Ment_Engineer_Bg_Down",
+    "Home_Ment_Tool_Bg", "Home_Ment_Tool_Bg_Down", "Home_Ment_More_Bg", "Home_Ment_More_Bg_Down",
+};
+
+const char *const kTables[] = {"en", "zh-Hans"};
+
+} // namespace
+
+TEST(LocalizationKeysTest, EveryTextKeyTheScreensUseIsTranslatedInBothTables)
+{
+    const auto en = I18NController::shareController().table("en");
+    const auto zh = I18NController::shareController().table("zh-Hans");
+    QStringList missing;
+    for (const char *key : kTextKeys) {
+        for (const char *id : kTables) {
+            const auto table = I18NController::shareController().table(id);
+            if (table.value(key).trimmed().isEmpty() || table.value(key) == QLatin1String(key))
+                missing << QStringLiteral("%1 in %2").arg(QLatin1String(key), QLatin1String(id));
+        }
+        // A Chinese text identical to the English one was most likely never translated.
+        if (en.contains(key)) {
+            EXPECT_NE(en.value(key), zh.value(key)) << key;
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "missing: " << missing.join(", ").toStdString();
+}
+
+TEST(LocalizationKeysTest, EveryImageKeyNamesABundlePictureInBothTables)
+{
+    UIImageVSExtensions::setImageFolders({});
+    QStringList missing;
+    for (const char *key : kImageKeys) {
+        for (const char *id : kTables) {
+            const QString base = I18NController::shareController().table(id).value(key);
+            if (base.isEmpty() || UIImageVSExtensions::pathForImage(base, QStringLiteral("png")).isEmpty())
+                missing << QStringLiteral("%1 in %2 (\"%3\")").arg(QLatin1String(key), QLatin1String(id), base);
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "missing: " << missing.join(", ").toStdString();
+}
