@@ -3,6 +3,7 @@
 #include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAEngineerRecordDAO.h"
+#include "ZOVAHistoryDetailDAO.h"
 
 #include <unordered_map>
 
@@ -75,6 +76,8 @@ bool ZOVAEngineerDAO::delEngineerWithEngineerID(int32_t engineerID)
     auto database = db();
     StoreTransaction transaction(database.get());
     if (!transaction.ok())
+        return false;
+    if (!ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerID(engineerID))
         return false;
     if (!ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerID(engineerID))
         return false;

@@ -22,8 +22,8 @@ public:
     // Stores the project and, in the same transaction, the records it carries (they keep
     // the engineerID they carry). Answers the new project's id, or -1.
     int32_t addEngineerWithModel(const ZOVAEngineerModel &engineer);
-    // The project's records, then the project, in one transaction. Its readings stay
-    // until the caller deletes them (delHistoryDetailByEngineerID).
+    // The project's readings, its records, then the project, in one transaction: readings
+    // left behind would show up in a later project that is given the same id.
     bool delEngineerWithEngineerID(int32_t engineerID);
     std::vector<ZOVAEngineerModel> getAllEngineers();
     std::vector<ZOVAEngineerModel> getAllEngineerswithAll();

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "LogCapture.h"
 #include "ZOVAEngineerDAO.h"
 
 #include <gtest/gtest.h>
@@ -75,20 +76,40 @@ TEST_F(ZOVAEngineerDAOTest, MissingProjectHasNoListEmptyProjectAnEmptyOne)
     EXPECT_TRUE(store().getEngineerByEngineerID(id).engineerRecordArray->empty());
 }
 
-TEST_F(ZOVAEngineerDAOTest, DeleteRemovesRecordsThenProjectButNotReadings)
+TEST_F(ZOVAEngineerDAOTest, DeleteRemovesReadingsRecordsAndProjectTogether)
 {
     const int32_t a = store().addEngineerWithModel(project(QStringLiteral("a")));
     const int32_t b = store().addEngineerWithModel(project(QStringLiteral("b")));
     const int32_t ra = store().addEngineerRecordWithModel(record(a, QStringLiteral("ra")));
     const int32_t rb = store().addEngineerRecordWithModel(record(b, QStringLiteral("rb")));
     ASSERT_TRUE(store().addEngineerRecordDetails(a, ra, readings(4)));
+    ASSERT_TRUE(store().addEngineerRecordDetails(b, rb, readings(2)));
     EXPECT_TRUE(store().delEngineerWithEngineerID(a));
     EXPECT_EQ(store().getAllEngineers().size(), 1u);
     EXPECT_TRUE(store().getEngineerRecordsByEngineerID(a).empty());
     EXPECT_EQ(store().getEngineerRecordsByEngineerID(b).front().engineerRecordID, rb);
-    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 4); // the caller deletes those
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 2); // only project b's readings
+    EXPECT_EQ(store().getHistoryDetailByEngineerID(b, rb).size(), 2u);
+    // The caller's own reading delete that follows finds nothing left and still succeeds.
     EXPECT_TRUE(store().delHistoryDetailByEngineerID(a));
-    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 0);
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 2);
+}
+
+TEST_F(ZOVAEngineerDAOTest, AFailedProjectDeleteKeepsItsRecordsAndReadings)
+{
+    const int32_t a = store().addEngineerWithModel(project(QStringLiteral("a")));
+    const int32_t ra = store().addEngineerRecordWithModel(record(a, QStringLiteral("ra")));
+    ASSERT_TRUE(store().addEngineerRecordDetails(a, ra, readings(4)));
+    // The last step of the delete fails; the steps before it must not stay done.
+    ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral(
+        "CREATE TEMP TRIGGER keep_projects BEFORE DELETE ON tb_Engineer BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    LogCapture log;
+    EXPECT_FALSE(store().delEngineerWithEngineerID(a));
+    EXPECT_TRUE(log.contains(QStringLiteral("kept")));
+    EXPECT_EQ(store().getAllEngineers().size(), 1u);
+    ASSERT_EQ(store().getEngineerRecordsByEngineerID(a).size(), 1u);
+    EXPECT_EQ(store().getHistoryDetailByEngineerID(a, ra).size(), 4u);
+    EXPECT_FALSE(BaseDao::sharedDatabase()->inTransaction());
 }
 
 TEST_F(ZOVAEngineerDAOTest, AllWithEverythingNestsRecordsAndReadings)
