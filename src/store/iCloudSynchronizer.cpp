@@ -146,6 +146,13 @@ bool isSoundDatabase(const QString &path)
     return hasTables;
 }
 
+// The live database and its side files (journal): copying them raw gives a torn copy, and
+// writing over them under open connections loses data or rolls a stale journal into it.
+bool isLiveDatabaseFile(const QString &path, const QString &live)
+{
+    return path == live || path.startsWith(live + QLatin1Char('-'));
+}
+
 bool hasDatabaseHeader(const QByteArray &bytes)
 {
     static const QByteArray magic("SQLite format 3\0", 16);
@@ -583,7 +590,7 @@ QList<QPair<QString, QString>> iCloudSynchronizer::listAllFiles()
     while (it.hasNext()) {
         it.next();
         const QString entry = base.relativeFilePath(it.filePath());
-        if (entry == DatabaseName || ignored.contains(entry) || QFileInfo(entry).suffix().isEmpty())
+        if (isLiveDatabaseFile(entry, DatabaseName) || ignored.contains(entry) || QFileInfo(entry).suffix().isEmpty())
             continue;
         out.append({entry, documents + sub + QLatin1Char('/') + entry});
         qCDebug(lcCloud) << "name:" << entry;
@@ -623,6 +630,7 @@ std::optional<QString> iCloudSynchronizer::packageAllFiles()
 bool iCloudSynchronizer::unPackageZipFile(const QString &archivePath, const std::any &object)
 {
     const QString folder = QDir::cleanPath(localFolder());
+    const QString live = QDir::cleanPath(hooks().databasePath());
     bool ok = true;
     try {
         ZipFile zip(archivePath, ZipFile::ZipFileModeUnzip);
@@ -636,6 +644,10 @@ bool iCloudSynchronizer::unPackageZipFile(const QString &archivePath, const std:
             const QString relative = isFolder ? name.chopped(1) : name;
             if (!UbiquityContainer::isSafeRelativeName(relative) || !target.startsWith(folder + QLatin1Char('/'))) {
                 qCWarning(lcCloud) << "archive entry refused (would leave its folder):" << name;
+                ok = false;
+            } else if (isLiveDatabaseFile(target, live)) {
+                qCWarning(lcCloud) << "archive entry refused (the live database is restored only after a check):"
+                                   << name;
                 ok = false;
             } else if (isFolder) {
                 QDir().mkpath(target);

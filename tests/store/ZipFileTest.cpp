@@ -205,3 +205,36 @@ TEST(ZipFileTest, HostileArchiveWritesNothingOutsideItsFolder)
     EXPECT_EQ(inner.readAll(), big); // read to its full uncompressed length
     EXPECT_TRUE(log.contains("refused"));
 }
+
+TEST(ZipFileTest, ArchivesNeverCarryNorReplaceTheLiveDatabase)
+{
+    const QString documents = AppPaths::documents();
+    const QString live = documents + "/sample.sqlite";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {{"sample.sqlite", "live database"}, {"sample.sqlite-journal", "its journal"}, {"a.jpg", "photo"}};
+    for (const auto &f : files) {
+        QFile file(documents + "/" + f.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.bytes);
+    }
+    QStringList listed;
+    for (const auto &[entry, path] : iCloudSynchronizer::synchronizer().listAllFiles())
+        listed << entry;
+    EXPECT_EQ(listed, QStringList{"a.jpg"});
+
+    QFile::remove(documents + "/sample.sqlite-journal");
+    QTemporaryDir archiveDir;
+    const QString archive = archiveDir.filePath("restore.zip");
+    writeRawArchive(archive, {{"sample.sqlite", "foreign"}, {"sample.sqlite-journal", "stale journal"}, {"b.jpg", "other"}});
+    LogCapture log;
+    EXPECT_FALSE(iCloudSynchronizer::synchronizer().unPackageZipFile(archive));
+    QFile db(live);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), "live database");
+    EXPECT_FALSE(QFile::exists(live + "-journal"));
+    EXPECT_TRUE(QFile::exists(documents + "/b.jpg"));
+    EXPECT_TRUE(log.contains("refused"));
+}
