@@ -323,7 +323,8 @@ std::optional<QByteArray> iCloudSynchronizer::sandboxData(const QString &name) c
 
 bool iCloudSynchronizer::saveToSandbox(const QByteArray &bytes, const QString &name)
 {
-    if (!UbiquityContainer::isSafeRelativeName(name)) {
+    if (!UbiquityContainer::isSafeRelativeName(name)
+        || isLiveDatabaseFile(QDir::cleanPath(sandboxPath(name)), QDir::cleanPath(hooks().databasePath()))) {
         qCWarning(lcCloud) << "refusing local file name" << name;
         return false;
     }
@@ -335,6 +336,10 @@ bool iCloudSynchronizer::removeFromSandbox(const QString &name)
     const QString path = sandboxPath(name);
     if (!QFileInfo::exists(path))
         return false;
+    if (isLiveDatabaseFile(QDir::cleanPath(path), QDir::cleanPath(hooks().databasePath()))) {
+        qCWarning(lcCloud) << "refusing to remove the live database" << name;
+        return false;
+    }
     return QFile::remove(path);
 }
 

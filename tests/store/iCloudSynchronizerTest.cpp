@@ -362,6 +362,23 @@ TEST_F(CloudFixture, DownloadOfOneFileLandsInDocuments)
     EXPECT_FALSE(engine().downloadDataFromiCloud("missing.jpg"));
 }
 
+// A single-file download or removal must never go around the checked restore.
+TEST_F(CloudFixture, SingleFileTransfersLeaveTheLiveDatabaseAlone)
+{
+    makeDatabase(dbPath(), "local", 3);
+    QFile f(cloudFile("sample.sqlite"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not checked");
+    f.close();
+    LogCapture log;
+    EXPECT_FALSE(engine().downloadDataFromiCloud("sample.sqlite"));
+    EXPECT_FALSE(engine().saveToSandbox("stale journal", "sample.sqlite-journal"));
+    EXPECT_FALSE(engine().removeFromSandbox("sample.sqlite"));
+    EXPECT_EQ(contents(dbPath()), QStringLiteral("local:3"));
+    EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    EXPECT_TRUE(log.contains("refusing"));
+}
+
 TEST_F(CloudFixture, IgnoreListAndListing)
 {
     engine().addEngoreFileName("googleanalytics.sql");
