@@ -194,7 +194,11 @@ void ZOVAMainGraphView::showGraphyView(bool curve)
 
 void ZOVAMainGraphView::setChangeFrame(bool keysHidden)
 {
-    bgView->setGeometry(0, 0, 320, keysHidden ? 263 : 203);
+    const int height = keysHidden ? 263 : 203;
+    bgView->setGeometry(0, 0, 320, height);
+    // Children are clipped to their parent here, so the panel grows with its background
+    // (it is transparent and the keys below it are hidden then).
+    resize(width(), height);
 }
 
 void ZOVAMainGraphView::addPointToView(const ZOVAHistoryDetailModel &model)

@@ -110,9 +110,13 @@ TEST(MainViewTest, KeyVisibilityAndRecordKey)
         EXPECT_TRUE(b->isHidden());
     EXPECT_FALSE(v.recordButton->isHidden());
     EXPECT_EQ(v.mainGraphicView->bgView->height(), 263);
+    // The stretched background is seen whole, not cut at the panel's usual height.
+    EXPECT_TRUE(v.mainGraphicView->rect().contains(v.mainGraphicView->bgView->geometry()));
+    EXPECT_EQ(v.mainGraphicView->geometry(), QRect(0, 17, 320, 263));
     v.setHiddenForButton(false);
     EXPECT_FALSE(v.holdButton->isHidden());
     EXPECT_EQ(v.mainGraphicView->bgView->height(), 203);
+    EXPECT_EQ(v.mainGraphicView->geometry(), QRect(0, 17, 320, 203));
 
     v.setRecordButtonEnable(false);
     EXPECT_FALSE(v.recordButton->isEnabled());
