@@ -975,6 +975,9 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
     if (out.markLinkUp) {
         _bluetoothButton->setHighlighted(true);
         _outsideBlueBtn->setHighlighted(true);
+        // The status marker is lit while the link is up, also when the link's own report
+        // came before this screen listened (a meter already there at start).
+        _bluetoothStatusBtn->setEnabled(true);
         m_link.markUpByReading();
         bluetoothConnect = true;
     }

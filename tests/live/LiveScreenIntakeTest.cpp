@@ -125,6 +125,7 @@ TEST(LiveScreenIntakeTest, LinkLossEmptiesThePanelAndAReadingBringsItBackQuietly
     w.reading(R("1.5", "VDC", "VDC"));
     EXPECT_TRUE(w.s().bluetoothConnect);
     EXPECT_TRUE(w.s()._bluetoothButton->isHighlighted());
+    EXPECT_TRUE(w.s()._bluetoothStatusBtn->isEnabled());
     EXPECT_EQ(setting("bluetoothStatus"), "1");
     EXPECT_TRUE(w.s()._bluetoothAlartView->isHidden()); // no notice this time
     EXPECT_EQ(w.panel().digitsLabel->text(), "1.5");
