@@ -394,6 +394,13 @@ bool ZOVADBManager::restoreDatabase(const QString &sourcePath)
         sound = answer && qstrcmp(answer, "ok") == 0;
     }
     sqlite3_finalize(check);
+    // An empty file passes the check as an empty database; restoring it would wipe the store.
+    if (sound) {
+        sound = sqlite3_prepare_v2(source, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &check,
+                                   nullptr) == SQLITE_OK
+                && sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) > 0;
+        sqlite3_finalize(check);
+    }
     if (!sound) {
         qCWarning(lcStore).noquote() << QStringLiteral("%1 is not a sound database; the store is left as it was").arg(sourcePath);
         sqlite3_close(source);
@@ -407,6 +414,12 @@ bool ZOVADBManager::restoreDatabase(const QString &sourcePath)
         if (db && db->sqliteHandle() && !db->inTransaction()) {
             db->clearCachedStatements();
             ok = copyDatabase(db->sqliteHandle(), source);
+            // The copy carries the source's journal mode in its header; a WAL source would
+            // turn the store into WAL, which a plain file copy to the cloud cannot carry.
+            if (ok && sqlite3_exec(db->sqliteHandle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                qCWarning(lcStore).noquote() << QStringLiteral("could not keep the rollback journal: %1").arg(db->lastErrorMessage());
+                ok = false;
+            }
         }
         sqlite3_close(source);
         if (ok)

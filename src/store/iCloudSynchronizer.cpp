@@ -153,6 +153,23 @@ bool isLiveDatabaseFile(const QString &path, const QString &live)
     return path == live || path.startsWith(live + QLatin1Char('-'));
 }
 
+// Switches a private copy to the rollback journal. The backup API copies the header with its
+// journal mode, and a WAL-mode download would otherwise turn the live database into WAL.
+bool toRollbackJournal(const QString &path)
+{
+    SqliteHandle h;
+    if (!openDb(h, path, SQLITE_OPEN_READWRITE))
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(h.db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr) == SQLITE_OK
+              && sqlite3_step(stmt) == SQLITE_ROW
+              && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "delete") == 0;
+    if (!ok)
+        qCWarning(lcCloud) << "downloaded database keeps its journal mode:" << sqlite3_errmsg(h.db);
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
 bool hasDatabaseHeader(const QByteArray &bytes)
 {
     static const QByteArray magic("SQLite format 3\0", 16);
@@ -446,7 +463,7 @@ bool iCloudSynchronizer::restoreDatabase(const QByteArray &bytes)
         return false;
     }
     temp.close();
-    if (!isSoundDatabase(temp.fileName())) {
+    if (!toRollbackJournal(temp.fileName()) || !isSoundDatabase(temp.fileName())) {
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
         return false;
     }

@@ -318,6 +318,42 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
 
 namespace {
 
+TEST(ZOVADBManagerTest, RestoreRefusesAnEmptyFileAndKeepsTheRollbackJournal)
+{
+    ASSERT_TRUE(store().createAllTableNeeded());
+    ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("kept"), QStringLiteral("V"), 3), readings(3)), 0);
+    const QString copy = QDir(AppPaths::temporary()).filePath(QStringLiteral("wal.sqlite"));
+    ASSERT_TRUE(store().snapshotDatabase(copy));
+
+    // An empty file opens as an empty database and passes the check; it must not wipe the store.
+    const QString empty = QDir(AppPaths::temporary()).filePath(QStringLiteral("empty.sqlite"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(store().restoreDatabase(empty));
+    EXPECT_EQ(store().getAllHistory().size(), 1u);
+
+    // A source in WAL mode: the store takes its rows, not its journal mode.
+    {
+        auto wal = FMDatabase::databaseWithPath(copy);
+        ASSERT_TRUE(wal->open());
+        EXPECT_EQ(wal->stringForQuery(QStringLiteral("PRAGMA journal_mode=WAL")), QStringLiteral("wal"));
+        ASSERT_TRUE(wal->executeUpdate(QStringLiteral("UPDATE tb_History SET recordName = 'from wal'")));
+        wal->close();
+    }
+    ASSERT_TRUE(store().restoreDatabase(copy));
+    const auto all = store().getAllHistory();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].recordName, QStringLiteral("from wal"));
+    EXPECT_EQ(BaseDao::sharedDatabase()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    ASSERT_GT(store().addHistory(header(QStringLiteral("after"))), 0);
+    EXPECT_FALSE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
+    QFile live(ZOVADBManager::databaseFilePath());
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    EXPECT_EQ(live.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
+}
+
 TEST(ZOVADBManagerTest, SnapshotAndRestoreGoThroughTheBackupApi)
 {
     ASSERT_TRUE(store().createAllTableNeeded());

@@ -259,6 +259,32 @@ TEST_F(CloudFixture, BadDownloadsAreRefusedAndTheLocalDataStays)
     }
 }
 
+// A download made in WAL mode (another program, another version) is restored with the
+// rollback journal: the live file must stay a single file that copies to the cloud whole.
+TEST_F(CloudFixture, WalDownloadKeepsTheLiveDatabaseInRollbackMode)
+{
+    makeDatabase(cloudFile("sample.sqlite"), "cloud", 40);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudFile("sample.sqlite")).constData(), &db), SQLITE_OK);
+        exec(db, "PRAGMA journal_mode=WAL");
+        sqlite3_close(db);
+    }
+    makeDatabase(dbPath(), "local", 3);
+    writeVersion(localVersionFile(), 1);
+    writeVersion(cloudFile("SQLversion.plist"), 9);
+    engine().startSynchronizeData();
+    EXPECT_EQ(contents(dbPath()), QStringLiteral("cloud:40"));
+    EXPECT_EQ(readVersion(localVersionFile()), 9);
+    QFile live(dbPath());
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    const QByteArray header = live.read(20);
+    EXPECT_EQ(header.mid(18, 2), QByteArray("\x01\x01", 2)); // rollback journal, not WAL
+    EXPECT_FALSE(QFile::exists(dbPath() + "-wal"));
+    const QStringList left = QDir(AppPaths::temporary()).entryList({"download-*"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
 TEST_F(CloudFixture, WaitsForDownloadsButNotForever)
 {
     makeDatabase(cloudFile("sample.sqlite"), "cloud", 2);
