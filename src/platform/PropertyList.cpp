@@ -93,10 +93,17 @@ private:
     std::optional<QVariant> value()
     {
         const QString tag = m_xml.name().toString();
-        if (tag == QLatin1String("dict"))
-            return dict();
-        if (tag == QLatin1String("array"))
-            return array();
+        if (tag == QLatin1String("dict") || tag == QLatin1String("array")) {
+            // Each level is a call: a hostile file must not run the stack out.
+            if (m_depth >= kMaxDepth) {
+                fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+                return std::nullopt;
+            }
+            ++m_depth;
+            auto v = tag == QLatin1String("dict") ? dict() : array();
+            --m_depth;
+            return v;
+        }
         if (tag == QLatin1String("true") || tag == QLatin1String("false")) {
             const bool v = tag == QLatin1String("true");
             if (!text())
@@ -187,8 +194,10 @@ private:
         return QVariant(list);
     }
 
+    static constexpr int kMaxDepth = 256;
     QXmlStreamReader m_xml;
     QString m_error;
+    int m_depth = 0;
 };
 
 bool writeValue(QXmlStreamWriter &w, const QVariant &v)

@@ -103,6 +103,9 @@ TEST(PropertyListTest, RefusesBrokenInput)
         {"bad integer", "<plist><integer>12x</integer></plist>"},
         {"not a plist", "<html><body/></html>"},
         {"two roots", "<plist><string>a</string><string>b</string></plist>"},
+        // A cloud file nested deeper than any real list must fail, not exhaust the stack.
+        {"nested too deep", "<plist>" + QByteArray("<array>").repeated(200000) + QByteArray("</array>").repeated(200000)
+                                + "</plist>"},
     };
     for (const auto &c : cases) {
         LogCapture log;
