@@ -1,6 +1,7 @@
 #include "MainViewController.h"
 
 #include "DeviceType.h"
+#include "FitLabel.h"
 #include "HeartbeatChartView.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -309,8 +310,10 @@ void MainViewController::buildLandscapeView()
     _doideImageView = makeImage(_orientationView, QRect(358, 96, 28, 23), QStringLiteral("Meter_Diode"));
     _warnLightning4hView = makeImage(_orientationView, QRect(w - 60, 140, 24, 23), QStringLiteral("Meter_Lightning"));
     _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 140, 40, 30), 20, cyan);
-    _orientationValueLabel = makeLabel(_orientationView, QRect(60, 120, w - 150, 100), 88, cyan,
-                                       Qt::AlignRight | Qt::AlignVCenter);
+    _orientationValueLabel = new FitLabel(88, true, _orientationView);
+    _orientationValueLabel->setGeometry(60, 120, w - 150, 100);
+    _orientationValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _orientationValueLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cyan));
     _unit4HorLabel = makeLabel(_orientationView, QRect(w - 86, 190, 60, 26), 20, cyan);
     for (QWidget *flag : std::initializer_list<QWidget *>{_peakFlag4HorLabel, _auto4HorLabel, _max4HorLabel,
                                                          _min4HorLabel, _hold4HorLabel, _buzzImageView,

@@ -26,6 +26,7 @@
 #include <vector>
 
 class AlarmOutput;
+class FitLabel;
 class HeartbeatChartView;
 class ImageButton;
 class ImageView;
@@ -250,7 +251,7 @@ public:
     // Landscape view.
     QWidget *_orientationView = nullptr;
     ImageView *_orientationMonitorImage = nullptr;
-    QLabel *_orientationValueLabel = nullptr;
+    FitLabel *_orientationValueLabel = nullptr; // shrinks to fit: a long value stays whole
     QLabel *_unit4HorLabel = nullptr;
     QLabel *_acdc4HorLabel = nullptr;
     QLabel *_auto4HorLabel = nullptr;

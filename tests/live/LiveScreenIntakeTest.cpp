@@ -13,6 +13,7 @@
 #include "ZOVAPopView.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPointer>
 
 #include <QLabel>
@@ -248,6 +249,23 @@ TEST(LiveScreenIntakeTest, LandscapeLabelsFollowTheReading)
     EXPECT_EQ(w.s()._auto4HorLabel->text(), "Manual Range");
     EXPECT_FALSE(w.s()._auto4HorLabel->isHidden());
     EXPECT_TRUE(w.s().isHold);
+}
+
+TEST(LiveScreenIntakeTest, LandscapeValueStaysWholeOnBothHeights)
+{
+    for (int height : {568, 480}) {
+        SCOPED_TRACE(height);
+        WiredScreen w({"VK-7380"}, height);
+        post(Notifications::BluetoothConnected);
+        w.s().resize(height, 320);
+        w.s().willAnimateRotationToInterfaceOrientation(3, 1.0);
+        for (const char *value : {"-12.3714", "1234.567", "0.512"}) {
+            w.reading(R(value, "V=", "VDC"));
+            const FitLabel *label = w.s()._orientationValueLabel;
+            ASSERT_EQ(label->text(), value);
+            EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width()) << value;
+        }
+    }
 }
 
 TEST(LiveScreenIntakeTest, RenameNamesTheNewestSampleAndIgnoresAStaleEditor)
