@@ -414,7 +414,8 @@ void MainViewController::buildOverlays()
     _bluetoothAlarmLabel = makeLabel(_bluetoothAlartView, QRect(0, 181, 320, 21), 15, QStringLiteral("white"),
                                      Qt::AlignCenter, true);
     _blueWhiteCircleView = makePanel(_bluetoothAlartView, QRect(142, 221, 37, 37),
-                                     QStringLiteral("background: white; border-radius: 18px;"));
+                                     QStringLiteral("background: transparent; border: 4px solid rgba(255,255,255,70);"
+                                                    " border-top-color: white; border-radius: 18px;"));
     _bluetoothAlartView->hide();
 
     _saveSuccessView = new QWidget(this);
