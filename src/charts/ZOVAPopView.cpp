@@ -68,7 +68,9 @@ ZOVAPopView::ZOVAPopView(Variant variant, const QRect &frame, QWidget *parent)
         m_valueLabel->setGeometry(1, 17, 123, 15);
         m_funLabel = new FitLabel(10, true, m_contentView);
         m_funLabel->setGeometry(1, 32, 123, 15);
-        m_timeLable = new FitLabel(10, false, m_contentView);
+        // The English time ("Mar 07,2015 02:05:09 PM") is wider than the line in common
+        // desktop fonts; shrinking beats cutting off its AM/PM.
+        m_timeLable = new FitLabel(10, true, m_contentView);
         m_timeLable->setGeometry(1, 47, 123, 15);
         for (FitLabel *l : {m_nameLabel, m_valueLabel, m_funLabel, m_timeLable})
             l->setPalette(pal);

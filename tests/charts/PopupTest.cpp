@@ -3,6 +3,7 @@
 #include "PopupLayout.h"
 #include "ZOVAPopView.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -141,11 +142,16 @@ TEST(ZOVAPopView, StylesMoveTheContent)
     pop->setPopViewStyle(4);
     EXPECT_EQ(pop->popViewStyle(), 3);
     EXPECT_EQ(pop->contentView()->pos(), QPoint(5, 18));
-    // Long names shrink to fit; the time line keeps its size.
+    // Long names shrink to fit; the time line keeps its size while it fits and is never
+    // cut (the English time with its AM/PM is wider than the line in common fonts).
     pop->nameLabel()->setText(QStringLiteral("Name:a very long name of a point that needs room"));
     EXPECT_LT(pop->nameLabel()->currentPixelSize(), 10);
-    pop->timeLable()->setText(QStringLiteral("Mar 07,2015 02:05:09 PM and more and more"));
+    pop->timeLable()->setText(QStringLiteral("2015-03-07 14:05:09"));
     EXPECT_EQ(pop->timeLable()->currentPixelSize(), 10);
+    for (const QString &time : {QStringLiteral("Mar 07,2015 02:05:09 PM"), QStringLiteral("Dec 28,2015 12:58:59 PM")}) {
+        pop->timeLable()->setText(time);
+        EXPECT_LE(QFontMetricsF(pop->timeLable()->font()).horizontalAdvance(time), pop->timeLable()->width()) << time.toStdString();
+    }
     delete pop;
 }
 
