@@ -223,7 +223,8 @@ QString TestProtocolViewController::describeReading(const ReadingRecord &record)
     for (const std::optional<QString> &text : {record.dataUnit, record.dataFun, record.dataACDC, record.dataAutosign,
                                                record.dataHoldsign, record.dataMaxsign, record.dataMinsign,
                                                record.dataPeaksign}) {
-        if (text && !text->trimmed().isEmpty())
+        // The 7370 gives its function as the unit too; say it once.
+        if (text && !text->trimmed().isEmpty() && !parts.contains(text->trimmed()))
             parts << text->trimmed();
     }
     if (record.dataFlagDiode.value_or(false))

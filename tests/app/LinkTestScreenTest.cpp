@@ -5,6 +5,7 @@
 #include "BTDataManager.h"
 #include "DeviceType.h"
 #include "NotificationNames.h"
+#include "ReadingRecord.h"
 #include "ScreenHost.h"
 #include "TestPickerViewController.h"
 #include "TestProtocolViewController.h"
@@ -156,6 +157,37 @@ TEST_F(LinkTestFramesTest, FrameTextPerTagAndPress)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TestProtocolViewController::frameTextFor(c.tag, c.longPress), QString::fromLatin1(c.text)) << c.tag;
+}
+
+TEST_F(LinkTestFramesTest, ReadingLinesNameEachQualifierOnce)
+{
+    auto record = [](const char *value, const char *unit, const char *fun, const char *acdc) {
+        ReadingRecord r;
+        r.dataValue = QString::fromLatin1(value);
+        r.dataUnit = QString::fromLatin1(unit);
+        r.dataFun = QString::fromLatin1(fun);
+        if (acdc)
+            r.dataACDC = QString::fromLatin1(acdc);
+        r.dataAutosign = QStringLiteral("AUTO");
+        r.dataHoldsign = QString();
+        r.dataFlagDiode = false;
+        r.dataFlagCall = true;
+        return r;
+    };
+    struct Case
+    {
+        ReadingRecord record;
+        const char *line;
+        const char *headline;
+    };
+    const Case cases[] = {
+        {record("12.001", "VDC", "VDC", nullptr), "\"12.001\" VDC AUTO continuity", "12.001 VDC"},
+        {record(" 0.512", "V", "DCV", "DC"), "\" 0.512\" V DCV DC AUTO continuity", "0.512 V (DCV)"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TestProtocolViewController::describeReading(c.record), QString::fromLatin1(c.line)) << c.line;
+        EXPECT_EQ(TestProtocolViewController::readingHeadline(c.record), QString::fromLatin1(c.headline)) << c.line;
+    }
 }
 
 TEST_F(LinkTestFramesTest, PickerShowsTheRecordingParameterLists)
