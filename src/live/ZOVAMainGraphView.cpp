@@ -78,14 +78,14 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
 
 ZOVAMainGraphView::~ZOVAMainGraphView() = default;
 
-QLabel *ZOVAMainGraphView::makeLabel(const QRect &frame, const QString &text)
+FitLabel *ZOVAMainGraphView::makeLabel(const QRect &frame, const QString &text)
 {
-    auto *label = new QLabel(text, this);
+    // The flag frames are narrow: a font wider than the phone's shrinks instead of losing
+    // its last letter.
+    auto *label = new FitLabel(17, true, this);
     label->setGeometry(frame);
     label->setStyleSheet(labelStyle());
-    QFont f = label->font();
-    f.setPixelSize(17);
-    label->setFont(f);
+    label->setText(text);
     return label;
 }
 

@@ -72,12 +72,12 @@ public:
     FitLabel *digitsLabel;
     FitLabel *unitLabel;
     FitLabel *acdcLabel;
-    QLabel *time4PorLabel;
-    QLabel *peakFlagLabel;
-    QLabel *autoLabel;
-    QLabel *maxLabel;
-    QLabel *minLabel;
-    QLabel *holdLabel;
+    FitLabel *time4PorLabel;
+    FitLabel *peakFlagLabel;
+    FitLabel *autoLabel;
+    FitLabel *maxLabel;
+    FitLabel *minLabel;
+    FitLabel *holdLabel;
     ImageView *buzzerImageView;
     ImageView *doideImageView;
     ImageView *warnLightningView;
@@ -86,7 +86,7 @@ public:
     HeartbeatChartView *hearBeatPorView;
 
 private:
-    QLabel *makeLabel(const QRect &frame, const QString &text);
+    FitLabel *makeLabel(const QRect &frame, const QString &text);
     ZOVAMainGraphViewDelegate *m_delegate = nullptr;
     bool m_isSwitchGraphics = false;
     int m_renameIndex = 0;

@@ -5,6 +5,7 @@
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainGraphViewDelegate.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -173,4 +174,22 @@ TEST_F(PanelFixture, GraphRelaysKeepAndClearPoints)
     panel.addPointToView(p);
     panel.clearAll();
     EXPECT_EQ(panel.hearBeatPorView->count(), 0);
+}
+
+// The fixed flag texts sit in narrow frames side by side: each must fit its own frame,
+// or its last letter is cut off (or runs into the next flag).
+TEST_F(PanelFixture, FlagTextsFitTheirFrames)
+{
+    for (QLabel *label : {panel.peakFlagLabel, panel.maxLabel, panel.minLabel, panel.holdLabel}) {
+        label->ensurePolished();
+        const qreal textWidth = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+        EXPECT_LE(textWidth, label->contentsRect().width()) << label->text().toStdString();
+    }
+    panel.setAutoOrPeak("Manual Range");
+    panel.autoLabel->ensurePolished();
+    EXPECT_LE(QFontMetricsF(panel.autoLabel->font()).horizontalAdvance(panel.autoLabel->text()),
+              panel.autoLabel->contentsRect().width());
+    panel.setTime4Por("23:59:58");
+    EXPECT_LE(QFontMetricsF(panel.time4PorLabel->font()).horizontalAdvance(panel.time4PorLabel->text()),
+              panel.time4PorLabel->contentsRect().width());
 }
