@@ -1,6 +1,7 @@
 #include "InoLocalManager.h"
 
 #include "AppPaths.h"
+#include "DB.h"
 #include "Logging.h"
 #include "UserDefaults.h"
 
@@ -41,7 +42,10 @@ bool InoLocalManager::saveImageToLocal(const QString &address, const QImage &ima
 {
     const QString name = fileNameForAddress(address);
     const QString path = AppPaths::documentsFile(name);
-    if (path.isEmpty() || image.isNull()) {
+    // Renaming a file over the open record store would leave its connections writing
+    // into the replaced file.
+    const QString live = DB::databaseFilePath();
+    if (path.isEmpty() || image.isNull() || path == live || path.startsWith(live + QLatin1Char('-'))) {
         qCWarning(lcStore) << "cannot cache image for" << address;
         return false;
     }

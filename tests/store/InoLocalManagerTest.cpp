@@ -50,6 +50,16 @@ TEST(InoLocalManagerTest, ImagesRoundTripInTheRightFormat)
     }
     EXPECT_TRUE(m.getImageFromLocal("http://host/none.png").isNull());
     EXPECT_FALSE(m.saveImageToLocal("..", image));
+    // Never over the record store or its journal.
+    QFile db(AppPaths::documents() + "/sample.sqlite");
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.write("records");
+    db.close();
+    EXPECT_FALSE(m.saveImageToLocal("sample.sqlite", image));
+    EXPECT_FALSE(m.saveImageToLocal("sample.sqlite-journal", image));
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), "records");
+    EXPECT_FALSE(QFile::exists(AppPaths::documents() + "/sample.sqlite-journal"));
 }
 
 TEST(InoLocalManagerTest, ValuesAndDateStamp)
