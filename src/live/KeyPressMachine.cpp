@@ -20,6 +20,9 @@ void KeyPressMachine::cancelPending()
 
 void KeyPressMachine::touchDown()
 {
+    if (m_touching)
+        return;
+    m_touching = true;
     cancelPending();
     m_longPress = false;
     m_pending = m_timers.singleShot(LongPressMsec, [this] { longPressFired(); });
@@ -38,6 +41,7 @@ void KeyPressMachine::touchUpInside()
     const bool wasDown = m_pending != 0;
     cancelPending();
     m_longPress = false;
+    m_touching = false;
     if (!wasLong && wasDown)
         emit request(m_code, false);
 }
@@ -46,4 +50,5 @@ void KeyPressMachine::touchUpOutside()
 {
     cancelPending();
     m_longPress = false;
+    m_touching = false;
 }

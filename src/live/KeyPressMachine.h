@@ -8,7 +8,8 @@
 // fires the key is marked long-pressed and (code, true) is requested. A release inside the
 // key before then cancels it and requests (code, false); a release after it requests
 // nothing. A touch that ends outside the key or is cancelled requests nothing and drops
-// the pending long press, so it cannot leak into the next touch.
+// the pending long press, so it cannot leak into the next touch. A touch-down during a
+// touch (the finger sliding off the key and back on) belongs to that touch.
 class KeyPressMachine : public QObject
 {
     Q_OBJECT
@@ -38,4 +39,5 @@ private:
     TimerService &m_timers;
     TimerService::Id m_pending = 0;
     bool m_longPress = false;
+    bool m_touching = false;
 };

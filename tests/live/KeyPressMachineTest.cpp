@@ -31,6 +31,8 @@ TEST(KeyPressMachineTest, TouchSequencesOnVirtualTime)
         {"cancel sends nothing", {"d", 100, "c", 5000}, {}},
         {"next tap after an outside release is a plain tap", {"d", 2500, "o", "d", 100, "u", 5000}, {{2, true}, {2, false}}},
         {"held key fires only once", {"d", 10000}, {{2, true}}},
+        {"touch-down during a touch is the same touch", {"d", 2500, "d", 100, "u", 5000}, {{2, true}}},
+        {"touch-down during a touch keeps its long-press time", {"d", 1500, "d", 600, "u", 5000}, {{2, true}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

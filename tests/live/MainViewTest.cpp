@@ -101,6 +101,42 @@ TEST(MainViewTest, KeysSendTheirCodesThroughMouseTouches)
     EXPECT_EQ(d.clicks, QList<QAbstractButton *>({v.recordButton}));
 }
 
+// A finger that slides off a held key and back on is still the same touch: it neither
+// starts a second long press nor turns its release into a tap.
+TEST(MainViewTest, SlidingOffAndBackOnIsOneTouch)
+{
+    ManualTimerService timers;
+    ZOVAMainView v(QRect(0, 48, 320, 475), true, timers);
+    Delegate d;
+    v.setDelegate(&d);
+    v.show();
+    ImageButton *b = v.holdButton;
+    auto slideOffAndOn = [&] {
+        QTest::mouseMove(b, QPoint(-50, -50));
+        QTest::mouseMove(b, QPoint(10, 10));
+    };
+    // Held past the long press, slid off and on, released inside: only the long press.
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(10, 10));
+    timers.advance(2000);
+    slideOffAndOn();
+    timers.advance(500);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(10, 10));
+    timers.advance(5000);
+    EXPECT_EQ(d.requests, (QList<QPair<int, bool>>{{6, true}}));
+
+    // Slid off and on before the long press: the long press still comes 2.0 s after the
+    // touch began, and the release then sends nothing more.
+    d.requests.clear();
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(10, 10));
+    timers.advance(1500);
+    slideOffAndOn();
+    timers.advance(500);
+    EXPECT_EQ(d.requests, (QList<QPair<int, bool>>{{6, true}}));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(10, 10));
+    timers.advance(5000);
+    EXPECT_EQ(d.requests, (QList<QPair<int, bool>>{{6, true}}));
+}
+
 TEST(MainViewTest, KeyVisibilityAndRecordKey)
 {
     ManualTimerService timers;
