@@ -45,17 +45,12 @@ TEST(BundleTest, SettingPlistHasTheRowsTheScreensExpect)
     const QVariantMap types = alarm.value("UnitType").toMap();
     EXPECT_EQ(QSet<QString>(types.keyBegin(), types.keyEnd()), QSet<QString>(units.begin(), units.end()));
     const auto row = [&](int i) { return PropertyList::stringList(types, units[i]); };
-    for (int i : {0, 1}) {
-        ASSERT_EQ(row(i).size(), 3);
-        EXPECT_EQ(row(i)[0], "mV");
-        EXPECT_EQ(row(i)[1], "V");
-    }
-    for (int i : {2, 3}) {
-        ASSERT_EQ(row(i).size(), 3);
-        EXPECT_EQ(row(i)[1], "mA");
-        EXPECT_EQ(row(i)[2], "A");
-        EXPECT_TRUE(row(i)[0].endsWith('A'));
-    }
+    // The micro units are spelled as the unit classifier names readings ("uV", "uA"), or a
+    // single alarm set in them would never match a reading.
+    for (int i : {0, 1})
+        EXPECT_EQ(row(i), (QStringList{"mV", "V", "uV"}));
+    for (int i : {2, 3})
+        EXPECT_EQ(row(i), (QStringList{"uA", "mA", "A"}));
     ASSERT_EQ(row(4).size(), 3);
     EXPECT_EQ(row(4)[0], QStringLiteral("\u03A9"));
     EXPECT_EQ(row(4)[1], QStringLiteral("K\u03A9"));
