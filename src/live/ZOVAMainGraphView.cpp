@@ -9,6 +9,7 @@
 #include "ZOVAMainGraphViewDelegate.h"
 
 #include <QLabel>
+#include <QPainter>
 
 namespace {
 const QColor kText(165, 252, 250);
@@ -16,6 +17,31 @@ const QColor kText(165, 252, 250);
 QString labelStyle()
 {
     return QStringLiteral("color: rgb(165,252,250); background: transparent;");
+}
+
+// The panel picture made taller by stretching only the plain band below the flag rows,
+// so the bezel, the corners and the divider line under the flags keep their places.
+QPixmap tallerPanel(const QPixmap &source, int height)
+{
+    const QSizeF size = source.deviceIndependentSize();
+    if (source.isNull() || size.height() <= 0 || height <= size.height())
+        return source;
+    constexpr qreal bandTop = 100, bandBottom = 170; // points, inside the 203-point picture
+    const qreal dpr = source.devicePixelRatio();
+    const qreal extra = height - size.height();
+    QPixmap out(QSize(qRound(size.width() * dpr), qRound(height * dpr)));
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    auto part = [&](qreal from, qreal to, qreal targetTop, qreal targetHeight) {
+        p.drawPixmap(QRectF(0, targetTop, size.width(), targetHeight), source,
+                     QRectF(0, from * dpr, size.width() * dpr, (to - from) * dpr));
+    };
+    part(0, bandTop, 0, bandTop);
+    part(bandTop, bandBottom, bandTop, bandBottom - bandTop + extra);
+    part(bandBottom, size.height(), bandBottom + extra, size.height() - bandBottom);
+    return out;
 }
 } // namespace
 
@@ -196,6 +222,7 @@ void ZOVAMainGraphView::setChangeFrame(bool keysHidden)
 {
     const int height = keysHidden ? 263 : 203;
     bgView->setGeometry(0, 0, 320, height);
+    bgView->setImage(tallerPanel(LiveSupport::image(QStringLiteral("home_meter_bg")), height));
     // Children are clipped to their parent here, so the panel grows with its background
     // (it is transparent and the keys below it are hidden then).
     resize(width(), height);

@@ -155,11 +155,20 @@ TEST_F(PanelFixture, SwitchButtonSwapsDigitsAndCurveAndRemovesThePopUp)
 
 TEST_F(PanelFixture, ChangeFrameOnlyStretchesTheBackground)
 {
+    const QImage original = panel.bgView->image().toImage();
     panel.setChangeFrame(true);
     EXPECT_EQ(panel.bgView->geometry(), QRect(0, 0, 320, 263));
     EXPECT_EQ(panel.digitalView->geometry(), QRect(16, 22, 282, 159));
+    // The taller picture keeps the bezel top and the divider under the flags where they
+    // were (only a plain band lower down is stretched), so the flags stay clear of it.
+    const QImage taller = panel.bgView->image().toImage();
+    EXPECT_EQ(panel.bgView->image().deviceIndependentSize().toSize(), QSize(320, 263));
+    const int top = int(90 * original.devicePixelRatio());
+    EXPECT_EQ(taller.copy(0, 0, taller.width(), top).convertToFormat(QImage::Format_ARGB32),
+              original.copy(0, 0, original.width(), top).convertToFormat(QImage::Format_ARGB32));
     panel.setChangeFrame(false);
     EXPECT_EQ(panel.bgView->geometry(), QRect(0, 0, 320, 203));
+    EXPECT_EQ(panel.bgView->image().deviceIndependentSize().toSize(), QSize(320, 203));
 }
 
 TEST_F(PanelFixture, GraphRelaysKeepAndClearPoints)
