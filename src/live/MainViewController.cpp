@@ -1024,11 +1024,11 @@ void MainViewController::showReadingPortrait(const LiveReadingModel::Outcome &ou
         mainView->showUnitAndAcDcForPortrail(false);
     mainView->setDigitalValueAndUnitDCMaxValueIsRecorDingIsHold(out.valueText, out.unit, out.panelCoupling,
                                                                  out.maxMinCode, isRecording, isHold);
-    mainView->setBuzzViewAndDoideView(out.buzzer, out.diode);
+    mainView->setBuzzView(out.buzzer, out.diode);
     if (out.plotPoint)
         plotTrendPoint(*out.plotPoint);
     if (out.acdcOverride)
-        mainView->showAcDcForPortrailAcdcString(false, *out.acdcOverride);
+        mainView->showAcDcForPortrail(false, *out.acdcOverride);
 }
 
 void MainViewController::showReadingLandscape(const LiveReadingModel::Outcome &out)

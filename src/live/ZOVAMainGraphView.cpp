@@ -161,7 +161,7 @@ void ZOVAMainGraphView::setPeak(bool on)
     peakFlagLabel->setVisible(on);
 }
 
-void ZOVAMainGraphView::setBuzzViewAndDoideView(bool buzzer, bool diode)
+void ZOVAMainGraphView::setBuzzView(bool buzzer, bool diode)
 {
     buzzerImageView->setVisible(buzzer);
     doideImageView->setVisible(diode);
@@ -178,7 +178,7 @@ void ZOVAMainGraphView::showUnitAndAcDcForPortrail(bool hidden)
     acdcLabel->setHidden(hidden);
 }
 
-void ZOVAMainGraphView::showAcDcForPortrailAcdcString(bool hidden, const QString &text)
+void ZOVAMainGraphView::showAcDcForPortrail(bool hidden, const QString &text)
 {
     acdcLabel->setHidden(hidden);
     acdcLabel->setText(text);

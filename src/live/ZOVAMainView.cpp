@@ -114,12 +114,12 @@ void ZOVAMainView::setDigitalValue(const QString &value) { mainGraphicView->setD
 void ZOVAMainView::setAutoSignal(bool on) { mainGraphicView->setAutoSignal(on); }
 void ZOVAMainView::setAutoOrPeak(const QString &text) { mainGraphicView->setAutoOrPeak(text); }
 void ZOVAMainView::setPeak(bool on) { mainGraphicView->setPeak(on); }
-void ZOVAMainView::setBuzzViewAndDoideView(bool buzzer, bool diode) { mainGraphicView->setBuzzViewAndDoideView(buzzer, diode); }
+void ZOVAMainView::setBuzzView(bool buzzer, bool diode) { mainGraphicView->setBuzzView(buzzer, diode); }
 void ZOVAMainView::showWarnLightning(bool on) { mainGraphicView->showWarnLightning(on); }
 void ZOVAMainView::showUnitAndAcDcForPortrail(bool hidden) { mainGraphicView->showUnitAndAcDcForPortrail(hidden); }
-void ZOVAMainView::showAcDcForPortrailAcdcString(bool hidden, const QString &text)
+void ZOVAMainView::showAcDcForPortrail(bool hidden, const QString &text)
 {
-    mainGraphicView->showAcDcForPortrailAcdcString(hidden, text);
+    mainGraphicView->showAcDcForPortrail(hidden, text);
 }
 void ZOVAMainView::showGraphyView(bool curve) { mainGraphicView->showGraphyView(curve); }
 void ZOVAMainView::addPointToHearView(const ZOVAHistoryDetailModel &point) { mainGraphicView->addPointToView(point); }

@@ -44,10 +44,10 @@ public:
     void setAutoSignal(bool on);
     void setAutoOrPeak(const QString &text);
     void setPeak(bool on);
-    void setBuzzViewAndDoideView(bool buzzer, bool diode);
+    void setBuzzView(bool buzzer, bool diode);
     void showWarnLightning(bool on);
     void showUnitAndAcDcForPortrail(bool hidden);
-    void showAcDcForPortrailAcdcString(bool hidden, const QString &text);
+    void showAcDcForPortrail(bool hidden, const QString &text);
     void showGraphyView(bool curve);
     void addPointToHearView(const ZOVAHistoryDetailModel &point);
     void setTime4PorView(const QString &text);

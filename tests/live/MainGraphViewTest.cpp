@@ -74,7 +74,7 @@ TEST_F(PanelFixture, FlagsStartHiddenAndFollowTheDisplayCalls)
     panel.setAutoSignal(true);
     panel.setAutoOrPeak("Manual Range");
     panel.setPeak(true);
-    panel.setBuzzViewAndDoideView(true, false);
+    panel.setBuzzView(true, false);
     panel.showWarnLightning(true);
     panel.showUnitAndAcDcForPortrail(false);
     EXPECT_FALSE(panel.autoLabel->isHidden());
@@ -87,7 +87,7 @@ TEST_F(PanelFixture, FlagsStartHiddenAndFollowTheDisplayCalls)
     panel.showUnitAndAcDcForPortrail(true);
     EXPECT_TRUE(panel.unitLabel->isHidden());
     EXPECT_TRUE(panel.acdcLabel->isHidden());
-    panel.showAcDcForPortrailAcdcString(false, "AC");
+    panel.showAcDcForPortrail(false, "AC");
     EXPECT_FALSE(panel.acdcLabel->isHidden());
     EXPECT_EQ(panel.acdcLabel->text(), "AC");
 
