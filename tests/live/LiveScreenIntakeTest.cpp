@@ -268,6 +268,34 @@ TEST(LiveScreenIntakeTest, LandscapeValueStaysWholeOnBothHeights)
     }
 }
 
+// With no soft keyboard the rename bar opens at the bottom of the layout it belongs to.
+TEST(LiveScreenIntakeTest, RenameBarSitsAtTheBottomOfEachLayout)
+{
+    struct Case { int height; bool landscape; QRect bar; QRect confirm; };
+    const Case cases[] = {
+        {480, false, {0, 449, 320, 31}, {255, 0, 64, 30}},
+        {568, false, {0, 537, 320, 31}, {255, 0, 64, 30}},
+        {480, true, {0, 289, 480, 31}, {415, 0, 64, 30}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height * 10 + c.landscape);
+        WiredScreen w({"VK-7370"}, c.height);
+        if (c.landscape) {
+            w.s().resize(c.height, 320);
+            w.s().willAnimateRotationToInterfaceOrientation(3, 1.0);
+        }
+        w.s().isRecording = true;
+        w.s().detailDataArray.resize(1);
+        w.s().currentRecordID = 1;
+        w.s().modifyNameBtnAction();
+        EXPECT_EQ(w.s()._editKeyboardView->parentWidget(),
+                  c.landscape ? w.s()._orientationView : static_cast<QWidget *>(&w.s()));
+        EXPECT_EQ(w.s()._editKeyboardView->geometry(), c.bar);
+        EXPECT_EQ(w.s()._editNameConfirmBtn->geometry(), c.confirm);
+        EXPECT_FALSE(w.s()._editKeyboardView->isHidden());
+    }
+}
+
 TEST(LiveScreenIntakeTest, RenameNamesTheNewestSampleAndIgnoresAStaleEditor)
 {
     WiredScreen w;
