@@ -12,6 +12,16 @@
 SoundAlarmOutput::SoundAlarmOutput(QObject *parent)
     : QObject(parent)
 {
+}
+
+// The media backend loads a sound on a thread of its own that races the application's
+// shut-down when a load is still running at exit. So the sound is loaded by the first
+// alarm, not by the first reading: a session without an alarm never starts that thread.
+void SoundAlarmOutput::loadOnce()
+{
+    if (m_loadTried)
+        return;
+    m_loadTried = true;
     const QUrl url = soundUrl();
     if (url.isEmpty()) {
         qCWarning(lcLive) << "alarm sound zova_warn_sound.wav missing from the bundle; using the beep";
@@ -49,6 +59,7 @@ bool SoundAlarmOutput::soundReady() const
 
 void SoundAlarmOutput::play()
 {
+    loadOnce();
     if (soundReady()) {
         m_effect->stop();
         m_effect->play();

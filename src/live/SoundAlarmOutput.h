@@ -7,7 +7,7 @@
 
 class QSoundEffect;
 
-// The alarm as the bundle sound "zova_warn_sound.wav", loaded once and replayed from the
+// The alarm as the bundle sound "zova_warn_sound.wav", loaded by the first alarm and replayed from the
 // start on every play(). When the sound cannot be loaded (no audio device, missing
 // resource) the system beep stands in, so an alarm is never silent by accident.
 // Desktops have no vibration; it is logged at debug level only.
@@ -25,5 +25,8 @@ public:
     bool soundReady() const;
 
 private:
+    void loadOnce();
+
     QSoundEffect *m_effect = nullptr;
+    bool m_loadTried = false;
 };
