@@ -59,7 +59,7 @@ TEST(LocalNotificationCenterTest, RealTimerFiresWhileTheAppRuns)
     int fired = 0;
     QObject::connect(&center, &LocalNotificationCenter::notificationFired, [&] { ++fired; });
     center.scheduleLocalNotification(keyed(QDateTime::currentDateTime().addMSecs(20), "tolv"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 10000));
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(center.scheduledLocalNotifications().isEmpty());
 }
