@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The mail composer: a dialog with recipients, subject, body and attachments. Send builds an
+// RFC 5322 MIME message and hands it to `sendmail -t` when one is installed (Sent), otherwise
+// writes Documents/Outbox/<time>.eml (Saved); Cancel gives Cancelled; a send that fails is
+// Failed. A send that did not happen is never reported as sent.
+class MailComposer : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Result { Cancelled, Saved, Sent, Failed };
+
+    struct Attachment
+    {
+        QByteArray data;
+        QString mimeType;
+        QString fileName;
+    };
+
+    explicit MailComposer(QWidget *parent = nullptr);
+    ~MailComposer() override;
+
+    // False where no mail can be composed at all (the platform's "no mail account").
+    static bool canSendMail();
+
+    void setToRecipients(const QStringList &to);
+    void setSubject(const QString &subject);
+    void setMessageBody(const QString &body, bool isHTML);
+    void addAttachmentData(const QByteArray &data, const QString &mimeType, const QString &fileName);
+    // Reads the file when the mail is built, so a large export is not held in memory twice.
+    void addAttachmentFile(const QString &path, const QString &mimeType, const QString &fileName);
+
+    QStringList toRecipients() const { return m_to; }
+    QString subject() const { return m_subject; }
+    QString messageBody() const { return m_body; }
+    bool isHTML() const { return m_isHTML; }
+    QList<Attachment> attachments() const;
+
+    // The message as sent (RFC 5322, MIME multipart when there are attachments).
+    QByteArray buildMessage() const;
+
+    // Tests answer the composer without showing it (Send or Cancel as if pressed).
+    using Answerer = std::function<bool(MailComposer *composer)>; // true = Send
+    static void setTestAnswerer(Answerer answerer);
+
+signals:
+    // Emitted once, when the person sends or cancels.
+    void didFinishWithResult(MailComposer::Result result, const QString &error);
+
+public slots:
+    void send();
+    void cancel();
+
+private:
+    struct FileAttachment
+    {
+        QString path;
+        QString mimeType;
+        QString fileName;
+    };
+    QStringList m_to;
+    QString m_subject;
+    QString m_body;
+    bool m_isHTML = false;
+    QList<Attachment> m_data;
+    QList<FileAttachment> m_files;
+};
