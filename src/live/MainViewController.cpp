@@ -1345,7 +1345,14 @@ void MainViewController::debugButtonAction()
 }
 
 
-void MainViewController::shareButtonAction() {}
+void MainViewController::shareButtonAction()
+{
+    if (isRecording) {
+        stopRecordingAction();
+        return;
+    }
+}
+void MainViewController::stopRecordingAction() {}
 void MainViewController::cancelButtonAction() {}
 
 void MainViewController::unitChangeButtonAction()

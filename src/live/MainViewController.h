@@ -116,6 +116,8 @@ public:
     void toolButtonAction();
     void moreButtonAction();
     void jumpToTabBarControllerWithIndex(int index);
+    // The share button's stop branch while recording (the recording rules own it).
+    void stopRecordingAction();
     void settingBtnAction();
     void debugButtonAction();
     void bluetoothBtnAction();
