@@ -60,6 +60,14 @@ std::vector<int> AlarmChecker::parseAlarmArray(const std::optional<QString> &tex
     return ids;
 }
 
+QString AlarmChecker::formatAlarmArray(const std::vector<int> &ids)
+{
+    QString text = QStringLiteral(" ");
+    for (int id : ids)
+        text += QStringLiteral(" %1").arg(id);
+    return text;
+}
+
 void AlarmChecker::updateAlarmModelArray()
 {
     m_alarmModelArray.clear();

@@ -52,6 +52,8 @@ public:
                      const std::vector<ZOVAToolModel> &presets);
     // The in-use preset ids of an "ALARM_ARRAY" text, in order (a word without a number gives 0).
     static std::vector<int> parseAlarmArray(const std::optional<QString> &text);
+    // The text parseAlarmArray reads: " " then " %d" per id ([] gives " ", [5, 7] "  5 7").
+    static QString formatAlarmArray(const std::vector<int> &ids);
     static QString stringRemoveWhiteSpace(const QString &text);
 
     // The live screen's alarm-mode button: toggles the single alarm (switching it on also
