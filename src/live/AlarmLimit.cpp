@@ -6,7 +6,7 @@
 
 QString AlarmLimit::format(const QString &coupling, int limit, const QString &unit)
 {
-    return QStringLiteral("%1 %2 %3").arg(coupling).arg(limit).arg(unit);
+    return QStringLiteral("%1 %2 %3").arg(coupling, QString::number(limit), unit);
 }
 
 QString AlarmLimit::formatWords(const QString &coupling, const QString &limitWord, const QString &unit)

@@ -1,0 +1,166 @@
+#include "ToolsTabModel.h"
+
+#include "AlarmChecker.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
+#include "SettingManager.h"
+#include "ZOVADBManager.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+QStringList typeWords(const ZOVAToolModel &tool)
+{
+    return tool.alarmType ? tool.alarmType->split(QLatin1Char(' '), Qt::KeepEmptyParts) : QStringList();
+}
+} // namespace
+
+void ToolsTabModel::loadAlarmDataFromLocal()
+{
+    m_inUse.clear();
+    for (int id : AlarmChecker::parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)))
+        m_inUse.push_back(ZOVADBManager::defaultManager().getToolById(id));
+}
+
+void ToolsTabModel::saveAlarmDataToLocal() const
+{
+    std::vector<int> ids;
+    for (const ZOVAToolModel &tool : m_inUse)
+        ids.push_back(tool.alarmID);
+    SettingManager::saveSettringData(AlarmChecker::formatAlarmArray(ids), SettingKeys::AlarmArray);
+    NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms);
+}
+
+void ToolsTabModel::reloadTools()
+{
+    m_tools = ZOVADBManager::defaultManager().getAllTools();
+    m_tempDel.clear();
+}
+
+bool ToolsTabModel::isInUse(int alarmID) const
+{
+    return std::any_of(m_inUse.begin(), m_inUse.end(), [&](const ZOVAToolModel &t) { return t.alarmID == alarmID; });
+}
+
+void ToolsTabModel::removeInUse(int alarmID)
+{
+    std::erase_if(m_inUse, [&](const ZOVAToolModel &t) { return t.alarmID == alarmID; });
+}
+
+void ToolsTabModel::buttonClickAction(int position)
+{
+    if (position < 0 || position >= int(m_tools.size()))
+        return;
+    const ZOVAToolModel tapped = m_tools[size_t(position)];
+    bool done = false;
+    // The same type text (exactly; an absent type never matches) is replaced, and the
+    // replacing preset goes to the end.
+    for (auto it = m_inUse.begin(); it != m_inUse.end(); ++it) {
+        if (tapped.alarmType && it->alarmType == tapped.alarmType && it->alarmID != tapped.alarmID) {
+            m_inUse.erase(it);
+            m_inUse.push_back(tapped);
+            done = true;
+            break;
+        }
+    }
+    if (!done) {
+        for (auto it = m_inUse.begin(); it != m_inUse.end(); ++it) {
+            if (it->alarmID == tapped.alarmID) {
+                m_inUse.erase(it);
+                done = true;
+                break;
+            }
+        }
+    }
+    if (!done)
+        m_inUse.push_back(tapped);
+    saveAlarmDataToLocal();
+}
+
+void ToolsTabModel::deleteInUseRow(int row)
+{
+    if (row < 0 || row >= int(m_inUse.size()))
+        return;
+    m_inUse.erase(m_inUse.begin() + row);
+    saveAlarmDataToLocal();
+}
+
+void ToolsTabModel::editButtonAction()
+{
+    m_edit = true;
+    m_tempDel.clear();
+}
+
+void ToolsTabModel::delButtonClick(int alarmID)
+{
+    if (m_edit)
+        m_tempDel.push_back(alarmID);
+}
+
+void ToolsTabModel::cancelButtonAction()
+{
+    m_edit = false;
+    m_tempDel.clear();
+}
+
+bool ToolsTabModel::doneButtonAction()
+{
+    m_edit = false;
+    auto &db = ZOVADBManager::defaultManager();
+    for (int id : m_tempDel) {
+        const ZOVAToolModel tool = db.getToolById(id);
+        removeInUse(tool.alarmID);
+        db.delToolByAlarmID(tool.alarmID);
+    }
+    reloadTools();
+    saveAlarmDataToLocal();
+    return SettingManager::iCloudTurnOn();
+}
+
+void ToolsTabModel::switchValueChange(bool on)
+{
+    if (on) {
+        SettingManager::saveSettringData(QStringLiteral("1"), SettingKeys::MultipleAlarm);
+        SettingManager::saveSettringData(QStringLiteral("0"), SettingKeys::SingleAlarm);
+        SettingManager::saveSettringData(QStringLiteral("1"), SettingKeys::AlarmOn);
+    } else {
+        SettingManager::saveSettringData(QStringLiteral("0"), SettingKeys::MultipleAlarm);
+        SettingManager::saveSettringData(QStringLiteral("0"), SettingKeys::AlarmOn);
+    }
+}
+
+bool ToolsTabModel::multipleAlarmOn()
+{
+    return SettingManager::isOn(SettingKeys::MultipleAlarm);
+}
+
+QString ToolsTabModel::unitText(const ZOVAToolModel &tool)
+{
+    const QStringList w = typeWords(tool);
+    return w.size() > 1 ? w[1] : QString();
+}
+
+QString ToolsTabModel::rangeText(const ZOVAToolModel &tool)
+{
+    const QStringList w = typeWords(tool);
+    if (w.size() < 2)
+        return {};
+    return QStringLiteral("%1 %2%3 - %1 %4%3").arg(w[0], QString::number(tool.alarmMin), w[1], QString::number(tool.alarmMax));
+}
+
+QRect ToolsTabModel::iconFrame(int position)
+{
+    return {80 * (position / 2) + 3, 106 * (position % 2), 80, 106};
+}
+
+QRect ToolsTabModel::addButtonFrame(int count)
+{
+    return {80 * (count / 2) + 3, 106 * (count % 2) + 10, 75, 89};
+}
+
+QSize ToolsTabModel::contentSize(int count)
+{
+    return {80 * (count / 2) + 80, 212};
+}
