@@ -113,6 +113,8 @@ void ZOVAToolAddController::viewDidLoad()
 void ZOVAToolAddController::resizeEvent(QResizeEvent *event)
 {
     ZOVARootController::resizeEvent(event);
+    if (hasNavigationBar())
+        navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
     if (m_scrollView) {
         m_scrollView->setGeometry(0, ZOVANavigationBar::Height, width(), height() - ZOVANavigationBar::Height);
         m_toolPicker->setGeometry(0, height() - PickerHeight, width(), PickerHeight);

@@ -94,7 +94,7 @@ void ZOVAToolController::layoutViews()
     m_toolBgImage->setGeometry(0, ZOVANavigationBar::Height, width(), height() - ZOVANavigationBar::Height);
     m_iconScrollView->setGeometry(0, top, 320, 212 + 12);
     const int tipsY = top + 212 + (m_tall ? 22 : 14);
-    m_toolTipsMsgLabel->setGeometry(12, tipsY, 210, 40);
+    m_toolTipsMsgLabel->setGeometry(12, tipsY - 2, 212, 44);
     m_alarmSwitch->setGeometry(230, tipsY + 6, 79, 27);
     const int tableY = tipsY + (m_tall ? 56 : 46);
     m_alarmTableView->setGeometry(0, tableY, 320, qMax(ZOVAAlarmCell::RowHeight, height() - tableY));
@@ -103,6 +103,8 @@ void ZOVAToolController::layoutViews()
 void ZOVAToolController::resizeEvent(QResizeEvent *event)
 {
     ZOVARootController::resizeEvent(event);
+    if (hasNavigationBar())
+        navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
     layoutViews();
 }
 

@@ -1,0 +1,235 @@
+#include "AlarmChecker.h"
+#include "AlarmOutput.h"
+#include "BrowseTestSupport.h"
+#include "ImageButton.h"
+#include "MainScreen.h"
+#include "ManualTimerService.h"
+#include "ScreenHost.h"
+#include "UISwitch.h"
+#include "WheelPicker.h"
+#include "ZOVAAlarmCell.h"
+#include "ZOVAToolAddController.h"
+#include "ZOVAToolController.h"
+#include "ZOVAToolIconView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct CountingOutput : AlarmOutput
+{
+    void play() override { ++plays; }
+    int plays = 0;
+};
+
+// Turns a wheel one row at a time, as a user clicking the neighbouring row would.
+void turnTo(WheelPicker *picker, int component, int row)
+{
+    for (int guard = 0; guard < 20 && picker->selectedRowInComponent(component) != row; ++guard) {
+        const int now = picker->selectedRowInComponent(component);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(component, row > now ? now + 1 : now - 1));
+    }
+}
+
+struct ToolsScreenFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ZOVAToolController::setTimerService(&timers);
+    }
+    void TearDown() override { ZOVAToolController::setTimerService(nullptr); }
+
+    void open(int height = 568)
+    {
+        host.resize(320, height);
+        tools = new ZOVAToolController(height == 568);
+        host.setRootScreen(tools);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+    ZOVAToolIconView *icon(int id) const { return tools->iconForAlarmID(id); }
+    void press(ZOVAToolIconView *i) { QTest::mousePress(i->iconButton(), Qt::LeftButton); }
+    void release(ZOVAToolIconView *i) { QTest::mouseRelease(i->iconButton(), Qt::LeftButton); }
+    std::vector<int> inUse() const
+    {
+        std::vector<int> ids;
+        for (const auto &t : tools->model().toolInUseArray())
+            ids.push_back(t.alarmID);
+        return ids;
+    }
+
+    ManualTimerService timers;
+    ScreenHost host;
+    ZOVAToolController *tools = nullptr;
+};
+} // namespace
+
+TEST_F(ToolsScreenFixture, TapSwitchesOnReleaseAndAHoldSwitchesOnceAtTwoSeconds)
+{
+    const int a = addPreset("A", "DC V", 0, 10);
+    open();
+    UpdateAlarmsSpy spy;
+
+    // Released before 2.0 s: one switch, on release; the hold never follows.
+    press(icon(a));
+    timers.advance(1999);
+    EXPECT_EQ(spy.count, 0);
+    release(icon(a));
+    EXPECT_EQ(spy.count, 1);
+    EXPECT_EQ(inUse(), std::vector<int>({a}));
+    EXPECT_TRUE(icon(a)->iconButton()->isSelected());
+    timers.advance(5000);
+    EXPECT_EQ(spy.count, 1);
+
+    // Held: switches at 2.0 s without waiting, the release adds nothing.
+    press(icon(a));
+    timers.advance(2000);
+    EXPECT_EQ(spy.count, 2);
+    EXPECT_TRUE(inUse().empty());
+    release(icon(a));
+    timers.advance(5000);
+    EXPECT_EQ(spy.count, 2);
+    EXPECT_FALSE(icon(a)->iconButton()->isSelected());
+}
+
+TEST_F(ToolsScreenFixture, RowsShowTheInUseListAndTheirDeleteTakesAPresetOutOfUse)
+{
+    const int a = addPreset("volts", "DC V", -5, 12);
+    const int b = addPreset("ohms", " Ω", 0, 100);
+    UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", QStringLiteral("  %1 77 %2").arg(a).arg(b));
+    open(480);
+    ASSERT_EQ(tools->alarmTableView()->count(), 3);
+    struct Row { QString id, unit, name, range; };
+    const Row rows[] = {{"1.", "V", "volts", "DC -5V - DC 12V"}, {"2.", "", "", ""}, {"3.", "Ω", "ohms", " 0Ω -  100Ω"}};
+    for (int r = 0; r < 3; ++r) {
+        ZOVAAlarmCell *cell = tools->cellAt(r);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->idLabel()->text(), rows[r].id);
+        EXPECT_EQ(cell->unitLabel()->text(), rows[r].unit);
+        EXPECT_EQ(cell->nameLabel()->text(), rows[r].name);
+        EXPECT_EQ(cell->rangeLabel()->text(), rows[r].range);
+        EXPECT_EQ(cell->tag(), r);
+    }
+    EXPECT_TRUE(icon(a)->iconButton()->isSelected());
+    tools->grab().save(screenshotPath("tools-480.png"));
+
+    UpdateAlarmsSpy spy;
+    QTest::mouseClick(tools->cellAt(0)->delButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count, 1);
+    EXPECT_EQ(setting("ALARM_ARRAY"), QStringLiteral("  0 %1").arg(b));
+    EXPECT_FALSE(icon(a)->iconButton()->isSelected());
+    EXPECT_EQ(tools->alarmTableView()->count(), 2);
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
+}
+
+TEST_F(ToolsScreenFixture, EditModeHidesMarkedIconsAndCancelBringsThemBack)
+{
+    const int a = addPreset("A", "DC V", 0, 1);
+    const int b = addPreset("B", "AC V", 0, 1);
+    addPreset("C", "DC A", 0, 1);
+    open();
+    ASSERT_NE(tools->addButton(), nullptr);
+    EXPECT_EQ(tools->addButton()->geometry(), QRect(83, 116, 75, 89));
+    tools->editButtonAction();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tools->addButton(), nullptr);
+    for (ZOVAToolIconView *i : tools->iconViews()) {
+        EXPECT_FALSE(i->iconButton()->isEnabled());
+        EXPECT_TRUE(i->delButton()->isVisible());
+    }
+    QTest::mouseClick(icon(a)->delButton(), Qt::LeftButton);
+    QTest::mouseClick(icon(b)->delButton(), Qt::LeftButton);
+    EXPECT_EQ(tools->iconViews().size(), 1);
+    tools->grab().save(screenshotPath("tools-edit-568.png"));
+    tools->cancelButtonAction();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tools->iconViews().size(), 3);
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 3u);
+
+    tools->editButtonAction();
+    QTest::mouseClick(icon(a)->delButton(), Qt::LeftButton);
+    tools->doneButtonAction();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tools->iconViews().size(), 2);
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
+    EXPECT_NE(tools->addButton(), nullptr);
+}
+
+TEST_F(ToolsScreenFixture, SwitchFollowsTheStoreAndOnlyUserFlipsWrite)
+{
+    UserDefaults::standardUserDefaults().setString("ZOVA_MULTIP_ALARM", "1");
+    open();
+    EXPECT_TRUE(tools->alarmSwitch()->isOn());
+    EXPECT_FALSE(setting("ZOVA_ALARM_ON")); // showing the stored state writes nothing
+    QTest::mouseClick(tools->alarmSwitch(), Qt::LeftButton);
+    EXPECT_EQ(setting("ZOVA_MULTIP_ALARM"), "0");
+    EXPECT_EQ(setting("ZOVA_ALARM_ON"), "0");
+}
+
+// A preset made in the editor and put in use sounds the live alarm for a reading outside it.
+TEST_F(ToolsScreenFixture, PresetMadeInTheEditorAndPutInUseSoundsTheAlarm)
+{
+    open(480);
+    QTest::mouseClick(tools->addButton(), Qt::LeftButton);
+    auto *editor = qobject_cast<ZOVAToolAddController *>(host.topScreen());
+    ASSERT_NE(editor, nullptr);
+    WheelPicker *picker = editor->toolPicker();
+
+    // Type: AC voltage, unit V (clicks on the rows below the band).
+    editor->typeBtnAction();
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(0, 1));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(1, 1));
+    EXPECT_EQ(editor->toolTypeLabel()->text(), "V");
+    EXPECT_EQ(editor->maxValueLabel()->text(), "AC 999 V");
+    editor->grab().save(screenshotPath("editor-type-wheels-480.png"));
+    editor->typeBtnAction();
+    EXPECT_FALSE(picker->isVisible());
+
+    // Upper limit 230: hundreds 2, tens 3, units 0.
+    editor->maxBtnAction();
+    EXPECT_EQ(picker->numberOfComponents(), 4);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    for (auto [component, row] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 0}})
+        turnTo(picker, component, row);
+    EXPECT_EQ(editor->maxValueLabel()->text(), "AC 230 V");
+    editor->grab().save(screenshotPath("editor-value-wheels-480.png"));
+    editor->maxBtnAction();
+
+    // Lower limit 0: opens on "-".
+    editor->minBtnAction();
+    EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+    editor->minBtnAction();
+
+    AlertRecorder alerts;
+    editor->doneButtonAction();
+    EXPECT_EQ(alerts.requests.size(), 1); // no name yet
+    EXPECT_EQ(host.topScreen(), editor);
+    editor->nameTextField()->setText("mains");
+    editor->doneButtonAction();
+    EXPECT_EQ(alerts.requests.size(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.topScreen(), tools);
+    EXPECT_EQ(setting("Alarm_max"), "AC 230 V");
+
+    const auto presets = ZOVADBManager::defaultManager().getAllTools();
+    ASSERT_EQ(presets.size(), 1u);
+    QTest::mouseClick(icon(presets[0].alarmID)->iconButton(), Qt::LeftButton);
+    QTest::mouseClick(tools->alarmSwitch(), Qt::LeftButton);
+
+    CountingOutput output;
+    AlarmChecker checker(&output);
+    checker.updateAlarmModelArray();
+    EXPECT_EQ(checker.check(229.5f, "V", "AC"), 0);
+    EXPECT_EQ(checker.check(231.0f, "V", "AC"), 1);
+    EXPECT_EQ(checker.check(231.0f, "V", "DC"), 0);
+    EXPECT_EQ(output.plays, 1);
+}
