@@ -18,18 +18,7 @@ QStringList AlarmPresetEditorModel::rowTexts(int component) const
             return m_data.unitArray;
         return component == 1 ? m_data.unitsOf(m_currentUnit) : QStringList();
     }
-    switch (component) {
-    case 0:
-        return {QStringLiteral("+"), QStringLiteral("-")};
-    case 1:
-        return m_data.digitRowTexts(100);
-    case 2:
-        return m_data.digitRowTexts(10);
-    case 3:
-        return m_data.digitRowTexts(1);
-    default:
-        return {};
-    }
+    return m_data.valueWheelRows().value(component);
 }
 
 AlarmLimit::Rows AlarmPresetEditorModel::openTypeWheels()

@@ -33,3 +33,8 @@ int AlarmWheelData::digitValue(int row, int factor) const
 {
     return ReadingNumber::leadingInt(unitRangeArray.value(row)) * factor;
 }
+
+QList<QStringList> AlarmWheelData::valueWheelRows() const
+{
+    return {{QStringLiteral("+"), QStringLiteral("-")}, digitRowTexts(100), digitRowTexts(10), digitRowTexts(1)};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ struct AlarmWheelData
     QString typeName(int typeRow) const { return unitArray.value(typeRow); }
     // Row texts of a digit wheel: "%d" of the entry's value times `factor` (100, 10, 1).
     QStringList digitRowTexts(int factor) const;
+    // The four value wheels: sign ("+" row 0, "-" row 1), hundreds, tens, units.
+    QList<QStringList> valueWheelRows() const;
     // The value a digit wheel row stands for (0 for an unknown row).
     int digitValue(int row, int factor) const;
 };

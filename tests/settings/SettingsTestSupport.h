@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Alert.h"
+#include "I18NDriver.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <optional>
+
+inline std::optional<QString> setting(const QString &key)
+{
+    return UserDefaults::standardUserDefaults().string(key);
+}
+
+inline void setSetting(const QString &key, const QString &value)
+{
+    UserDefaults::standardUserDefaults().setString(key, value);
+}
+
+inline QString L(const char *key)
+{
+    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+}
+
+// Records every alert and answers it with its first button.
+struct AlertRecorder
+{
+    AlertRecorder()
+    {
+        Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
+            requests << r;
+            return 0;
+        });
+    }
+    ~AlertRecorder() { Alert::setAnswerer({}); }
+    QList<Alert::Request> requests;
+};
+
+inline QString screenshotPath(const QString &name)
+{
+    QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.absoluteFilePath(name);
+}
