@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "BrowseToolsRegistration.h"
+
 #include "TestPickerViewController.h"
 #include "TestProtocolViewController.h"
 
@@ -168,6 +170,7 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
+    registerToolsAndSettingsScreens();
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.

@@ -97,6 +97,7 @@ void ZOVASettingController::viewDidLoad()
     m_mainScrollView = new QScrollArea(this);
     m_mainScrollView->setFrameShape(QFrame::NoFrame);
     m_mainScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mainScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mainScrollView->setWidgetResizable(false);
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("settingsPage"));

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the Tools tab root and the settings screen with the live screen's factories.
+void registerToolsAndSettingsScreens();
