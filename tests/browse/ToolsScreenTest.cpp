@@ -96,6 +96,13 @@ TEST_F(ToolsScreenFixture, TapSwitchesOnReleaseAndAHoldSwitchesOnceAtTwoSeconds)
     timers.advance(5000);
     EXPECT_EQ(spy.count, 2);
     EXPECT_FALSE(icon(a)->iconButton()->isSelected());
+
+    // A touch that leaves the icon before 2.0 s is no tap and no hold either.
+    press(icon(a));
+    timers.advance(500);
+    QTest::mouseRelease(icon(a)->iconButton(), Qt::LeftButton, {}, QPoint(-20, -20));
+    timers.advance(5000);
+    EXPECT_EQ(spy.count, 2);
 }
 
 TEST_F(ToolsScreenFixture, RowsShowTheInUseListAndTheirDeleteTakesAPresetOutOfUse)
