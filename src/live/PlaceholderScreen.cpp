@@ -13,7 +13,8 @@ void PlaceholderScreen::viewDidLoad()
     ZOVARootController::viewDidLoad();
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("PlaceholderScreen { background: #eef1f4; }"));
-    setTitle(LiveSupport::text(m_titleKey));
+    if (title().isEmpty())
+        setTitle(LiveSupport::text(m_titleKey));
     navigationBar();
     initLeftButtonItem(LiveSupport::text(m_closeKey), [this] { dismissController(); });
 }
