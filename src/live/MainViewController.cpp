@@ -295,26 +295,28 @@ void MainViewController::buildLandscapeView()
     _orientationView->setStyleSheet(QStringLiteral("background: #141a22;"));
     _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
     const QString cyan = QStringLiteral("#a5fcfa");
-    _time4HorizonalLabel = makeLabel(_orientationView, QRect(20, 72, 100, 21), 17, cyan);
-    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(130, 72, 50, 21), 17, cyan);
+    // Clock, flags and icons sit in the band above the display, clear of the curve; the
+    // flags just below the lowered top bar and either side of its handle.
+    _time4HorizonalLabel = makeLabel(_orientationView, QRect(16, 10, 100, 22), 17, cyan);
+    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(w / 2 - 72, 47, 50, 19), 16, cyan);
     _peakFlag4HorLabel->setText(QStringLiteral("PEAK"));
-    _auto4HorLabel = makeLabel(_orientationView, QRect(20, 96, 150, 21), 17, cyan);
+    _auto4HorLabel = makeLabel(_orientationView, QRect(16, 47, 124, 19), 16, cyan);
     _auto4HorLabel->setText(QStringLiteral("AUTO"));
-    _max4HorLabel = makeLabel(_orientationView, QRect(180, 96, 40, 21), 17, cyan);
+    _max4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 26, 47, 40, 19), 16, cyan);
     _max4HorLabel->setText(QStringLiteral("MAX"));
-    _min4HorLabel = makeLabel(_orientationView, QRect(224, 96, 40, 21), 17, cyan);
+    _min4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 68, 47, 40, 19), 16, cyan);
     _min4HorLabel->setText(QStringLiteral("MIN"));
-    _hold4HorLabel = makeLabel(_orientationView, QRect(268, 96, 50, 21), 17, cyan);
+    _hold4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 110, 47, 50, 19), 16, cyan);
     _hold4HorLabel->setText(QStringLiteral("HOLD"));
-    _buzzImageView = makeImage(_orientationView, QRect(330, 96, 24, 23), QStringLiteral("Meter_Buzzer"));
-    _doideImageView = makeImage(_orientationView, QRect(358, 96, 28, 23), QStringLiteral("Meter_Diode"));
-    _warnLightning4hView = makeImage(_orientationView, QRect(w - 60, 140, 24, 23), QStringLiteral("Meter_Lightning"));
-    _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 140, 40, 30), 20, cyan);
+    _buzzImageView = makeImage(_orientationView, QRect(w - 148, 10, 24, 23), QStringLiteral("Meter_Buzzer"));
+    _doideImageView = makeImage(_orientationView, QRect(w - 120, 10, 28, 23), QStringLiteral("Meter_Diode"));
+    _warnLightning4hView = makeImage(_orientationView, QRect(w - 86, 10, 24, 23), QStringLiteral("Meter_Lightning"));
+    _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 118, 40, 30), 20, cyan);
     _orientationValueLabel = new FitLabel(88, true, _orientationView);
-    _orientationValueLabel->setGeometry(60, 120, w - 150, 100);
+    _orientationValueLabel->setGeometry(60, 100, w - 150, 100);
     _orientationValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _orientationValueLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cyan));
-    _unit4HorLabel = makeLabel(_orientationView, QRect(w - 86, 190, 60, 26), 20, cyan);
+    _unit4HorLabel = makeLabel(_orientationView, QRect(w - 86, 170, 60, 26), 20, cyan);
     for (QWidget *flag : std::initializer_list<QWidget *>{_peakFlag4HorLabel, _auto4HorLabel, _max4HorLabel,
                                                          _min4HorLabel, _hold4HorLabel, _buzzImageView,
                                                          _doideImageView, _warnLightning4hView})
@@ -347,7 +349,7 @@ void MainViewController::buildLandscapeView()
     _hold4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_hold")));
     _hold4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_hold_down")),
                                    ImageButton::Highlighted);
-    _graphySwitch4HBtn = makeButton(_orientationView, QRect(w - 52, 72, 36, 36),
+    _graphySwitch4HBtn = makeButton(_orientationView, QRect(w - 52, 10, 36, 36),
                                     QStringLiteral("home_meter_button_curve"));
 
     _naviTop4HorView = makePanel(_orientationView, QRect(0, -42, w, 69), QStringLiteral("background: transparent;"));

@@ -6,12 +6,16 @@
 #include "ImageView.h"
 #include "LiveLayout.h"
 #include "LiveSupport.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
 #include "SwipeGestureRecognizer.h"
 #include "ZOVAMainView.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -257,5 +261,52 @@ TEST(LiveNavigationTest, OnlyTheSmallerScreenRunsTheOlderPathOnAppearance)
         const bool older = height == 480;
         EXPECT_EQ(samePicture(s._graphySwitch4HBtn->backgroundImage(), "home_meter_button_digital"), older);
         EXPECT_EQ(s._editKeyboardView->isHidden(), older);
+    }
+}
+
+TEST(LiveNavigationTest, ScreenshotsOfTheLandscapeDigitsAndCurve)
+{
+    for (int height : {480, 568}) {
+        SCOPED_TRACE(height);
+        LiveScreenFixture f(height);
+        MainViewController &s = *f.screen;
+        QDateTime now(QDate(2026, 7, 8), QTime(14, 0, 0));
+        s.setClock([&] { return now; });
+        s.setAccessoryNamesSource([] { return QStringList{"VK-7370"}; });
+        s.viewWillAppear(false);
+        NotificationCenter::defaultCenter().post(Notifications::BluetoothConnected, {});
+        s.resize(height, 320);
+        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+        auto feed = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                now = now.addMSecs(500);
+                f.timers.advance(500);
+                ReadingRecord r;
+                r.dataValue = QString::number(229.4 + 6 * std::sin(i / 5.0), 'f', 1);
+                r.dataUnit = "VAC";
+                r.dataFun = "VAC";
+                r.dataACDC = "AC";
+                r.dataAutosign = "AUTO";
+                r.dataMaxsign = "MAX";
+                r.dataHoldsign = "HOLD";
+                r.dataPeaksign = "PEAK";
+                r.dataFlagCall = true;
+                NotificationCenter::defaultCenter().post(Notifications::MainReceiveName, r);
+            }
+        };
+        feed(0, 10);
+        EXPECT_TRUE(s.grab().save(screenshotPath(QStringLiteral("landscape-%1-digits.png").arg(height))));
+        // The landscape curve takes points while it is shown.
+        s.graphySwitch4HBtnAction();
+        feed(10, 80);
+        EXPECT_TRUE(s.grab().save(screenshotPath(QStringLiteral("landscape-%1-curve.png").arg(height))));
+        // Nothing of the curve's plot area lies under the clock, the flags or the switch.
+        const QRect plot = s.heartBeatHorView->QWidget::geometry();
+        for (QWidget *w : std::initializer_list<QWidget *>{s._time4HorizonalLabel, s._auto4HorLabel, s._max4HorLabel,
+                                                          s._min4HorLabel, s._hold4HorLabel, s._peakFlag4HorLabel,
+                                                          s._buzzImageView, s._doideImageView, s._graphySwitch4HBtn})
+            EXPECT_FALSE(w->geometry().intersects(plot)) << w->metaObject()->className();
+        s.naviTop4HorButtonAction();
+        EXPECT_TRUE(s.grab().save(screenshotPath(QStringLiteral("landscape-%1-bar.png").arg(height))));
     }
 }
