@@ -233,7 +233,7 @@ void MailComposer::addAttachmentData(const QByteArray &data, const QString &mime
 {
     m_data.append({data, mimeType, fileName});
     m_attachmentsLabel->setText(m_attachmentsLabel->text()
-                                + QStringLiteral("\U0001F4CE %1 (%2)\n").arg(fileName, humanSize(data.size())));
+                                + QStringLiteral("\u2022 %1 (%2)\n").arg(fileName, humanSize(data.size())));
     m_attachmentsLabel->show();
 }
 
@@ -241,7 +241,7 @@ void MailComposer::addAttachmentFile(const QString &path, const QString &mimeTyp
 {
     m_files.append({path, mimeType, fileName});
     m_attachmentsLabel->setText(m_attachmentsLabel->text()
-                                + QStringLiteral("\U0001F4CE %1 (%2)\n").arg(fileName, humanSize(QFileInfo(path).size())));
+                                + QStringLiteral("\u2022 %1 (%2)\n").arg(fileName, humanSize(QFileInfo(path).size())));
     m_attachmentsLabel->show();
 }
 
@@ -489,7 +489,8 @@ void MailComposer::saveToOutbox(const QByteArray &message)
     m_statusLabel->show();
     m_sendButton->hide();
     m_cancelButton->setText(composerText("Ok_Title", "OK"));
-    setBusy(false);
+    m_cancelButton->setDefault(true);
+    setBusy(true); // what was saved can no longer be edited here
 }
 
 void MailComposer::fail(const QString &error)

@@ -279,3 +279,18 @@ TEST(MailComposerTest, CancelAndUnreadableAttachmentNeverReportSent)
         EXPECT_EQ(QDir(outbox).entryList({"*.eml"}).size(), before);
     }
 }
+
+TEST(MailComposerTest, ScreenshotOfTheComposer)
+{
+    QTemporaryDir empty;
+    MailComposer::setSendmailSearchPath({empty.path()});
+    MailComposer c;
+    c.addAttachmentData(QByteArray(23000, 'x'), "image/png", "photo.png");
+    c.show();
+    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
+    dir.mkpath(".");
+    EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer.png")));
+    c.send();
+    EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer-saved.png")));
+    MailComposer::setSendmailSearchPath({});
+}
