@@ -128,6 +128,7 @@ public:
     void stopRecordingAction();
     void settingBtnAction();
     void debugButtonAction();
+    void sqliteDebugButtonAction() {}
     void bluetoothBtnAction();
     void alarmBtnAction();
     void _220warningButtonAction();

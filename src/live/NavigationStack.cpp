@@ -24,18 +24,16 @@ HostedScreen *NavigationStack::topViewController() const
     return m_screens.isEmpty() ? nullptr : m_screens.last().data();
 }
 
-void NavigationStack::switchTo(HostedScreen *leaving, HostedScreen *arriving, bool animated)
+void NavigationStack::switchScreens(HostedScreen *leaving, HostedScreen *arriving, bool shown, bool animated,
+                                    const std::function<void()> &swap)
 {
-    // Hooks run only while the stack is on screen; otherwise the next appearance runs them.
-    const bool shown = isAppearing();
     if (arriving)
         arriving->loadViewIfNeeded();
     if (shown && leaving)
         leaving->viewWillDisappear(animated);
     if (shown && arriving)
         arriving->viewWillAppear(animated);
-    if (arriving)
-        m_stack->setCurrentWidget(arriving);
+    swap();
     if (shown && leaving)
         leaving->viewDidDisappear(animated);
     if (shown && arriving)
@@ -49,7 +47,7 @@ void NavigationStack::pushViewController(HostedScreen *screen, bool animated)
     HostedScreen *leaving = topViewController();
     m_stack->addWidget(screen);
     m_screens.append(screen);
-    switchTo(leaving, screen, animated);
+    switchScreens(leaving, screen, isAppearing(), animated, [this, screen] { m_stack->setCurrentWidget(screen); });
 }
 
 void NavigationStack::popViewController(bool animated)
@@ -57,7 +55,8 @@ void NavigationStack::popViewController(bool animated)
     if (m_screens.size() < 2)
         return;
     HostedScreen *leaving = m_screens.takeLast();
-    switchTo(leaving, topViewController(), animated);
+    HostedScreen *arriving = topViewController();
+    switchScreens(leaving, arriving, isAppearing(), animated, [this, arriving] { m_stack->setCurrentWidget(arriving); });
     if (leaving) {
         m_stack->removeWidget(leaving);
         leaving->hide();

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QStackedLayout;
 
 // One tab's navigation controller: a root screen and the screens pushed over it. Only the
@@ -29,6 +31,11 @@ public:
     HostedScreen *topViewController() const;
     int count() const { return int(m_screens.size()); }
 
+    // One screen replaces another in the platform's hook order; the hooks run only while
+    // `shown` (the holder is on screen). `swap` makes the arriving screen the visible one.
+    static void switchScreens(HostedScreen *leaving, HostedScreen *arriving, bool shown, bool animated,
+                              const std::function<void()> &swap);
+
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -39,8 +46,6 @@ protected:
     bool popChildScreen(bool animated) override;
 
 private:
-    void switchTo(HostedScreen *leaving, HostedScreen *arriving, bool animated);
-
     QStackedLayout *m_stack;
     QList<QPointer<HostedScreen>> m_screens;
 };

@@ -60,20 +60,12 @@ void ZOVATabBarController::setSelectedIndex(int index)
         return;
     NavigationStack *leaving = selectedViewController();
     NavigationStack *arriving = m_stacks.at(index);
-    const bool shown = isAppearing();
-    arriving->loadViewIfNeeded();
-    if (shown && leaving)
-        leaving->viewWillDisappear(false);
-    if (shown)
-        arriving->viewWillAppear(false);
-    m_selected = index;
-    if (leaving)
-        leaving->hide();
-    arriving->show();
-    if (shown && leaving)
-        leaving->viewDidDisappear(false);
-    if (shown)
-        arriving->viewDidAppear(false);
+    NavigationStack::switchScreens(leaving, arriving, isAppearing(), false, [this, index, leaving, arriving] {
+        m_selected = index;
+        if (leaving)
+            leaving->hide();
+        arriving->show();
+    });
 }
 
 void ZOVATabBarController::setselectedBarIndex(int index)
