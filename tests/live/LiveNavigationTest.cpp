@@ -41,6 +41,14 @@ bool inFrontOf(QWidget *front, QWidget *back)
     return order.indexOf(front) > order.indexOf(back);
 }
 
+// What a touch at the widget's centre reaches is the widget or something inside it.
+bool frontmost(QWidget *screen, QWidget *w)
+{
+    screen->show();
+    QWidget *hit = screen->childAt(w->mapTo(screen, w->rect().center()));
+    return hit && (hit == w || w->isAncestorOf(hit));
+}
+
 } // namespace
 
 TEST(LiveNavigationTest, MenuButtonTwiceLeavesTheMenuClosed)
@@ -234,8 +242,7 @@ TEST(LiveNavigationTest, RotationPathsOverEveryOrientation)
             EXPECT_EQ(s._addRecordView->geometry(), landscape ? wide : QRect(0, 0, 320, c.height));
             EXPECT_EQ(s._addContainView->geometry(),
                       landscape ? QRect(c.height == 568 ? 138 : 94, 45, 293, 230) : QRect(15, 73, 293, 230));
-            EXPECT_TRUE(inFrontOf(s._addRecordView, s._orientationView));
-            EXPECT_TRUE(inFrontOf(s._addRecordView, s.mainView));
+            EXPECT_TRUE(frontmost(&s, s._addContainView));
         } else {
             EXPECT_TRUE(s._addRecordView->isHidden());
         }
