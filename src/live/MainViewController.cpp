@@ -205,8 +205,8 @@ void MainViewController::buildTopBar()
     _invisibleBtn4Blue = makeButton(this, QRect(264, 0, 56, 48));
     connect(_outsideBlueBtn, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
     connect(_invisibleBtn4Blue, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
-    _shareButton = makeButton(this, QRect(255, 8, 59, 31), QStringLiteral("button_bg"), 12);
-    _shareButton->hide();
+    // Left of the link button, so both stay within reach while idle.
+    _shareButton = makeButton(this, QRect(214, 8, 59, 31), QStringLiteral("button_bg"), 12);
     connect(_shareButton, &QAbstractButton::clicked, this, [this] { shareButtonAction(); });
     _cancelButton = makeButton(this, QRect(6, 8, 59, 31), QStringLiteral("button_bg"), 12);
     _cancelButton->hide();

@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "AppPaths.h"
+#include "ImageButton.h"
 #include "LiveSupport.h"
 #include "MailComposer.h"
 #include "ScreenHost.h"
@@ -126,7 +127,9 @@ TEST(LiveShareTest, MailingTheScreenIsConfirmedOnlyWhenSendmailSent)
         s.downSwipeGestureRecognizer->setEnabled(false);
 
         // No share targets registered: the share button goes straight to mail.
-        s.shareButtonAction();
+        EXPECT_FALSE(s._shareButton->isHidden());
+        EXPECT_EQ(s._shareButton->title(), LiveSupport::text("Share_Title"));
+        QTest::mouseClick(s._shareButton, Qt::LeftButton);
         ASSERT_TRUE(h.mailDone());
         EXPECT_EQ(h.composers, 1);
         EXPECT_TRUE(s.upSwipeGestureRecognizer->isEnabled());
