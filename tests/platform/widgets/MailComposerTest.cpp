@@ -294,3 +294,22 @@ TEST(MailComposerTest, ScreenshotOfTheComposer)
     EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer-saved.png")));
     MailComposer::setSendmailSearchPath({});
 }
+
+TEST(MailComposerTest, SendmailIsFoundOnThePath)
+{
+    QTemporaryDir bin;
+    writeSendmail(bin, 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    Scripted script([](MailComposer *composer) {
+        composer->setToRecipients({"tech@example.com"});
+        return true;
+    });
+    MailComposer c;
+    QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
+    c.exec();
+    qputenv("PATH", path);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Sent);
+    EXPECT_TRUE(QFile::exists(bin.filePath("message")));
+}
