@@ -2,7 +2,7 @@
 
 #include "ZOVARootController.h"
 
-// What a tab or the settings entry shows while its own screen is not part of the build: the
+// What a tab or the settings entry shows while its own screen is not in the build: the
 // shared navigation bar with the localised title and one left button that closes what was
 // presented (the tab container or the settings screen), over an empty body.
 class PlaceholderScreen : public ZOVARootController

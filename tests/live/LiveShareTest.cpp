@@ -67,10 +67,10 @@ QString writeSendmail(const QTemporaryDir &dir, int status)
 QImage attachedPhoto(const QByteArray &message)
 {
     const QString text = QString::fromLatin1(message);
-    const QRegularExpression part(QStringLiteral("Content-Type: image/png; name=\"photo.png\"\\r?\\n"
+    const QRegularExpression photo(QStringLiteral("Content-Type: image/png; name=\"photo.png\"\\r?\\n"
                                                  "Content-Disposition: attachment; filename=\"photo.png\"\\r?\\n"
                                                  "Content-Transfer-Encoding: base64\\r?\\n\\r?\\n([A-Za-z0-9+/=\\r\\n]+)"));
-    const auto m = part.match(text);
+    const auto m = photo.match(text);
     if (!m.hasMatch())
         return {};
     QByteArray data = m.captured(1).toLatin1();

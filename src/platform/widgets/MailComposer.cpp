@@ -258,8 +258,8 @@ QList<MailComposer::Attachment> MailComposer::attachments() const
 void MailComposer::readEditors()
 {
     QStringList to;
-    for (const QString &part : m_toEdit->text().split(QRegularExpression(QStringLiteral("[,;]")))) {
-        const QString address = oneLine(part);
+    for (const QString &entry : m_toEdit->text().split(QRegularExpression(QStringLiteral("[,;]")))) {
+        const QString address = oneLine(entry);
         if (!address.isEmpty())
             to << address;
     }
@@ -297,7 +297,7 @@ bool MailComposer::build(QByteArray &message, QString &error) const
     body += "Content-Transfer-Encoding: base64\r\n\r\n";
     body += base64Lines(m_body.toUtf8());
 
-    QList<Attachment> parts = m_data;
+    QList<Attachment> all = m_data;
     for (const FileAttachment &f : m_files) {
         QFile file(f.path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -305,16 +305,16 @@ bool MailComposer::build(QByteArray &message, QString &error) const
                     + file.errorString();
             return false;
         }
-        parts.append({file.readAll(), f.mimeType, f.fileName});
+        all.append({file.readAll(), f.mimeType, f.fileName});
     }
-    if (parts.isEmpty()) {
+    if (all.isEmpty()) {
         message = head + body;
         return true;
     }
     const QByteArray boundary = "zova-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
     message = head + "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
     message += "--" + boundary + "\r\n" + body;
-    for (const Attachment &a : std::as_const(parts)) {
+    for (const Attachment &a : std::as_const(all)) {
         const QString type = a.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : oneLine(a.mimeType);
         const QByteArray name = quotedParameter(oneLine(a.fileName));
         message += "--" + boundary + "\r\n";

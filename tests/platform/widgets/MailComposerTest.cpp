@@ -14,9 +14,9 @@
 
 namespace {
 
-// The parts of a built message: headers of the whole, and each MIME part's headers and
+// A built message taken apart: headers of the whole, and each MIME section's headers and
 // decoded body.
-struct Part
+struct Section
 {
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
@@ -41,12 +41,12 @@ QMap<QByteArray, QByteArray> parseHeaders(const QByteArray &block)
     return headers;
 }
 
-QList<Part> parseParts(const QByteArray &message, QMap<QByteArray, QByteArray> &top)
+QList<Section> parseSections(const QByteArray &message, QMap<QByteArray, QByteArray> &top)
 {
     const qsizetype split = message.indexOf("\r\n\r\n");
     top = parseHeaders(message.left(split));
     const QByteArray rest = message.mid(split + 4);
-    QList<Part> parts;
+    QList<Section> sections;
     const QRegularExpression re(QStringLiteral("boundary=\"([^\"]+)\""));
     const auto m = re.match(QString::fromLatin1(top.value("content-type")));
     const auto decode = [](const QByteArray &raw) {
@@ -55,8 +55,8 @@ QList<Part> parseParts(const QByteArray &message, QMap<QByteArray, QByteArray> &
         return QByteArray::fromBase64(joined);
     };
     if (!m.hasMatch()) {
-        parts.append({top, decode(rest)});
-        return parts;
+        sections.append({top, decode(rest)});
+        return sections;
     }
     const QByteArray delimiter = "--" + m.captured(1).toLatin1();
     qsizetype at = rest.indexOf(delimiter);
@@ -65,12 +65,12 @@ QList<Part> parseParts(const QByteArray &message, QMap<QByteArray, QByteArray> &
         if (rest.mid(start, 2) == "--")
             break;
         const qsizetype next = rest.indexOf(delimiter, start);
-        const QByteArray piece = rest.mid(start + 2, next - start - 2);
-        const qsizetype headEnd = piece.indexOf("\r\n\r\n");
-        parts.append({parseHeaders(piece.left(headEnd)), decode(piece.mid(headEnd + 4))});
+        const QByteArray chunk = rest.mid(start + 2, next - start - 2);
+        const qsizetype headEnd = chunk.indexOf("\r\n\r\n");
+        sections.append({parseHeaders(chunk.left(headEnd)), decode(chunk.mid(headEnd + 4))});
         at = next;
     }
-    return parts;
+    return sections;
 }
 
 // A stand-in `sendmail` that keeps what it was given and exits with `status`.
@@ -125,7 +125,7 @@ TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
     ASSERT_FALSE(message.isEmpty());
 
     QMap<QByteArray, QByteArray> top;
-    const QList<Part> parts = parseParts(message, top);
+    const QList<Section> sections = parseSections(message, top);
     // A line break in a recipient cannot add a header.
     EXPECT_FALSE(top.contains("bcc"));
     EXPECT_EQ(top.value("to"), "a@example.com, b@example.com  Bcc: evil@example.com");
@@ -140,14 +140,14 @@ TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
     }
     EXPECT_EQ(QString::fromUtf8(subject), QStringLiteral("Messwerte \u4eea\u8868 \u2013 Pump A"));
 
-    ASSERT_EQ(parts.size(), 3);
-    EXPECT_TRUE(parts[0].headers.value("content-type").startsWith("text/plain"));
-    EXPECT_EQ(QString::fromUtf8(parts[0].body), QStringLiteral("Hello\n.\nend \u00e9"));
-    EXPECT_EQ(parts[1].headers.value("content-type"), "image/png; name=\"photo.png\"");
-    EXPECT_EQ(parts[1].headers.value("content-disposition"), "attachment; filename=\"photo.png\"");
-    EXPECT_EQ(parts[1].body, binary);
-    EXPECT_EQ(parts[2].headers.value("content-disposition"), "attachment; filename=\"say \\\"hi\\\".csv\"");
-    EXPECT_EQ(parts[2].body, csv);
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_TRUE(sections[0].headers.value("content-type").startsWith("text/plain"));
+    EXPECT_EQ(QString::fromUtf8(sections[0].body), QStringLiteral("Hello\n.\nend \u00e9"));
+    EXPECT_EQ(sections[1].headers.value("content-type"), "image/png; name=\"photo.png\"");
+    EXPECT_EQ(sections[1].headers.value("content-disposition"), "attachment; filename=\"photo.png\"");
+    EXPECT_EQ(sections[1].body, binary);
+    EXPECT_EQ(sections[2].headers.value("content-disposition"), "attachment; filename=\"say \\\"hi\\\".csv\"");
+    EXPECT_EQ(sections[2].body, csv);
     // Every line stays within the length mail servers accept.
     for (const QByteArray &line : message.split('\n'))
         EXPECT_LE(line.size(), 78);
@@ -239,10 +239,10 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QMap<QByteArray, QByteArray> top;
-        const QList<Part> parts = parseParts(file.readAll(), top);
+        const QList<Section> sections = parseSections(file.readAll(), top);
         EXPECT_EQ(top.value("subject"), "Reading");
-        ASSERT_EQ(parts.size(), 2);
-        EXPECT_EQ(parts[1].body, "PNG");
+        ASSERT_EQ(sections.size(), 2);
+        EXPECT_EQ(sections[1].body, "PNG");
         // The dialog stays to name the file until it is closed.
         EXPECT_TRUE(c.isVisible());
         c.reject();
