@@ -15,6 +15,7 @@
 #include "IdleTimer.h"
 #include "LocalNotificationCenter.h"
 #include "Logging.h"
+#include "MailComposer.h"
 #include "MainScreen.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
@@ -102,6 +103,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     // 3. Localisation.
     step("localisation");
     I18NDriver::defaultDriver().setupInternationEnvironment();
+    MailComposer::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
 
     // 4. The window, phone-sized.
     step("window");
@@ -200,6 +202,9 @@ void AppDelegate::rotate()
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     auto *live = qobject_cast<MainViewController *>(m_viewController.data());
     if (!live || !m_host)
+        return;
+    // Only the live screen turns; the screens over it (tabs, settings) stay upright.
+    if (m_host->topScreen() != live)
         return;
     m_landscape = !m_landscape;
     const QSize portrait = MainScreen::portraitSize();

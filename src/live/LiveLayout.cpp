@@ -46,6 +46,24 @@ QRect orientationViewFrame(bool is568)
     return QRect(0, 0, is568 ? 568 : 480, 320);
 }
 
+QRect naviTop4HorFrame(bool is568, bool lowered)
+{
+    return QRect(0, lowered ? 0 : -42, is568 ? 568 : 480, 69);
+}
+
+QRect addRecordViewFrame(bool is568, bool landscape)
+{
+    const int h = is568 ? 568 : 480;
+    return landscape ? QRect(0, 0, h, 320) : QRect(0, 0, 320, h);
+}
+
+QRect addContainViewFrame(bool is568, bool landscape)
+{
+    if (landscape)
+        return QRect(is568 ? 138 : 94, 45, 293, 230);
+    return QRect(15, 73, 293, 230);
+}
+
 int howLongBetweenTwoTimes(int nowHour, int nowMinute, int targetHour, int targetMinute)
 {
     if (targetHour == nowHour) {

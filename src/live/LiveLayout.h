@@ -14,6 +14,11 @@ QRect bellStatusFrame(bool is568, bool menuOpen);
 QRect saveSuccessFrame(bool is568);
 QRect heartBeatHorFrame(bool is568);
 QRect orientationViewFrame(bool is568);
+// The landscape top bar, lowered or tucked.
+QRect naviTop4HorFrame(bool is568, bool lowered);
+// The add-record dialog and its box for a layout (not while typing).
+QRect addRecordViewFrame(bool is568, bool landscape);
+QRect addContainViewFrame(bool is568, bool landscape);
 
 // Seconds from the current clock minute to the target one (today or tomorrow),
 // 0 ... 86 340; every field compared as a whole number.

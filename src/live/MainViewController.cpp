@@ -205,8 +205,8 @@ void MainViewController::buildTopBar()
     _invisibleBtn4Blue = makeButton(this, QRect(264, 0, 56, 48));
     connect(_outsideBlueBtn, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
     connect(_invisibleBtn4Blue, &QAbstractButton::clicked, this, [this] { bluetoothBtnAction(); });
-    _shareButton = makeButton(this, QRect(255, 8, 59, 31), QStringLiteral("button_bg"), 12);
-    _shareButton->hide();
+    // Left of the link button, so both stay within reach while idle.
+    _shareButton = makeButton(this, QRect(214, 8, 59, 31), QStringLiteral("button_bg"), 12);
     connect(_shareButton, &QAbstractButton::clicked, this, [this] { shareButtonAction(); });
     _cancelButton = makeButton(this, QRect(6, 8, 59, 31), QStringLiteral("button_bg"), 12);
     _cancelButton->hide();
@@ -295,26 +295,28 @@ void MainViewController::buildLandscapeView()
     _orientationView->setStyleSheet(QStringLiteral("background: #141a22;"));
     _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
     const QString cyan = QStringLiteral("#a5fcfa");
-    _time4HorizonalLabel = makeLabel(_orientationView, QRect(20, 72, 100, 21), 17, cyan);
-    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(130, 72, 50, 21), 17, cyan);
+    // Clock, flags and icons sit in the band above the display, clear of the curve; the
+    // flags just below the lowered top bar and either side of its handle.
+    _time4HorizonalLabel = makeLabel(_orientationView, QRect(16, 10, 100, 22), 17, cyan);
+    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(w / 2 - 72, 47, 50, 19), 16, cyan);
     _peakFlag4HorLabel->setText(QStringLiteral("PEAK"));
-    _auto4HorLabel = makeLabel(_orientationView, QRect(20, 96, 150, 21), 17, cyan);
+    _auto4HorLabel = makeLabel(_orientationView, QRect(16, 47, 124, 19), 16, cyan);
     _auto4HorLabel->setText(QStringLiteral("AUTO"));
-    _max4HorLabel = makeLabel(_orientationView, QRect(180, 96, 40, 21), 17, cyan);
+    _max4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 26, 47, 40, 19), 16, cyan);
     _max4HorLabel->setText(QStringLiteral("MAX"));
-    _min4HorLabel = makeLabel(_orientationView, QRect(224, 96, 40, 21), 17, cyan);
+    _min4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 68, 47, 40, 19), 16, cyan);
     _min4HorLabel->setText(QStringLiteral("MIN"));
-    _hold4HorLabel = makeLabel(_orientationView, QRect(268, 96, 50, 21), 17, cyan);
+    _hold4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 110, 47, 50, 19), 16, cyan);
     _hold4HorLabel->setText(QStringLiteral("HOLD"));
-    _buzzImageView = makeImage(_orientationView, QRect(330, 96, 24, 23), QStringLiteral("Meter_Buzzer"));
-    _doideImageView = makeImage(_orientationView, QRect(358, 96, 28, 23), QStringLiteral("Meter_Diode"));
-    _warnLightning4hView = makeImage(_orientationView, QRect(w - 60, 140, 24, 23), QStringLiteral("Meter_Lightning"));
-    _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 140, 40, 30), 20, cyan);
+    _buzzImageView = makeImage(_orientationView, QRect(w - 148, 10, 24, 23), QStringLiteral("Meter_Buzzer"));
+    _doideImageView = makeImage(_orientationView, QRect(w - 120, 10, 28, 23), QStringLiteral("Meter_Diode"));
+    _warnLightning4hView = makeImage(_orientationView, QRect(w - 86, 10, 24, 23), QStringLiteral("Meter_Lightning"));
+    _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 118, 40, 30), 20, cyan);
     _orientationValueLabel = new FitLabel(88, true, _orientationView);
-    _orientationValueLabel->setGeometry(60, 120, w - 150, 100);
+    _orientationValueLabel->setGeometry(60, 100, w - 150, 100);
     _orientationValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _orientationValueLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cyan));
-    _unit4HorLabel = makeLabel(_orientationView, QRect(w - 86, 190, 60, 26), 20, cyan);
+    _unit4HorLabel = makeLabel(_orientationView, QRect(w - 86, 170, 60, 26), 20, cyan);
     for (QWidget *flag : std::initializer_list<QWidget *>{_peakFlag4HorLabel, _auto4HorLabel, _max4HorLabel,
                                                          _min4HorLabel, _hold4HorLabel, _buzzImageView,
                                                          _doideImageView, _warnLightning4hView})
@@ -347,7 +349,7 @@ void MainViewController::buildLandscapeView()
     _hold4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_hold")));
     _hold4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_hold_down")),
                                    ImageButton::Highlighted);
-    _graphySwitch4HBtn = makeButton(_orientationView, QRect(w - 52, 72, 36, 36),
+    _graphySwitch4HBtn = makeButton(_orientationView, QRect(w - 52, 10, 36, 36),
                                     QStringLiteral("home_meter_button_curve"));
 
     _naviTop4HorView = makePanel(_orientationView, QRect(0, -42, w, 69), QStringLiteral("background: transparent;"));
@@ -746,196 +748,6 @@ void MainViewController::viewWillDisappear(bool animated)
     }
 }
 
-// ----------------------------------------------------------------------------- layouts
-
-bool MainViewController::shouldAutorotateToInterfaceOrientation(int orientation)
-{
-    const bool supported = orientation == 1 || orientation == 3 || orientation == 4;
-    _graphPopView->hide();
-    if (_editKeyboardTextField->hasFocus())
-        _editKeyboardTextField->clearFocus();
-    _editKeyboardView->hide();
-    if (supported)
-        layoutForOrientation(orientation, true);
-    return supported;
-}
-
-void MainViewController::willAnimateRotationToInterfaceOrientation(int orientation, double)
-{
-    _graphPopView->hide();
-    if (orientation == 1 || orientation == 3 || orientation == 4)
-        layoutForOrientation(orientation, false);
-    else if (addRecordViewShow)
-        _addRecordView->raise();
-}
-
-void MainViewController::layoutForOrientation(int orientation, bool olderPath)
-{
-    const QRect shown = LiveLayout::orientationViewFrame(m_is568);
-    if (orientation == 3 || orientation == 4) {
-        if (!olderPath)
-            _unitChangeAlertView->hide();
-        _orientationView->setGeometry(320, 0, shown.width(), 320);
-        _orientationView->show();
-        _orientationView->raise();
-        animateFrames({{_orientationView, shown}});
-        if (m_is568)
-            widenMonitorImage();
-        LiveSupport::saveSettringData(kLandscape, kOrientationKey);
-        if (graphyViewMode) {
-            heartBeatHorView->show();
-            _orientationValueLabel->hide();
-            _acdc4HorLabel->hide();
-            _unit4HorLabel->hide();
-        } else {
-            heartBeatHorView->hide();
-            _orientationValueLabel->show();
-            if (bluetoothConnect) {
-                _acdc4HorLabel->show();
-                _unit4HorLabel->show();
-            }
-        }
-        if (olderPath) {
-            _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(
-                graphyViewMode ? QStringLiteral("home_meter_button_digital") : QStringLiteral("home_meter_button_curve")));
-        }
-    } else {
-        if (!olderPath)
-            _unitChangeLandscapeAlertView->hide();
-        if (!isRecording)
-            viewPosition();
-        _recordEditView->raise();
-        animateFrames({{_orientationView, QRect(320, 0, 320, m_is568 ? 568 : 480)}});
-        if (m_is568)
-            widenMonitorImage();
-        _orientationView->hide();
-        heartBeatHorView->hide();
-        if (bluetoothConnect) {
-            _acdc4HorLabel->show();
-            _unit4HorLabel->show();
-        }
-        LiveSupport::saveSettringData(kPortrail, kOrientationKey);
-        _tabView->setVisible(_naviTopTitleLabel->text() == LiveSupport::text(kMeterBack));
-        if (olderPath && isRecording)
-            _recordEditView->raise();
-        if (bluetoothConnect)
-            mainView->showUnitAndAcDcForPortrail(graphyViewMode);
-        mainView->showGraphyView(graphyViewMode);
-        _unitChangeLandscapeAlertView->hide();
-    }
-    if (addRecordViewShow) {
-        _addRecordView->show();
-        _addRecordView->raise();
-    }
-}
-
-void MainViewController::widenMonitorImage()
-{
-    QRect frame = _orientationMonitorImage->geometry();
-    frame.setWidth(568);
-    _orientationMonitorImage->setImage(LiveSupport::image(QStringLiteral("home_meter_bg_h-568h@2x")));
-    _orientationMonitorImage->setGeometry(frame);
-}
-
-void MainViewController::viewPosition()
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{_recordEditView, mainView, _topMenuView})
-        w->raise();
-    // The status markers ride on the menu's edge; the top bar covers them while it is open.
-    _bluetoothStatusBtn->raise();
-    _bellStatusBtn->raise();
-    for (QWidget *w : std::initializer_list<QWidget *>{_topNavigationBgBtn, _topMenuButton, _outsideBlueBtn,
-                                                      _invisibleBtn4Blue, _shareButton, _cancelButton,
-                                                      _tabBarBgView, _tabHistoryBtn, _tabEngineerBtn, _tabToolBtn,
-                                                      _tabMoreBtn, _tabView})
-        w->raise();
-    // Overlays stay above the portrait layout.
-    for (QWidget *w : std::initializer_list<QWidget *>{_unitChangeAlertView, _warningView, _bluetoothAlartView,
-                                                      _addRecordView, _saveSuccessView, _dataLoadingView})
-        w->raise();
-}
-
-// ----------------------------------------------------------------------------- top menu
-
-void MainViewController::topMenuButtonAction()
-{
-    if (isMenuBarShow)
-        closeTopMenu();
-    else
-        openTopMenu();
-}
-
-void MainViewController::openTopMenu()
-{
-    isMenuBarShow = true;
-    _topMenuButton->setImage(LiveSupport::image(QStringLiteral("home_meter_menu_icon_up")));
-    animateFrames({{_topMenuView, LiveLayout::topMenuFrame(true)},
-                   {_bluetoothStatusBtn, LiveLayout::bluetoothStatusFrame(m_is568, true)},
-                   {_bellStatusBtn, LiveLayout::bellStatusFrame(m_is568, true)}});
-}
-
-void MainViewController::closeTopMenu()
-{
-    isMenuBarShow = false;
-    _topMenuButton->setImage(LiveSupport::image(QStringLiteral("home_meter_menu_icon_down")));
-    animateFrames({{_topMenuView, LiveLayout::topMenuFrame(false)},
-                   {_bluetoothStatusBtn, LiveLayout::bluetoothStatusFrame(m_is568, false)},
-                   {_bellStatusBtn, LiveLayout::bellStatusFrame(m_is568, false)}});
-}
-
-void MainViewController::addGestureToMainView()
-{
-    upSwipeGestureRecognizer = new SwipeGestureRecognizer(SwipeGestureRecognizer::Up, mainView);
-    downSwipeGestureRecognizer = new SwipeGestureRecognizer(SwipeGestureRecognizer::Down, mainView);
-    connect(upSwipeGestureRecognizer, &SwipeGestureRecognizer::swiped, this, [this] { swipeAction(true); });
-    connect(downSwipeGestureRecognizer, &SwipeGestureRecognizer::swiped, this, [this] { swipeAction(false); });
-}
-
-void MainViewController::swipeAction(bool up)
-{
-    upSwipeGestureRecognizer->setEnabled(!isRecording);
-    downSwipeGestureRecognizer->setEnabled(!isRecording);
-    if (up)
-        closeTopMenu();
-    else
-        openTopMenu();
-}
-
-void MainViewController::naviTop4HorButtonAction()
-{
-    const int w = LiveLayout::orientationViewFrame(m_is568).width();
-    _naviTop4HorView->show();
-    isHorNaviBarShow = !isHorNaviBarShow;
-    _naviTopButton4Hor->setImage(LiveSupport::image(isHorNaviBarShow ? QStringLiteral("home_meter_menu_icon_up")
-                                                                     : QStringLiteral("home_meter_menu_icon_down")));
-    animateFrames({{_naviTop4HorView, QRect(0, isHorNaviBarShow ? 0 : -42, w, 69)}});
-}
-
-void MainViewController::graphySwitch4HBtnAction()
-{
-    if (graphyViewMode) {
-        if (isRecording)
-            _graphPopView->hide();
-        heartBeatHorView->hide();
-        if (bluetoothConnect) {
-            _unit4HorLabel->show();
-            _acdc4HorLabel->show();
-        }
-        _orientationValueLabel->show();
-        graphyViewMode = false;
-        _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_curve")));
-    } else {
-        heartBeatHorView->show();
-        if (bluetoothConnect) {
-            _unit4HorLabel->hide();
-            _acdc4HorLabel->hide();
-        }
-        _orientationValueLabel->hide();
-        graphyViewMode = true;
-        _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_digital")));
-    }
-}
-
 // ----------------------------------------------------------------------------- handlers
 
 void MainViewController::setAlarmOutput(AlarmOutput *output)
@@ -1320,17 +1132,6 @@ void MainViewController::updateTimeLabel()
     mainView->setTime4PorView(text);
 }
 
-void MainViewController::historyButtonAction() { jumpToTabBarControllerWithIndex(0); }
-void MainViewController::engineerButtonAction() { jumpToTabBarControllerWithIndex(1); }
-void MainViewController::toolButtonAction() { jumpToTabBarControllerWithIndex(2); }
-void MainViewController::moreButtonAction() { jumpToTabBarControllerWithIndex(3); }
-
-void MainViewController::jumpToTabBarControllerWithIndex(int index)
-{
-    qCDebug(lcLive) << "tab container requested for tab" << index;
-}
-
-void MainViewController::settingBtnAction() {}
 void MainViewController::setDebugScreenFactory(std::function<HostedScreen *()> factory)
 {
     debugScreenFactory() = std::move(factory);
@@ -1345,13 +1146,6 @@ void MainViewController::debugButtonAction()
 }
 
 
-void MainViewController::shareButtonAction()
-{
-    if (isRecording) {
-        stopRecordingAction();
-        return;
-    }
-}
 void MainViewController::stopRecordingAction() {}
 void MainViewController::cancelButtonAction() {}
 

@@ -5,7 +5,9 @@
 #include "LiveReadingModel.h"
 #include "NotificationCenter.h"
 #include "PointRenamer.h"
+#include "MailComposer.h"
 #include "ReadingRecord.h"
+#include "ShareSheetDelegate.h"
 #include "TimerService.h"
 #include "ZOVAEngineerRecordModel.h"
 #include "ZOVAHistoryDetailModel.h"
@@ -16,6 +18,8 @@
 #include "ZOVAToolModel.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 
@@ -31,6 +35,7 @@ class HeartbeatChartView;
 class ImageButton;
 class ImageView;
 class KeyPressMachine;
+class NavigationStack;
 class QLabel;
 class QLineEdit;
 class SwipeGestureRecognizer;
@@ -46,7 +51,8 @@ class ZOVAMainView;
 class MainViewController : public ZOVARootController,
                            public ZOVAMainViewDelegate,
                            public HeartbeatChartViewDelegate,
-                           public ZOVAPopViewDelegate
+                           public ZOVAPopViewDelegate,
+                           public ShareSheetDelegate
 {
     Q_OBJECT
 public:
@@ -116,14 +122,23 @@ public:
     void toolButtonAction();
     void moreButtonAction();
     void jumpToTabBarControllerWithIndex(int index);
+    // Four new navigation stacks, one per tab in index order, each with a new root screen.
+    QList<NavigationStack *> initControllers() const;
     // The share button's stop branch while recording (the recording rules own it).
     void stopRecordingAction();
     void settingBtnAction();
     void debugButtonAction();
+    void sqliteDebugButtonAction() {}
     void bluetoothBtnAction();
     void alarmBtnAction();
     void _220warningButtonAction();
     void shareButtonAction();
+    // ShareSheetDelegate: the share target chosen (0 mail, 1-3 the share composer).
+    void societyLoginInWithType(int code, const QString &name) override;
+    // The mail composer's answer: a sent mail is confirmed, nothing else is.
+    void mailComposeController(MailComposer::Result result, const QString &error);
+    // The picture that is shared: 320 x 260 from the screen's top left, as shown.
+    QImage shareScreenshot();
     void cancelButtonAction();
     void unitChangeButtonAction();
     void editKeyboardOKBtnAction();
@@ -331,6 +346,8 @@ private:
     void buildOverlays();
     void armEngineerRecord();
     void layoutForOrientation(int orientation, bool olderPath);
+    // Places the open add-record dialog for the stored layout and keeps it in front.
+    void relayoutAddRecordDialog();
     void showUnitChangePrompt(const UnitChangePrompt &prompt);
     void showReadingPortrait(const LiveReadingModel::Outcome &out);
     void showReadingLandscape(const LiveReadingModel::Outcome &out);

@@ -1,6 +1,7 @@
 // The phone-sized window, its rotation and its developer menu.
 #include "AppFixture.h"
 
+#include "HostedScreen.h"
 #include "ScreenHost.h"
 #include "TestPickerViewController.h"
 #include "TestProtocolViewController.h"
@@ -49,6 +50,22 @@ TEST_F(WindowTest, RotateSwapsTheSidesAndBack)
     EXPECT_EQ(app->screenHost()->size(), QSize(568, 320));
     rotate->trigger();
     EXPECT_EQ(app->screenHost()->size(), QSize(320, 568));
+}
+
+TEST_F(WindowTest, RotateLeavesTheScreensOverTheLiveScreenUpright)
+{
+    launch();
+    QAction *rotate = menuAction(app->window(), QStringLiteral("Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    if (!rotate->isEnabled())
+        GTEST_SKIP() << "the root screen does not rotate in this build";
+    // A tab container or the settings screen on top: nothing turns.
+    app->screenHost()->presentScreen(new HostedScreen, false);
+    rotate->trigger();
+    EXPECT_EQ(app->screenHost()->size(), QSize(320, 568));
+    app->screenHost()->dismissScreen(false);
+    rotate->trigger();
+    EXPECT_EQ(app->screenHost()->size(), QSize(568, 320));
 }
 
 TEST_F(WindowTest, TheDeveloperMenuOpensEachTestScreenOnce)

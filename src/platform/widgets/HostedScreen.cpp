@@ -45,14 +45,32 @@ void HostedScreen::dismissScreen(bool animated)
         h->dismissScreen(animated);
 }
 
+bool HostedScreen::pushChildScreen(HostedScreen *, bool)
+{
+    return false;
+}
+
+bool HostedScreen::popChildScreen(bool)
+{
+    return false;
+}
+
 void HostedScreen::pushScreen(HostedScreen *screen, bool animated)
 {
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *outer = qobject_cast<HostedScreen *>(w); outer && outer->pushChildScreen(screen, animated))
+            return;
+    }
     if (ScreenHost *h = host())
         h->pushScreen(screen, animated);
 }
 
 void HostedScreen::popScreen(bool animated)
 {
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *outer = qobject_cast<HostedScreen *>(w); outer && outer->popChildScreen(animated))
+            return;
+    }
     if (ScreenHost *h = host())
         h->popScreen(animated);
 }

@@ -35,6 +35,12 @@ public:
     void pushScreen(HostedScreen *screen, bool animated = true);
     void popScreen(bool animated = true);
 
+protected:
+    // A screen that keeps a navigation stack of its own (a tab) takes the pushes and pops of
+    // the screens inside it: answer true when handled. Others go to the host.
+    virtual bool pushChildScreen(HostedScreen *screen, bool animated);
+    virtual bool popChildScreen(bool animated);
+
 private:
     friend class ScreenHost;
     QPointer<ScreenHost> m_host;

@@ -1,35 +1,547 @@
 #include "MailComposer.h"
 
-// Minimal body; the full composer (dialog, MIME, sendmail/Outbox) replaces it.
+#include "AppPaths.h"
+#include "Logging.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
 
 namespace {
+constexpr int kSendmailTimeoutMs = 60000;
+
 MailComposer::Answerer &answerer()
 {
     static MailComposer::Answerer a;
     return a;
 }
+
+QStringList &searchPath()
+{
+    static QStringList folders;
+    return folders;
 }
 
-MailComposer::MailComposer(QWidget *parent) : QDialog(parent) {}
-MailComposer::~MailComposer() = default;
-bool MailComposer::canSendMail() { return true; }
-void MailComposer::setToRecipients(const QStringList &to) { m_to = to; }
-void MailComposer::setSubject(const QString &subject) { m_subject = subject; }
+MailComposer::Localizer &localizer()
+{
+    static MailComposer::Localizer l;
+    return l;
+}
+
+QString composerText(const char *key, const char *english)
+{
+    const QString name = QString::fromLatin1(key);
+    if (const auto &l = localizer()) {
+        const QString text = l(name);
+        if (!text.isEmpty() && text != name)
+            return text;
+    }
+    return QString::fromUtf8(english);
+}
+
+// Header values never carry a line break: a recipient or subject cannot add headers.
+QString oneLine(QString value)
+{
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    value.replace(QChar(0), u' ');
+    return value.trimmed();
+}
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0x7e || (c.unicode() < 0x20 && c != u'\t'))
+            return false;
+    }
+    return true;
+}
+
+// RFC 2047 encoded words of at most 75 characters, never splitting a character.
+QByteArray encodedWords(const QString &text)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    QByteArrayList words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString unit(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            unit += text.at(++i);
+        const QByteArray bytes = unit.toUtf8();
+        if (chunk.size() + bytes.size() > 39) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty())
+        words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join("\r\n ");
+}
+
+QByteArray quotedParameter(const QString &value)
+{
+    if (!isAscii(value))
+        return '"' + encodedWords(value) + '"';
+    QByteArray v = value.toLatin1();
+    v.replace('\\', "\\\\");
+    v.replace('"', "\\\"");
+    return '"' + v + '"';
+}
+
+QByteArray base64Lines(const QByteArray &data)
+{
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < encoded.size(); i += 76) {
+        out += encoded.mid(i, 76);
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray rfc5322Date(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(offset < 0 ? u'-' : u'+')
+                             .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+    return (QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
+}
+
+QString humanSize(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
+} // namespace
+
+MailComposer::MailComposer(QWidget *parent) : QDialog(parent)
+{
+    buildDialog();
+}
+
+MailComposer::~MailComposer()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+}
+
+void MailComposer::buildDialog()
+{
+    setWindowTitle(composerText("Mail_Compose_Title", "New Message"));
+    setModal(true);
+    setMinimumWidth(300);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 12);
+    // The composer's black bar.
+    auto *bar = new QLabel(composerText("Mail_Compose_Title", "New Message"), this);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setMinimumHeight(40);
+    bar->setStyleSheet(QStringLiteral("background: #111; color: white; font-weight: bold; font-size: 15px;"));
+    layout->addWidget(bar);
+
+    auto *form = new QFormLayout;
+    form->setContentsMargins(12, 6, 12, 0);
+    m_toEdit = new QLineEdit(this);
+    m_toEdit->setPlaceholderText(QStringLiteral("name@example.com"));
+    m_subjectEdit = new QLineEdit(this);
+    form->addRow(composerText("Mail_To", "To:"), m_toEdit);
+    form->addRow(composerText("Mail_Subject", "Subject:"), m_subjectEdit);
+    layout->addLayout(form);
+
+    m_bodyEdit = new QPlainTextEdit(this);
+    m_bodyEdit->setMinimumHeight(120);
+    auto *bodyBox = new QVBoxLayout;
+    bodyBox->setContentsMargins(12, 0, 12, 0);
+    bodyBox->addWidget(m_bodyEdit);
+    m_attachmentsLabel = new QLabel(this);
+    m_attachmentsLabel->setWordWrap(true);
+    m_attachmentsLabel->setStyleSheet(QStringLiteral("color: #555;"));
+    m_attachmentsLabel->hide();
+    bodyBox->addWidget(m_attachmentsLabel);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusLabel->hide();
+    bodyBox->addWidget(m_statusLabel);
+    layout->addLayout(bodyBox);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 0, 12, 0);
+    m_cancelButton = new QPushButton(composerText("Cancel_Title", "Cancel"), this);
+    m_sendButton = new QPushButton(composerText("Mail_Send", "Send"), this);
+    m_sendButton->setDefault(true);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch();
+    buttons->addWidget(m_sendButton);
+    layout->addLayout(buttons);
+    connect(m_cancelButton, &QPushButton::clicked, this, &MailComposer::cancel);
+    connect(m_sendButton, &QPushButton::clicked, this, &MailComposer::send);
+}
+
+bool MailComposer::canSendMail()
+{
+    // With no sendmail the message still goes to the Outbox folder.
+    return true;
+}
+
+void MailComposer::setToRecipients(const QStringList &to)
+{
+    m_to = to;
+    m_toEdit->setText(to.join(QStringLiteral(", ")));
+}
+
+void MailComposer::setSubject(const QString &subject)
+{
+    m_subject = subject;
+    m_subjectEdit->setText(subject);
+}
+
 void MailComposer::setMessageBody(const QString &body, bool isHTML)
 {
     m_body = body;
     m_isHTML = isHTML;
+    m_bodyEdit->setPlainText(body);
+    m_bodyEdit->document()->setModified(false);
 }
+
 void MailComposer::addAttachmentData(const QByteArray &data, const QString &mimeType, const QString &fileName)
 {
     m_data.append({data, mimeType, fileName});
+    m_attachmentsLabel->setText(m_attachmentsLabel->text()
+                                + QStringLiteral("\u2022 %1 (%2)\n").arg(fileName, humanSize(data.size())));
+    m_attachmentsLabel->show();
 }
+
 void MailComposer::addAttachmentFile(const QString &path, const QString &mimeType, const QString &fileName)
 {
     m_files.append({path, mimeType, fileName});
+    m_attachmentsLabel->setText(m_attachmentsLabel->text()
+                                + QStringLiteral("\u2022 %1 (%2)\n").arg(fileName, humanSize(QFileInfo(path).size())));
+    m_attachmentsLabel->show();
 }
-QList<MailComposer::Attachment> MailComposer::attachments() const { return m_data; }
-QByteArray MailComposer::buildMessage() const { return {}; }
-void MailComposer::setTestAnswerer(Answerer a) { answerer() = std::move(a); }
-void MailComposer::send() { emit didFinishWithResult(Result::Failed, QStringLiteral("not available")); }
-void MailComposer::cancel() { emit didFinishWithResult(Result::Cancelled, QString()); }
+
+QList<MailComposer::Attachment> MailComposer::attachments() const
+{
+    QList<Attachment> all = m_data;
+    for (const FileAttachment &f : m_files) {
+        QFile file(f.path);
+        all.append({file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), f.mimeType, f.fileName});
+    }
+    return all;
+}
+
+void MailComposer::readEditors()
+{
+    QStringList to;
+    for (const QString &entry : m_toEdit->text().split(QRegularExpression(QStringLiteral("[,;]")))) {
+        const QString address = oneLine(entry);
+        if (!address.isEmpty())
+            to << address;
+    }
+    m_to = to;
+    m_subject = m_subjectEdit->text();
+    // An HTML body is sent as given unless the person changed it.
+    if (!m_isHTML || m_bodyEdit->document()->isModified()) {
+        m_body = m_bodyEdit->toPlainText();
+        if (m_bodyEdit->document()->isModified())
+            m_isHTML = false;
+    }
+}
+
+bool MailComposer::build(QByteArray &message, QString &error) const
+{
+    QByteArray head;
+    head += "Date: " + rfc5322Date(QDateTime::currentDateTime()) + "\r\n";
+    const QString from = oneLine(qEnvironmentVariable("EMAIL"));
+    if (!from.isEmpty())
+        head += "From: " + encodedWords(from) + "\r\n";
+    QStringList to;
+    for (const QString &address : m_to) {
+        const QString a = oneLine(address);
+        if (!a.isEmpty())
+            to << a;
+    }
+    if (!to.isEmpty())
+        head += "To: " + encodedWords(to.join(QStringLiteral(", "))) + "\r\n";
+    head += "Subject: " + encodedWords(oneLine(m_subject)) + "\r\n";
+    head += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@zova.invalid>\r\n";
+    head += "MIME-Version: 1.0\r\n";
+
+    QByteArray body;
+    body += QByteArray("Content-Type: ") + (m_isHTML ? "text/html" : "text/plain") + "; charset=UTF-8\r\n";
+    body += "Content-Transfer-Encoding: base64\r\n\r\n";
+    body += base64Lines(m_body.toUtf8());
+
+    QList<Attachment> all = m_data;
+    for (const FileAttachment &f : m_files) {
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = composerText("Mail_Attachment_Unreadable", "An attachment cannot be read:") + u' ' + f.fileName + u' '
+                    + file.errorString();
+            return false;
+        }
+        all.append({file.readAll(), f.mimeType, f.fileName});
+    }
+    if (all.isEmpty()) {
+        message = head + body;
+        return true;
+    }
+    const QByteArray boundary = "zova-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    message = head + "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
+    message += "--" + boundary + "\r\n" + body;
+    for (const Attachment &a : std::as_const(all)) {
+        const QString type = a.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : oneLine(a.mimeType);
+        const QByteArray name = quotedParameter(oneLine(a.fileName));
+        message += "--" + boundary + "\r\n";
+        message += "Content-Type: " + type.toLatin1() + "; name=" + name + "\r\n";
+        message += "Content-Disposition: attachment; filename=" + name + "\r\n";
+        message += "Content-Transfer-Encoding: base64\r\n\r\n";
+        message += base64Lines(a.data);
+    }
+    message += "--" + boundary + "--\r\n";
+    return true;
+}
+
+QByteArray MailComposer::buildMessage() const
+{
+    QByteArray message;
+    QString error;
+    if (!build(message, error)) {
+        qCWarning(lcPlatform).noquote() << "mail:" << error;
+        return {};
+    }
+    return message;
+}
+
+void MailComposer::setTestAnswerer(Answerer a)
+{
+    answerer() = std::move(a);
+}
+
+void MailComposer::setSendmailSearchPath(const QStringList &folders)
+{
+    searchPath() = folders;
+}
+
+void MailComposer::setLocalizer(Localizer l)
+{
+    localizer() = std::move(l);
+}
+
+void MailComposer::open()
+{
+    if (answerer()) {
+        QTimer::singleShot(0, this, [this] { answer(); });
+        return;
+    }
+    QDialog::open();
+}
+
+int MailComposer::exec()
+{
+    if (!answerer())
+        return QDialog::exec();
+    QPointer<MailComposer> self(this);
+    QEventLoop loop;
+    connect(this, &MailComposer::didFinishWithResult, &loop, &QEventLoop::quit);
+    answer();
+    if (self && !m_finished)
+        loop.exec();
+    return self ? result() : QDialog::Rejected;
+}
+
+void MailComposer::answer()
+{
+    m_answered = true;
+    if (answerer()(this))
+        send();
+    else
+        cancel();
+}
+
+void MailComposer::send()
+{
+    if (m_finished || (m_process && m_process->state() != QProcess::NotRunning))
+        return;
+    readEditors();
+    QByteArray message;
+    QString error;
+    if (!build(message, error)) {
+        fail(error);
+        return;
+    }
+    QStringList folders = searchPath();
+    if (folders.isEmpty()) {
+        folders = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+        folders << QStringLiteral("/usr/sbin") << QStringLiteral("/usr/lib");
+    }
+    const QString sendmail = QStandardPaths::findExecutable(QStringLiteral("sendmail"), folders);
+    if (sendmail.isEmpty()) {
+        saveToOutbox(message);
+        return;
+    }
+    if (m_to.isEmpty()) {
+        fail(composerText("Mail_No_Recipient", "Add a recipient to send the mail."));
+        return;
+    }
+    sendThrough(sendmail, message);
+}
+
+void MailComposer::sendThrough(const QString &sendmail, const QByteArray &message)
+{
+    m_process = new QProcess(this);
+    QProcess *process = m_process;
+    auto *timeout = new QTimer(process);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this, process] {
+        if (process != m_process)
+            return;
+        m_process = nullptr;
+        process->kill();
+        process->deleteLater();
+        fail(composerText("Mail_Send_Failed", "The mail was not sent:") + QStringLiteral(" sendmail did not finish"));
+    });
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        if (process != m_process)
+            return;
+        m_process = nullptr;
+        process->deleteLater();
+        if (status == QProcess::NormalExit && code == 0) {
+            finish(Result::Sent, QString());
+            return;
+        }
+        const QString detail = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        const QString how = status == QProcess::NormalExit ? QStringLiteral("exit %1").arg(code)
+                                                            : QStringLiteral("crashed");
+        fail(composerText("Mail_Send_Failed", "The mail was not sent:") + u' '
+             + QStringLiteral("sendmail %1 %2").arg(how, detail).trimmed());
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart || process != m_process)
+            return;
+        m_process = nullptr;
+        process->deleteLater();
+        fail(composerText("Mail_Send_Failed", "The mail was not sent:") + u' ' + process->errorString());
+    });
+    setBusy(true);
+    // Local mail tools read lines ending in a bare line feed; -i keeps a lone "." as text.
+    QByteArray piped = message;
+    piped.replace("\r\n", "\n");
+    process->start(sendmail, {QStringLiteral("-t"), QStringLiteral("-i")});
+    process->write(piped);
+    process->closeWriteChannel();
+    timeout->start(kSendmailTimeoutMs);
+}
+
+void MailComposer::saveToOutbox(const QByteArray &message)
+{
+    const QString folder = AppPaths::documents() + QStringLiteral("/Outbox");
+    if (!QDir().mkpath(folder)) {
+        fail(composerText("Mail_Save_Failed", "The mail could not be saved:") + u' ' + folder);
+        return;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = folder + QStringLiteral("/%1.eml").arg(stamp);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder + QStringLiteral("/%1-%2.eml").arg(stamp).arg(n);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.commit()) {
+        fail(composerText("Mail_Save_Failed", "The mail could not be saved:") + u' ' + file.errorString());
+        return;
+    }
+    m_savedPath = path;
+    qCInfo(lcPlatform).noquote() << "mail: no sendmail here; saved to" << QDir::toNativeSeparators(path);
+    if (m_answered || !isVisible()) {
+        finish(Result::Saved, path);
+        return;
+    }
+    // The dialog stays to name the file; closing it is all that is left.
+    m_finished = true;
+    emit didFinishWithResult(Result::Saved, path);
+    m_statusLabel->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
+    m_statusLabel->setText(composerText("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
+                           + QDir::toNativeSeparators(path));
+    m_statusLabel->show();
+    m_sendButton->hide();
+    m_cancelButton->setText(composerText("Ok_Title", "OK"));
+    m_cancelButton->setDefault(true);
+    setBusy(true); // what was saved can no longer be edited here
+}
+
+void MailComposer::fail(const QString &error)
+{
+    m_lastError = error;
+    qCWarning(lcPlatform).noquote() << "mail:" << error;
+    setBusy(false);
+    if (m_answered) {
+        // A scripted answer cannot try again.
+        finish(Result::Failed, error);
+        return;
+    }
+    m_statusLabel->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_statusLabel->setText(error);
+    m_statusLabel->show();
+}
+
+void MailComposer::setBusy(bool busy)
+{
+    m_sendButton->setEnabled(!busy);
+    m_toEdit->setReadOnly(busy);
+    m_subjectEdit->setReadOnly(busy);
+    m_bodyEdit->setReadOnly(busy);
+}
+
+void MailComposer::cancel()
+{
+    if (m_finished) {
+        QDialog::done(m_savedPath.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+        return;
+    }
+    if (m_process) {
+        QProcess *process = m_process;
+        m_process = nullptr;
+        process->kill();
+        process->deleteLater();
+    }
+    // After a failed send, leaving says it failed rather than that nothing was tried.
+    finish(m_lastError.isEmpty() ? Result::Cancelled : Result::Failed, m_lastError);
+}
+
+void MailComposer::reject()
+{
+    cancel();
+}
+
+void MailComposer::finish(Result result, const QString &detail)
+{
+    if (!m_finished) {
+        m_finished = true;
+        emit didFinishWithResult(result, detail);
+    }
+    QDialog::done(result == Result::Sent || result == Result::Saved ? QDialog::Accepted : QDialog::Rejected);
+}

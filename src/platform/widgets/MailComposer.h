@@ -8,6 +8,12 @@
 
 #include <functional>
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProcess;
+class QPushButton;
+
 // The mail composer: a dialog with recipients, subject, body and attachments. Send builds an
 // RFC 5322 MIME message and hands it to `sendmail -t` when one is installed (Sent), otherwise
 // writes Documents/Outbox/<time>.eml (Saved); Cancel gives Cancelled; a send that fails is
@@ -51,6 +57,22 @@ public:
     using Answerer = std::function<bool(MailComposer *composer)>; // true = Send
     static void setTestAnswerer(Answerer answerer);
 
+    // Where `sendmail` is looked for; empty (the default) means $PATH, /usr/sbin, /usr/lib.
+    static void setSendmailSearchPath(const QStringList &folders);
+    // The composer's own texts by localisation key; without one, English.
+    using Localizer = std::function<QString(const QString &key)>;
+    static void setLocalizer(Localizer localizer);
+
+    // The .eml written when no sendmail was found (empty before).
+    QString savedPath() const { return m_savedPath; }
+    // The last send's error, shown in the dialog (empty when none).
+    QString lastError() const { return m_lastError; }
+
+    // Shown modally over the parent's window; with a test answerer, answered instead.
+    void open() override;
+    int exec() override;
+    void reject() override;
+
 signals:
     // Emitted once, when the person sends or cancels.
     void didFinishWithResult(MailComposer::Result result, const QString &error);
@@ -72,4 +94,27 @@ private:
     bool m_isHTML = false;
     QList<Attachment> m_data;
     QList<FileAttachment> m_files;
+
+    bool build(QByteArray &message, QString &error) const;
+    void buildDialog();
+    void readEditors();
+    void answer();
+    void sendThrough(const QString &sendmail, const QByteArray &message);
+    void saveToOutbox(const QByteArray &message);
+    void fail(const QString &error);
+    void finish(Result result, const QString &detail);
+    void setBusy(bool busy);
+
+    QLineEdit *m_toEdit = nullptr;
+    QLineEdit *m_subjectEdit = nullptr;
+    QPlainTextEdit *m_bodyEdit = nullptr;
+    QLabel *m_attachmentsLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QProcess *m_process = nullptr;
+    QString m_savedPath;
+    QString m_lastError;
+    bool m_answered = false; // by the test answerer: no second chance after a failure
+    bool m_finished = false;
 };

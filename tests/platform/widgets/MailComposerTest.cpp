@@ -1,0 +1,315 @@
+#include "MailComposer.h"
+
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A built message taken apart: headers of the whole, and each MIME section's headers and
+// decoded body.
+struct Section
+{
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+};
+
+QMap<QByteArray, QByteArray> parseHeaders(const QByteArray &block)
+{
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray last;
+    for (const QByteArray &line : block.split('\n')) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        if (l.isEmpty())
+            continue;
+        if ((l.startsWith(' ') || l.startsWith('\t')) && !last.isEmpty()) {
+            headers[last] += l.trimmed();
+            continue;
+        }
+        const qsizetype colon = l.indexOf(':');
+        last = l.left(colon).toLower();
+        headers[last] = l.mid(colon + 1).trimmed();
+    }
+    return headers;
+}
+
+QList<Section> parseSections(const QByteArray &message, QMap<QByteArray, QByteArray> &top)
+{
+    const qsizetype split = message.indexOf("\r\n\r\n");
+    top = parseHeaders(message.left(split));
+    const QByteArray rest = message.mid(split + 4);
+    QList<Section> sections;
+    const QRegularExpression re(QStringLiteral("boundary=\"([^\"]+)\""));
+    const auto m = re.match(QString::fromLatin1(top.value("content-type")));
+    const auto decode = [](const QByteArray &raw) {
+        QByteArray joined = raw;
+        joined.replace("\r\n", "");
+        return QByteArray::fromBase64(joined);
+    };
+    if (!m.hasMatch()) {
+        sections.append({top, decode(rest)});
+        return sections;
+    }
+    const QByteArray delimiter = "--" + m.captured(1).toLatin1();
+    qsizetype at = rest.indexOf(delimiter);
+    while (at >= 0) {
+        const qsizetype start = at + delimiter.size();
+        if (rest.mid(start, 2) == "--")
+            break;
+        const qsizetype next = rest.indexOf(delimiter, start);
+        const QByteArray chunk = rest.mid(start + 2, next - start - 2);
+        const qsizetype headEnd = chunk.indexOf("\r\n\r\n");
+        sections.append({parseHeaders(chunk.left(headEnd)), decode(chunk.mid(headEnd + 4))});
+        at = next;
+    }
+    return sections;
+}
+
+// A stand-in `sendmail` that keeps what it was given and exits with `status`.
+QString writeSendmail(const QTemporaryDir &dir, int status)
+{
+    const QString path = dir.filePath(QStringLiteral("sendmail"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1/args'\ncat > '%1/message'\necho 'no relay' >&2\nexit %2\n")
+                .arg(dir.path())
+                .arg(status)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+struct Scripted
+{
+    explicit Scripted(std::function<bool(MailComposer *)> answer)
+    {
+        MailComposer::setTestAnswerer(std::move(answer));
+    }
+    ~Scripted()
+    {
+        MailComposer::setTestAnswerer({});
+        MailComposer::setSendmailSearchPath({});
+    }
+};
+
+} // namespace
+
+TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
+{
+    QTemporaryDir files;
+    const QByteArray csv("a,b\r\n1,2\r\n");
+    QFile f(files.filePath("export.csv"));
+    f.open(QIODevice::WriteOnly);
+    f.write(csv);
+    f.close();
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i)
+        binary.append(char(i * 7));
+
+    MailComposer c;
+    c.setToRecipients({"a@example.com", "b@example.com\r\nBcc: evil@example.com"});
+    c.setSubject(QStringLiteral("Messwerte \u4eea\u8868 \u2013 Pump A"));
+    c.setMessageBody(QStringLiteral("Hello\n.\nend \u00e9"), false);
+    c.addAttachmentData(binary, "image/png", "photo.png");
+    c.addAttachmentFile(f.fileName(), "text/csv", "say \"hi\".csv");
+    const QByteArray message = c.buildMessage();
+    ASSERT_FALSE(message.isEmpty());
+
+    QMap<QByteArray, QByteArray> top;
+    const QList<Section> sections = parseSections(message, top);
+    // A line break in a recipient cannot add a header.
+    EXPECT_FALSE(top.contains("bcc"));
+    EXPECT_EQ(top.value("to"), "a@example.com, b@example.com  Bcc: evil@example.com");
+    EXPECT_EQ(top.value("mime-version"), "1.0");
+    EXPECT_TRUE(top.contains("date"));
+    EXPECT_TRUE(top.value("content-type").startsWith("multipart/mixed"));
+    // Non-ASCII subjects travel as encoded words and decode back.
+    QByteArray subject;
+    for (const QString &word : QString::fromLatin1(top.value("subject")).split(u' ', Qt::SkipEmptyParts)) {
+        ASSERT_TRUE(word.startsWith("=?UTF-8?B?")) << word.toStdString();
+        subject += QByteArray::fromBase64(word.mid(10, word.size() - 12).toLatin1());
+    }
+    EXPECT_EQ(QString::fromUtf8(subject), QStringLiteral("Messwerte \u4eea\u8868 \u2013 Pump A"));
+
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_TRUE(sections[0].headers.value("content-type").startsWith("text/plain"));
+    EXPECT_EQ(QString::fromUtf8(sections[0].body), QStringLiteral("Hello\n.\nend \u00e9"));
+    EXPECT_EQ(sections[1].headers.value("content-type"), "image/png; name=\"photo.png\"");
+    EXPECT_EQ(sections[1].headers.value("content-disposition"), "attachment; filename=\"photo.png\"");
+    EXPECT_EQ(sections[1].body, binary);
+    EXPECT_EQ(sections[2].headers.value("content-disposition"), "attachment; filename=\"say \\\"hi\\\".csv\"");
+    EXPECT_EQ(sections[2].body, csv);
+    // Every line stays within the length mail servers accept.
+    for (const QByteArray &line : message.split('\n'))
+        EXPECT_LE(line.size(), 78);
+}
+
+TEST(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
+{
+    struct Case { int status; MailComposer::Result result; bool recipient; bool runs; };
+    const Case cases[] = {
+        {0, MailComposer::Result::Sent, true, true},
+        {1, MailComposer::Result::Failed, true, true},
+        {75, MailComposer::Result::Failed, true, true},
+        // Without a recipient sendmail -t has nowhere to send: it is not even started.
+        {0, MailComposer::Result::Failed, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        QTemporaryDir bin;
+        writeSendmail(bin, c.status);
+        MailComposer::setSendmailSearchPath({bin.path()});
+        Scripted script([&](MailComposer *composer) {
+            if (c.recipient)
+                composer->setToRecipients({"tech@example.com"});
+            return true;
+        });
+        QPointer<MailComposer> composer = new MailComposer;
+        composer->setAttribute(Qt::WA_DeleteOnClose);
+        composer->addAttachmentData("PNG", "image/png", "photo.png");
+        QSignalSpy finished(composer.data(), &MailComposer::didFinishWithResult);
+        composer->open();
+        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), c.result);
+        if (c.result == MailComposer::Result::Failed) {
+            EXPECT_FALSE(finished.first().at(1).toString().isEmpty());
+        }
+        EXPECT_EQ(QFile::exists(bin.filePath("message")), c.runs);
+        if (c.runs) {
+            QFile args(bin.filePath("args"));
+            args.open(QIODevice::ReadOnly);
+            EXPECT_TRUE(args.readAll().startsWith("-t"));
+        }
+        // Nothing falls back to the Outbox once a sendmail is there.
+        EXPECT_FALSE(QDir(AppPaths::documents() + "/Outbox").exists());
+        QTRY_VERIFY_WITH_TIMEOUT(composer.isNull(), 5000);
+    }
+}
+
+TEST(MailComposerTest, FailedSendKeepsTheDialogOpenWithTheError)
+{
+    QTemporaryDir bin;
+    writeSendmail(bin, 1);
+    MailComposer::setSendmailSearchPath({bin.path()});
+    MailComposer c;
+    c.setToRecipients({"tech@example.com"});
+    QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
+    c.show();
+    c.send();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.lastError().isEmpty(), 20000);
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(c.lastError().contains("no relay"));
+    // Leaving afterwards reports the failure, not a plain cancel.
+    c.reject();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Failed);
+    EXPECT_FALSE(c.isVisible());
+    MailComposer::setSendmailSearchPath({});
+}
+
+TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
+{
+    QTemporaryDir empty;
+    MailComposer::setSendmailSearchPath({empty.path()});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        MailComposer c;
+        c.setSubject("Reading");
+        c.addAttachmentData("PNG", "image/png", "photo.png");
+        QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
+        c.show();
+        c.send();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Saved);
+        const QString path = finished.first().at(1).toString();
+        EXPECT_EQ(path, c.savedPath());
+        EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(AppPaths::documents() + "/Outbox").absolutePath());
+        EXPECT_TRUE(path.endsWith(".eml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QMap<QByteArray, QByteArray> top;
+        const QList<Section> sections = parseSections(file.readAll(), top);
+        EXPECT_EQ(top.value("subject"), "Reading");
+        ASSERT_EQ(sections.size(), 2);
+        EXPECT_EQ(sections[1].body, "PNG");
+        // The dialog stays to name the file until it is closed.
+        EXPECT_TRUE(c.isVisible());
+        c.reject();
+        EXPECT_EQ(finished.count(), 1);
+    }
+    // Two mails in the same second are two files.
+    EXPECT_EQ(QDir(AppPaths::documents() + "/Outbox").entryList({"*.eml"}).size(), 2);
+    MailComposer::setSendmailSearchPath({});
+}
+
+TEST(MailComposerTest, CancelAndUnreadableAttachmentNeverReportSent)
+{
+    QTemporaryDir empty;
+    MailComposer::setSendmailSearchPath({empty.path()});
+    {
+        Scripted script([](MailComposer *) { return false; });
+        MailComposer c;
+        QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
+        c.exec();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Cancelled);
+    }
+    {
+        Scripted script([](MailComposer *) { return true; });
+        const QString outbox = AppPaths::documents() + "/Outbox";
+        const qsizetype before = QDir(outbox).entryList({"*.eml"}).size();
+        MailComposer c;
+        c.addAttachmentFile(empty.filePath("gone.csv"), "text/csv", "gone.csv");
+        QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
+        c.exec();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Failed);
+        EXPECT_TRUE(finished.first().at(1).toString().contains("gone.csv"));
+        EXPECT_EQ(QDir(outbox).entryList({"*.eml"}).size(), before);
+    }
+}
+
+TEST(MailComposerTest, ScreenshotOfTheComposer)
+{
+    QTemporaryDir empty;
+    MailComposer::setSendmailSearchPath({empty.path()});
+    MailComposer c;
+    c.addAttachmentData(QByteArray(23000, 'x'), "image/png", "photo.png");
+    c.show();
+    QDir dir(QCoreApplication::applicationDirPath() + "/../screenshots");
+    dir.mkpath(".");
+    EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer.png")));
+    c.send();
+    EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer-saved.png")));
+    MailComposer::setSendmailSearchPath({});
+}
+
+TEST(MailComposerTest, SendmailIsFoundOnThePath)
+{
+    QTemporaryDir bin;
+    writeSendmail(bin, 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    Scripted script([](MailComposer *composer) {
+        composer->setToRecipients({"tech@example.com"});
+        return true;
+    });
+    MailComposer c;
+    QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
+    c.exec();
+    qputenv("PATH", path);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Sent);
+    EXPECT_TRUE(QFile::exists(bin.filePath("message")));
+}
