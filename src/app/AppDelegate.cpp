@@ -22,6 +22,7 @@
 #include "iCloudSynchronizer.h"
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
+#include "HistoryRegistration.h"
 #include "MainViewController.h"
 #endif
 
@@ -168,6 +169,7 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
+    registerHistoryScreens();
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.
