@@ -13,7 +13,6 @@
 #include "ZOVANavigationBar.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -168,11 +167,11 @@ void ZOVAHistoryCompareControllerViewController::updateUI(CompareData data)
     }
     // Rows sit 30 apart; the content keeps its old height rule, so the last row stays reachable.
     m_legendContent->resize(320, qMax(CompareData::legendContentHeight(i), 30 * i));
-    QPointer<ZOVAHistoryCompareControllerViewController> self(this);
-    QTimer::singleShot(holdMs(), this, [self] {
-        if (self)
-            self->graphsisShow();
-    });
+    if (holdMs() <= 0) {
+        graphsisShow();
+        return;
+    }
+    QTimer::singleShot(holdMs(), this, [this] { graphsisShow(); });
 }
 
 void ZOVAHistoryCompareControllerViewController::graphsisShow()

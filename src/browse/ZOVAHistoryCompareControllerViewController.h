@@ -28,7 +28,7 @@ public:
                                                         QWidget *parent = nullptr);
     ~ZOVAHistoryCompareControllerViewController() override;
 
-    // How long the cover stays after drawing (5 s; tests set 0).
+    // How long the cover stays after drawing (5 s); 0 takes it away at once.
     static void setHoldMilliseconds(int ms);
 
     void viewDidLoad() override;
