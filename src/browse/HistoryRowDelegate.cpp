@@ -11,6 +11,17 @@ HistoryRowDelegate::HistoryRowDelegate(const HistoryListState *state, QObject *p
 {
 }
 
+namespace {
+QFont fitted(QFont font, const QString &text, int largest, int smallest, int width)
+{
+    int size = largest;
+    font.setPixelSize(size);
+    while (size > smallest && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(--size);
+    return font;
+}
+} // namespace
+
 QRect HistoryRowDelegate::deleteRect(bool compareLayout)
 {
     return compareLayout ? QRect(289, 17, 44, 42) : QRect(272, 17, 44, 42);
@@ -45,24 +56,19 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const int dx = m_state->isCompareStatus() ? 17 : 0;
     const QColor darkGray(64, 64, 64);
 
-    // The record type shrinks to fit its 34-point button.
-    QFont typeFont = option.font;
-    typeFont.setPixelSize(16);
+    // The record type shrinks to fit its 34-point button, the name its 75-point label.
     const QString type = index.data(HistoryListModel::TypeRole).toString();
     const QRect typeRect(14 + dx, 6, 34, 64);
-    for (int size = 16; size > 7 && QFontMetrics(typeFont).horizontalAdvance(type) > typeRect.width() - 2; --size)
-        typeFont.setPixelSize(size - 1);
-    p->setFont(typeFont);
+    p->setFont(fitted(option.font, type, 16, 8, typeRect.width() - 2));
     p->setPen(darkGray);
     p->drawText(typeRect, Qt::AlignCenter, type);
 
-    QFont nameFont = option.font;
-    nameFont.setPixelSize(20);
-    p->setFont(nameFont);
+    const QString name = index.data(HistoryListModel::NameRole).toString();
     const QRect nameRect(55 + dx, 11, 75, 24);
+    const QFont nameFont = fitted(option.font, name, 20, 13, nameRect.width());
+    p->setFont(nameFont);
     p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(nameFont).elidedText(index.data(HistoryListModel::NameRole).toString(), Qt::ElideRight,
-                                                  nameRect.width()));
+                QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameRect.width()));
 
     QFont smallFont = option.font;
     smallFont.setPixelSize(14);

@@ -1,5 +1,6 @@
 #include "ZOVAHistoryCompareControllerViewController.h"
 
+#include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
 #include "CompareChartView.h"
@@ -94,7 +95,8 @@ void ZOVAHistoryCompareControllerViewController::viewDidLoad()
     m_colorScrollview->setObjectName(QStringLiteral("colorScrollview"));
     m_colorScrollview->setFrameShape(QFrame::NoFrame);
     m_colorScrollview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_colorScrollview->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #141a22; }"));
+    m_colorScrollview->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #141a22; }") + slimScrollBars());
     m_legendContent = new QWidget;
     m_legendContent->resize(320, CompareData::legendContentHeight(0));
     m_colorScrollview->setWidget(m_legendContent);
@@ -128,6 +130,7 @@ void ZOVAHistoryCompareControllerViewController::layoutViews()
 {
     if (!m_compareCurveView)
         return;
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
     int y = ZOVANavigationBar::Height;
     m_compareCurveView->setGeometry(0, y, width(), kChartAreaHeight);
     y += kChartAreaHeight;
@@ -197,6 +200,8 @@ void ZOVAHistoryCompareControllerViewController::colorChangeButtonAction(int tag
     if (!m_selectColorView) {
         m_selectColorView = new QWidget(cover);
         m_selectColorView->setObjectName(QStringLiteral("selectColorView"));
+        m_selectColorView->setAttribute(Qt::WA_StyledBackground);
+        m_selectColorView->setStyleSheet(QStringLiteral("QWidget#selectColorView { background: rgba(0, 0, 0, 120); }"));
         auto *bg = new ImageButton(m_selectColorView);
         bg->setObjectName(QStringLiteral("colorSelectBg"));
         connect(bg, &QAbstractButton::clicked, this, [this] { colorSelectBgBtnAction(); });

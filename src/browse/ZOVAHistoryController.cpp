@@ -1,6 +1,7 @@
 #include "ZOVAHistoryController.h"
 
 #include "Alert.h"
+#include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
 #include "HistoryListModel.h"
@@ -80,7 +81,7 @@ void ZOVAHistoryController::viewDidLoad()
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setStyleSheet(QStringLiteral("QListView { background: #141a22; }"));
+    m_table->setStyleSheet(QStringLiteral("QListView { background: #141a22; }") + slimScrollBars());
     m_table->viewport()->installEventFilter(this);
 
     m_dataLoadingView = new BusyOverlay(this);
@@ -99,6 +100,7 @@ void ZOVAHistoryController::layoutViews()
 {
     if (!m_table)
         return;
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
     const int top = ZOVANavigationBar::Height;
     m_buttonView->setGeometry(0, top, width(), kFilterBarHeight);
     const int n = HistoryListState::FilterCount;

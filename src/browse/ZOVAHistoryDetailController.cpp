@@ -1,5 +1,6 @@
 #include "ZOVAHistoryDetailController.h"
 
+#include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
 #include "CsvExportFlow.h"
@@ -92,7 +93,8 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_detailScrollView->setObjectName(QStringLiteral("detailScrollView"));
     m_detailScrollView->setFrameShape(QFrame::NoFrame);
     m_detailScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detailScrollView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #1c2430; }"));
+    m_detailScrollView->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #1c2430; }") + slimScrollBars());
     m_headerContent = new QWidget;
     m_headerContent->setObjectName(QStringLiteral("headerContent"));
     const bool recording = m_subject.profile == ViewerSubject::Recording;
@@ -155,6 +157,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_table->verticalHeader()->setDefaultSectionSize(36);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setMinimumSectionSize(1);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {34, 50, 52, 78, 86};
     for (int c = 0; c < ReadingsTableModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, widths[c]);
@@ -166,7 +169,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setStyleSheet(QStringLiteral(
         "QTableView { background: #141a22; color: #c8d0d8; font-size: 10px; border: none; }"
-        "QTableView::item { border-bottom: 1px solid #222b36; padding-left: 2px; }"));
+        "QTableView::item { border-bottom: 1px solid #222b36; padding-left: 2px; }") + slimScrollBars());
 
     m_curveView = new QWidget(this);
     m_curveView->setObjectName(QStringLiteral("curveView"));
@@ -273,7 +276,7 @@ void ZOVAHistoryDetailController::initViewWithModelData()
     for (const Frame &f : frames) {
         QLabel *l = valueLabel(QString::fromLatin1(f.name));
         const int x = m_header.englishLayout ? f.englishX : f.otherX;
-        const int w = QString::fromLatin1(f.name) == QStringLiteral("recordTimeLabel") ? 180 : 310 - x;
+        const int w = 312 - x;
         const int h = QString::fromLatin1(f.name) == QStringLiteral("recordTimeLabel") ? 42 : 19;
         l->setGeometry(x, l->y(), w, h);
     }
@@ -300,6 +303,7 @@ void ZOVAHistoryDetailController::layoutViews()
 {
     if (!m_detailScrollView)
         return;
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
     int y = ZOVANavigationBar::Height;
     m_detailScrollView->setGeometry(0, y, width(), kHeaderHeight);
     y += kHeaderHeight;
