@@ -77,7 +77,18 @@ void CsvWriter::text(const std::optional<QString> &value)
 void CsvWriter::number(long long value)
 {
     separate();
-    m_buffer += QString::number(value);
+    // Digits written straight into the buffer: a temporary string per row costs more than
+    // the rest of the row.
+    char16_t digits[24];
+    int at = 24;
+    unsigned long long v = value < 0 ? 0ull - (unsigned long long)value : (unsigned long long)value;
+    do {
+        digits[--at] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0)
+        digits[--at] = u'-';
+    m_buffer += QStringView(digits + at, 24 - at);
 }
 
 void CsvWriter::time(const std::optional<QString> &stored, const StoredTimeText *times)
@@ -111,12 +122,18 @@ bool CsvWriter::flush()
     if (m_buffer.isEmpty())
         return m_ok;
     if (m_ok && m_device) {
-        const QByteArray bytes = m_buffer.toUtf8();
-        if (m_device->write(bytes) != bytes.size())
+        // One encoding buffer for the whole file: a fresh one per flush makes the heap
+        // grow and shrink at every flush.
+        const qsizetype need = m_encoder.requiredSpace(m_buffer.size());
+        if (m_bytes.size() < need)
+            m_bytes.resize(need);
+        char *end = m_encoder.appendToBuffer(m_bytes.data(), m_buffer);
+        const qsizetype size = end - m_bytes.data();
+        if (m_device->write(m_bytes.constData(), size) != size)
             m_ok = false;
     } else {
         m_ok = false;
     }
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its capacity
     return m_ok;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 #include <optional>
 
@@ -43,6 +45,8 @@ private:
 
     QIODevice *m_device;
     QString m_buffer;
+    QByteArray m_bytes;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
     bool m_lineStarted = false;
     bool m_ok = true;
 };
