@@ -10,6 +10,7 @@
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
 //   viewer_ratio, compare_ratio (targets <= 2), bytes_per_reading held by a full load.
 #include "BaseDao.h"
+#include "BenchSupport.h"
 #include "CsvExportFlow.h"
 #include "DB.h"
 #include "ScreenHost.h"
@@ -34,18 +35,6 @@
 namespace {
 
 constexpr int kReadings = 1000000;
-
-long statusKB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return 0;
-}
 
 double seconds(const QElapsedTimer &t)
 {

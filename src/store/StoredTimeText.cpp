@@ -87,34 +87,32 @@ QString StoredTimeText::csvTime(const QString &stored) const
     return out;
 }
 
-QString StoredTimeText::clock(const QString &stored) const
+QString StoredTimeText::format(const QString &stored, bool withDay, bool withClock) const
 {
     const auto f = parse(stored);
     if (!f)
         return stored;
     QString out;
-    appendClock(out, *f);
+    if (withDay)
+        appendDay(out, *f);
+    if (withDay && withClock)
+        out += u' ';
+    if (withClock)
+        appendClock(out, *f);
     return out;
+}
+
+QString StoredTimeText::clock(const QString &stored) const
+{
+    return format(stored, false, true);
 }
 
 QString StoredTimeText::day(const QString &stored) const
 {
-    const auto f = parse(stored);
-    if (!f)
-        return stored;
-    QString out;
-    appendDay(out, *f);
-    return out;
+    return format(stored, true, false);
 }
 
 QString StoredTimeText::listDate(const QString &stored) const
 {
-    const auto f = parse(stored);
-    if (!f)
-        return stored;
-    QString out;
-    appendDay(out, *f);
-    out += u' ';
-    appendClock(out, *f);
-    return out;
+    return format(stored, true, true);
 }

@@ -35,6 +35,7 @@ public:
     QString listDate(const QString &stored) const;
 
 private:
+    QString format(const QString &stored, bool withDay, bool withClock) const;
     void appendClock(QString &out, const Fields &f) const;
     void appendDay(QString &out, const Fields &f) const;
 
