@@ -50,9 +50,13 @@ QVariant ReadingsTableModel::data(const QModelIndex &index, int role) const
         return r.valueName.value_or(QString());
     case Function:
         return r.valueType.value_or(QString());
-    case Value:
-        markRowShown(index.row());
-        return r.valueExtra.value_or(QStringLiteral("(null)")) + u' ' + r.valueUnit.value_or(QStringLiteral("(null)"));
+    case Value: {
+        if (!m_frozen)
+            markRowShown(index.row());
+        const bool empty = r.valueExtra && r.valueExtra->isEmpty();
+        return (empty ? QStringLiteral("0.0000") : r.valueExtra.value_or(QStringLiteral("(null)"))) + u' '
+               + r.valueUnit.value_or(QStringLiteral("(null)"));
+    }
     case Time:
         return ViewerRules::tableTime(r.recordTime, m_chineseTimes, m_times);
     default:

@@ -27,9 +27,13 @@ public:
 
     // The row was shown: an empty displayed value becomes "0.0000".
     void markRowShown(int row) const;
+    // While an export reads the list on a worker, rows drawn for the first time show
+    // "0.0000" without writing it.
+    void setFrozen(bool frozen) { m_frozen = frozen; }
 
 private:
     std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> m_readings;
     bool m_chineseTimes = false;
+    bool m_frozen = false;
     StoredTimeText m_times;
 };

@@ -394,8 +394,11 @@ void ZOVAHistoryDetailController::societyLoginInWithType(int code, const QString
     case ShareFlow::Action::MailCsv:
     case ShareFlow::Action::SaveCsv:
         m_waitingView->showOver();
-        CsvExportFlow::start(this, code, m_subject, m_readings, m_scrapImage, m_header.chineseTimes,
-                             [this] { m_waitingView->remove(); });
+        m_tableModel->setFrozen(true);
+        CsvExportFlow::start(this, code, m_subject, m_readings, m_scrapImage, m_header.chineseTimes, [this] {
+            m_tableModel->setFrozen(false);
+            m_waitingView->remove();
+        });
         break;
     case ShareFlow::Action::Compose:
         ShareFlow::compose(this, code, m_scrapImage);

@@ -28,6 +28,12 @@ TEST(ReadingsTableModelTest, RowsShowNumberNameFunctionValueAndTime)
     EXPECT_EQ(cell(1, 3), QStringLiteral("0.0000 V"));
     EXPECT_EQ((*list)[1].valueExtra, QStringLiteral("0.0000"));
 
+    (*list)[1].valueExtra = QStringLiteral("");
+    model.setFrozen(true); // an export is reading the list
+    EXPECT_EQ(cell(1, 3), QStringLiteral("0.0000 V"));
+    EXPECT_EQ((*list)[1].valueExtra, QStringLiteral(""));
+    model.setFrozen(false);
+
     model.setReadings(list, true);
     EXPECT_EQ(cell(0, 4), QStringLiteral("13:01:02"));
     EXPECT_FALSE(model.index(2, 0).isValid());

@@ -185,18 +185,34 @@ TEST_F(ViewerScreenTest, ChineseTablesKeepStoredTimesInHeaderTableAndCsv)
 
 TEST_F(ViewerScreenTest, MailBuiltByTheComposerCarriesPictureThenCsv)
 {
-    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(std::vector<ZOVAHistoryDetailModel>{reading(1, "V")});
-    auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording("Mailed")), list));
-    v->shareButtonAction();
-    v->societyLoginInWithType(0, {});
-    ASSERT_TRUE(composer);
-    const QByteArray message = composer->buildMessage();
-    if (message.isEmpty())
-        GTEST_SKIP() << "this build's mail composer does not build messages yet";
-    const qsizetype photo = message.indexOf("photo.png");
-    const qsizetype csv = message.indexOf("Mailed.csv");
-    ASSERT_GE(photo, 0);
-    ASSERT_GE(csv, 0);
-    EXPECT_LT(photo, csv);
-    EXPECT_TRUE(message.contains("text/csv"));
+    struct Case
+    {
+        const char *name;
+        int readings;
+        bool photo;
+    };
+    for (const Case &c : {Case{"Mailed", 1, true}, Case{"Bare", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(size_t(c.readings), reading(1, "V"));
+        auto *v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording(QString::fromLatin1(c.name))), list);
+        if (!host.rootScreen())
+            open(v);
+        else
+            host.pushScreen(v);
+        v->shareButtonAction();
+        composer = nullptr;
+        v->societyLoginInWithType(0, {});
+        ASSERT_TRUE(composer);
+        const QByteArray message = composer->buildMessage();
+        if (message.isEmpty())
+            GTEST_SKIP() << "this build's mail composer does not build messages yet";
+        const qsizetype photo = message.indexOf("photo.png");
+        const qsizetype csv = message.indexOf(QByteArray(c.name) + ".csv");
+        ASSERT_GE(csv, 0);
+        EXPECT_TRUE(message.contains("text/csv"));
+        EXPECT_EQ(photo >= 0, c.photo);
+        if (c.photo) {
+            EXPECT_LT(photo, csv);
+        }
+    }
 }
