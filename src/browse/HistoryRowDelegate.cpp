@@ -31,6 +31,8 @@ QString HistoryRowDelegate::backgroundFor(int row, int32_t id) const
 {
     if (m_state->reveal().isRevealed(row + 100))
         return QStringLiteral("History_Record_Bg2");
+    if (row == m_pressedRow && !m_state->isCompareStatus() && !m_state->reveal().isDelCellStatus())
+        return QStringLiteral("History_Record_Bg11");
     if (m_state->isCompareStatus())
         return m_state->isSelected(id) ? QStringLiteral("History_Record_Bg4") : QStringLiteral("History_Record_Bg3");
     return QStringLiteral("History_Record_Bg1");

@@ -20,10 +20,13 @@ public:
     static QRect deleteRect(bool compareLayout);
     // The background picture name of a row.
     QString backgroundFor(int row, int32_t id) const;
+    // The row under a press (its highlighted look); -1 for none.
+    void setPressedRow(int row) { m_pressedRow = row; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     const HistoryListState *m_state;
+    int m_pressedRow = -1;
 };

@@ -48,7 +48,7 @@ void ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(int ms)
 
 bool ZOVAHistoryCompareControllerViewController::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    return orientation == 0;
+    return orientation == 1; // portrait only
 }
 
 void ZOVAHistoryCompareControllerViewController::viewDidLoad()

@@ -37,7 +37,7 @@ ZOVAHistoryController::~ZOVAHistoryController() = default;
 
 bool ZOVAHistoryController::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    return orientation == 0; // portrait only
+    return orientation == 1; // portrait only
 }
 
 void ZOVAHistoryController::viewDidLoad()
@@ -307,6 +307,8 @@ bool ZOVAHistoryController::eventFilter(QObject *watched, QEvent *event)
         auto *e = static_cast<QMouseEvent *>(event);
         m_pressPos = e->position().toPoint();
         m_pressed = e->button() == Qt::LeftButton;
+        m_delegate->setPressedRow(m_pressed ? m_table->indexAt(m_pressPos).row() : -1);
+        refreshRows();
         return false;
     }
     case QEvent::MouseButtonRelease: {
@@ -314,6 +316,8 @@ bool ZOVAHistoryController::eventFilter(QObject *watched, QEvent *event)
         if (!m_pressed || e->button() != Qt::LeftButton)
             return false;
         m_pressed = false;
+        m_delegate->setPressedRow(-1);
+        refreshRows();
         const QPoint d = e->position().toPoint() - m_pressPos;
         const QModelIndex index = m_table->indexAt(m_pressPos);
         if (!index.isValid())

@@ -63,7 +63,7 @@ ZOVAHistoryDetailController::~ZOVAHistoryDetailController()
 
 bool ZOVAHistoryDetailController::shouldAutorotateToInterfaceOrientation(int orientation)
 {
-    return orientation == 0;
+    return orientation == 1; // portrait only
 }
 
 QLabel *ZOVAHistoryDetailController::makeLabel(const QString &name, QWidget *parent, int pixelSize,
