@@ -25,6 +25,7 @@
 #include "iCloudSynchronizer.h"
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
+#include "HistoryRegistration.h"
 #include "MainViewController.h"
 #endif
 
@@ -172,7 +173,11 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
+<<<<<<< HEAD
     registerToolsAndSettingsScreens();
+=======
+    registerHistoryScreens();
+>>>>>>> history
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.
