@@ -173,11 +173,8 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
-<<<<<<< HEAD
     registerToolsAndSettingsScreens();
-=======
     registerHistoryScreens();
->>>>>>> history
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.
