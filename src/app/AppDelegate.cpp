@@ -26,6 +26,7 @@
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
+#include "MoreRegistration.h"
 #include "MainViewController.h"
 #endif
 
@@ -175,6 +176,7 @@ HostedScreen *AppDelegate::createRootScreen()
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerToolsAndSettingsScreens();
     registerHistoryScreens();
+    registerMoreScreens();
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.
@@ -197,6 +199,8 @@ void AppDelegate::buildMenus()
     QAction *linkTest = developer->addAction(QStringLiteral("&Link test"), this, [this] { showLinkTest(); });
     linkTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     developer->addAction(QStringLiteral("&Picker test"), this, [this] { showPickerTest(); });
+    developer->addAction(QStringLiteral("&Stand-alone alarm editor"), this, [this] { showStandaloneAlarmEditor(m_host.data()); });
+    developer->addAction(QStringLiteral("&Intro video"), this, [this] { showIntroVideo(m_host.data()); });
 }
 
 void AppDelegate::rotate()

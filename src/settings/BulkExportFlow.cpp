@@ -1,0 +1,228 @@
+#include "BulkExportFlow.h"
+
+#include "Alert.h"
+#include "AppPaths.h"
+#include "BulkCsvBuilder.h"
+#include "I18NDriver.h"
+#include "Logging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QThreadPool>
+
+#include <cstdio>
+
+namespace {
+QString tr18(const char *key)
+{
+    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+}
+
+void exportFailed()
+{
+    Alert::alert(tr18("Warning_Title"), tr18("Export_Failed_Msg"), tr18("Ok_Title"));
+}
+
+// A new empty file in Documents that outlives its QTemporaryFile (the path is the job's).
+QString newTemporaryFile(const QString &stem)
+{
+    QTemporaryFile file(QDir(AppPaths::documents()).filePath(QStringLiteral(".%1-XXXXXX.csv").arg(stem)));
+    file.setAutoRemove(false);
+    return file.open() ? file.fileName() : QString();
+}
+} // namespace
+
+struct BulkExportFlow::Job
+{
+    Path path = Path::Mail;
+    bool chineseDates = false;
+    std::atomic<bool> cancelled{false};
+    // Written by the worker before it hands the job back, read on the main thread after.
+    bool ok = false;
+    QString historyPath;
+    QString projectPath;
+
+    void removeFiles() const
+    {
+        if (!historyPath.isEmpty())
+            QFile::remove(historyPath);
+        if (!projectPath.isEmpty())
+            QFile::remove(projectPath);
+    }
+};
+
+BulkExportFlow::BulkExportFlow(QObject *parent) : QObject(parent)
+{
+    m_runner = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+    m_composerFactory = []() -> MailComposer * { return MailComposer::canSendMail() ? new MailComposer : nullptr; };
+}
+
+BulkExportFlow::~BulkExportFlow()
+{
+    if (m_current)
+        m_current->cancelled = true;
+}
+
+QString BulkExportFlow::historyFilePath()
+{
+    return QDir(AppPaths::documents()).filePath(QStringLiteral("vuz_hisoty.csv"));
+}
+
+QString BulkExportFlow::projectFilePath()
+{
+    return QDir(AppPaths::documents()).filePath(QStringLiteral("vuz_project.csv"));
+}
+
+bool BulkExportFlow::start(Path path, bool chineseDates)
+{
+    if (m_current)
+        return false;
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->chineseDates = chineseDates;
+    m_current = job;
+    if (m_view.showOverlay)
+        m_view.showOverlay();
+    if (m_view.progress)
+        m_view.progress(0, 0);
+    QPointer<BulkExportFlow> self(this);
+    m_runner([self, job] {
+        // The worker touches only the job and the store; the flow is reached through a
+        // queued call that finds it gone if the screen went meanwhile.
+        BulkExportFlow::build(self, job);
+    });
+    return true;
+}
+
+void BulkExportFlow::build(QPointer<BulkExportFlow> self, const std::shared_ptr<Job> &job)
+{
+    auto post = [self](std::function<void(BulkExportFlow *)> step) {
+        QMetaObject::invokeMethod(
+            qApp, [self, step = std::move(step)] { if (self) step(self.data()); }, Qt::QueuedConnection);
+    };
+    const qint64 total = BulkCsvBuilder::countReadings();
+    post([job, total](BulkExportFlow *flow) {
+        if (flow->m_current == job && flow->m_view.progress)
+            flow->m_view.progress(0, total);
+    });
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+    const BulkCsvBuilder::Tick tick = [&](qint64 written) {
+        if (job->cancelled)
+            return false;
+        if (sinceUpdate.elapsed() >= 100) {
+            sinceUpdate.restart();
+            post([job, written, total](BulkExportFlow *flow) {
+                if (flow->m_current == job && flow->m_view.progress)
+                    flow->m_view.progress(written, total);
+            });
+        }
+        return true;
+    };
+    BulkCsvBuilder builder(job->chineseDates);
+    job->historyPath = newTemporaryFile(QStringLiteral("vuz_history"));
+    job->projectPath = newTemporaryFile(QStringLiteral("vuz_project"));
+    bool ok = !job->historyPath.isEmpty() && !job->projectPath.isEmpty();
+    QFile history(job->historyPath);
+    ok = ok && history.open(QIODevice::WriteOnly | QIODevice::Truncate) && builder.writeRecordings(&history, tick);
+    history.close();
+    ok = ok && history.error() == QFileDevice::NoError;
+    QFile projects(job->projectPath);
+    ok = ok && projects.open(QIODevice::WriteOnly | QIODevice::Truncate) && builder.writeProjects(&projects, tick);
+    projects.close();
+    ok = ok && projects.error() == QFileDevice::NoError;
+    if (!ok && !job->cancelled)
+        qCWarning(lcSettings) << "bulk export failed:" << history.errorString() << projects.errorString();
+    job->ok = ok;
+    QMetaObject::invokeMethod(
+        qApp, [self, job] {
+            if (self)
+                self->finished(job);
+            else
+                job->removeFiles();
+        },
+        Qt::QueuedConnection);
+}
+
+void BulkExportFlow::finished(const std::shared_ptr<Job> &job)
+{
+    if (job != m_current || job->cancelled) {
+        job->removeFiles();
+        return;
+    }
+    m_current.reset();
+    hideOverlay();
+    if (job->path == Path::Mail)
+        deliverMail(job);
+    else
+        deliverLocal(job);
+}
+
+void BulkExportFlow::deliverLocal(const std::shared_ptr<Job> &job)
+{
+    // rename(2) replaces each target atomically: a reader sees the old file or the new one.
+    const bool replaced = job->ok
+        && std::rename(QFile::encodeName(job->historyPath).constData(),
+                       QFile::encodeName(historyFilePath()).constData()) == 0
+        && std::rename(QFile::encodeName(job->projectPath).constData(),
+                       QFile::encodeName(projectFilePath()).constData()) == 0;
+    job->removeFiles();
+    if (!replaced) {
+        exportFailed();
+        return;
+    }
+    Alert::alert(QString(), tr18("Success_Title"), tr18("Ok_Title"));
+}
+
+void BulkExportFlow::deliverMail(const std::shared_ptr<Job> &job)
+{
+    if (!job->ok) {
+        job->removeFiles();
+        exportFailed();
+        return;
+    }
+    MailComposer *composer = m_composerFactory ? m_composerFactory() : nullptr;
+    if (!composer) {
+        job->removeFiles();
+        return;
+    }
+    composer->addAttachmentFile(job->historyPath, QStringLiteral("text/csv"), QStringLiteral("VUZ_history.csv"));
+    composer->addAttachmentFile(job->projectPath, QStringLiteral("text/csv"), QStringLiteral("VUZ_project.csv"));
+    composer->setMessageBody(QString(), false);
+    connect(composer, &MailComposer::didFinishWithResult, composer,
+            [composer, job](MailComposer::Result result, const QString &error) {
+                if (!error.isEmpty())
+                    qCInfo(lcSettings) << "error" << error;
+                job->removeFiles();
+                if (result == MailComposer::Result::Sent)
+                    Alert::alert(tr18("EMAIL_TITLE"), tr18("EMAIL_MSG"), tr18("Ok_Title"));
+                composer->deleteLater();
+            });
+    if (m_view.presentComposer)
+        m_view.presentComposer(composer);
+    else
+        composer->open();
+}
+
+void BulkExportFlow::cancelExportButtonAction()
+{
+    if (m_current)
+        m_current->cancelled = true;
+    m_current.reset();
+    hideOverlay();
+}
+
+void BulkExportFlow::sendMail()
+{
+    // Every finished export is delivered when it finishes, so this path has nothing to attach.
+    hideOverlay();
+}
+
+void BulkExportFlow::hideOverlay()
+{
+    if (m_view.hideOverlay)
+        m_view.hideOverlay();
+}

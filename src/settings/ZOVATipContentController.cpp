@@ -1,0 +1,56 @@
+#include "ZOVATipContentController.h"
+
+#include "I18NDriver.h"
+#include "TipsModel.h"
+#include "ZOVANavigationBar.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+ZOVATipContentController::ZOVATipContentController(QWidget *parent)
+    : ZOVARootController(QStringLiteral("ZOVATipContentController"), parent)
+{
+}
+
+void ZOVATipContentController::viewDidLoad()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    I18NDriver &driver = I18NDriver::defaultDriver();
+    initLeftButtonItem(driver.getString(QStringLiteral("Back_Title")), [this] { popViewController(); });
+    m_tableSourceArray = TipsModel::lines(m_cellIndex, driver.getCurrentLanguage());
+
+    m_contentTableView = new QListWidget(this);
+    m_contentTableView->setFrameShape(QFrame::NoFrame);
+    m_contentTableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_contentTableView->setFocusPolicy(Qt::NoFocus);
+    m_contentTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_contentTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_contentTableView->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(15);
+    const int lineHeight = QFontMetrics(font).lineSpacing();
+    for (const QString &line : std::as_const(m_tableSourceArray)) {
+        auto *item = new QListWidgetItem(m_contentTableView);
+        item->setSizeHint(QSize(300, 100));
+        auto *label = new QLabel(line);
+        label->setFont(font);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setContentsMargins(15, 0, 15, 0);
+        label->setStyleSheet(QStringLiteral("color: #222;"));
+        // A longer line is cut after its sixth row of text.
+        label->setMaximumHeight(qMin(100, TipsModel::MaxLinesPerRow * lineHeight));
+        m_contentTableView->setItemWidget(item, label);
+    }
+}
+
+void ZOVATipContentController::resizeEvent(QResizeEvent *event)
+{
+    ZOVARootController::resizeEvent(event);
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
+    if (m_contentTableView)
+        m_contentTableView->setGeometry(0, ZOVANavigationBar::Height, width(), height() - ZOVANavigationBar::Height);
+}

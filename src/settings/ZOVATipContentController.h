@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ZOVARootController.h"
+
+class QListWidget;
+
+// The lines of one tip topic, each row 100 points high and cut after six lines of text.
+class ZOVATipContentController : public ZOVARootController
+{
+    Q_OBJECT
+public:
+    explicit ZOVATipContentController(QWidget *parent = nullptr);
+
+    void viewDidLoad() override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override { return orientation == 1; }
+
+    int cellIndex() const { return m_cellIndex; }
+    void setCellIndex(int index) { m_cellIndex = index; }
+    QStringList tableSourceArray() const { return m_tableSourceArray; }
+    QListWidget *contentTableView() const { return m_contentTableView; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_cellIndex = 0;
+    QStringList m_tableSourceArray;
+    QListWidget *m_contentTableView = nullptr;
+};

@@ -1,0 +1,74 @@
+#include "ZOVATipsContrller.h"
+
+#include "I18NDriver.h"
+#include "TipsModel.h"
+#include "ZOVANavigationBar.h"
+#include "ZOVATipContentController.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+QString tr18(const QString &key)
+{
+    return I18NDriver::defaultDriver().getString(key);
+}
+} // namespace
+
+ZOVATipsContrller::ZOVATipsContrller(QWidget *parent) : ZOVARootController(QStringLiteral("ZOVATipsContrller"), parent)
+{
+}
+
+void ZOVATipsContrller::viewDidLoad()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(236, 238, 241));
+    setPalette(pal);
+    for (const QString &key : TipsModel::titleKeys())
+        m_titleArray << tr18(key);
+    initLeftButtonItem(tr18(QStringLiteral("Back_Title")), [this] { popViewController(); });
+
+    m_tipsTableView = new QListWidget(this);
+    m_tipsTableView->setFrameShape(QFrame::NoFrame);
+    m_tipsTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tipsTableView->setStyleSheet(QStringLiteral(
+        "QListWidget { background: white; } QListWidget::item { border-bottom: 1px solid #e0e0e0; color: #222; }"
+        "QListWidget::item:selected, QListWidget::item:pressed { background: #d9d9d9; color: #222; }"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(15);
+    for (const QString &title : std::as_const(m_titleArray)) {
+        auto *item = new QListWidgetItem(m_tipsTableView);
+        item->setSizeHint(QSize(320, 50));
+        auto *cell = new QWidget;
+        auto *label = new QLabel(title, cell);
+        label->setFont(font);
+        label->setGeometry(15, 0, 270, 50);
+        auto *disclosure = new QLabel(QStringLiteral("›"), cell);
+        disclosure->setGeometry(292, 0, 20, 50);
+        disclosure->setStyleSheet(QStringLiteral("color: #9aa0a8; font-size: 24px;"));
+        for (QLabel *l : {label, disclosure})
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_tipsTableView->setItemWidget(item, cell);
+    }
+    connect(m_tipsTableView, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { didSelectRow(m_tipsTableView->row(item)); });
+}
+
+void ZOVATipsContrller::didSelectRow(int row)
+{
+    auto *content = new ZOVATipContentController;
+    content->setTitle(tr18(QStringLiteral("Tips_Title")));
+    content->setCellIndex(row);
+    pushScreen(content, true);
+    if (m_tipsTableView)
+        m_tipsTableView->clearSelection();
+}
+
+void ZOVATipsContrller::resizeEvent(QResizeEvent *event)
+{
+    ZOVARootController::resizeEvent(event);
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
+    if (m_tipsTableView)
+        m_tipsTableView->setGeometry(0, ZOVANavigationBar::Height, width(), height() - ZOVANavigationBar::Height);
+}
