@@ -137,6 +137,11 @@ void BulkExportFlow::build(QPointer<BulkExportFlow> self, const std::shared_ptr<
     if (!ok && !job->cancelled)
         qCWarning(lcSettings) << "bulk export failed:" << history.errorString() << projects.errorString();
     job->ok = ok;
+    if (ok)
+        post([job, written = builder.written()](BulkExportFlow *flow) {
+            if (flow->m_current == job && flow->m_view.progress)
+                flow->m_view.progress(written, written);
+        });
     QMetaObject::invokeMethod(
         qApp, [self, job] {
             if (self)

@@ -1,0 +1,206 @@
+#include "BulkExportFlow.h"
+#include "BulkExportTestSupport.h"
+#include "SettingsTestSupport.h"
+
+#include "AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <deque>
+
+using namespace BulkStore;
+
+namespace {
+
+// Runs queued build tasks only when the test says so, on the test's own thread.
+struct ManualRunner
+{
+    std::deque<std::function<void()>> tasks;
+    void runNext()
+    {
+        ASSERT_FALSE(tasks.empty());
+        auto task = std::move(tasks.front());
+        tasks.pop_front();
+        task();
+        QCoreApplication::processEvents();
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Temporary export files left in Documents.
+QStringList leftovers()
+{
+    return QDir(AppPaths::documents()).entryList({QStringLiteral(".vuz_*")}, QDir::Files | QDir::Hidden);
+}
+
+class BulkExportFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        flow.setRunner([this](std::function<void()> task) { runner.tasks.push_back(std::move(task)); });
+        flow.setComposerFactory([this]() -> MailComposer * { return mailAvailable ? new MailComposer : nullptr; });
+        flow.setView({[this] { ++overlayShown; overlay = true; }, [this] { overlay = false; },
+                      [this](qint64 w, qint64 t) { progress.push_back({w, t}); },
+                      [this](MailComposer *c) { composers.push_back(c); }});
+    }
+    QStringList alertMessages() const
+    {
+        QStringList m;
+        for (const auto &r : alerts.requests)
+            m << r.message;
+        return m;
+    }
+
+    AlertRecorder alerts;
+    ManualRunner runner;
+    BulkExportFlow flow;
+    bool mailAvailable = true;
+    bool overlay = false;
+    int overlayShown = 0;
+    std::vector<std::pair<qint64, qint64>> progress;
+    std::vector<MailComposer *> composers;
+};
+
+TEST_F(BulkExportFlowTest, MailPaths)
+{
+    addRecording(QStringLiteral("A"), readings(2));
+    struct Case
+    {
+        const char *name;
+        bool available;
+        std::optional<MailComposer::Result> answer;
+        QStringList alerts;
+    };
+    const Case cases[] = {
+        {"no composer", false, std::nullopt, {}},
+        {"sent", true, MailComposer::Result::Sent, {L("EMAIL_MSG")}},
+        {"cancelled", true, MailComposer::Result::Cancelled, {}},
+        {"saved", true, MailComposer::Result::Saved, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.requests.clear();
+        composers.clear();
+        mailAvailable = c.available;
+        ASSERT_TRUE(flow.cvsBtnAction(false));
+        EXPECT_TRUE(overlay);
+        runner.runNext();
+        EXPECT_FALSE(overlay);
+        EXPECT_FALSE(flow.isExporting());
+        if (!c.available) {
+            EXPECT_TRUE(composers.empty());
+            EXPECT_TRUE(leftovers().isEmpty());
+        } else {
+            ASSERT_EQ(composers.size(), 1u);
+            MailComposer *composer = composers.front();
+            const auto attachments = composer->attachments();
+            ASSERT_EQ(attachments.size(), 2);
+            EXPECT_EQ(attachments[0].fileName, QStringLiteral("VUZ_history.csv"));
+            EXPECT_EQ(attachments[1].fileName, QStringLiteral("VUZ_project.csv"));
+            EXPECT_EQ(attachments[0].mimeType, QStringLiteral("text/csv"));
+            EXPECT_TRUE(attachments[0].data.startsWith("HistroryID,"));
+            EXPECT_TRUE(attachments[1].data.isEmpty());
+            EXPECT_EQ(composer->messageBody(), QString());
+            EXPECT_FALSE(composer->isHTML());
+            emit composer->didFinishWithResult(*c.answer, {});
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(leftovers().isEmpty());
+        }
+        EXPECT_EQ(alertMessages(), c.alerts);
+    }
+}
+
+TEST_F(BulkExportFlowTest, OneExportAtATimeAndTheMailNotificationOnlyDropsTheOverlay)
+{
+    ASSERT_TRUE(flow.exportToLocalBtnAction(false));
+    EXPECT_FALSE(flow.cvsBtnAction(false));
+    EXPECT_FALSE(flow.exportToLocalBtnAction(false));
+    EXPECT_EQ(runner.tasks.size(), 1u);
+    EXPECT_EQ(overlayShown, 1);
+    flow.sendMail();
+    EXPECT_FALSE(overlay);
+    EXPECT_TRUE(composers.empty());
+    runner.runNext();
+    EXPECT_EQ(alertMessages(), QStringList{L("Success_Title")});
+}
+
+TEST_F(BulkExportFlowTest, CancelledExportDeliversNothingWhileTheNewOneDoes)
+{
+    addRecording(QStringLiteral("Old"), readings(1));
+    for (bool mail : {false, true}) {
+        SCOPED_TRACE(mail ? "mail" : "local");
+        alerts.requests.clear();
+        composers.clear();
+        QFile::remove(BulkExportFlow::historyFilePath());
+        ASSERT_TRUE(mail ? flow.cvsBtnAction(false) : flow.exportToLocalBtnAction(false));
+        flow.cancelExportButtonAction();
+        EXPECT_FALSE(overlay);
+        EXPECT_FALSE(flow.isExporting());
+        ASSERT_TRUE(flow.exportToLocalBtnAction(false));
+        addRecording(QStringLiteral("New"), readings(1));
+        runner.runNext(); // the cancelled one winds down: nothing arrives
+        EXPECT_TRUE(alerts.requests.isEmpty());
+        EXPECT_TRUE(composers.empty());
+        EXPECT_FALSE(QFile::exists(BulkExportFlow::historyFilePath()));
+        EXPECT_TRUE(overlay);
+        runner.runNext();
+        EXPECT_EQ(alertMessages(), QStringList{L("Success_Title")});
+        EXPECT_TRUE(readAll(BulkExportFlow::historyFilePath()).contains(",New,"));
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+TEST_F(BulkExportFlowTest, TwoLocalExportsLeaveTheSecondAndAFailedWriteIsNoSuccess)
+{
+    addRecording(QStringLiteral("First"), readings(1));
+    ASSERT_TRUE(flow.exportToLocalBtnAction(true));
+    runner.runNext();
+    addRecording(QStringLiteral("Second"), readings(1));
+    ASSERT_TRUE(flow.exportToLocalBtnAction(true));
+    runner.runNext();
+    EXPECT_EQ(alertMessages(), (QStringList{L("Success_Title"), L("Success_Title")}));
+    const QByteArray second = readAll(BulkExportFlow::historyFilePath());
+    EXPECT_TRUE(second.contains(",First,") && second.contains(",Second,"));
+    EXPECT_EQ(QDir(AppPaths::documents()).entryList({QStringLiteral("vuz_*")}).size(), 2);
+
+    // The project file cannot be replaced: no success, and the history file keeps its text.
+    ASSERT_TRUE(QFile::remove(BulkExportFlow::projectFilePath()));
+    ASSERT_TRUE(QDir().mkpath(BulkExportFlow::projectFilePath() + QStringLiteral("/blocked")));
+    QFile::remove(BulkExportFlow::historyFilePath());
+    ASSERT_TRUE(QDir().mkpath(BulkExportFlow::historyFilePath() + QStringLiteral("/blocked")));
+    alerts.requests.clear();
+    ASSERT_TRUE(flow.exportToLocalBtnAction(true));
+    runner.runNext();
+    ASSERT_EQ(alerts.requests.size(), 1);
+    EXPECT_EQ(alerts.requests[0].title, L("Warning_Title"));
+    EXPECT_EQ(alerts.requests[0].message, L("Export_Failed_Msg"));
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_FALSE(flow.isExporting());
+}
+
+TEST_F(BulkExportFlowTest, ProgressRisesToTheTotal)
+{
+    addRecording(QStringLiteral("A"), readings(1500));
+    const int32_t p = addProject(QStringLiteral("P"), QStringLiteral("i"));
+    addProjectRecord(p, QStringLiteral("R"), readings(700));
+    ASSERT_TRUE(flow.exportToLocalBtnAction(false));
+    runner.runNext();
+    ASSERT_GE(progress.size(), 2u);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i - 1].first, progress[i].first);
+    EXPECT_EQ(progress.back(), std::make_pair(qint64(2200), qint64(2200)));
+    EXPECT_EQ(progress[1].second, 2200);
+}
+
+} // namespace
