@@ -53,6 +53,9 @@ public:
     QProgressBar *exportProgress() const { return m_exportProgress; }
     QPushButton *exportCancelBtn() const { return m_exportCancelBtn; }
 
+    // The overlay's bar and count (the bar is busy until the total is known).
+    void showProgress(qint64 written, qint64 total);
+
     // The date style of both CSVs follows this button's title (exactly " 导出到本地").
     bool chineseDates() const;
 
@@ -65,7 +68,6 @@ private:
     void buildOverlay();
     void showOverlay();
     void hideOverlay();
-    void showProgress(qint64 written, qint64 total);
 
     bool m_tall;
     MoreTabModel m_model;

@@ -23,14 +23,6 @@ struct CountingOutput : AlarmOutput
     int plays = 0;
 };
 
-void turnTo(WheelPicker *picker, int component, int row)
-{
-    for (int guard = 0; guard < 80 && picker->selectedRowInComponent(component) != row; ++guard) {
-        const int now = picker->selectedRowInComponent(component);
-        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(component, row > now ? now + 1 : now - 1));
-    }
-}
-
 struct SettingsScreenFixture : ::testing::Test
 {
     void open(int height = 568)

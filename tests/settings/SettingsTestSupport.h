@@ -3,9 +3,11 @@
 #include "Alert.h"
 #include "I18NDriver.h"
 #include "UserDefaults.h"
+#include "WheelPicker.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 
 #include <optional>
 
@@ -43,4 +45,13 @@ inline QString screenshotPath(const QString &name)
     QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
     dir.mkpath(QStringLiteral("."));
     return dir.absoluteFilePath(name);
+}
+
+// Turns a wheel row by row with clicks, as a person would.
+inline void turnTo(WheelPicker *picker, int component, int row)
+{
+    for (int guard = 0; guard < 80 && picker->selectedRowInComponent(component) != row; ++guard) {
+        const int now = picker->selectedRowInComponent(component);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(component, row > now ? now + 1 : now - 1));
+    }
 }

@@ -1,0 +1,223 @@
+#include "BulkExportTestSupport.h"
+#include "CopyAndStatementViewController.h"
+#include "HostedScreen.h"
+#include "ImageView.h"
+#include "MoreTabModel.h"
+#include "ScreenHost.h"
+#include "SettingManager.h"
+#include "SettingsTestSupport.h"
+#include "TipsModel.h"
+#include "UISwitch.h"
+#include "ZOVAMoreController.h"
+#include "ZOVANavigationBar.h"
+#include "ZOVATipContentController.h"
+#include "ZOVATipsContrller.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBrowser>
+#include <QThreadPool>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TipsModel, LanguageAndIndexPickTheLines)
+{
+    const QVariantMap plist{
+        {QStringLiteral("Tip"),
+         QVariantMap{{QStringLiteral("Voltage"), QStringList{QStringLiteral("v")}},
+                     {QStringLiteral("Current"), QStringList{QStringLiteral("c")}},
+                     {QStringLiteral("Resistance"), QStringList{QStringLiteral("r1"), QStringLiteral("r2")}},
+                     {QStringLiteral("Attention"), QStringList{QStringLiteral("a")}}}},
+        {QStringLiteral("Tip-Hanz"), QVariantMap{{QStringLiteral("Voltage"), QStringList{QStringLiteral("电压")}},
+                                                 {QStringLiteral("Attention"), QStringList{QStringLiteral("注意")}}}},
+    };
+    struct Case
+    {
+        int index;
+        const char *language;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {0, "en", {QStringLiteral("v")}},
+        {1, "en", {QStringLiteral("c")}},
+        {2, "en", {QStringLiteral("r1"), QStringLiteral("r2")}},
+        {3, "en", {QStringLiteral("a")}},
+        {4, "en", {QStringLiteral("a")}},
+        {-1, "en", {QStringLiteral("a")}},
+        {0, "zh-Hans", {QStringLiteral("电压")}},
+        {9, "zh-Hans", {QStringLiteral("注意")}},
+        {1, "zh-Hans", {}}, // the topic is missing from that table
+        {0, "zh-Hans-CN", {QStringLiteral("v")}},
+        {0, "zh", {QStringLiteral("v")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TipsModel::lines(c.index, QString::fromLatin1(c.language), plist), c.lines) << c.index << c.language;
+    EXPECT_TRUE(TipsModel::lines(0, QStringLiteral("en"), QVariantMap{}).isEmpty());
+    // The bundled resource holds every topic in both tables.
+    for (int i = 0; i < TipsModel::RowCount; ++i)
+        for (const char *language : {"en", "zh-Hans"})
+            EXPECT_FALSE(TipsModel::lines(i, QString::fromLatin1(language)).isEmpty()) << i << language;
+}
+
+TEST(MoreTabModel, OnlyWebAddressesOpen)
+{
+    const struct
+    {
+        const char *link;
+        bool opens;
+    } cases[] = {
+        {"https://apps.ranvik.example/sebra", true}, {"http://example.org/x", true}, {"HTTPS://EXAMPLE.ORG", true},
+        {"Quillo", false}, {"", false}, {"https://", false}, {"ftp://example.org/f", false},
+        {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"mailto:a@b.c", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MoreTabModel::isOpenableLink(QString::fromLatin1(c.link)), c.opens) << c.link;
+
+    const MoreTabModel m = MoreTabModel::fromBundle();
+    ASSERT_EQ(m.appsArray,
+              (QStringList{QStringLiteral("Ranvik Sebra"), QStringLiteral("Ranvik Quillo"), QStringLiteral("Ranvik Fenno")}));
+    EXPECT_FALSE(m.downloadLinkForRow(0).isEmpty());
+    EXPECT_TRUE(m.downloadLinkForRow(1).isEmpty()); // a word in the link slot
+    EXPECT_TRUE(m.downloadLinkForRow(3).isEmpty());
+    EXPECT_TRUE(m.downloadLinkForRow(-1).isEmpty());
+    EXPECT_TRUE(MoreTabModel::fromSettingPlist({}).appsArray.isEmpty());
+}
+
+struct MoreScreenFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ZOVARootController::setCloudBackupHandler([this] { ++backups; });
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        ZOVARootController::setCloudBackupHandler({});
+    }
+    void open(int height = 568)
+    {
+        host.resize(320, height);
+        host.setRootScreen(new HostedScreen);
+        screen = new ZOVAMoreController(height == 568);
+        host.presentScreen(screen);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+    ScreenHost host;
+    ZOVAMoreController *screen = nullptr;
+    std::atomic<int> backups{0};
+};
+
+TEST_F(MoreScreenFixture, LayoutPerHeightWithTheAppTableHidden)
+{
+    for (int height : {568, 480}) {
+        ScreenHost local;
+        local.resize(320, height);
+        local.setRootScreen(new HostedScreen);
+        auto *more = new ZOVAMoreController(height == 568);
+        local.presentScreen(more);
+        local.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(more->topScrollView()->geometry(), QRect(0, 93, 320, height == 568 ? 315 : 265));
+        EXPECT_EQ(more->topScrollView()->widget()->size(), QSize(320, 300));
+        EXPECT_FALSE(more->moreTableView()->isVisible());
+        EXPECT_FALSE(more->specialHonoredImageView()->isVisible());
+        EXPECT_EQ(more->moreTableView()->count(), 3); // the hidden table keeps its rows
+        EXPECT_FALSE(more->shouldAutorotateToInterfaceOrientation(3));
+        local.grab().save(screenshotPath(QStringLiteral("more-%1.png").arg(height)));
+    }
+}
+
+TEST_F(MoreScreenFixture, CloudSwitchStoresAndStartsOneBackupWhenOn)
+{
+    open();
+    for (bool on : {true, false, true}) {
+        const int before = backups;
+        QTest::mouseClick(screen->icloudSwitch(), Qt::LeftButton);
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(SettingManager::iCloudTurnOn(), on);
+        EXPECT_EQ(screen->icloudSwitch()->isOn(), on);
+        EXPECT_EQ(backups - before, on ? 1 : 0) << on;
+    }
+}
+
+TEST_F(MoreScreenFixture, MeterTitleClosesTheContainerAndPagesPush)
+{
+    open();
+    screen->tipsBtnAction();
+    QCoreApplication::processEvents();
+    auto *tips = qobject_cast<ZOVATipsContrller *>(host.topScreen());
+    ASSERT_TRUE(tips);
+    EXPECT_EQ(tips->title(), L("Tips_Title"));
+    ASSERT_EQ(tips->tipsTableView()->count(), 4);
+    EXPECT_EQ(tips->titleArray().value(3), L("More_Msg_No4"));
+    host.grab().save(screenshotPath(QStringLiteral("more-tips.png")));
+    tips->didSelectRow(2);
+    QCoreApplication::processEvents();
+    auto *content = qobject_cast<ZOVATipContentController *>(host.topScreen());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->cellIndex(), 2);
+    EXPECT_EQ(content->tableSourceArray(), TipsModel::lines(2, QStringLiteral("en")));
+    // A row holds at most six lines of text.
+    const auto *label = qobject_cast<QLabel *>(content->contentTableView()->itemWidget(content->contentTableView()->item(0)));
+    ASSERT_TRUE(label);
+    EXPECT_LE(label->maximumHeight(), 6 * label->fontMetrics().lineSpacing());
+    host.grab().save(screenshotPath(QStringLiteral("more-tip-content.png")));
+    content->popViewController();
+    tips->popViewController();
+    QCoreApplication::processEvents();
+    screen->copyRightBtnAction();
+    QCoreApplication::processEvents();
+    auto *statement = qobject_cast<CopyAndStatementViewController *>(host.topScreen());
+    ASSERT_TRUE(statement);
+    EXPECT_EQ(statement->contentTextView()->geometry(), QRect(20, 44, 280, 440));
+    EXPECT_EQ(statement->contentTextView()->toPlainText(), L("Copy_Right_Content"));
+    EXPECT_TRUE(statement->contentTextView()->isReadOnly());
+    host.grab().save(screenshotPath(QStringLiteral("more-statement.png")));
+    statement->popViewController();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.topScreen(), screen);
+    screen->navigationBar()->findChild<QAbstractButton *>()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.presentedCount(), 0);
+}
+
+TEST_F(MoreScreenFixture, ExportOverlayCoversTheWindowAndTheDateStyleFollowsTheTitle)
+{
+    open();
+    std::vector<std::function<void()>> tasks;
+    screen->exportFlow().setRunner([&](std::function<void()> task) { tasks.push_back(std::move(task)); });
+    EXPECT_FALSE(screen->chineseDates());
+    QTest::mouseClick(screen->exportToLocalBtn(), Qt::LeftButton);
+    ASSERT_EQ(tasks.size(), 1u);
+    ASSERT_TRUE(screen->exportingView()->isVisible());
+    EXPECT_EQ(screen->exportingView()->geometry(), screen->window()->rect());
+    screen->showProgress(1234567, 2000000);
+    EXPECT_EQ(screen->exportProgress()->value() * 1000, 1234000);
+    host.grab().save(screenshotPath(QStringLiteral("more-export-overlay.png")));
+    QTest::mouseClick(screen->exportCancelBtn(), Qt::LeftButton);
+    EXPECT_FALSE(screen->exportingView()->isVisible());
+    AlertRecorder alerts;
+    tasks.front()();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.requests.isEmpty());
+
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("zh-Hans"));
+    auto *chinese = new ZOVAMoreController(true);
+    host.pushScreen(chinese);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chinese->chineseDates());
+    host.grab().save(screenshotPath(QStringLiteral("more-zh.png")));
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+} // namespace
