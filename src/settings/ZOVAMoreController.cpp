@@ -200,7 +200,7 @@ void ZOVAMoreController::showProgress(qint64 written, qint64 total)
     const int scale = total > 1000000 ? 1000 : 1;
     m_exportProgress->setRange(0, total > 0 ? int(total / scale) : 0);
     m_exportProgress->setValue(int(qMin(written, total) / scale));
-    m_exportCountLabel->setText(total > 0 ? QStringLiteral("%1 / %2").arg(qMin(written, total)).arg(total) : QString());
+    m_exportCountLabel->setText(total > 0 ? QStringLiteral("%1 / %2").arg(QLocale().toString(qMin(written, total)), QLocale().toString(total)) : QString());
 }
 
 bool ZOVAMoreController::chineseDates() const

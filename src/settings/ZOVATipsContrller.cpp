@@ -32,6 +32,7 @@ void ZOVATipsContrller::viewDidLoad()
     m_tipsTableView = new QListWidget(this);
     m_tipsTableView->setFrameShape(QFrame::NoFrame);
     m_tipsTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tipsTableView->setFocusPolicy(Qt::NoFocus);
     m_tipsTableView->setStyleSheet(QStringLiteral(
         "QListWidget { background: white; } QListWidget::item { border-bottom: 1px solid #e0e0e0; color: #222; }"
         "QListWidget::item:selected, QListWidget::item:pressed { background: #d9d9d9; color: #222; }"));
