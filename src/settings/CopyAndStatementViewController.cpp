@@ -1,6 +1,7 @@
 #include "CopyAndStatementViewController.h"
 
 #include "I18NDriver.h"
+#include "PageBackground.h"
 #include "ZOVANavigationBar.h"
 
 #include <QTextBrowser>
@@ -12,10 +13,7 @@ CopyAndStatementViewController::CopyAndStatementViewController(bool tall, QWidge
 
 void CopyAndStatementViewController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    fillPageBackground(this, Qt::white);
     I18NDriver &driver = I18NDriver::defaultDriver();
     initLeftButtonItem(driver.getString(QStringLiteral("Back_Title")), [this] { popViewController(); });
     m_contentTextView = new QTextBrowser(this);

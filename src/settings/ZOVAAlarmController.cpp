@@ -1,6 +1,7 @@
 #include "ZOVAAlarmController.h"
 
 #include "I18NDriver.h"
+#include "PageBackground.h"
 #include "UISwitch.h"
 #include "WheelPicker.h"
 #include "ZOVANavigationBar.h"
@@ -42,10 +43,7 @@ QPushButton *ZOVAAlarmController::makeRow(int y, const char *captionKey, QLabel 
 
 void ZOVAAlarmController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 238, 241));
-    setPalette(pal);
+    fillPageBackground(this);
     setTitle(tr18("Alarm_title"));
     initLeftButtonItem(tr18("Cancel_Title"), [this] { cancelBtnAction(); });
     initRightButtonItem(tr18("Done_Title"), [this] { doneBtnAction(); });

@@ -2,6 +2,7 @@
 
 #include "CopyAndStatementViewController.h"
 #include "I18NDriver.h"
+#include "PageBackground.h"
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "UIImageVSExtensions.h"
@@ -70,10 +71,7 @@ QPushButton *ZOVAMoreController::makeRowButton(QWidget *parent, const char *key,
 
 void ZOVAMoreController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 238, 241));
-    setPalette(pal);
+    fillPageBackground(this);
 
     m_model = MoreTabModel::fromBundle();
     initBackButtonItem(tr18("Meter_Title"));

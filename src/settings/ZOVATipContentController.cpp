@@ -1,6 +1,7 @@
 #include "ZOVATipContentController.h"
 
 #include "I18NDriver.h"
+#include "PageBackground.h"
 #include "TipsModel.h"
 #include "ZOVANavigationBar.h"
 
@@ -14,10 +15,7 @@ ZOVATipContentController::ZOVATipContentController(QWidget *parent)
 
 void ZOVATipContentController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    fillPageBackground(this, Qt::white);
     I18NDriver &driver = I18NDriver::defaultDriver();
     initLeftButtonItem(driver.getString(QStringLiteral("Back_Title")), [this] { popViewController(); });
     m_tableSourceArray = TipsModel::lines(m_cellIndex, driver.getCurrentLanguage());

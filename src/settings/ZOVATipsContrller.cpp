@@ -1,6 +1,7 @@
 #include "ZOVATipsContrller.h"
 
 #include "I18NDriver.h"
+#include "PageBackground.h"
 #include "TipsModel.h"
 #include "ZOVANavigationBar.h"
 #include "ZOVATipContentController.h"
@@ -21,10 +22,7 @@ ZOVATipsContrller::ZOVATipsContrller(QWidget *parent) : ZOVARootController(QStri
 
 void ZOVATipsContrller::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 238, 241));
-    setPalette(pal);
+    fillPageBackground(this);
     for (const QString &key : TipsModel::titleKeys())
         m_titleArray << tr18(key);
     initLeftButtonItem(tr18(QStringLiteral("Back_Title")), [this] { popViewController(); });

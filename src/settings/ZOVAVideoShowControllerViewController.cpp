@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "Logging.h"
+#include "PageBackground.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -47,10 +48,7 @@ QUrl ZOVAVideoShowControllerViewController::clipUrl()
 
 void ZOVAVideoShowControllerViewController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    fillPageBackground(this, Qt::black);
     const QUrl url = clipUrl();
     if (url.isEmpty()) {
         qCWarning(lcSettings) << "intro video: no clip to play";
