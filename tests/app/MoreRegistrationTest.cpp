@@ -1,6 +1,7 @@
 // The More tab's root and the Developer menu's two screens are reachable from the app.
 #include "AppFixture.h"
 
+#include "MainViewController.h"
 #include "ScreenFactories.h"
 #include "ScreenHost.h"
 #include "ZOVAAlarmController.h"
@@ -8,6 +9,8 @@
 #include "ZOVAVideoShowControllerViewController.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -54,6 +57,18 @@ TEST_F(MoreRegistrationTest, LaunchRegistersTheMoreTabAndTheDeveloperScreens)
     QTest::qWait(100);
     EXPECT_EQ(delegate.screenHost()->topScreen(), live); // back on the one live screen
     ZOVAVideoShowControllerViewController::setVideoPathForTesting(QString());
+
+    // The live screen's More button opens the tab container on it.
+    auto *main = qobject_cast<MainViewController *>(live);
+    ASSERT_TRUE(main);
+    main->moreButtonAction();
+    QCoreApplication::processEvents();
+    auto *more = delegate.screenHost()->findChild<ZOVAMoreController *>();
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->isVisible());
+    QDir shots(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
+    shots.mkpath(QStringLiteral("."));
+    delegate.window()->grab().save(shots.filePath(QStringLiteral("app-more-tab.png")));
 }
 
 } // namespace
