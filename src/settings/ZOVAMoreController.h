@@ -82,7 +82,8 @@ private:
     UISwitch *m_icloudSwitch = nullptr;
     QListWidget *m_moreTableView = nullptr;
     ImageView *m_specialHonoredImageView = nullptr;
-    QWidget *m_exportingView = nullptr;
+    // Lives on the window while shown, so it may go with the window first.
+    QPointer<QWidget> m_exportingView;
     QLabel *m_exportViewTitleLabel = nullptr;
     QLabel *m_exportCountLabel = nullptr;
     QProgressBar *m_exportProgress = nullptr;

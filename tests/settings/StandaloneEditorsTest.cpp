@@ -8,6 +8,7 @@
 #include "ZOVAVideoShowControllerViewController.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,13 @@ TEST(IntroVideo, ReturnsOnceToTheScreenUnderneath)
         auto *intro = new ZOVAVideoShowControllerViewController;
         QSignalSpy left(intro, &ZOVAVideoShowControllerViewController::wentToNextController);
         host.presentScreen(intro);
+        if (!missing) {
+            QTest::qWait(1200);
+            if (left.count() == 0)
+                // The video surface is a native window of its own: grab the screen, not the widget.
+                host.screen()->grabWindow(0, host.x(), host.y(), host.width(), host.height())
+                    .save(screenshotPath(QStringLiteral("intro-video.png")));
+        }
         // Playback ends, fails or finds no clip: each leads back.
         EXPECT_TRUE(left.count() == 1 || left.wait(60000));
         QTest::qWait(50);
