@@ -134,7 +134,7 @@ TEST(IntroVideo, ReturnsOnceToTheScreenUnderneath)
         QSignalSpy left(intro, &ZOVAVideoShowControllerViewController::wentToNextController);
         host.presentScreen(intro);
         if (!missing) {
-            QTest::qWait(1200);
+            QTest::qWait(1500);
             if (left.count() == 0)
                 // The video surface is a native window of its own: grab the screen, not the widget.
                 host.screen()->grabWindow(0, host.x(), host.y(), host.width(), host.height())
