@@ -14,6 +14,7 @@
 #include "LocalNotificationCenter.h"
 #include "Logging.h"
 #include "MainScreen.h"
+#include "MeterProblemAlerts.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ScreenHost.h"
@@ -60,6 +61,8 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch()
         problems << *problem;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
+    else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath()))
+        problems << *store;
     return problems;
 }
 
@@ -153,6 +156,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
 
     AccessoryManager &meters = AccessoryManager::sharedAccessoryManager();
+    m_meterAlerts = new MeterProblemAlerts(meters, this);
+    for (const QString &message : m_meterAlerts->takeCurrentMessages())
+        m_problems << StartupProblem{StartupProblem::MeterUnavailable, message};
     if (auto problem = StartupCheck::checkMeters(int(meters.configuredMeters().size()),
                                                  int(meters.connectedAccessories().size())))
         m_problems << *problem;
@@ -284,7 +290,7 @@ void AppDelegate::applicationDidEnterBackground()
     if (m_inBackground || m_terminated)
         return;
     m_inBackground = true;
-    qCInfo(lcApp) << "entering the background";
+    qCDebug(lcApp) << "entering the background";
     IdleTimer::shared().setIdleTimerDisabled(false);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(Notifications::Cancel);
@@ -372,13 +378,13 @@ void AppDelegate::startReconnectTimer()
     if (m_timer.isActive())
         return;
     ++m_timersStarted;
-    qCInfo(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
+    qCDebug(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
     m_timer.start();
 }
 
 void AppDelegate::stopReconnectTimer()
 {
     if (m_timer.isActive())
-        qCInfo(lcApp) << "meter session set up again; reconnecting stops";
+        qCDebug(lcApp) << "meter session set up again; reconnecting stops";
     m_timer.stop();
 }

@@ -267,7 +267,7 @@ void TestProtocolViewController::adoptMeterModel()
         return;
     const int model = deviceTypeForAccessoryName(meters.first()->name());
     devicetype = model;
-    qCInfo(lcApp).noquote() << "link test: model code" << model << "from the meter name" << meters.first()->name();
+    qCDebug(lcApp).noquote() << "link test: model code" << model << "from the meter name" << meters.first()->name();
 }
 
 void TestProtocolViewController::updateStatus()

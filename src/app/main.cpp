@@ -105,6 +105,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Try 'zova --help'.\n");
         return 2;
     }
+    for (const QString &warning : options.warnings)
+        qCWarning(lcApp).noquote() << warning;
     quitOnSignals(app);
 
     // Before anything reads the settings file or writes into Documents.

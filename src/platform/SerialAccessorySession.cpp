@@ -3,6 +3,7 @@
 #include "Accessory.h"
 #include "AccessoryManager.h"
 #include "Logging.h"
+#include "SerialDeviceCheck.h"
 
 #include <QMetaObject>
 
@@ -26,7 +27,7 @@ SerialAccessorySession *SerialAccessorySession::open(Accessory *accessory, const
 {
     auto *session = new SerialAccessorySession(accessory, protocolString, parent);
     QSerialPort &port = session->m_port;
-    port.setPortName(accessory->devicePath());
+    port.setPortName(SerialDeviceCheck::portName(accessory->devicePath()));
     port.setBaudRate(baudRate);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
