@@ -47,12 +47,18 @@ std::optional<SerialDeviceCheck::Failure> SerialDeviceCheck::probe(const QString
         return Failure{Reason::NotSerial, QStringLiteral("not a terminal")};
 
     // Another program's serial port holds the device's lock file (or its exclusive mode).
-    QSerialPort port(portName(devicePath));
-    if (!port.open(QIODevice::ReadWrite)) {
-        const Reason reason = port.error() == QSerialPort::PermissionError ? Reason::Busy : Reason::Other;
-        return Failure{reason, port.errorString()};
+    // The lock is named after the path it was opened by: ask under both names of a link.
+    QStringList names{devicePath};
+    if (portName(devicePath) != devicePath)
+        names << portName(devicePath);
+    for (const QString &name : std::as_const(names)) {
+        QSerialPort port(name);
+        if (!port.open(QIODevice::ReadWrite)) {
+            const Reason reason = port.error() == QSerialPort::PermissionError ? Reason::Busy : Reason::Other;
+            return Failure{reason, port.errorString()};
+        }
+        port.close();
     }
-    port.close();
     return std::nullopt;
 }
 

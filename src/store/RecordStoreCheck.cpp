@@ -84,6 +84,27 @@ bool hasAllTables(const QString &path)
     return all;
 }
 
+// A view, index or trigger under a table's name keeps the table from being created; seen
+// before anything is written, so the kept file is the user's file as it was.
+bool tableNameTaken(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    bool taken = false;
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? COLLATE NOCASE",
+                              -1, &query, nullptr) == SQLITE_OK) {
+        for (const char *table : kTables) {
+            sqlite3_reset(query);
+            sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+            taken = taken || (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) > 0);
+        }
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return taken;
+}
+
 bool createTables(const QString &path)
 {
     return ZOVADBManager::defaultManager().createAllTableNeeded() && hasAllTables(path);
@@ -117,6 +138,8 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
         return Result{Outcome::Unwritable, problem, QString()};
     }
     Problem problem = integrityProblem(path);
+    if (problem == Problem::None && tableNameTaken(path))
+        problem = Problem::Tables;
     if (problem == Problem::None) {
         if (createTables(path))
             return Result{Outcome::Sound, Problem::None, QString()};

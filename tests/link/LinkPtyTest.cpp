@@ -10,6 +10,7 @@
 #include "BTDriver.h"
 #include "DeviceType.h"
 #include "LogCapture.h"
+#include "WithoutFileOverride.h"
 #include "ZPRMobileManager.h"
 
 #include <QDir>
@@ -28,10 +29,7 @@
 #include <iostream>
 #include <memory>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #ifdef ZOVA_HAVE_METER_SIM_LIB
 #include "MeterSimulator.h"
@@ -222,39 +220,6 @@ TEST_F(LinkPtyTest, MissingDeviceIsReportedOnceAndPickedUpWhenItAppears)
     EXPECT_EQ(notes.setups.value(0, -1), 1);
     EXPECT_TRUE(driver().isBluetoothConnected());
 }
-
-// Lowers the effective capabilities that let root ignore file permissions.
-class WithoutFileOverride
-{
-public:
-    WithoutFileOverride()
-    {
-        if (::geteuid() != 0) {
-            m_ok = true;
-            return;
-        }
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_ok = ::syscall(SYS_capset, &m_header, lowered) == 0;
-        m_restore = m_ok;
-    }
-    ~WithoutFileOverride()
-    {
-        if (m_restore)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_ok = false;
-    bool m_restore = false;
-};
 
 // A device that is there but cannot be opened is no meter: no connect report, no link, one
 // report per reason (not one a second), tried every second, linked about a second after it
