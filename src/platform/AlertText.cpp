@@ -13,6 +13,20 @@ QString AlertText::plain(const QString &message)
     return text;
 }
 
+QString AlertText::unbroken(const QString &text)
+{
+    // Rich text keeps no-wrap only for whole paragraphs; inline, no-break spaces and word
+    // joiners between all characters keep the line breaker out (it breaks after '/', '-'...).
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0)
+            out += QChar(WordJoiner);
+        out += text.at(i) == QLatin1Char(' ') ? QChar(NoBreakSpace) : text.at(i);
+    }
+    return out;
+}
+
 QString AlertText::html(const QString &message)
 {
     QString out;
@@ -26,8 +40,7 @@ QString AlertText::html(const QString &message)
             break;
         }
         out += message.mid(i, begin - i).toHtmlEscaped();
-        out += QStringLiteral("<span style=\"white-space:pre\">")
-             + message.mid(begin + 1, end - begin - 1).toHtmlEscaped() + QStringLiteral("</span>");
+        out += unbroken(message.mid(begin + 1, end - begin - 1)).toHtmlEscaped();
         i = end + 1;
     }
     out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));

@@ -14,7 +14,11 @@ public:
     static QString plain(const QString &message);
     // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken.
     static QString html(const QString &message);
+    // The text with every break opportunity inside it taken away.
+    static QString unbroken(const QString &text);
 
     static constexpr char16_t Begin = u'\u2068';
     static constexpr char16_t End = u'\u2069';
+    static constexpr char16_t WordJoiner = u'\u2060';
+    static constexpr char16_t NoBreakSpace = u'\u00a0';
 };
