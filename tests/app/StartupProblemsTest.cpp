@@ -210,12 +210,17 @@ TEST_F(StartupProblemsTest, ADocumentsFolderThatCannotBeWrittenIsTold)
 
 TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the regular-file case covers root";
     const QString documents = AppPaths::documents();
     ASSERT_TRUE(QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const auto problem = StartupCheck::checkDocuments(documents);
+    std::optional<StartupProblem> problem;
+    {
+        WithoutFileOverride restricted;
+        if (restricted.ok())
+            problem = StartupCheck::checkDocuments(documents);
+    }
     QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!problem && ::geteuid() == 0)
+        GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->kind, StartupProblem::DocumentsUnwritable);
 }
