@@ -12,7 +12,7 @@
 #include <QDebug>
 
 namespace {
-// Named in the one console line per link change; the meter is gone by the time a loss is told.
+// Named in the console line of a new link (and the trace of its loss, when the meter is gone).
 QString &lastLinkedMeter()
 {
     static QString name;
@@ -154,7 +154,8 @@ void BTDriver::connectionSessionWasSetup(bool connected)
 void BTDriver::connectionWasDisconnected()
 {
     qCDebug(lcLink) << "connectionWasDisconnected";
-    qCInfo(lcLink).noquote() << "link to meter" << lastLinkedMeter() << "lost";
+    // The layer that lost it has said why, once, at warning level.
+    qCDebug(lcLink).noquote() << "link to meter" << lastLinkedMeter() << "lost";
     if (m_delegate)
         m_delegate->connectionWasLost();
     NotificationCenter::defaultCenter().post(Notifications::ConnectionLost);

@@ -233,7 +233,7 @@ void AccessoryManager::poll(Watched &watched)
     const QPointer<Accessory> gone = watched.accessory;
     watched.accessory = nullptr;
     if (gone)
-        qCWarning(lcPlatform).noquote() << "meter" << gone->displayName() << "went away";
+        qCDebug(lcPlatform).noquote() << "meter" << gone->displayName() << "went away";
     // Last: observers of the reports may change the list `watched` lives in.
     setFailure(watched, SerialDeviceCheck::Failure{SerialDeviceCheck::Reason::Missing, QStringLiteral("no such file")});
     if (gone)
