@@ -234,8 +234,8 @@ void AppDelegate::reportStartupProblems()
         return;
     QStringList messages;
     for (const StartupProblem &problem : std::as_const(m_problems)) {
-        // A meter that is configured but away is not worth an alert: the app connects when
-        // it comes. Only a missing configuration needs the user.
+        // Configured meters that are not there each have a report of their own, naming the
+        // device and why; the general line would only repeat it.
         if (problem.kind == StartupProblem::NoMeter
             && !AccessoryManager::sharedAccessoryManager().configuredMeters().isEmpty())
             continue;
