@@ -17,6 +17,7 @@
 #include "Logging.h"
 #include "MailComposer.h"
 #include "MainScreen.h"
+#include "MeterProblemAlerts.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ScreenHost.h"
@@ -63,6 +64,8 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch()
         problems << *problem;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
+    else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath()))
+        problems << *store;
     return problems;
 }
 
@@ -157,6 +160,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
 
     AccessoryManager &meters = AccessoryManager::sharedAccessoryManager();
+    m_meterAlerts = new MeterProblemAlerts(meters, this);
+    for (const QString &message : m_meterAlerts->takeCurrentMessages())
+        m_problems << StartupProblem{StartupProblem::MeterUnavailable, message};
     if (auto problem = StartupCheck::checkMeters(int(meters.configuredMeters().size()),
                                                  int(meters.connectedAccessories().size())))
         m_problems << *problem;
@@ -236,8 +242,8 @@ void AppDelegate::reportStartupProblems()
         return;
     QStringList messages;
     for (const StartupProblem &problem : std::as_const(m_problems)) {
-        // A meter that is configured but away is not worth an alert: the app connects when
-        // it comes. Only a missing configuration needs the user.
+        // Configured meters that are not there each have a report of their own, naming the
+        // device and why; the general line would only repeat it.
         if (problem.kind == StartupProblem::NoMeter
             && !AccessoryManager::sharedAccessoryManager().configuredMeters().isEmpty())
             continue;
@@ -292,7 +298,7 @@ void AppDelegate::applicationDidEnterBackground()
     if (m_inBackground || m_terminated)
         return;
     m_inBackground = true;
-    qCInfo(lcApp) << "entering the background";
+    qCDebug(lcApp) << "entering the background";
     IdleTimer::shared().setIdleTimerDisabled(false);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(Notifications::Cancel);
@@ -380,13 +386,13 @@ void AppDelegate::startReconnectTimer()
     if (m_timer.isActive())
         return;
     ++m_timersStarted;
-    qCInfo(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
+    qCDebug(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
     m_timer.start();
 }
 
 void AppDelegate::stopReconnectTimer()
 {
     if (m_timer.isActive())
-        qCInfo(lcApp) << "meter session set up again; reconnecting stops";
+        qCDebug(lcApp) << "meter session set up again; reconnecting stops";
     m_timer.stop();
 }

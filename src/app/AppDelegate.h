@@ -18,6 +18,7 @@
 #include <vector>
 
 class BTDataManager;
+class MeterProblemAlerts;
 class QGuiApplication;
 class QMainWindow;
 struct LocalNotification;
@@ -109,6 +110,7 @@ private:
     QPointer<HostedScreen> m_viewController;
     QPointer<TestProtocolViewController> m_linkTest;
     QPointer<TestPickerViewController> m_pickerTest;
+    QPointer<MeterProblemAlerts> m_meterAlerts;
     QTimer m_timer;
     int m_timersStarted = 0;
     int m_screenHeight = 568;

@@ -1,5 +1,6 @@
 // zova: the ZOVA Meter application.
 #include "AlertDialogPresenter.h"
+#include "AppStyle.h"
 #include "AppDelegate.h"
 #include "AppOptions.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(
         Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
     QGuiApplication::setDesktopFileName(QStringLiteral("zova"));
+    AppStyle::apply(app);
 
     const AppOptions options = AppOptions::parse(QCoreApplication::arguments());
     if (options.helpRequested) {
@@ -105,6 +107,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Try 'zova --help'.\n");
         return 2;
     }
+    for (const QString &warning : options.warnings)
+        qCWarning(lcApp).noquote() << warning;
     quitOnSignals(app);
 
     // Before anything reads the settings file or writes into Documents.

@@ -611,7 +611,7 @@ void MainViewController::viewWillAppear(bool animated)
     const int orientation = m_orientationSource ? m_orientationSource() : 1;
     willAnimateRotationToInterfaceOrientation(orientation, 1.0);
     if (!m_is568) {
-        qCInfo(lcLive, "[[UIDevice currentDevice]orientation]:%d", orientation);
+        qCDebug(lcLive, "[[UIDevice currentDevice]orientation]:%d", orientation);
         shouldAutorotateToInterfaceOrientation(orientation);
     }
 }
