@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class ZOVAPopView;
+#include "ZOVAPopView.h"
 
 // Up to five recordings (lineMode 0) or project records (lineMode 1) as polylines over a
 // dashed grid. Drag moves the origin, a pinch (or Ctrl+wheel) changes the zoom, a tap on a
@@ -30,6 +30,8 @@ public:
     bool needPoint() const { return m_needPoint; }
     void setNeedPoint(bool on);
     ZOVAPopView *popView() const { return m_popView; }
+    // Hides the pop-up 3 s after a tap.
+    QTimer *hideTimer() { return &m_hideTimer; }
     // Points of each line as the last paint placed them.
     const std::vector<std::vector<DragCurveGeometry::Point>> &lineTables() const { return m_lines; }
 

@@ -63,13 +63,13 @@ MultiLineGeometry::WidthPass MultiLineGeometry::widthPass(const std::vector<int>
 
 MultiLineGeometry::Content MultiLineGeometry::content(const WidthPass &pass)
 {
+    // A width of 270 or less changes nothing; the last wider one sets size and offset.
     Content c;
     if (pass.sizeWidth) {
         c.resize = true;
         c.width = *pass.sizeWidth + 30;
+        c.offset = c.width - kVisibleWidth;
     }
-    if (pass.offsetWidth && *pass.offsetWidth > kVisibleWidth)
-        c.offset = *pass.offsetWidth + 30 - kVisibleWidth;
     return c;
 }
 

@@ -38,7 +38,7 @@ public:
 
     // Content width at creation: the widest series, (count + 1) * 270 / xTime, at least the frame.
     static double initialContentWidth(const std::vector<int> &counts, double xTime, double frameWidth);
-    // Width pass: the last width above 270 (for the size) and the last one (for the offset).
+    // Width pass: the last reported width above 270, and the last one reported.
     struct WidthPass
     {
         std::optional<double> sizeWidth;

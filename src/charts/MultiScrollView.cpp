@@ -61,9 +61,10 @@ void MultiScrollView::setScrollViewSize(const MultiLineGeometry::WidthPass &pass
     if (m_popView)
         m_popView->hide();
     const MultiLineGeometry::Content c = MultiLineGeometry::content(pass);
-    if (c.resize)
+    if (c.resize) {
         m_lineView->resize(int(c.width), height());
-    m_scroll->horizontalScrollBar()->setValue(int(c.offset));
+        m_scroll->horizontalScrollBar()->setValue(int(c.offset));
+    }
     syncMarkers();
 }
 
