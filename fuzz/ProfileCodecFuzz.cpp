@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QVariantMap decoded = ReplyDecoder::decode(receive, reply, form);
         check(decoded.size() <= 2 * fieldCount + 1);
         for (const QVariant &v : decoded)
-            check(v.toByteArray().size() <= 2 * reply.size() + 2);
+            check(v.toByteArray().size() <= 2 * reply.size() + 22);  // hex text, or a 64-bit decimal
     }
     (void)ReplyDecoder::getFunction(reply);
     return 0;

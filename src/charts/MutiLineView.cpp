@@ -2,7 +2,8 @@
 
 #include "CompareChartView.h"
 
-#include <QGestureEvent>
+#include "ChartPinchInput.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
@@ -114,26 +115,15 @@ void MutiLineView::syncMarkers(const QRectF &visible)
 
 bool MutiLineView::event(QEvent *e)
 {
-    if (e->type() == QEvent::Gesture) {
-        auto *ge = static_cast<QGestureEvent *>(e);
-        if (auto *pinch = static_cast<QPinchGesture *>(ge->gesture(Qt::PinchGesture))) {
-            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
-                pinchDetected(pinch->scaleFactor() > 1.0);
-            ge->accept(pinch);
-            return true;
-        }
-    }
+    if (ChartPinchInput::pinchStep(e, [this](bool positive) { pinchDetected(positive); }))
+        return true;
     return QWidget::event(e);
 }
 
 void MutiLineView::wheelEvent(QWheelEvent *e)
 {
-    if ((e->modifiers() & Qt::ControlModifier) && e->angleDelta().y() != 0) {
-        pinchDetected(e->angleDelta().y() > 0);
-        e->accept();
-        return;
-    }
-    QWidget::wheelEvent(e);
+    if (!(ChartPinchInput::wheelStep(e, [this](bool positive) { pinchDetected(positive); })))
+        QWidget::wheelEvent(e);
 }
 
 void MutiLineView::paintEvent(QPaintEvent *event)

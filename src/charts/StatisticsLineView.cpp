@@ -1,6 +1,7 @@
 #include "StatisticsLineView.h"
 
-#include <QGestureEvent>
+#include "ChartPinchInput.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
@@ -90,27 +91,15 @@ void StatisticsLineView::pinchDetected(bool positiveVelocity)
 
 bool StatisticsLineView::event(QEvent *e)
 {
-    if (e->type() == QEvent::Gesture && m_needGesture) {
-        auto *ge = static_cast<QGestureEvent *>(e);
-        if (auto *pinch = static_cast<QPinchGesture *>(ge->gesture(Qt::PinchGesture))) {
-            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
-                pinchDetected(pinch->scaleFactor() > 1.0);
-            ge->accept(pinch);
-            return true;
-        }
-    }
+    if (m_needGesture && ChartPinchInput::pinchStep(e, [this](bool positive) { pinchDetected(positive); }))
+        return true;
     return QWidget::event(e);
 }
 
 void StatisticsLineView::wheelEvent(QWheelEvent *e)
 {
-    // Ctrl+wheel is the desktop's pinch.
-    if (m_needGesture && (e->modifiers() & Qt::ControlModifier) && e->angleDelta().y() != 0) {
-        pinchDetected(e->angleDelta().y() > 0);
-        e->accept();
-        return;
-    }
-    QWidget::wheelEvent(e);
+    if (!(m_needGesture && ChartPinchInput::wheelStep(e, [this](bool positive) { pinchDetected(positive); })))
+        QWidget::wheelEvent(e);
 }
 
 void StatisticsLineView::paintEvent(QPaintEvent *event)

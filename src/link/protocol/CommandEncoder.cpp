@@ -51,6 +51,21 @@ std::optional<QVariantList> configOf(const std::optional<QVariantMap> &command)
     return it->toList();
 }
 
+// The command's "package_header": none when absent; false when it is no text.
+bool headerOf(const QVariantMap &command, QString *header, bool *has)
+{
+    const auto it = command.constFind(kHeader);
+    *has = it != command.constEnd();
+    if (!*has)
+        return true;
+    if (it->typeId() != QMetaType::QString) {
+        qCWarning(lcLink) << "command profile: \"package_header\" is no text";
+        return false;
+    }
+    *header = it->toString();
+    return true;
+}
+
 int byteCount(const QString &pairs)
 {
     return pairs.isEmpty() ? 0 : int((pairs.size() + 1) / 3);
@@ -133,15 +148,8 @@ std::optional<CommandEncoder::Joined> CommandEncoder::joinGroups(const std::opti
         parts << pairs;
     }
     joined.pairs = parts.join(QLatin1Char(' '));
-    const auto header = command->constFind(kHeader);
-    if (header != command->constEnd()) {
-        if (header->typeId() != QMetaType::QString) {
-            qCWarning(lcLink) << "command profile: \"package_header\" is no text";
-            return std::nullopt;
-        }
-        joined.header = header->toString();
-        joined.hasHeader = true;
-    }
+    if (!headerOf(*command, &joined.header, &joined.hasHeader))
+        return std::nullopt;
     return joined;
 }
 
@@ -171,15 +179,9 @@ std::optional<CommandEncoder::RawResult> CommandEncoder::buildRaw(const std::opt
     if (!config)
         return std::nullopt;
     RawResult result;
-    const auto header = command->constFind(kHeader);
-    if (header != command->constEnd()) {
-        if (header->typeId() != QMetaType::QString) {
-            qCWarning(lcLink) << "command profile: \"package_header\" is no text";
-            result.stop = Stop::WrongKind;
-            return result;
-        }
-        result.header = header->toString();
-        result.hasHeader = true;
+    if (!headerOf(*command, &result.header, &result.hasHeader)) {
+        result.stop = Stop::WrongKind;
+        return result;
     }
     for (const QVariant &g : *config) {
         if (!isMap(g)) {

@@ -63,10 +63,10 @@ void readBits(const QString &name, const QVariantMap &field, const FieldRange &r
         const QVariantMap bit = it->toMap();
         const qint64 beginBit = ProfileNumbers::integer(bit.value(QStringLiteral("beginBit")));
         const qint64 endBit = ProfileNumbers::integer(bit.value(QStringLiteral("endBit")));
-        const qint64 width = endBit - beginBit + 1;
         int value = 0;
-        if (beginBit >= 0 && beginBit <= 7 && width >= 1 && width <= 8)
-            value = (byte >> beginBit) & ReplyDecoder::rightShiftByte(int(width));
+        // Both ends checked before any arithmetic: profile numbers can be anything.
+        if (beginBit >= 0 && beginBit <= 7 && endBit >= beginBit && endBit <= beginBit + 7)
+            value = (byte >> beginBit) & ReplyDecoder::rightShiftByte(int(endBit - beginBit + 1));
         result.insert(name + QLatin1Char('-') + it.key(), QString::number(value));
     }
 }

@@ -68,6 +68,8 @@ TEST(ReplyDecoder, BitFieldsComeFromTheFieldsFirstByte)
         {"byte begin / 2: field from digit 3 reads byte 1 (0x34)", 3, 4, 4, 7, QStringLiteral("3")},
         {"one digit field reads 0", 2, 2, 0, 7, QStringLiteral("0")},
         {"field beyond the data has none", 6, 7, 0, 7, QVariant()},
+        {"hostile begin bit", 0, 1, std::numeric_limits<qlonglong>::min(), 0, QStringLiteral("0")},
+        {"hostile end bit", 0, 1, 0, std::numeric_limits<qlonglong>::max(), QStringLiteral("0")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
