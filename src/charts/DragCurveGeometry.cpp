@@ -8,7 +8,7 @@
 
 namespace {
 
-// Whole part as an integer, held far inside the type (a dragged origin can be anywhere).
+// The integer of a value truncated toward zero, held far inside the type (a dragged origin can be anywhere).
 long long wholePart(double v)
 {
     if (!std::isfinite(v))

@@ -13,7 +13,7 @@ class MutiLineView;
 #include "ZOVAPopView.h"
 
 // The multi-line chart's scroll container over the "char_bg" picture: sizes the content,
-// keeps the markers of the visible part, and shows a tapped reading in a pop-up. The
+// keeps the markers of what is in sight, and shows a tapped reading in a pop-up. The
 // first tap on a marker shows the pop-up, a second tap on the same marker hides it, and a
 // pop-up closed by its timer comes back with the next tap. The last tapped marker is kept
 // under "LAST_POINT" as "<series> <reading>".

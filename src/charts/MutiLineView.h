@@ -12,7 +12,7 @@
 
 // Content of the multi-line statistics chart: the series' curves, sample numbers and grid,
 // with a marker (StatisticsPointCircle) on every point in sight. Markers are made for the
-// visible part only and kept between paints, so long series cost no widget per reading.
+// points in sight only and kept between paints, so long series cost no widget per reading.
 // A pinch (or Ctrl+wheel) changes the samples shown across 270 points.
 class MutiLineView : public QWidget, public StatisticsPointCircleDelegate
 {
