@@ -73,12 +73,12 @@ MultiLineGeometry::Content MultiLineGeometry::content(const WidthPass &pass)
     return c;
 }
 
-std::vector<MultiLineGeometry::Label> MultiLineGeometry::sampleLabels(int count, double height, double xTime)
+std::vector<MultiLineGeometry::Label> MultiLineGeometry::sampleLabels(int count, double height, double xTime, int from,
+                                                                     int to)
 {
     const double s = sampleWidth(xTime);
     std::vector<Label> labels;
-    labels.reserve(size_t(std::max(count + 1, 0)));
-    for (int k = 0; k <= count; ++k) {
+    for (int k = std::max(from, 0); k <= std::min(count, to); ++k) {
         const double x = k == 0 ? -5.0 : s * k - 7.5;
         labels.push_back({QRectF(x, height - kLabelBand, 15, 15), QString::number(k)});
     }

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -58,8 +59,8 @@ public:
         QRectF rect;
         QString text;
     };
-    // Sample numbers 0 to count under a series.
-    static std::vector<Label> sampleLabels(int count, double height, double xTime);
+    // Sample numbers 0 to count under a series (only those from `from` to `to`, when given).
+    static std::vector<Label> sampleLabels(int count, double height, double xTime, int from = 0, int to = INT_MAX);
     // The eight value labels of the outer view, from the minimum upward.
     static std::vector<Label> valueLabels(double containerHeight, Bounds b);
     // Grid lines of the content; horizontal rows every sample width, or 27 for project records.

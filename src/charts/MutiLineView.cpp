@@ -9,6 +9,9 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 MutiLineView::MutiLineView(const QRect &frame, const MultiLineSeries &series, const QStringList &colors,
                            const QStringList &images, QWidget *parent)
     : QWidget(parent)
@@ -140,9 +143,14 @@ void MutiLineView::paintEvent(QPaintEvent *event)
         const auto &list = m_series.series[i];
         if (list.empty())
             continue;
-        QPainterPath path(MultiLineGeometry::pointOf(0, list[0].value, h, m_xTime, m_bounds));
-        for (size_t j = 1; j < list.size(); ++j)
-            path.lineTo(MultiLineGeometry::pointOf(int(j), list[j].value, h, m_xTime, m_bounds));
+        // Only the stretch of the curve that crosses the exposed strip.
+        const double s = MultiLineGeometry::sampleWidth(m_xTime);
+        const long long n = (long long)list.size();
+        const long long from = std::clamp((long long)std::floor(exposed.left() / s) - 2, 0LL, n - 1);
+        const long long to = std::clamp((long long)std::ceil(exposed.right() / s) + 1, from, n - 1);
+        QPainterPath path(MultiLineGeometry::pointOf(int(from), list[size_t(from)].value, h, m_xTime, m_bounds));
+        for (long long j = from + 1; j <= to; ++j)
+            path.lineTo(MultiLineGeometry::pointOf(int(j), list[size_t(j)].value, h, m_xTime, m_bounds));
         const QColor color = list.size() > 1 && int(i) < m_colors.size()
             ? CompareChartView::colorFromText(m_colors[int(i)])
             : QColor(0, 185, 231);
@@ -150,7 +158,8 @@ void MutiLineView::paintEvent(QPaintEvent *event)
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
         p.setPen(Qt::black);
-        for (const MultiLineGeometry::Label &label : MultiLineGeometry::sampleLabels(int(list.size()), h, m_xTime)) {
+        for (const MultiLineGeometry::Label &label :
+             MultiLineGeometry::sampleLabels(int(n), h, m_xTime, int(from), int(to) + 2)) {
             if (label.rect.intersects(exposed))
                 p.drawText(label.rect, Qt::AlignCenter, label.text);
         }
