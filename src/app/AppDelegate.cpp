@@ -201,6 +201,7 @@ void AppDelegate::buildMenus()
     QAction *linkTest = developer->addAction(QStringLiteral("&Link test"), this, [this] { showLinkTest(); });
     linkTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     developer->addAction(QStringLiteral("&Picker test"), this, [this] { showPickerTest(); });
+    developer->addAction(QStringLiteral("&Chart gallery"), this, [this] { showChartGallery(); });
 }
 
 void AppDelegate::rotate()
@@ -229,6 +230,11 @@ TestProtocolViewController *AppDelegate::showLinkTest()
 TestPickerViewController *AppDelegate::showPickerTest()
 {
     return presentOnce(m_host.data(), m_pickerTest);
+}
+
+ChartGalleryViewController *AppDelegate::showChartGallery()
+{
+    return presentOnce(m_host.data(), m_chartGallery);
 }
 
 QMainWindow *AppDelegate::window() const

@@ -4,6 +4,7 @@
 #include "HostedScreen.h"
 #include "ScreenHost.h"
 #include "TestPickerViewController.h"
+#include "ChartGalleryViewController.h"
 #include "TestProtocolViewController.h"
 #include "NotificationCenter.h"
 #include "StartupCheck.h"
@@ -84,6 +85,7 @@ public:
     // Developer screens, presented over whatever is shown (the open one when already up).
     TestProtocolViewController *showLinkTest();
     TestPickerViewController *showPickerTest();
+    ChartGalleryViewController *showChartGallery();
 
     bool isReconnectTimerActive() const { return m_timer.isActive(); }
     const QTimer &reconnectTimer() const { return m_timer; }
@@ -111,6 +113,7 @@ private:
     QPointer<TestProtocolViewController> m_linkTest;
     QPointer<TestPickerViewController> m_pickerTest;
     QPointer<MeterProblemAlerts> m_meterAlerts;
+    QPointer<ChartGalleryViewController> m_chartGallery;
     QTimer m_timer;
     int m_timersStarted = 0;
     int m_screenHeight = 568;
