@@ -168,8 +168,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
 HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
-    MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerHistoryScreens();
+    MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.

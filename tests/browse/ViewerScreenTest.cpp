@@ -1,4 +1,4 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "DataChartView.h"
 #include "ReadingsTableModel.h"
 #include "ScreenHost.h"
@@ -11,10 +11,10 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-using namespace BrowseTest;
+using namespace HistoryTest;
 
 namespace {
-class ViewerScreenTest : public BrowseFixture
+class ViewerScreenTest : public HistoryFixture
 {
 protected:
     ZOVAHistoryDetailController *open(HostedScreen *viewer)
@@ -56,10 +56,12 @@ TEST_F(ViewerScreenTest, LoadsEveryReadingAndSwitchesBetweenTableAndChart)
     EXPECT_EQ(v->valueLabel(QStringLiteral("modeTitleLabel"))->text(), QStringLiteral("Recording Mode:"));
     EXPECT_FALSE(v->isWaiting());
 
+    host.grab().save(screenshotFile(QStringLiteral("history-viewer-table.png")));
     EXPECT_FALSE(v->isChartShown());
     ASSERT_TRUE(v->chart());
     EXPECT_EQ(v->chart()->dataItem(), v->readings().get());
     v->switchGraphicsBtnAction();
+    host.grab().save(screenshotFile(QStringLiteral("history-viewer-chart.png")));
     EXPECT_TRUE(v->isChartShown());
     EXPECT_FALSE(v->dataTableView()->isVisibleTo(v));
     EXPECT_TRUE(v->findChild<QWidget *>(QStringLiteral("chartButton101"))->isVisibleTo(v));
@@ -127,6 +129,7 @@ TEST_F(ViewerScreenTest, WithoutReadingsOnlyTheCsvGoesAndAFailedWriteSendsNothin
     auto *v = open(new ZOVAEngineerDetailDataController(record));
     EXPECT_EQ(v->valueLabel(QStringLiteral("recordSizeLabel"))->text(), QStringLiteral("0"));
     EXPECT_EQ(v->valueLabel(QStringLiteral("modeTitleLabel"))->text(), QStringLiteral("Recording Name:"));
+    host.grab().save(screenshotFile(QStringLiteral("history-record-viewer-empty.png")));
     EXPECT_FALSE(v->chart());
     v->shareButtonAction();
     v->societyLoginInWithType(0, {});

@@ -10,13 +10,15 @@
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace BrowseTest {
+namespace HistoryTest {
 
 // Share services that record what the screens ask for.
 class FakeShareServices : public ShareServices
@@ -59,7 +61,7 @@ struct MailRecord
 
 // Every test: English tables and locale, synchronous store work, alerts recorded and
 // answered at once, mails recorded, fake share services, tables in place.
-class BrowseFixture : public ::testing::Test
+class HistoryFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -131,4 +133,12 @@ inline ZOVAHistoryModel recording(const QString &name, const QString &type = QSt
     return m;
 }
 
-} // namespace BrowseTest
+// Where the screen tests leave their pictures (build/screenshots) for a person to look at.
+inline QString screenshotFile(const QString &name)
+{
+    QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.absoluteFilePath(name);
+}
+
+} // namespace HistoryTest
