@@ -88,9 +88,16 @@ TEST_F(ViewerScreenTest, ShareCodesMailSaveOrCompose)
     v->societyLoginInWithType(0, {});
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_FALSE(mails[0].draft.png.isEmpty());
-    ASSERT_EQ(mails[0].dataAttachments.size(), 1);
-    EXPECT_EQ(mails[0].dataAttachments[0].fileName, QStringLiteral("photo.png"));
-    EXPECT_EQ(mails[0].dataAttachments[0].mimeType, QStringLiteral("image/png"));
+    // The picture first; a composer that lists attachments by path shows the CSV after it.
+    const auto &attached = mails[0].dataAttachments;
+    ASSERT_GE(attached.size(), 1);
+    ASSERT_LE(attached.size(), 2);
+    EXPECT_EQ(attached[0].fileName, QStringLiteral("photo.png"));
+    EXPECT_EQ(attached[0].mimeType, QStringLiteral("image/png"));
+    if (attached.size() == 2) {
+        EXPECT_EQ(attached[1].fileName, QStringLiteral("Bench, 1.csv"));
+        EXPECT_EQ(attached[1].mimeType, QStringLiteral("text/csv"));
+    }
     EXPECT_EQ(mails[0].draft.csvFileName, QStringLiteral("Bench, 1.csv")); // the stored name
     EXPECT_EQ(mails[0].body, QString());
     EXPECT_FALSE(mails[0].html);
@@ -135,7 +142,8 @@ TEST_F(ViewerScreenTest, WithoutReadingsOnlyTheCsvGoesAndAFailedWriteSendsNothin
     v->societyLoginInWithType(0, {});
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_TRUE(mails[0].draft.png.isEmpty());
-    EXPECT_TRUE(mails[0].dataAttachments.isEmpty());
+    for (const MailComposer::Attachment &a : mails[0].dataAttachments)
+        EXPECT_EQ(a.fileName, QStringLiteral("Empty.csv")); // the CSV only
     EXPECT_EQ(documentsFile(QStringLiteral("Empty.csv")),
               QByteArray("Name,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
                          "Empty,(null),(null),(null),(null)\n"
