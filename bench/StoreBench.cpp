@@ -5,6 +5,7 @@
 // storing and <= 2 for loading) and, for the load, peak_MB (resident memory added while
 // loading).
 #include "BaseDao.h"
+#include "BenchSupport.h"
 #include "DB.h"
 #include "ZOVADBManager.h"
 
@@ -147,18 +148,6 @@ double rawStep(sqlite3 *db, int64_t &touched)
     sqlite3_finalize(stmt);
     touched = sum;
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-long statusKB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return 0;
 }
 
 void BM_StoreRecordingVsRawInsert(benchmark::State &state)

@@ -26,6 +26,7 @@
 #include "iCloudSynchronizer.h"
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
+#include "HistoryRegistration.h"
 #include "MainViewController.h"
 #endif
 
@@ -177,6 +178,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
 HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
+    registerHistoryScreens();
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerToolsAndSettingsScreens();
     return new MainViewController(QStringLiteral("MainViewController"));

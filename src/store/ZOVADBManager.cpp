@@ -141,6 +141,16 @@ ZOVAHistoryModel ZOVADBManager::getHistoryByHistoryRecordID(int32_t historyRecor
     return ZOVAHistoryDAO::defaultDAO().getHistoryByHistoryRecordID(historyRecordID);
 }
 
+std::vector<ZOVAHistoryModel> ZOVADBManager::getHistoryHeadersByRecordType(const QString &recordType)
+{
+    return ZOVAHistoryDAO::defaultDAO().getHistoryHeadersByRecordType(recordType);
+}
+
+QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QString &recordType)
+{
+    return ZOVAHistoryDAO::defaultDAO().getReadingCountsByRecordType(recordType);
+}
+
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
     return ZOVAHistoryDAO::defaultDAO().delHistoryByHistoryRecordID(historyRecordID);

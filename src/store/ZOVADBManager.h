@@ -6,6 +6,7 @@
 #include "ZOVAHistoryModel.h"
 #include "ZOVAToolModel.h"
 
+#include <QHash>
 #include <QString>
 #include <QThreadPool>
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     std::vector<ZOVAHistoryModel> getAllHistorywithAll();
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
+    // Headers of one type without readings, and their reading counts from one grouped query.
+    std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType);
+    QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
     bool delHistoryByHistoryRecordID(int32_t historyRecordID);
     // The header, plus the readings it carries stored as they are; answers the new id.
     int32_t addHistory(const ZOVAHistoryModel &history);

@@ -69,6 +69,24 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryByRecordType(const QStri
     return list;
 }
 
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryHeadersByRecordType(const QString &recordType)
+{
+    return modelsForQuery(QStringLiteral("select * from tb_History where recordType = ?"), modelFromRow, {recordType});
+}
+
+QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QString &recordType)
+{
+    const FMRows rows = queryByConfition(
+        QStringLiteral("select d.historyRecordID as id, count(*) as n from tb_History_detail d "
+                       "join tb_History h on h.historyRecordID = d.historyRecordID "
+                       "where h.recordType = ? group by d.historyRecordID"),
+        {recordType});
+    QHash<int32_t, int64_t> counts;
+    for (const QVariantMap &row : rows)
+        counts.insert(row.value(QStringLiteral("id")).toInt(), row.value(QStringLiteral("n")).toLongLong());
+    return counts;
+}
+
 ZOVAHistoryModel ZOVAHistoryDAO::getHistoryByHistoryRecordID(int32_t historyRecordID)
 {
     StoreGuard guard(StoreLock::mutex());

@@ -4,6 +4,7 @@
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,10 @@ public:
     std::vector<ZOVAHistoryModel> getAllHistorywithArray();
     // The type is bound, never written into the statement.
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
+    // The headers of one type without their readings, and how many readings each holds
+    // (one grouped count instead of loading every reading to count it).
+    std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType);
+    QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
     // A missing id gives a fresh model (id 0) without a readings list.
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
     // Readings, then the header, in one transaction; false (and nothing deleted) on failure.

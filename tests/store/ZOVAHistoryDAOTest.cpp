@@ -150,3 +150,39 @@ TEST_F(ZOVAHistoryDAOTest, AWrongCountTextDoesNotChangeWhatLoads)
 }
 
 } // namespace
+
+TEST_F(ZOVAHistoryDAOTest, TypeCountsComeFromOneGroupedQueryWithoutLoadingReadings)
+{
+    const int32_t v1 = store().addHistoryWithDetails(header(QStringLiteral("v1"), QStringLiteral("V")), readings(3));
+    const int32_t v2 = store().addHistoryWithDetails(header(QStringLiteral("v2"), QStringLiteral("V")), {});
+    const int32_t a1 = store().addHistoryWithDetails(header(QStringLiteral("a1"), QStringLiteral("A")), readings(12000));
+    const int32_t ohm = store().addHistoryWithDetails(header(QStringLiteral("o"), QString(QChar(0x03A9))), readings(2));
+    ASSERT_GT(v1, 0);
+    ASSERT_GT(v2, 0);
+    ASSERT_GT(a1, 0);
+    ASSERT_GT(ohm, 0);
+
+    struct Case
+    {
+        QString type;
+        QList<int32_t> headers;
+        QHash<int32_t, int64_t> counts;
+    };
+    const Case cases[] = {
+        {QStringLiteral("V"), {v1, v2}, {{v1, 3}}},
+        {QStringLiteral("A"), {a1}, {{a1, 12000}}}, // past the list cap: counted in full
+        {QString(QChar(0x03A9)), {ohm}, {{ohm, 2}}},
+        {QString(QChar(0x2126)), {}, {}},           // the ohm sign is another text
+        {QStringLiteral("HZ"), {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        QList<int32_t> ids;
+        for (const ZOVAHistoryModel &m : store().getHistoryHeadersByRecordType(c.type)) {
+            ids << m.historyRecordID;
+            EXPECT_FALSE(m.historyDetailArray.has_value());
+        }
+        EXPECT_EQ(ids, c.headers);
+        EXPECT_EQ(store().getReadingCountsByRecordType(c.type), c.counts);
+    }
+}

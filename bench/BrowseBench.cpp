@@ -1,0 +1,184 @@
+// History, viewer, compare and CSV with recordings of 1,000,000 readings, each against a
+// baseline measured in the same run.
+//   zova-bench --benchmark_filter=Browse
+// BM_BrowseRecordingCsvVsSqliteTool: the viewer's recording CSV (English times) written
+//   from the loaded readings, against the sqlite3 tool exporting the same rows' columns as
+//   CSV to a file. Counters csv_s, sqlite3_s, ratio (target <= 1), added_MB (resident
+//   memory added while writing; target <= 64).
+// BM_BrowseViewerAndCompareVsLoads: the viewer opened on one such recording (its full load,
+//   header, extremes and first table rows painted) against one full store load, and the
+//   compare screen on two (loads, scale, chart painted) against two loads. Counters
+//   viewer_ratio, compare_ratio (targets <= 2), bytes_per_reading held by a full load.
+#include "BaseDao.h"
+#include "BenchSupport.h"
+#include "CsvExportFlow.h"
+#include "DB.h"
+#include "ScreenHost.h"
+#include "StoredTimeText.h"
+#include "TaskRunner.h"
+#include "ZOVADBManager.h"
+#include "ZOVAHistoryCompareControllerViewController.h"
+#include "ZOVAHistoryDetailController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kReadings = 1000000;
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// A fresh store holding `count` recordings of kReadings readings each; their ids.
+std::vector<int32_t> storeRecordings(int count)
+{
+    BaseDao::closeSharedDatabase();
+    QFile::remove(DB::databaseFilePath());
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    store.createAllTableNeeded();
+    std::vector<int32_t> ids;
+    for (int r = 0; r < count; ++r) {
+        ZOVAHistoryModel h;
+        h.recordName = QStringLiteral("bench%1").arg(r + 1);
+        h.recordMode = QStringLiteral("Auto");
+        h.sampleRate = QStringLiteral("1");
+        h.sampleSize = kReadings;
+        h.recordDate = QStringLiteral("2026-12-12 08:00:00");
+        h.recordType = QStringLiteral("V");
+        h.historyRecordCount = QString::number(kReadings);
+        const int32_t id = store.addHistoryWithDetails(h, {});
+        // Concatenated, not arg(): the statement holds printf patterns of its own.
+        const QString sql =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ")
+            + QString::number(kReadings - 1)
+            + QStringLiteral(") INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,"
+                             "recordTime,engineerID,engineerRecordID,valueUnit,valueExtra,valueType) SELECT ")
+            + QString::number(id)
+            + QStringLiteral(", i*10, (i % 1000) * 0.01, 'bench_' || (i+1), "
+                             "printf('2026-12-12 %02d:%02d:%02d', (i/36000) % 24, (i/600) % 60, (i/10) % 60), "
+                             "-1, -1, ")
+            + (r == 0 ? QStringLiteral("'V'") : QStringLiteral("'mV'"))
+            + QStringLiteral(", printf('%.2f', (i % 1000) * 0.01), 'DC' FROM n");
+        if (!BaseDao::sharedDatabase()->executeUpdate(sql))
+            qWarning("bench: readings not stored");
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+double sqliteToolExport(int32_t id, const QString &out)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (tool.isEmpty())
+        return -1;
+    QProcess p;
+    p.setStandardOutputFile(out);
+    QElapsedTimer t;
+    t.start();
+    p.start(tool, {QStringLiteral("-csv"), DB::databaseFilePath(),
+                   QStringLiteral("select historyDetailRecordID,valueName,valueType,valueExtra,recordTime "
+                                  "from tb_History_detail where historyRecordID = %1")
+                       .arg(id)});
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? seconds(t) : -1;
+}
+
+void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
+{
+    const std::vector<int32_t> ids = storeRecordings(1);
+    const ViewerSubject subject = ViewerSubject::ofRecording(ZOVADBManager::defaultManager().getAllHistory().front());
+    const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(ids[0]);
+    const QString dir = QFileInfo(DB::databaseFilePath()).path();
+    const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
+    double csv = 1e9, tool = 1e9, addedMB = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const double t = sqliteToolExport(ids[0], dir + QStringLiteral("/tool.csv"));
+        if (t < 0) {
+            state.SkipWithError("the sqlite3 tool is not available");
+            return;
+        }
+        tool = std::min(tool, t);
+        const QString path = dir + QStringLiteral("/ours.csv");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKB("VmRSS");
+        QElapsedTimer timer;
+        timer.start();
+        if (!CsvExportFlow::writeViewerCsv(path, subject, readings, false, english))
+            state.SkipWithError("CSV write failed");
+        csv = std::min(csv, seconds(timer));
+        addedMB = std::max(addedMB, double(statusKB("VmHWM") - before) / 1024.0);
+        bytes = QFileInfo(path).size();
+    }
+    state.counters["csv_s"] = csv;
+    state.counters["sqlite3_s"] = tool;
+    state.counters["ratio"] = csv / tool;
+    state.counters["added_MB"] = addedMB;
+    state.counters["csv_MB"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_BrowseRecordingCsvVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond);
+
+void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
+{
+    const std::vector<int32_t> ids = storeRecordings(2);
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    TaskRunner::setCurrent(&TaskRunner::synchronous());
+    ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
+    double load = 1e9, viewer = 1e9, compare = 1e9, bytesPerReading = 0;
+    for (auto _ : state) {
+        {
+            const long before = statusKB("VmRSS");
+            QElapsedTimer t;
+            t.start();
+            const auto readings = store.getHistoryDetailByRecordId(ids[0]);
+            load = std::min(load, seconds(t));
+            bytesPerReading = double(statusKB("VmRSS") - before) * 1024.0 / double(readings.size());
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            ScreenHost host;
+            host.resize(320, 568);
+            // As the History list opens it: a header without readings.
+            auto *v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(store.getAllHistory()[0]));
+            host.setRootScreen(v);
+            benchmark::DoNotOptimize(host.grab());
+            viewer = std::min(viewer, seconds(t));
+            if (!v->readings() || v->readings()->size() != size_t(kReadings))
+                state.SkipWithError("viewer lost readings");
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            ScreenHost host;
+            host.resize(320, 568);
+            const auto headers = store.getAllHistory();
+            auto *c = new ZOVAHistoryCompareControllerViewController(headers);
+            host.setRootScreen(c);
+            benchmark::DoNotOptimize(host.grab());
+            compare = std::min(compare, seconds(t));
+        }
+    }
+    TaskRunner::setCurrent(nullptr);
+    state.counters["load_s"] = load;
+    state.counters["viewer_s"] = viewer;
+    state.counters["compare_s"] = compare;
+    state.counters["viewer_ratio"] = viewer / load;
+    state.counters["compare_ratio"] = compare / (2 * load);
+    state.counters["bytes_per_reading"] = bytesPerReading;
+}
+BENCHMARK(BM_BrowseViewerAndCompareVsLoads)->Iterations(2)->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes the SVG sources of the History list, compare screen and viewer pictures.
+
+Run it, then scripts/render-images, to refresh the PNGs in resources/images.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONT = "DejaVu Sans"
+ACCENT = "#4fd1cb"
+PALETTE = ["38 190 255", "39 254 133", "254 207 37", "254 130 38", "253 69 40",
+           "31 248 250", "31 167 251", "30 115 252", "126 0 254", "175 0 254"]
+
+
+def svg(name, w, h, body, defs=""):
+    text = (f'<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" '
+            f'width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n<defs>{defs}</defs>\n{body}\n</svg>\n')
+    with open(os.path.join(HERE, name + ".svg"), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def grad(id_, top, bottom):
+    return (f'<linearGradient id="{id_}" x1="0" y1="0" x2="0" y2="1">'
+            f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/></linearGradient>')
+
+
+def card(top, bottom, edge):
+    return (grad("c", top, bottom),
+            f'<rect x="4.5" y="4.5" width="311" height="68" rx="9" fill="url(#c)" stroke="{edge}" stroke-width="1"/>'
+            f'<rect x="14" y="10" width="34" height="56" rx="6" fill="#d3dce6" stroke="#b8c4d0" stroke-width="1"/>')
+
+
+def row(name, top, bottom, edge, extra="", shift=0):
+    defs, body = card(top, bottom, edge)
+    if shift:
+        body = body.replace('x="14"', f'x="{14 + shift}"')
+    svg(name, 320, 77, body + extra, defs)
+
+
+row("History_Record_Bg1", "#f5f7f9", "#e2e7ec", "#c5ced8")
+row("History_Record_Bg11", "#dfe6ec", "#cdd6df", "#aab6c2")
+row("History_Record_Bg2", "#f5f7f9", "#e2e7ec", "#c5ced8",
+    '<rect x="272" y="17" width="40" height="42" rx="7" fill="#e5484d"/>'
+    '<rect x="283" y="31" width="18" height="20" rx="2" fill="none" stroke="#fff" stroke-width="2"/>'
+    '<line x1="280" y1="28" x2="304" y2="28" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
+    '<line x1="289" y1="25" x2="295" y2="25" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
+    '<line x1="289" y1="35" x2="289" y2="47" stroke="#fff" stroke-width="1.5"/>'
+    '<line x1="295" y1="35" x2="295" y2="47" stroke="#fff" stroke-width="1.5"/>')
+row("History_Record_Bg3", "#f5f7f9", "#e2e7ec", "#c5ced8",
+    '<circle cx="17" cy="38.5" r="7" fill="#fff" stroke="#9aa8b6" stroke-width="1.5"/>', shift=17)
+row("History_Record_Bg4", "#e3f8f7", "#c9eeec", ACCENT,
+    f'<circle cx="17" cy="38.5" r="7.5" fill="{ACCENT}"/>'
+    '<polyline points="13.5,38.5 16.3,41.5 21,35.5" fill="none" stroke="#fff" stroke-width="2" '
+    'stroke-linecap="round" stroke-linejoin="round"/>', shift=17)
+
+svg("History_Contrast_Bg", 287, 25,
+    '<rect x="0.5" y="0.5" width="286" height="24" rx="6" fill="#e8edf2" stroke="#c5ced8"/>'
+    '<path d="M 200 0.5 L 280.5 0.5 A 6 6 0 0 1 286.5 6.5 L 286.5 18.5 A 6 6 0 0 1 280.5 24.5 L 200 24.5 Z" '
+    'fill="#3a4656"/>')
+
+for i, c in enumerate(PALETTE):
+    r, g, b = (int(v) for v in c.split())
+    svg(f"History_Contrast_Color{i + 1}", 30, 30,
+        f'<circle cx="15" cy="15" r="13" fill="rgb({r},{g},{b})" stroke="#ffffff" stroke-width="2.5"/>')
+
+
+def button(name, inner, down=False, w=40, h=32):
+    top, bottom = ("#1e2833", "#141a22") if down else ("#34414f", "#222c38")
+    svg(name, w, h, f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="7" fill="url(#b)" '
+                    f'stroke="#4a5868"/>' + inner, grad("b", top, bottom))
+
+
+STROKE = f'fill="none" stroke="{ACCENT}" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"'
+curve = f'<polyline points="7,22 14,12 20,18 27,9 33,15" {STROKE}/>'
+dots = "".join(f'<circle cx="{x}" cy="{y}" r="2.6" fill="#ffffff"/>' for x, y in
+               [(7, 22), (14, 12), (20, 18), (27, 9), (33, 15)])
+for down in (False, True):
+    sfx = "_Down" if down else ""
+    button("Button_Cure_Icon1" + sfx, curve, down)
+    button("Button_Cure_Icon2" + sfx, curve + dots, down)
+
+lens = f'<circle cx="17" cy="14" r="7" {STROKE}/><line x1="22" y1="19" x2="29" y2="26" {STROKE}/>'
+button("Button_Zoom_In", lens + f'<line x1="13.5" y1="14" x2="20.5" y2="14" {STROKE}/>'
+                                f'<line x1="17" y1="10.5" x2="17" y2="17.5" {STROKE}/>')
+button("Button_Zoom_Out", lens + f'<line x1="13.5" y1="14" x2="20.5" y2="14" {STROKE}/>')
+button("Button_Zoom_Restore",
+       f'<text x="20" y="21" font-family="{FONT}" font-size="12" font-weight="bold" fill="{ACCENT}" '
+       f'text-anchor="middle">1:1</text>')
+button("Button_Curve", f'<polyline points="8,22 16,11 24,18 32,8 38,13" {STROKE}/>', w=46)
+button("Button_Digital",
+       "".join(f'<line x1="10" y1="{y}" x2="36" y2="{y}" {STROKE}/>' for y in (10, 16, 22)), w=46)

@@ -1,0 +1,117 @@
+#include "CsvExportFlow.h"
+
+#include "Alert.h"
+#include "BrowseText.h"
+#include "AppPaths.h"
+#include "CsvWriter.h"
+#include "I18NDriver.h"
+#include "ItemCsv.h"
+#include "MailComposer.h"
+#include "TaskRunner.h"
+#include "ZOVARootController.h"
+
+#include <QBuffer>
+#include <QLoggingCategory>
+#include <QWidget>
+
+Q_LOGGING_CATEGORY(lcExport, "zova.browse.export")
+
+namespace {
+CsvExportFlow::MailPresenter &presenter()
+{
+    static CsvExportFlow::MailPresenter p;
+    return p;
+}
+
+} // namespace
+
+void CsvExportFlow::setMailPresenter(MailPresenter p)
+{
+    presenter() = std::move(p);
+}
+
+QString CsvExportFlow::pathFor(const std::optional<QString> &baseName)
+{
+    const QString fileName = ZOVARootController::csvFileNameFor(baseName.value_or(QString()));
+    return fileName.isEmpty() ? QString() : AppPaths::documentsFile(fileName);
+}
+
+QString CsvExportFlow::attachmentNameFor(const std::optional<QString> &baseName)
+{
+    return baseName.value_or(QStringLiteral("(null)")) + QStringLiteral(".csv");
+}
+
+QByteArray CsvExportFlow::pngOf(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool CsvExportFlow::writeViewerCsv(const QString &path, const ViewerSubject &subject,
+                                   const std::vector<ZOVAHistoryDetailModel> &readings, bool chineseTimes,
+                                   const StoredTimeText &times)
+{
+    const StoredTimeText *converter = chineseTimes ? nullptr : &times;
+    return ItemCsv::writeFile(path, [&](CsvWriter &out) {
+        if (subject.profile == ViewerSubject::Recording)
+            ItemCsv::writeRecording(out, subject.recording, readings, converter);
+        else
+            ItemCsv::writeProjectRecord(out, subject.record, readings, converter);
+    });
+}
+
+void CsvExportFlow::start(QWidget *screen, int code, const ViewerSubject &subject,
+                          std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings, const QImage &image,
+                          bool chineseTimes, std::function<void()> finished)
+{
+    const QString path = pathFor(subject.name());
+    const StoredTimeText times; // the locale is read here, on the main thread
+    if (!readings)
+        readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
+    MailDraft draft{pngOf(image), path, attachmentNameFor(subject.name())};
+    TaskRunner::call<bool>(
+        screen, [path, subject, readings, chineseTimes, times] {
+            return writeViewerCsv(path, subject, *readings, chineseTimes, times);
+        },
+        [screen, code, draft, finished](bool ok) {
+            if (finished)
+                finished();
+            if (!ok) {
+                Alert::alert(localized("Warning_Title"), localized("Export_Failed_Msg"), localized("Ok_Title"));
+                return;
+            }
+            if (code == 0)
+                openMail(screen, draft);
+            else
+                Alert::alert(QString(), localized("Success_Title"), localized("Ok_Title"));
+        });
+}
+
+void CsvExportFlow::openMail(QWidget *parent, const MailDraft &draft)
+{
+    if (!MailComposer::canSendMail())
+        return;
+    auto *composer = new MailComposer(parent ? parent->window() : nullptr);
+    if (!draft.png.isEmpty())
+        composer->addAttachmentData(draft.png, QStringLiteral("image/png"), QStringLiteral("photo.png"));
+    if (!draft.csvPath.isEmpty())
+        composer->addAttachmentFile(draft.csvPath, QStringLiteral("text/csv"), draft.csvFileName);
+    composer->setMessageBody(QString(), false);
+    QObject::connect(composer, &MailComposer::didFinishWithResult, composer,
+                     [composer](MailComposer::Result result, const QString &error) {
+                         qCInfo(lcExport).noquote() << "error" << error;
+                         if (result == MailComposer::Result::Sent)
+                             Alert::alert(localized("EMAIL_TITLE"), localized("EMAIL_MSG"), localized("Ok_Title"));
+                         composer->hide();
+                         composer->deleteLater();
+                     });
+    if (presenter())
+        presenter()(composer, draft);
+    else
+        composer->open();
+}

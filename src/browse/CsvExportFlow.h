@@ -1,0 +1,55 @@
+#pragma once
+
+#include "StoredTimeText.h"
+#include "ViewerRules.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MailComposer;
+class QWidget;
+
+// A viewer's CSV export: the CSV is written on the store worker to Documents/<name>.csv
+// through a buffered stream, then on the main thread either a mail opens with the chart
+// picture ("photo.png", when there is one) and the written file attached by path, or the
+// save is confirmed. A failed write gives a warning alert and neither mail nor success.
+class CsvExportFlow
+{
+public:
+    struct MailDraft
+    {
+        QByteArray png;       // empty: no picture attached
+        QString csvPath;      // empty: no CSV attached
+        QString csvFileName;
+    };
+    // How a composer is shown (the app: open it; tests: look at it and answer).
+    using MailPresenter = std::function<void(MailComposer *composer, const MailDraft &draft)>;
+    static void setMailPresenter(MailPresenter presenter);
+
+    // Documents/<safe name>.csv; empty when no file name can be made.
+    static QString pathFor(const std::optional<QString> &baseName);
+    // "<stored name>.csv", the attachment's name.
+    static QString attachmentNameFor(const std::optional<QString> &baseName);
+    static QByteArray pngOf(const QImage &image);
+
+    // The viewer's CSV into `path`; false on any failed write.
+    static bool writeViewerCsv(const QString &path, const ViewerSubject &subject,
+                               const std::vector<ZOVAHistoryDetailModel> &readings, bool chineseTimes,
+                               const StoredTimeText &times);
+
+    // Export code 0 (mail) or 5 (save) from a viewer. `finished` runs on the main thread
+    // when the work is over (the overlay comes down), before any mail or alert.
+    static void start(QWidget *screen, int code, const ViewerSubject &subject,
+                      std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings, const QImage &image,
+                      bool chineseTimes, std::function<void()> finished);
+
+    // Opens a composer with the draft's attachments (picture first), an empty plain body,
+    // no subject and no recipients; a sent mail gives the "EMAIL_TITLE" alert.
+    static void openMail(QWidget *parent, const MailDraft &draft);
+};

@@ -1,0 +1,83 @@
+#include "HistoryRowDelegate.h"
+
+#include "HistoryListModel.h"
+#include "HistoryListState.h"
+#include "LiveSupport.h"
+
+#include <QPainter>
+
+HistoryRowDelegate::HistoryRowDelegate(const HistoryListState *state, QObject *parent)
+    : QStyledItemDelegate(parent), m_state(state)
+{
+}
+
+namespace {
+QFont fitted(QFont font, const QString &text, int largest, int smallest, int width)
+{
+    int size = largest;
+    font.setPixelSize(size);
+    while (size > smallest && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(--size);
+    return font;
+}
+} // namespace
+
+QRect HistoryRowDelegate::deleteRect(bool compareLayout)
+{
+    return compareLayout ? QRect(289, 17, 44, 42) : QRect(272, 17, 44, 42);
+}
+
+QString HistoryRowDelegate::backgroundFor(int row, int32_t id) const
+{
+    if (m_state->reveal().isRevealed(row + 100))
+        return QStringLiteral("History_Record_Bg2");
+    if (row == m_pressedRow && !m_state->isCompareStatus() && !m_state->reveal().isDelCellStatus())
+        return QStringLiteral("History_Record_Bg11");
+    if (m_state->isCompareStatus())
+        return m_state->isSelected(id) ? QStringLiteral("History_Record_Bg4") : QStringLiteral("History_Record_Bg3");
+    return QStringLiteral("History_Record_Bg1");
+}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {320, RowHeight};
+}
+
+void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QRect r = option.rect;
+    const int32_t id = index.data(HistoryListModel::IdRole).toInt();
+    const QPixmap bg = LiveSupport::image(backgroundFor(index.row(), id));
+    p->save();
+    p->translate(r.topLeft());
+    if (!bg.isNull())
+        p->drawPixmap(QRect(0, 0, 320, RowHeight), bg);
+    else
+        p->fillRect(QRect(0, 0, 320, RowHeight), QColor(236, 239, 242));
+
+    const int dx = m_state->isCompareStatus() ? 17 : 0;
+    const QColor darkGray(64, 64, 64);
+
+    // The record type shrinks to fit its 34-point button, the name its 75-point label.
+    const QString type = index.data(HistoryListModel::TypeRole).toString();
+    const QRect typeRect(14 + dx, 6, 34, 64);
+    p->setFont(fitted(option.font, type, 16, 8, typeRect.width() - 2));
+    p->setPen(darkGray);
+    p->drawText(typeRect, Qt::AlignCenter, type);
+
+    const QString name = index.data(HistoryListModel::NameRole).toString();
+    const QRect nameRect(55 + dx, 11, 75, 24);
+    const QFont nameFont = fitted(option.font, name, 20, 13, nameRect.width());
+    p->setFont(nameFont);
+    p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameRect.width()));
+
+    QFont smallFont = option.font;
+    smallFont.setPixelSize(14);
+    p->setFont(smallFont);
+    p->drawText(QRect(138 + dx, 14, 53, 18), Qt::AlignCenter, index.data(HistoryListModel::CountRole).toString());
+    p->setPen(QColor(150, 150, 150));
+    p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                index.data(HistoryListModel::DateRole).toString());
+    p->restore();
+}

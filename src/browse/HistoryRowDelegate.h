@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+class HistoryListState;
+
+// Paints a History row (320 x 77) from its background picture, which tells normal,
+// revealed, compare-unselected and compare-selected apart, with the record type, name,
+// count and date in the normal or the compare layout.
+class HistoryRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int RowHeight = 77;
+
+    HistoryRowDelegate(const HistoryListState *state, QObject *parent = nullptr);
+
+    // The delete button of a row, in row coordinates.
+    static QRect deleteRect(bool compareLayout);
+    // The background picture name of a row.
+    QString backgroundFor(int row, int32_t id) const;
+    // The row under a press (its highlighted look); -1 for none.
+    void setPressedRow(int row) { m_pressedRow = row; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    const HistoryListState *m_state;
+    int m_pressedRow = -1;
+};

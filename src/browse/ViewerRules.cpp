@@ -1,0 +1,100 @@
+#include "ViewerRules.h"
+
+#include "Extremes.h"
+#include "PresentationTest.h"
+#include "StoredTimeText.h"
+
+QString ViewerRules::testKey(ViewerSubject::Profile profile)
+{
+    return profile == ViewerSubject::Recording ? QStringLiteral("DATA_DETAIL_RECORD_MODE")
+                                               : QStringLiteral("DATA_DETAIL_ENGINEER_NAME");
+}
+
+QString ViewerRules::englishLiteral(ViewerSubject::Profile profile)
+{
+    return profile == ViewerSubject::Recording ? QStringLiteral("Recording Mode:") : QStringLiteral("Recording Name:");
+}
+
+QString ViewerRules::chineseLiteral(ViewerSubject::Profile profile)
+{
+    return profile == ViewerSubject::Recording ? QStringLiteral("记录模式:") : QStringLiteral("记录名称:");
+}
+
+bool ViewerRules::englishLayout(ViewerSubject::Profile profile)
+{
+    return PresentationTest::textIs(testKey(profile), englishLiteral(profile));
+}
+
+bool ViewerRules::chineseTimes(ViewerSubject::Profile profile)
+{
+    return PresentationTest::textIs(testKey(profile), chineseLiteral(profile));
+}
+
+QString ViewerRules::span(ViewerSubject::Profile profile, const QString &first, const QString &last,
+                          bool chineseTimes, const StoredTimeText &times)
+{
+    if (chineseTimes)
+        return first.left(19) + u'~' + last.mid(11, 8);
+    const QString afterDay = profile == ViewerSubject::Recording ? QStringLiteral(" \n") : QStringLiteral("\n");
+    return times.day(first) + afterDay + times.clock(first) + u'~' + times.clock(last);
+}
+
+QString ViewerRules::tableTime(const std::optional<QString> &stored, bool chineseTimes, const StoredTimeText &times)
+{
+    if (!stored)
+        return {};
+    return chineseTimes ? stored->mid(11, 8) : times.clock(*stored);
+}
+
+bool ViewerRules::unitTheSame(const std::vector<ZOVAHistoryDetailModel> &readings)
+{
+    std::optional<QString> last;
+    for (const ZOVAHistoryDetailModel &r : readings) {
+        if (last && r.valueUnit != last)
+            return false;
+        last = r.valueUnit;
+    }
+    return true;
+}
+
+ViewerHeader ViewerRules::header(const ViewerSubject &subject, const std::vector<ZOVAHistoryDetailModel> &readings,
+                                 bool englishLayout, bool chineseTimes, const StoredTimeText &times)
+{
+    ViewerHeader h;
+    h.englishLayout = englishLayout;
+    h.chineseTimes = chineseTimes;
+    const bool any = !readings.empty();
+    const auto text = [](const std::optional<QString> &t) { return t.value_or(QString()); };
+    bool showExtremes = false;
+    if (subject.profile == ViewerSubject::Recording) {
+        const ZOVAHistoryModel &m = subject.recording;
+        h.first = text(m.recordMode);
+        h.rate = m.recordMode == QStringLiteral("Auto") ? text(m.sampleRate) : QString();
+        if (any)
+            h.size = QString::number(readings.size());
+        h.gps = text(m.gps);
+        h.chartText = text(m.recordFunction);
+        showExtremes = any && m.recordType != QStringLiteral("N");
+    } else {
+        const ZOVAEngineerRecordModel &m = subject.record;
+        h.first = text(m.engineerRecordName);
+        h.rate = text(m.engineerRecordRate);
+        h.size = QString::number(readings.size());
+        if (any)
+            h.gps = text(m.engineerRecGPS);
+        showExtremes = any && unitTheSame(readings);
+    }
+    if (any) {
+        h.span = span(subject.profile, text(readings.front().recordTime), text(readings.back().recordTime),
+                      chineseTimes, times);
+        const Extremes e = Extremes::of(readings);
+        if (showExtremes) {
+            h.minText = Extremes::label(e.lowest, readings.front().valueUnit);
+            h.maxText = Extremes::label(e.highest, readings.front().valueUnit);
+        }
+        h.hasChart = true;
+        h.chartMax = float(double(e.maxNotOL) * 1.3);
+        h.chartMin = e.minNotOL;
+    }
+    return h;
+}

@@ -1,0 +1,344 @@
+#include "ZOVAHistoryController.h"
+
+#include "Alert.h"
+#include "BrowseStyle.h"
+#include "BrowseText.h"
+#include "BusyOverlay.h"
+#include "HistoryListModel.h"
+#include "HistoryRowDelegate.h"
+#include "LiveSupport.h"
+#include "PresentationTest.h"
+#include "TaskRunner.h"
+#include "ZOVADBManager.h"
+#include "ZOVAHistoryCompareControllerViewController.h"
+#include "ZOVAHistoryDetailController.h"
+#include "ZOVANavigationBar.h"
+
+#include <QButtonGroup>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+// A horizontal drag this long, clearly more across than down, is a swipe.
+constexpr int kSwipeDistance = 40;
+constexpr int kFilterBarHeight = 40;
+} // namespace
+
+ZOVAHistoryController::ZOVAHistoryController(const QString &nibName, QWidget *parent)
+    : ZOVARootController(nibName, parent)
+{
+    setTrackedViewName(QStringLiteral("HistoryController"));
+    setTitle(localized("History_Title"));
+}
+
+ZOVAHistoryController::~ZOVAHistoryController() = default;
+
+bool ZOVAHistoryController::shouldAutorotateToInterfaceOrientation(int orientation)
+{
+    return orientation == 1; // portrait only
+}
+
+void ZOVAHistoryController::viewDidLoad()
+{
+    setObjectName(QStringLiteral("historyScreen"));
+    setStyleSheet(QStringLiteral("ZOVAHistoryController { background: #141a22; }"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    m_buttonView = new QWidget(this);
+    m_buttonView->setObjectName(QStringLiteral("buttonView"));
+    m_buttonView->setStyleSheet(QStringLiteral(
+        "QWidget#buttonView { background: #1c2430; border-bottom: 1px solid #2c3846; }"
+        "QToolButton { color: #a5b4c4; background: transparent; border: none; font-size: 14px; font-weight: bold; }"
+        "QToolButton:checked { color: #141a22; background: #4fd1cb; border-radius: 6px; }"));
+    m_filters = new QButtonGroup(this);
+    m_filters->setExclusive(true);
+    const QStringList titles{localized("History_Filter_All"),
+                             HistoryListState::recordTypeFor(HistoryListState::Ohm),
+                             QStringLiteral("A"), QStringLiteral("V"), QStringLiteral("CAP"),
+                             QStringLiteral("TEM"), QStringLiteral("HZ")};
+    const QStringList names{"allButton", "rButton", "aButton", "vButton", "cButton", "tButton", "hButton"};
+    for (int f = 0; f < HistoryListState::FilterCount; ++f) {
+        auto *b = new QToolButton(m_buttonView);
+        b->setObjectName(names[f]);
+        b->setText(titles[f]);
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        m_filters->addButton(b, f);
+        connect(b, &QToolButton::clicked, this, [this, f] { filterButtonAction(HistoryListState::Filter(f)); });
+    }
+    m_filters->button(HistoryListState::All)->setChecked(true);
+
+    m_model = new HistoryListModel(this);
+    m_delegate = new HistoryRowDelegate(&m_state, this);
+    m_table = new QListView(this);
+    m_table->setObjectName(QStringLiteral("historyTableView"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(m_delegate);
+    m_table->setUniformItemSizes(true);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setStyleSheet(QStringLiteral("QListView { background: #141a22; }") + slimScrollBars());
+    m_table->viewport()->installEventFilter(this);
+
+    m_dataLoadingView = new BusyOverlay(this);
+    layoutViews();
+    initNavigationBar();
+    getDataByUnit(HistoryListState::All);
+}
+
+void ZOVAHistoryController::resizeEvent(QResizeEvent *event)
+{
+    ZOVARootController::resizeEvent(event);
+    layoutViews();
+}
+
+void ZOVAHistoryController::layoutViews()
+{
+    if (!m_table)
+        return;
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
+    const int top = ZOVANavigationBar::Height;
+    m_buttonView->setGeometry(0, top, width(), kFilterBarHeight);
+    const int n = HistoryListState::FilterCount;
+    const int w = (width() - 8) / n;
+    for (int f = 0; f < n; ++f)
+        m_filters->button(f)->setGeometry(4 + f * w + 1, 6, w - 2, kFilterBarHeight - 12);
+    m_table->setGeometry(0, top + kFilterBarHeight, width(), height() - top - kFilterBarHeight);
+}
+
+void ZOVAHistoryController::viewWillAppear(bool animated)
+{
+    ZOVARootController::viewWillAppear(animated);
+    m_state.viewWillAppear();
+    if (m_buttonView)
+        m_buttonView->setEnabled(m_state.filterBarEnabled());
+    initNavigationBar();
+    refreshRows();
+}
+
+QAbstractButton *ZOVAHistoryController::filterButton(HistoryListState::Filter filter) const
+{
+    return m_filters ? m_filters->button(filter) : nullptr;
+}
+
+bool ZOVAHistoryController::isLoading() const
+{
+    return m_pending > 0;
+}
+
+void ZOVAHistoryController::initNavigationBar()
+{
+    switch (m_state.navBar()) {
+    case HistoryListState::NavBar::Meter:
+        initLeftButtonItem(localized("Meter_Title"), [this] { backToMainView(); });
+        navigationBar()->setRightItem(nullptr);
+        break;
+    case HistoryListState::NavBar::MeterCompare:
+        initLeftButtonItem(localized("Meter_Title"), [this] { backToMainView(); });
+        initRightButtonItem(localized("Compare_Title"), [this] { compareButtonAction(); });
+        break;
+    case HistoryListState::NavBar::CancelDone:
+        initLeftButtonItem(localized("Cancel_Title"), [this] { cancelButtonAction(); });
+        initRightButtonItem(localized("Done_Title"), [this] { doneButtonAction(); });
+        break;
+    }
+    navigationBar()->setTitle(title());
+}
+
+void ZOVAHistoryController::refreshRows()
+{
+    if (m_table)
+        m_table->viewport()->update();
+}
+
+ZOVAHistoryController::Loaded ZOVAHistoryController::load(HistoryListState::Filter filter)
+{
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    Loaded loaded;
+    if (filter == HistoryListState::All) {
+        loaded.headers = store.getAllHistory();
+    } else {
+        const QString type = HistoryListState::recordTypeFor(filter);
+        loaded.headers = store.getHistoryHeadersByRecordType(type);
+        loaded.counts = store.getReadingCountsByRecordType(type);
+    }
+    return loaded;
+}
+
+void ZOVAHistoryController::getDataByUnit(HistoryListState::Filter filter)
+{
+    ++m_pending;
+    m_dataLoadingView->showOver();
+    TaskRunner::call<Loaded>(
+        this, [filter] { return load(filter); },
+        [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); });
+}
+
+void ZOVAHistoryController::reloadDataAndRemoveLoadingView(Loaded loaded)
+{
+    m_model->setList(std::move(loaded.headers), std::move(loaded.counts),
+                     PresentationTest::textIs(QStringLiteral("History_Title"), QStringLiteral("历史记录")));
+    if (--m_pending <= 0) {
+        m_pending = 0;
+        m_dataLoadingView->remove();
+    }
+}
+
+void ZOVAHistoryController::filterButtonAction(HistoryListState::Filter filter)
+{
+    if (!m_state.filterBarEnabled())
+        return;
+    if (QAbstractButton *b = filterButton(filter))
+        b->setChecked(true);
+    m_state.selectFilter(filter);
+    getDataByUnit(filter);
+    initNavigationBar();
+    refreshRows();
+}
+
+void ZOVAHistoryController::compareButtonAction()
+{
+    m_state.enterCompare();
+    initNavigationBar();
+    m_buttonView->setEnabled(m_state.filterBarEnabled());
+    refreshRows();
+}
+
+void ZOVAHistoryController::cancelButtonAction()
+{
+    m_state.cancelCompare();
+    initNavigationBar();
+    m_buttonView->setEnabled(m_state.filterBarEnabled());
+    refreshRows();
+}
+
+void ZOVAHistoryController::doneButtonAction()
+{
+    const QList<int32_t> ids = m_state.done();
+    if (ids.isEmpty()) {
+        Alert::alert(localized("Warning_Title"), localized("History_Msg_Select_One"), localized("Ok_Title"));
+        refreshRows();
+        return;
+    }
+    std::vector<ZOVAHistoryModel> chosen;
+    for (int32_t id : ids) {
+        const int row = m_model->rowOf(id);
+        if (const ZOVAHistoryModel *m = m_model->headerAt(row))
+            chosen.push_back(*m);
+    }
+    auto *compare = new ZOVAHistoryCompareControllerViewController(std::move(chosen));
+    compare->setTitle(localized("Compare_Title_Upper"));
+    pushScreen(compare);
+}
+
+void ZOVAHistoryController::backToMainView()
+{
+    m_buttonView->setEnabled(true);
+    if (m_state.back() == HistoryListState::Back::HideDelete) {
+        initNavigationBar();
+        refreshRows();
+        return;
+    }
+    dismissController();
+}
+
+void ZOVAHistoryController::swipGesture(int row)
+{
+    if (!m_model->headerAt(row))
+        return;
+    m_state.swipe(row + 100);
+    refreshRows();
+}
+
+void ZOVAHistoryController::delButtonAction(int row)
+{
+    const ZOVAHistoryModel *m = m_model->headerAt(row);
+    if (!m || !m_state.reveal().isRevealed(row + 100))
+        return;
+    const int32_t id = m->historyRecordID;
+    m_state.deleted(id);
+    if (QAbstractButton *b = filterButton(HistoryListState::All))
+        b->setChecked(true);
+    m_buttonView->setEnabled(true);
+    initNavigationBar();
+    ++m_pending;
+    m_dataLoadingView->showOver();
+    TaskRunner::call<Loaded>(
+        this,
+        [id] {
+            if (!ZOVADBManager::defaultManager().delHistoryByHistoryRecordID(id))
+                qWarning("History: the recording %d could not be deleted", id);
+            return load(HistoryListState::All);
+        },
+        [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); });
+}
+
+void ZOVAHistoryController::tableViewDidSelectRow(int row)
+{
+    const ZOVAHistoryModel *m = m_model->headerAt(row);
+    if (!m)
+        return;
+    switch (m_state.tapRow(m->historyRecordID)) {
+    case HistoryListState::Tap::OpenViewer: {
+        auto *viewer = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(*m));
+        viewer->setTitle(m->recordName.value_or(QString()));
+        pushScreen(viewer);
+        break;
+    }
+    case HistoryListState::Tap::LimitReached:
+        Alert::alert(localized("Warning_Title"), localized("History_Msg_Compare_History"), localized("Ok_Title"));
+        break;
+    default:
+        break;
+    }
+    refreshRows();
+}
+
+bool ZOVAHistoryController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_table || watched != m_table->viewport())
+        return ZOVARootController::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        m_pressPos = e->position().toPoint();
+        m_pressed = e->button() == Qt::LeftButton;
+        m_delegate->setPressedRow(m_pressed ? m_table->indexAt(m_pressPos).row() : -1);
+        refreshRows();
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (!m_pressed || e->button() != Qt::LeftButton)
+            return false;
+        m_pressed = false;
+        m_delegate->setPressedRow(-1);
+        refreshRows();
+        const QPoint d = e->position().toPoint() - m_pressPos;
+        const QModelIndex index = m_table->indexAt(m_pressPos);
+        if (!index.isValid())
+            return true;
+        const int row = index.row();
+        if (qAbs(d.x()) >= kSwipeDistance && qAbs(d.x()) > 2 * qAbs(d.y())) {
+            swipGesture(row);
+            return true;
+        }
+        if (d.manhattanLength() > 10)
+            return false; // a scroll, not a tap
+        const QPoint inRow = m_pressPos - m_table->visualRect(index).topLeft();
+        if (m_state.reveal().isRevealed(row + 100)
+            && HistoryRowDelegate::deleteRect(m_state.isCompareStatus()).contains(inRow)) {
+            delButtonAction(row);
+            return true;
+        }
+        tableViewDidSelectRow(row);
+        return true;
+    }
+    default:
+        return false;
+    }
+}

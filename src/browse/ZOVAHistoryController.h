@@ -1,0 +1,77 @@
+#pragma once
+
+#include "HistoryListState.h"
+#include "ZOVAHistoryModel.h"
+#include "ZOVARootController.h"
+
+#include <QHash>
+
+#include <optional>
+#include <vector>
+
+class BusyOverlay;
+class HistoryListModel;
+class HistoryRowDelegate;
+class QAbstractButton;
+class QButtonGroup;
+class QListView;
+
+// The History tab's root: the stored recordings with seven type filters, a swipe that
+// reveals a row's delete button, and compare mode. The rules live in HistoryListState;
+// this screen shows them and runs the store work behind its overlay.
+class ZOVAHistoryController : public ZOVARootController
+{
+    Q_OBJECT
+public:
+    explicit ZOVAHistoryController(const QString &nibName = QStringLiteral("ZOVAHistoryController"),
+                                   QWidget *parent = nullptr);
+    ~ZOVAHistoryController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+
+    // What the person can do (also driven by tests).
+    void filterButtonAction(HistoryListState::Filter filter);
+    void compareButtonAction();
+    void cancelButtonAction();
+    void doneButtonAction();
+    void backToMainView();
+    void swipGesture(int row);
+    void delButtonAction(int row);
+    void tableViewDidSelectRow(int row);
+
+    const HistoryListState &state() const { return m_state; }
+    HistoryListModel *model() const { return m_model; }
+    QListView *historyTableView() const { return m_table; }
+    QAbstractButton *filterButton(HistoryListState::Filter filter) const;
+    bool isLoading() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Loaded
+    {
+        std::vector<ZOVAHistoryModel> headers;
+        std::optional<QHash<int32_t, int64_t>> counts;
+    };
+    static Loaded load(HistoryListState::Filter filter);
+    void getDataByUnit(HistoryListState::Filter filter);
+    void reloadDataAndRemoveLoadingView(Loaded loaded);
+    void initNavigationBar();
+    void refreshRows();
+    void layoutViews();
+
+    HistoryListState m_state;
+    HistoryListModel *m_model = nullptr;
+    HistoryRowDelegate *m_delegate = nullptr;
+    QListView *m_table = nullptr;
+    QWidget *m_buttonView = nullptr;
+    QButtonGroup *m_filters = nullptr;
+    BusyOverlay *m_dataLoadingView = nullptr;
+    int m_pending = 0;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+};

@@ -1,0 +1,220 @@
+#include "HistoryTestSupport.h"
+#include "CompareChartView.h"
+#include "HistoryListModel.h"
+#include "ImageButton.h"
+#include "ScreenHost.h"
+#include "ZOVAHistoryChangeColorView.h"
+#include "ZOVAHistoryCompareControllerViewController.h"
+#include "ZOVAHistoryController.h"
+#include "ZOVAHistoryDetailController.h"
+#include "ZOVANavigationBar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace HistoryTest;
+
+namespace {
+class HistoryScreenTest : public HistoryFixture
+{
+protected:
+    void SetUp() override
+    {
+        HistoryFixture::SetUp();
+        ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
+    }
+    // {#1 V, #2 A, #3 N, #4 Ω, #5 "", #6 " "}, #1 with 12 readings.
+    void seed()
+    {
+        const QStringList types{"V", "A", "N", QString(QChar(0x03A9)), "", " "};
+        for (int i = 0; i < types.size(); ++i) {
+            std::vector<ZOVAHistoryDetailModel> list;
+            if (i == 0) {
+                for (int k = 0; k < 12; ++k)
+                    list.push_back(reading(float(k), QStringLiteral("V")));
+            }
+            ZOVAHistoryModel m = recording(QStringLiteral("#%1").arg(i + 1), types[i]);
+            m.historyRecordCount = QString::number(list.size());
+            ids << ZOVADBManager::defaultManager().addHistoryWithDetails(m, list);
+        }
+    }
+    ZOVAHistoryController *open()
+    {
+        auto *list = new ZOVAHistoryController;
+        host.resize(320, 568);
+        host.setRootScreen(list);
+        host.show();
+        return list;
+    }
+    QStringList names(ZOVAHistoryController *list)
+    {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->data(list->model()->index(r, 0)).toString();
+        return out;
+    }
+    QString rightButton(ZOVAHistoryController *list)
+    {
+        auto *b = qobject_cast<QAbstractButton *>(list->navigationBar()->rightItem());
+        return b ? b->text() : QString();
+    }
+    QPoint rowPoint(ZOVAHistoryController *list, int row, QPoint inRow)
+    {
+        return list->historyTableView()->visualRect(list->model()->index(row, 0)).topLeft() + inRow;
+    }
+    void drag(ZOVAHistoryController *list, QPoint from, QPoint to)
+    {
+        QWidget *vp = list->historyTableView()->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        QTest::mouseMove(vp, to);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    }
+    ScreenHost host;
+    QList<int32_t> ids;
+};
+} // namespace
+
+TEST_F(HistoryScreenTest, FiltersListTheirTypesWithCountsAndTheCompareButton)
+{
+    seed();
+    auto *list = open();
+    EXPECT_EQ(names(list), (QStringList{"#1", "#2", "#3", "#4", "#5", "#6"}));
+    EXPECT_EQ(list->model()->countText(0), QStringLiteral("(12)"));
+    EXPECT_EQ(list->model()->dateText(0), QStringLiteral("May 06,2014 10:11:12 AM"));
+    EXPECT_EQ(rightButton(list), QString());
+
+    struct Case
+    {
+        HistoryListState::Filter filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {HistoryListState::Ohm, {"#4"}}, {HistoryListState::Amp, {"#2"}}, {HistoryListState::Volt, {"#1"}},
+        {HistoryListState::Cap, {}},     {HistoryListState::Tem, {}},     {HistoryListState::Hz, {}},
+        {HistoryListState::All, {"#1", "#2", "#3", "#4", "#5", "#6"}},
+    };
+    for (const Case &c : cases) {
+        QTest::mouseClick(list->filterButton(c.filter), Qt::LeftButton);
+        EXPECT_EQ(names(list), c.shown) << int(c.filter);
+        EXPECT_TRUE(list->filterButton(c.filter)->isChecked());
+        EXPECT_EQ(rightButton(list), c.filter == HistoryListState::All ? QString() : QStringLiteral("Compare"));
+        EXPECT_FALSE(list->isLoading());
+    }
+    QTest::mouseClick(list->filterButton(HistoryListState::Volt), Qt::LeftButton);
+    EXPECT_EQ(list->model()->countText(0), QStringLiteral("(12)")); // from the grouped count
+}
+
+TEST_F(HistoryScreenTest, SwipeRevealsDeleteAndDeleteGoesBackToAll)
+{
+    seed();
+    auto *list = open();
+    QTest::mouseClick(list->filterButton(HistoryListState::Amp), Qt::LeftButton);
+    QTest::mouseClick(list->filterButton(HistoryListState::All), Qt::LeftButton);
+
+    // Too short or too steep a drag is no swipe.
+    drag(list, rowPoint(list, 1, {200, 38}), rowPoint(list, 1, {165, 38}));
+    drag(list, rowPoint(list, 1, {200, 20}), rowPoint(list, 1, {150, 60}));
+    EXPECT_FALSE(list->state().reveal().isDelCellStatus());
+
+    host.grab().save(screenshotFile(QStringLiteral("history-list.png")));
+    drag(list, rowPoint(list, 1, {220, 38}), rowPoint(list, 1, {120, 40}));
+    EXPECT_TRUE(list->state().reveal().isRevealed(101));
+    host.grab().save(screenshotFile(QStringLiteral("history-list-revealed.png")));
+    // A tap on another row does nothing while the button shows.
+    QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 3, {100, 38}));
+    EXPECT_EQ(host.topScreen(), list);
+
+    QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 1, {290, 38}));
+    EXPECT_EQ(names(list), (QStringList{"#1", "#3", "#4", "#5", "#6"}));
+    EXPECT_TRUE(list->filterButton(HistoryListState::All)->isChecked());
+    EXPECT_FALSE(list->state().reveal().isDelCellStatus());
+    EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(ids[1]).historyRecordID, 0);
+    EXPECT_TRUE(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(ids[0]).size() == 12);
+
+    // Back while a button shows only hides it.
+    drag(list, rowPoint(list, 0, {220, 38}), rowPoint(list, 0, {120, 38}));
+    list->backToMainView();
+    EXPECT_FALSE(list->state().reveal().isDelCellStatus());
+    EXPECT_EQ(host.topScreen(), list);
+}
+
+TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScreen)
+{
+    seed();
+    std::vector<ZOVAHistoryDetailModel> more{reading(100, QStringLiteral("mV")), reading(200, QStringLiteral("mV"))};
+    ids << ZOVADBManager::defaultManager().addHistoryWithDetails(recording(QStringLiteral("#7")), more);
+    auto *list = open();
+    QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 0, {100, 38}));
+    auto *viewer = qobject_cast<ZOVAHistoryDetailController *>(host.topScreen());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->title(), QStringLiteral("#1"));
+    EXPECT_EQ(viewer->readings()->size(), 12u);
+    host.popScreen(false);
+
+    QTest::mouseClick(list->filterButton(HistoryListState::Volt), Qt::LeftButton);
+    list->doneButtonAction(); // not in compare mode: nothing selected
+    list->compareButtonAction();
+    EXPECT_FALSE(list->filterButton(HistoryListState::Amp)->isEnabled() && list->filterButton(HistoryListState::Amp)->isVisible()
+                 && list->filterButton(HistoryListState::Amp)->parentWidget()->isEnabled());
+    list->doneButtonAction();
+    EXPECT_EQ(alertMessages().last(), QStringLiteral("Select at least one recording."));
+    QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 1, {100, 38}));
+    QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 0, {100, 38}));
+    host.grab().save(screenshotFile(QStringLiteral("history-list-compare.png")));
+    list->doneButtonAction();
+    auto *compare = qobject_cast<ZOVAHistoryCompareControllerViewController *>(host.topScreen());
+    ASSERT_TRUE(compare);
+    EXPECT_FALSE(compare->isWaiting());
+    ASSERT_EQ(compare->legendRows().size(), 2);
+    EXPECT_EQ(compare->legendRows()[0]->nameLabel()->text(), QStringLiteral("#7")); // tap order
+    EXPECT_EQ(compare->legendRows()[1]->nameLabel()->text(), QStringLiteral("#1"));
+    EXPECT_EQ(compare->legendRows()[0]->dateLabel()->text(), QStringLiteral("14-05-06 10:11"));
+    ASSERT_TRUE(compare->compareView());
+    EXPECT_FLOAT_EQ(compare->data().max, 11.0f);
+    EXPECT_FLOAT_EQ(compare->data().min, 0.0f);
+    EXPECT_FLOAT_EQ((*(*compare->data().recordings)[0].historyDetailArray)[1].value, 0.2f); // mV on the V scale
+
+    host.grab().save(screenshotFile(QStringLiteral("history-compare.png")));
+    compare->colorChangeButtonAction(51);
+    EXPECT_TRUE(compare->isPickerShown());
+    compare->selectedButtonAction(9);
+    EXPECT_FALSE(compare->isPickerShown());
+    EXPECT_EQ(compare->colorArray()[1], QStringLiteral("175 0 254"));
+    EXPECT_EQ(compare->compareView()->selectedColors()[1], QStringLiteral("175 0 254"));
+    compare->colorChangeButtonAction(50);
+    compare->colorSelectBgBtnAction();
+    EXPECT_EQ(compare->colorArray()[0], QStringLiteral("38 190 255"));
+
+    compare->shareButtonAction();
+    EXPECT_EQ(share.inViewSheets, 1);
+    EXPECT_LE(compare->viewImage().width(), 768);
+    compare->societyLoginInWithType(0, {});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0].draft.csvPath.isEmpty());
+    ASSERT_EQ(mails[0].dataAttachments.size(), 1);
+    EXPECT_EQ(mails[0].dataAttachments[0].fileName, QStringLiteral("photo.png"));
+    compare->societyLoginInWithType(5, {});
+    EXPECT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(share.composerTitles.isEmpty());
+
+    host.popScreen(false);
+    EXPECT_FALSE(list->state().isCompareStatus()); // reset on reappearing
+}
+
+TEST_F(HistoryScreenTest, CompareShowsLegendWithoutChartWhenEveryRecordingIsEmpty)
+{
+    ZOVAHistoryModel a = recording(QStringLiteral("a"));
+    a.historyRecordID = ZOVADBManager::defaultManager().addHistoryWithDetails(a, {});
+    ZOVAHistoryModel gone = recording(QStringLiteral("gone"));
+    gone.historyRecordID = 424242;
+    auto *compare = new ZOVAHistoryCompareControllerViewController({a, gone});
+    host.resize(320, 568);
+    host.setRootScreen(compare);
+    EXPECT_EQ(compare->legendRows().size(), 2);
+    EXPECT_FALSE(compare->compareView());
+    compare->pointButtonAction(); // no chart: nothing to do, nothing breaks
+    compare->zoomInAction();
+}

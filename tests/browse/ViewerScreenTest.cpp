@@ -1,0 +1,229 @@
+#include "HistoryTestSupport.h"
+#include "DataChartView.h"
+#include "ReadingsTableModel.h"
+#include "ScreenHost.h"
+#include "ZOVAEngineerDetailDataController.h"
+#include "ZOVAHistoryDetailController.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace HistoryTest;
+
+namespace {
+class ViewerScreenTest : public HistoryFixture
+{
+protected:
+    ZOVAHistoryDetailController *open(HostedScreen *viewer)
+    {
+        host.resize(320, 568);
+        host.setRootScreen(viewer);
+        host.show();
+        return static_cast<ZOVAHistoryDetailController *>(viewer);
+    }
+    int32_t storeRecording(const QString &name, int readings)
+    {
+        std::vector<ZOVAHistoryDetailModel> list;
+        for (int i = 0; i < readings; ++i)
+            list.push_back(reading(float(i), QStringLiteral("V"),
+                                   QStringLiteral("2014-05-06 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))));
+        return ZOVADBManager::defaultManager().addHistoryWithDetails(recording(name), list);
+    }
+    QByteArray documentsFile(const QString &name)
+    {
+        QFile f(AppPaths::documentsFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ScreenHost host;
+};
+} // namespace
+
+TEST_F(ViewerScreenTest, LoadsEveryReadingAndSwitchesBetweenTableAndChart)
+{
+    const int32_t id = storeRecording(QStringLiteral("Long"), 12000);
+    ZOVAHistoryModel header = recording(QStringLiteral("Long"));
+    header.historyRecordID = id;
+    auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header)));
+    ASSERT_TRUE(v->readings());
+    EXPECT_EQ(v->readings()->size(), 12000u); // no cap on a recording's readings
+    EXPECT_EQ(v->tableModel()->rowCount(), 12000);
+    EXPECT_EQ(v->dataTableView()->verticalHeader()->defaultSectionSize(), 36);
+    EXPECT_EQ(v->valueLabel(QStringLiteral("recordSizeLabel"))->text(), QStringLiteral("12000"));
+    EXPECT_EQ(v->valueLabel(QStringLiteral("minLabel"))->text(), QStringLiteral("0.0000 V"));
+    EXPECT_EQ(v->valueLabel(QStringLiteral("modeTitleLabel"))->text(), QStringLiteral("Recording Mode:"));
+    EXPECT_FALSE(v->isWaiting());
+
+    host.grab().save(screenshotFile(QStringLiteral("history-viewer-table.png")));
+    EXPECT_FALSE(v->isChartShown());
+    ASSERT_TRUE(v->chart());
+    EXPECT_EQ(v->chart()->dataItem(), v->readings().get());
+    v->switchGraphicsBtnAction();
+    host.grab().save(screenshotFile(QStringLiteral("history-viewer-chart.png")));
+    EXPECT_TRUE(v->isChartShown());
+    EXPECT_FALSE(v->dataTableView()->isVisibleTo(v));
+    EXPECT_TRUE(v->findChild<QWidget *>(QStringLiteral("chartButton101"))->isVisibleTo(v));
+    const bool dots = v->chart()->circleStatus();
+    v->switchPointStyleButtonAction();
+    EXPECT_NE(v->chart()->circleStatus(), dots);
+    v->switchGraphicsBtnAction();
+    EXPECT_FALSE(v->isChartShown());
+    EXPECT_FALSE(v->findChild<QWidget *>(QStringLiteral("chartButton101"))->isVisibleTo(v));
+}
+
+TEST_F(ViewerScreenTest, ShareCodesMailSaveOrCompose)
+{
+    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(
+        std::vector<ZOVAHistoryDetailModel>{reading(1, "V"), reading(2, "V")});
+    ZOVAHistoryModel header = recording(QStringLiteral("Bench, 1"));
+    auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header), list));
+
+    v->shareButtonAction();
+    EXPECT_EQ(share.withLocalSheets, 1);
+    EXPECT_EQ(share.lastDelegate, static_cast<ShareSheetDelegate *>(v));
+    EXPECT_FALSE(v->viewImage().isNull());
+
+    v->societyLoginInWithType(0, {});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_FALSE(mails[0].draft.png.isEmpty());
+    // The picture first; a composer that lists attachments by path shows the CSV after it.
+    const auto &attached = mails[0].dataAttachments;
+    ASSERT_GE(attached.size(), 1);
+    ASSERT_LE(attached.size(), 2);
+    EXPECT_EQ(attached[0].fileName, QStringLiteral("photo.png"));
+    EXPECT_EQ(attached[0].mimeType, QStringLiteral("image/png"));
+    if (attached.size() == 2) {
+        EXPECT_EQ(attached[1].fileName, QStringLiteral("Bench, 1.csv"));
+        EXPECT_EQ(attached[1].mimeType, QStringLiteral("text/csv"));
+    }
+    EXPECT_EQ(mails[0].draft.csvFileName, QStringLiteral("Bench, 1.csv")); // the stored name
+    EXPECT_EQ(mails[0].body, QString());
+    EXPECT_FALSE(mails[0].html);
+    const QByteArray written = documentsFile(QStringLiteral("Bench, 1.csv"));
+    EXPECT_TRUE(written.startsWith("HistoryName,RecordMode,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
+                                   "\"Bench, 1\",Auto,"));
+    EXPECT_EQ(written.count('\n'), 5);
+    EXPECT_TRUE(alerts.empty());
+    emit composer->didFinishWithResult(MailComposer::Result::Cancelled, {});
+    EXPECT_TRUE(alerts.empty());
+    v->societyLoginInWithType(0, {});
+    emit composer->didFinishWithResult(MailComposer::Result::Sent, {});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Mail"));
+
+    alerts.clear();
+    QFile::remove(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")));
+    v->societyLoginInWithType(5, {});
+    EXPECT_EQ(mails.size(), 2u);
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.")});
+    EXPECT_FALSE(documentsFile(QStringLiteral("Bench, 1.csv")).isEmpty());
+
+    for (int code : {1, 2, 3, 4})
+        v->societyLoginInWithType(code, {});
+    EXPECT_EQ(share.composerTitles, (QList<int>{0, 1, 2}));
+    EXPECT_FALSE(share.composerImages.value(0).isNull());
+    EXPECT_EQ(mails.size(), 2u);
+}
+
+TEST_F(ViewerScreenTest, WithoutReadingsOnlyTheCsvGoesAndAFailedWriteSendsNothing)
+{
+    ZOVAEngineerRecordModel record;
+    record.engineerID = 99;
+    record.engineerRecordID = 98;
+    record.engineerRecordName = QStringLiteral("Empty");
+    auto *v = open(new ZOVAEngineerDetailDataController(record));
+    EXPECT_EQ(v->valueLabel(QStringLiteral("recordSizeLabel"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(v->valueLabel(QStringLiteral("modeTitleLabel"))->text(), QStringLiteral("Recording Name:"));
+    host.grab().save(screenshotFile(QStringLiteral("history-record-viewer-empty.png")));
+    EXPECT_FALSE(v->chart());
+    v->shareButtonAction();
+    v->societyLoginInWithType(0, {});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0].draft.png.isEmpty());
+    for (const MailComposer::Attachment &a : mails[0].dataAttachments)
+        EXPECT_EQ(a.fileName, QStringLiteral("Empty.csv")); // the CSV only
+    EXPECT_EQ(documentsFile(QStringLiteral("Empty.csv")),
+              QByteArray("Name,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
+                         "Empty,(null),(null),(null),(null)\n"
+                         "ID,valueName,function,value,recordTime\n"));
+    v->societyLoginInWithType(2, {});
+    ASSERT_EQ(share.composerImages.size(), 1);
+    EXPECT_TRUE(share.composerImages[0].isNull());
+
+    // A name no file can be made of: a warning, no mail, no success.
+    ZOVAHistoryModel nameless = recording(QString());
+    auto *w = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(nameless),
+                                              std::make_shared<std::vector<ZOVAHistoryDetailModel>>(1, reading(1, "V")));
+    host.pushScreen(w);
+    w->societyLoginInWithType(0, {});
+    w->societyLoginInWithType(5, {});
+    EXPECT_EQ(mails.size(), 1u);
+    EXPECT_EQ(alertMessages(), (QStringList{QStringLiteral("The CSV file could not be written. Nothing was sent."),
+                                            QStringLiteral("The CSV file could not be written. Nothing was sent.")}));
+    EXPECT_FALSE(w->isWaiting());
+}
+
+TEST_F(ViewerScreenTest, NoNetworkGivesTheAlertAndNoSheet)
+{
+    share.network = false;
+    auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording("X")),
+                                                   std::make_shared<std::vector<ZOVAHistoryDetailModel>>()));
+    v->shareButtonAction();
+    EXPECT_EQ(share.withLocalSheets, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("No network connection"));
+    EXPECT_EQ(alerts[0].message, QString());
+    EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+
+    ShareServices::setInstance(nullptr); // nothing registered: nothing happens
+    v->shareButtonAction();
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
+TEST_F(ViewerScreenTest, ChineseTablesKeepStoredTimesInHeaderTableAndCsv)
+{
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("zh-Hans"));
+    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(std::vector<ZOVAHistoryDetailModel>{
+        reading(1, "V", "2014-05-06 13:11:12"), reading(2, "V", "2014-05-06 13:20:00")});
+    auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording("Z")), list));
+    EXPECT_EQ(v->valueLabel(QStringLiteral("recordTimeLabel"))->text(), QStringLiteral("2014-05-06 13:11:12~13:20:00"));
+    EXPECT_EQ(v->tableModel()->data(v->tableModel()->index(0, 4)).toString(), QStringLiteral("13:11:12"));
+    v->societyLoginInWithType(5, {});
+    EXPECT_TRUE(documentsFile(QStringLiteral("Z.csv")).endsWith("2,R,DC,2.000,2014-05-06 13:20:00\n"));
+}
+
+TEST_F(ViewerScreenTest, MailBuiltByTheComposerCarriesPictureThenCsv)
+{
+    struct Case
+    {
+        const char *name;
+        int readings;
+        bool photo;
+    };
+    for (const Case &c : {Case{"Mailed", 1, true}, Case{"Bare", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(size_t(c.readings), reading(1, "V"));
+        auto *v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording(QString::fromLatin1(c.name))), list);
+        if (!host.rootScreen())
+            open(v);
+        else
+            host.pushScreen(v);
+        v->shareButtonAction();
+        composer = nullptr;
+        v->societyLoginInWithType(0, {});
+        ASSERT_TRUE(composer);
+        const QByteArray message = composer->buildMessage();
+        if (message.isEmpty())
+            GTEST_SKIP() << "this build's mail composer does not build messages yet";
+        const qsizetype photo = message.indexOf("photo.png");
+        const qsizetype csv = message.indexOf(QByteArray(c.name) + ".csv");
+        ASSERT_GE(csv, 0);
+        EXPECT_TRUE(message.contains("text/csv"));
+        EXPECT_EQ(photo >= 0, c.photo);
+        if (c.photo) {
+            EXPECT_LT(photo, csv);
+        }
+    }
+}

@@ -1,0 +1,241 @@
+#include "CsvWriter.h"
+#include "ItemCsv.h"
+#include "StoredTimeText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+ZOVAHistoryDetailModel reading(const QString &name, const QString &extra, const QString &time,
+                               const QString &type = QStringLiteral("VDC"))
+{
+    ZOVAHistoryDetailModel r;
+    r.valueName = name;
+    r.valueType = type;
+    r.valueExtra = extra;
+    r.valueUnit = QStringLiteral("V");
+    r.recordTime = time;
+    return r;
+}
+
+ZOVAHistoryModel benchRecording()
+{
+    ZOVAHistoryModel m;
+    m.recordName = QStringLiteral("Bench 1");
+    m.recordMode = QStringLiteral("Auto");
+    m.sampleRate = QStringLiteral("1");
+    m.sampleSize = 3;
+    m.recordDate = QStringLiteral("2014-05-06 10:11:12");
+    m.gps = QStringLiteral("Main St 1");
+    return m;
+}
+
+std::vector<ZOVAHistoryDetailModel> benchReadings()
+{
+    return {reading(QStringLiteral("R_1"), QStringLiteral("1.234"), QStringLiteral("2014-05-06 10:11:12")),
+            reading(QStringLiteral("R_2"), QStringLiteral("OL"), QStringLiteral("2014-05-06 10:11:13"))};
+}
+
+QByteArray build(const std::function<void(CsvWriter &)> &fn)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        CsvWriter writer(&buffer);
+        fn(writer);
+        EXPECT_TRUE(writer.flush());
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(ItemCsvTest, RecordingCsvIsByteExactInBothPresentations)
+{
+    const StoredTimeText english(kEnglish);
+    const QByteArray head = "HistoryName,RecordMode,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
+                            "Bench 1,Auto,1,3,2014-05-06 10:11:12,Main St 1\n"
+                            "recordID,valueName,function,value,recordTime\n";
+    EXPECT_EQ(build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), benchReadings(), nullptr); }),
+              head + "1,R_1,VDC,1.234,2014-05-06 10:11:12\n2,R_2,VDC,OL,2014-05-06 10:11:13\n");
+    EXPECT_EQ(build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), benchReadings(), &english); }),
+              head + "1,R_1,VDC,1.234,2014-05-06 10:11:12 AM\n2,R_2,VDC,OL,2014-05-06 10:11:13 AM\n");
+}
+
+TEST(ItemCsvTest, AbsentTextsAreNullEmptyTextsAreNothingAndHeaderDatesStayStored)
+{
+    ZOVAHistoryModel m; // every text absent, size 0
+    m.recordName = QString();
+    m.recordDate = QStringLiteral("2014-05-06 13:00:00");
+    ZOVAHistoryDetailModel absent;
+    ZOVAHistoryDetailModel empty = reading(QString(), QString(), QStringLiteral("bad time"), QString());
+    const StoredTimeText english(kEnglish);
+    const QByteArray csv = build([&](CsvWriter &w) { ItemCsv::writeRecording(w, m, {absent, empty}, &english); });
+    EXPECT_EQ(csv, QByteArray("HistoryName,RecordMode,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
+                              ",(null),(null),0,2014-05-06 13:00:00,(null)\n"
+                              "recordID,valueName,function,value,recordTime\n"
+                              "1,(null),(null),(null),(null)\n"
+                              "2,,,,bad time\n"));
+}
+
+TEST(ItemCsvTest, FieldsNeedingQuotesAreQuotedAndAllOthersStayAsTheyAre)
+{
+    struct Case
+    {
+        const char *text;
+        const char *field;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {" lead and trail ", " lead and trail "},
+        {"10 k\u03A9 \u6D4B\u91CF \U0001F50B", "10 k\u03A9 \u6D4B\u91CF \U0001F50B"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CsvWriter::field(QString::fromUtf8(c.text)).toUtf8(), QByteArray(c.field)) << c.text;
+    EXPECT_EQ(CsvWriter::field(std::nullopt), QStringLiteral("(null)"));
+}
+
+TEST(ItemCsvTest, EmptyItemsGiveOnlyTheirHeaderLines)
+{
+    const QByteArray recording =
+        build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), {}, nullptr); });
+    EXPECT_EQ(recording.count('\n'), 3);
+    EXPECT_TRUE(recording.endsWith("recordID,valueName,function,value,recordTime\n"));
+
+    ZOVAEngineerModel project;
+    project.engineerID = 7;
+    project.engineerName = QStringLiteral("Lab");
+    project.engineerIntroduction = QStringLiteral("");
+    project.engineerCreateTime = QStringLiteral("2014-05-06 00:05:00");
+    project.engineerModifyTime = QStringLiteral("2014-05-06 12:05:00");
+    const StoredTimeText english(kEnglish);
+    EXPECT_EQ(build([&](CsvWriter &w) { ItemCsv::writeProject(w, project, &english, {}); }),
+              QByteArray("ProjectID,ProjectName,Introducation,CreateTime,ModifyTime\n"
+                         "7,Lab,,2014-05-06 12:05:00 AM,2014-05-06 12:05:00 PM\n"));
+}
+
+TEST(ItemCsvTest, ProjectCsvLoadsMissingReadingsAndKeepsTheRecordHeaderBlank)
+{
+    ZOVAEngineerRecordModel loaded;
+    loaded.engineerRecordID = 3;
+    loaded.engineerRecordName = QStringLiteral("P1");
+    loaded.engineerRecordNote = QStringLiteral("note, with comma");
+    loaded.engineerRecordType = QStringLiteral("V");
+    loaded.engineerRecordRate = QStringLiteral(" ");
+    loaded.engineerRecordSize = QStringLiteral("2");
+    loaded.engineerRecTime = QStringLiteral("2014-05-06 10:00:00");
+    loaded.engineerRecDataArray = benchReadings();
+    ZOVAEngineerRecordModel empty = loaded;
+    empty.engineerRecordID = 4;
+    empty.engineerRecordNote.reset();
+    empty.engineerRecDataArray.reset();
+    ZOVAEngineerModel project;
+    project.engineerID = 1;
+    project.engineerName = QStringLiteral("Lab");
+    project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{loaded, empty};
+
+    QList<int32_t> asked;
+    const QByteArray csv = build([&](CsvWriter &w) {
+        ItemCsv::writeProject(w, project, nullptr, [&](const ZOVAEngineerRecordModel &r) {
+            asked << r.engineerRecordID;
+            return std::vector<ZOVAHistoryDetailModel>{};
+        });
+    });
+    EXPECT_EQ(asked, QList<int32_t>{4});
+    EXPECT_EQ(csv, QByteArray("ProjectID,ProjectName,Introducation,CreateTime,ModifyTime\n"
+                              "1,Lab,(null),(null),(null)\n"
+                              "ID,RecordName,RecordNote,RecordType,RecordGps,RecordRate,RecordSize,RecordTime \n"
+                              "3,P1,\"note, with comma\",V,(null), ,2,2014-05-06 10:00:00\n"
+                              "ID,valueName,function,value,recordTime\n"
+                              "1,R_1,VDC,1.234,2014-05-06 10:11:12\n"
+                              "2,R_2,VDC,OL,2014-05-06 10:11:13\n"
+                              "ID,RecordName,RecordNote,RecordType,RecordGps,RecordRate,RecordSize,RecordTime \n"
+                              "4,P1,(null),V,(null), ,2,2014-05-06 10:00:00\n"
+                              "ID,valueName,function,value,recordTime\n"));
+}
+
+TEST(ItemCsvTest, ProjectRecordCsvWritesTheStoredSizeText)
+{
+    ZOVAEngineerRecordModel r;
+    r.engineerRecordName = QStringLiteral("Pump");
+    r.engineerRecordRate = QStringLiteral("2");
+    r.engineerRecordSize = QStringLiteral("x7");
+    r.engineerRecTime = QStringLiteral("2014-05-06 15:00:00");
+    const StoredTimeText english(kEnglish);
+    EXPECT_EQ(build([&](CsvWriter &w) { ItemCsv::writeProjectRecord(w, r, benchReadings(), &english); }),
+              QByteArray("Name,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
+                         "Pump,2,x7,2014-05-06 15:00:00,(null)\n"
+                         "ID,valueName,function,value,recordTime\n"
+                         "1,R_1,VDC,1.234,2014-05-06 10:11:12 AM\n"
+                         "2,R_2,VDC,OL,2014-05-06 10:11:13 AM\n"));
+}
+
+TEST(ItemCsvTest, WriteFileReplacesWholeOrKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Bench 1.csv"));
+    ASSERT_TRUE(ItemCsv::writeFile(path, [](CsvWriter &w) { w.rawLine(u"first\n"); }));
+    ASSERT_TRUE(ItemCsv::writeFile(path, [](CsvWriter &w) { w.rawLine(u"second\n"); }));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("second\n"));
+
+    // A folder where the file should be, and a file where the folder should be: both fail.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.csv")));
+    EXPECT_FALSE(ItemCsv::writeFile(dir.filePath(QStringLiteral("taken.csv")), [](CsvWriter &w) { w.rawLine(u"x\n"); }));
+    EXPECT_FALSE(ItemCsv::writeFile(path + QStringLiteral("/inside.csv"), [](CsvWriter &w) { w.rawLine(u"x\n"); }));
+    EXPECT_FALSE(ItemCsv::writeFile(QString(), [](CsvWriter &w) { w.rawLine(u"x\n"); }));
+}
+
+TEST(ItemCsvTest, TrickyTextsReadBackThroughPythonsCsvModule)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed (scripts/setup installs it)";
+    const QStringList names = {QStringLiteral("comma, inside"), QStringLiteral("a \"quoted\" word"),
+                               QStringLiteral("line\nbreak"), QStringLiteral("cr\r\nlf"),
+                               QStringLiteral("10 k\u03A9"), QStringLiteral("\u6D4B\u91CF\u70B9"),
+                               QStringLiteral("\U0001F50B battery"), QStringLiteral(" blank ")};
+    std::vector<ZOVAHistoryDetailModel> rs;
+    for (const QString &n : names)
+        rs.push_back(reading(n, QStringLiteral("1.0"), QStringLiteral("2014-05-06 10:11:12")));
+    ZOVAHistoryModel m = benchRecording();
+    m.recordName = QStringLiteral("Name, \"odd\"\n\u6D4B");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    ASSERT_TRUE(ItemCsv::writeFile(path, [&](CsvWriter &w) { ItemCsv::writeRecording(w, m, rs, nullptr); }));
+
+    QProcess py;
+    py.start(python, {QStringLiteral("-c"),
+                      QStringLiteral("import csv,json,sys\n"
+                                     "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f))))\n"),
+                      path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QByteArray out = py.readAllStandardOutput();
+    // Parse Python's JSON with Qt's.
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(rows.size(), 3 + names.size());
+    EXPECT_EQ(rows[1].toArray()[0].toString(), *m.recordName);
+    for (int i = 0; i < names.size(); ++i) {
+        const QJsonArray row = rows[3 + i].toArray();
+        ASSERT_EQ(row.size(), 5);
+        EXPECT_EQ(row[1].toString(), names[i]);
+        EXPECT_EQ(row[0].toString(), QString::number(i + 1));
+    }
+}
