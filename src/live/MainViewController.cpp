@@ -614,121 +614,6 @@ void MainViewController::viewWillAppear(bool animated)
     }
 }
 
-void MainViewController::armEngineerRecord()
-{
-    const QString name = engineerRecordModel.engineerRecordName.value_or(QString());
-    // 1
-    upSwipeGestureRecognizer->setEnabled(false);
-    downSwipeGestureRecognizer->setEnabled(false);
-    mainView->setIsNewArray(true);
-    mainView->resetHeartBeatView();
-    heartBeatHorView->clearDataList();
-    heartBeatHorView->update();
-    heartBeatHorView->resetXoffset();
-    // 2
-    _modifyNameButton->hide();
-    _topNavigationBgBtn->setTitle(name);
-    _naviTopTitleLabel->setText(name);
-    _naviTop4HorView->show();
-    // 3
-    _addRecordView->hide();
-    addRecordViewShow = false;
-    _recordEditView->show();
-    isRecording = true;
-    // 4
-    if (LiveSupport::loadSetData(kOrientationKey).value_or(QString()) != kLandscape) {
-        mainView->raise();
-        _recordEditView->raise();
-    }
-    // 5
-    mainView->setGeometry(LiveLayout::mainViewFrame(m_is568, true));
-    _tabView->hide();
-    _topMenuButton->setEnabled(false);
-    // 6
-    sampleRateFloat = fractionToDecimal(LiveSupport::loadSetData(QStringLiteral("sample_rate")).value_or(QString()));
-    if (dataInfoDictionary) {
-        LiveSupport::saveSettringData(getUnitFromUnitType(dataInfoDictionary->dataUnit.value_or(QString()),
-                                                          dataInfoDictionary->dataFun.value_or(QString())),
-                                      QStringLiteral("Last_Unit"));
-    } else {
-        LiveSupport::saveSettringData(std::nullopt, QStringLiteral("Last_Unit"));
-    }
-    const QPixmap recordingBar = LiveSupport::image(QStringLiteral("Home_Tab_Up_Bg2"));
-    if (!LiveSupport::settingIsTrue(QStringLiteral("auto_record"))) {
-        // 7: one sample per record-key press
-        heartBeatHorView->setTouchable(false);
-        mainView->setChatViewTouchable(false);
-        _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_manual")));
-        isRecording = true;
-        _topNavigationBgBtn->setTitle(name);
-        _naviTopTitleLabel->setText(name);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
-        _naviTop4HorView->show();
-        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
-        _shareButton->setBackgroundImage(LiveSupport::image(QStringLiteral("Button_Save")));
-        _shareButton->show();
-        _graphModiButton->setEnabled(true);
-        _modifyNameButton->setEnabled(true);
-        _naviTop4SaveButton->show();
-        return;
-    }
-    // 8: automatic
-    const QString startMode = LiveSupport::loadSetData(QStringLiteral("START_RECORD_MODE")).value_or(QString());
-    if (startMode != QLatin1String("MANUAL")) {
-        isRecording = true;
-        mainView->setRecordButtonEnable(false);
-        _record4HBtn->setEnabled(false);
-        _topNavigationBgBtn->setTitle(name);
-        _naviTopTitleLabel->setText(name);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
-        _recordEditView->show();
-        _naviTop4HorView->show();
-        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
-        _shareButton->setBackgroundImage(LiveSupport::image(QStringLiteral("Button_Save")));
-        _shareButton->hide();
-    } else {
-        isRecording = false;
-    }
-    sampleRateFloat = fractionToDecimal(LiveSupport::loadSetData(QStringLiteral("sample_rate")).value_or(QString()));
-    sampleModelSize = LiveLayout::sampleLimit(
-        LiveSupport::loadSetData(QStringLiteral("RECORDING_TIMER_MODE")).value_or(QString()),
-        LiveSupport::loadSetData(QStringLiteral("recording_time")).value_or(QString()),
-        LiveSupport::loadSetData(QStringLiteral("sample_size")).value_or(QString()), sampleRateFloat);
-
-    auto scheduleStart = [this](qint64 seconds) {
-        _cancelButton->show();
-        _naviTopCancelButton->show();
-        _naviTop4SaveButton->hide();
-        // A second appearance arms again: never leave an earlier start pending as well.
-        cancelNotificationWithKey(kTolv);
-        creatNotification(now().addSecs(seconds), kTolv, kTolv);
-    };
-    const QString startRecord = LiveSupport::loadSetData(QStringLiteral("start_record")).value_or(QString());
-    if (startMode == QLatin1String("TIMER")) {
-        scheduleStart(startRecord.toInt());
-    } else if (startMode == QLatin1String("ALARM")) {
-        const QStringList target = startRecord.split(u' ');
-        const QStringList current = formatNow(now(), "HH mm").split(u' ');
-        const int seconds = LiveLayout::howLongBetweenTwoTimes(
-            current.value(0).toInt(), current.value(1).toInt(), target.value(0).toInt(), target.value(1).toInt());
-        scheduleStart(seconds);
-    } else if (startMode == QLatin1String("MANUAL")) {
-        _naviTop4SaveButton->hide();
-        _recordEditView->show();
-        _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_auto")));
-        _topNavigationBgBtn->setTitle(name);
-        _naviTopTitleLabel->setText(name);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
-        _shareButton->hide();
-        _graphModiButton->setEnabled(false);
-        _modifyNameButton->setEnabled(false);
-        savedName = true;
-    }
-}
-
 void MainViewController::viewWillDisappear(bool animated)
 {
     ZOVARootController::viewWillDisappear(animated);
@@ -1088,9 +973,6 @@ void MainViewController::showUnitChangePrompt(const UnitChangePrompt &prompt)
     }
 }
 
-void MainViewController::engineerDataRecord(const std::any &) {}
-void MainViewController::startAutoRecord() {}
-void MainViewController::cancelNotification() {}
 
 void MainViewController::updateAlarmModelArray()
 {
@@ -1291,12 +1173,6 @@ void MainViewController::renameButtonActionInDelegate(QAbstractButton *)
     modifyNameBtnAction();
 }
 
-void MainViewController::keyboardWillShow(int keyboardHeight)
-{
-    keyboradHeight = keyboardHeight;
-}
-
-void MainViewController::saveDataEmergency() {}
 
 void MainViewController::initSettingData()
 {
@@ -1352,8 +1228,6 @@ void MainViewController::shareButtonAction()
         return;
     }
 }
-void MainViewController::stopRecordingAction() {}
-void MainViewController::cancelButtonAction() {}
 
 void MainViewController::unitChangeButtonAction()
 {
@@ -1362,9 +1236,6 @@ void MainViewController::unitChangeButtonAction()
 }
 
 
-void MainViewController::addViewCancelBtnAction() {}
-void MainViewController::addViewSaveButtonAction() {}
-void MainViewController::recordUpAction() {}
 
 void MainViewController::modeButtonDownAction() { m_landscapeKeys[0]->touchDown(); }
 void MainViewController::modeButtonUpAction() { m_landscapeKeys[0]->touchUpInside(); }
@@ -1379,7 +1250,6 @@ bool MainViewController::isRangeLongPress() const { return m_landscapeKeys[1]->i
 bool MainViewController::isMinLongPress() const { return m_landscapeKeys[2]->isLongPress(); }
 bool MainViewController::isHoldLongPress() const { return m_landscapeKeys[3]->isLongPress(); }
 
-void MainViewController::viewButtonClick(QAbstractButton *) {}
 
 void MainViewController::viewSendRemoteData(int code, bool isLongPress)
 {
@@ -1390,4 +1260,4 @@ void MainViewController::viewSendRemoteData(int code, bool isLongPress)
 
 
 
-void MainViewController::alertView(int, int) {}
+

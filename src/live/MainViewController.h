@@ -33,6 +33,7 @@ class ImageView;
 class KeyPressMachine;
 class QLabel;
 class QLineEdit;
+class RecordingSession;
 class SwipeGestureRecognizer;
 class ZOVAMainView;
 
@@ -131,6 +132,10 @@ public:
     void addViewSaveButtonAction();
     void recordUpAction();
     void modifyNameBtnAction();
+    // Places the add-record dialog for an orientation text ("Interface_Landscape" or portrait).
+    void modifySaveView(const QString &orientation);
+    // The recording's rules (made on first use).
+    RecordingSession &recording();
 
     // Landscape meter keys (the portrait ones live on mainView).
     void modeButtonDownAction();
@@ -339,6 +344,11 @@ private:
     void applyLinkNotice();
     void applyKeysShown(bool shown);
     void widenMonitorImage();
+    void bindRecording();
+    void applyRecordingState();
+    void resetRecordBar();
+    void placeAddContainView(bool typing);
+    void showSaveConfirmation();
 
     TimerService &m_timers;
     bool m_is568;
@@ -351,4 +361,5 @@ private:
     LiveReadingModel m_reading;
     LinkStateModel m_link;
     PointRenamer m_renamer;
+    RecordingSession *m_recording = nullptr;
 };
