@@ -122,7 +122,7 @@ void MainViewController::bindRecording()
             [this](const ZOVAHistoryDetailModel &reading, const QString &kind, int count) {
                 _recordChildLabel->setText(
                     QStringLiteral("%1(%2)").arg(LiveSupport::text(QStringLiteral("Record_Title"))).arg(count));
-                _reEditNoLabel->setText(QString::number(m_recording->currentRecordID() + 1));
+                _reEditNoLabel->setText(QString::number(m_recording->currentRecordID()));   // already counted
                 _reEditNameLabel->setText(reading.valueName.value_or(QString()));
                 const QString value = reading.value == 100000.0f    ? QStringLiteral("OL")
                                       : reading.value == -100000.0f ? QStringLiteral("-OL")
