@@ -240,14 +240,14 @@ void MainViewController::buildRecordBar()
     _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
                                 QStringLiteral("background: #1b2530; border-bottom: 1px solid #33414f;"));
     _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, QStringLiteral("#c9d3dd"));
-    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 44, 20), 13, cyan);
-    _reEditNameLabel = makeLabel(_recordEditView, QRect(54, 26, 112, 20), 13, QStringLiteral("#eef2f5"));
-    _modifyNameButton = makeButton(_recordEditView, QRect(166, 24, 24, 24));
+    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
+    _reEditNameLabel = makeLabel(_recordEditView, QRect(46, 26, 100, 20), 13, QStringLiteral("#eef2f5"));
+    _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
-    _unitKindLabel = makeLabel(_recordEditView, QRect(196, 26, 36, 20), 12, QStringLiteral("#9aa7b4"));
-    _recordValueLabel = makeLabel(_recordEditView, QRect(232, 26, 56, 20), 13, cyan,
+    _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, QStringLiteral("#9aa7b4"));
+    _recordValueLabel = makeLabel(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
                                   Qt::AlignRight | Qt::AlignVCenter);
-    _unitLabel = makeLabel(_recordEditView, QRect(290, 26, 28, 20), 12, cyan);
+    _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
@@ -426,8 +426,6 @@ void MainViewController::buildOverlays()
                                          Qt::AlignCenter, true);
 
     _dataLoadingView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,140);"));
-    makeLabel(_dataLoadingView, QRect(0, h / 2 - 12, 320, 24), 15, QStringLiteral("white"), Qt::AlignCenter)
-        ->setText(QStringLiteral("\u2026"));
     _dataLoadingView->hide();
 }
 

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPropertyAnimation>
 
 namespace {
@@ -139,11 +140,35 @@ void MainViewController::bindRecording()
             _shareButton->show();
         }
     });
-    connect(s, &RecordingSession::savingStarted, this, [this] {
+    // The loading view's box: what is happening, and that it is still going.
+    auto *savingBox = new QWidget(_dataLoadingView);
+    savingBox->setObjectName(QStringLiteral("savingBox"));
+    savingBox->setAttribute(Qt::WA_StyledBackground);
+    savingBox->setStyleSheet(QStringLiteral("QWidget#savingBox { background: #232c38; border: 1px solid #465466;"
+                                            " border-radius: 14px; }"));
+    savingBox->resize(220, 92);
+    auto *savingLabel = new QLabel(LiveSupport::text(QStringLiteral("Main_Saving")), savingBox);
+    savingLabel->setGeometry(10, 16, 200, 24);
+    savingLabel->setAlignment(Qt::AlignCenter);
+    savingLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 15px;"));
+    auto *busy = new QProgressBar(savingBox);
+    busy->setGeometry(24, 54, 172, 8);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setStyleSheet(QStringLiteral("QProgressBar { background: #0f141b; border: none; border-radius: 4px; }"
+                                       " QProgressBar::chunk { background: #4fd1cb; border-radius: 4px; }"));
+    // The confirmation's mark above its text.
+    auto *mark = new QLabel(QStringLiteral("\u2713"), _saveSuccessBoxBgView);
+    mark->setGeometry(0, 22, 267, 44);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("color: #4fd1cb; background: transparent; font-size: 38px; font-weight: bold;"));
+
+    connect(s, &RecordingSession::savingStarted, this, [this, savingBox] {
         // Over the whole window, whatever its orientation: nothing may be touched while saving.
         QWidget *top = window();
         _dataLoadingView->setParent(top);
         _dataLoadingView->setGeometry(top->rect());
+        savingBox->move((top->width() - savingBox->width()) / 2, (top->height() - savingBox->height()) / 2);
         _dataLoadingView->show();
         _dataLoadingView->raise();
     });

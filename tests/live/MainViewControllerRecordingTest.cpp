@@ -215,6 +215,7 @@ TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
         RecordingScreen w(568, landscape);
         MainViewController &s = *w.screen;
         const QString suffix = landscape ? "-landscape" : "";
+        s._220warningButtonAction();   // the mains notice greets every run
         if (landscape)
             s.shouldAutorotateToInterfaceOrientation(3);
         w.pressRecord();
