@@ -381,7 +381,9 @@ void RecordingSession::createDetailModel()
         emit changed();
         return;
     }
-    setSetting(unit, kLastUnit);
+    // Written only when it changes: every write is flushed to disk.
+    if (!m_s.setting || m_s.setting(kLastUnit) != unit)
+        setSetting(unit, kLastUnit);
     if (!automatic) {
         if (m_lastRecordUnit && *m_lastRecordUnit != unit && !m_isEngineerRecord)
             m_header.recordType = QStringLiteral("N");
