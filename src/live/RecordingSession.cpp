@@ -220,17 +220,7 @@ void RecordingSession::dialogSave(const QString &name)
         m_sampleModelSize = setting(QStringLiteral("RECORDING_TIMER_MODE")) == QLatin1String("TIMER")
                                 ? int(std::ceil(float(time) / m_sampleRateFloat))
                                 : ReadingNumber::leadingInt(setting(QStringLiteral("sample_size")));
-        QString startMode = setting(QStringLiteral("START_RECORD_MODE"));
-        if (startMode == QLatin1String("TIMER") || startMode == QLatin1String("ALARM")) {
-            m_isRecording = true;
-            m_isEngineerRecord = false;
-            scheduleStart(startMode);
-            setState(State::Scheduled);
-        } else {
-            m_isRecording = false;
-            m_savedName = true;
-            setState(State::WaitingForKey);
-        }
+        armAutomaticStart(true);
     }
     if (m_changeUnitFlag)
         setSetting(QStringLiteral("1"), kUnitChange);
@@ -290,9 +280,7 @@ void RecordingSession::startAutoRecord(bool linked)
     m_savedName = false;
     m_isRecording = true;
     m_countDown = 0;
-    m_sampleModelSize = LiveLayout::sampleLimit(setting(QStringLiteral("RECORDING_TIMER_MODE")),
-                                                setting(QStringLiteral("recording_time")),
-                                                setting(QStringLiteral("sample_size")), m_sampleRateFloat);
+    m_sampleModelSize = startLimit();
     setState(State::RecordingAuto);
     if (m_timerUserLess)
         return;
@@ -589,12 +577,25 @@ void RecordingSession::appear()
         setState(State::RecordingManual);
         return;
     }
-    m_sampleModelSize = LiveLayout::sampleLimit(setting(QStringLiteral("RECORDING_TIMER_MODE")),
-                                                setting(QStringLiteral("recording_time")),
-                                                setting(QStringLiteral("sample_size")), m_sampleRateFloat);
+    m_sampleModelSize = startLimit();
+    armAutomaticStart(false);
+}
+
+int RecordingSession::startLimit() const
+{
+    return LiveLayout::sampleLimit(setting(QStringLiteral("RECORDING_TIMER_MODE")),
+                                   setting(QStringLiteral("recording_time")), setting(QStringLiteral("sample_size")),
+                                   m_sampleRateFloat);
+}
+
+void RecordingSession::armAutomaticStart(bool freeRecording)
+{
+    // An absent or unknown start mode starts on the record key.
     const QString startMode = setting(QStringLiteral("START_RECORD_MODE"));
     if (startMode == QLatin1String("TIMER") || startMode == QLatin1String("ALARM")) {
         m_isRecording = true;
+        if (freeRecording)
+            m_isEngineerRecord = false;
         scheduleStart(startMode);
         setState(State::Scheduled);
     } else {

@@ -134,6 +134,8 @@ private:
     void stopSampling();
     void limitStop();
     void scheduleStart(const QString &startMode);
+    void armAutomaticStart(bool freeRecording);
+    int startLimit() const;
     void computeRate();
     void removeEmptyEngineerRecord();
     void resetCounters();

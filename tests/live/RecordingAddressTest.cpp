@@ -84,23 +84,8 @@ struct AddressFixture : SessionFixture
         : source(new FixSource), location(source)
     {
         geocoder.setServiceUrl(service);
-        RecordingSession::Services s;
-        // Rebuild the session with the location services in place.
-        s.timers = &timers;
-        s.now = [this] { return start.addMSecs(timers.now()); };
-        s.setting = [this](const QString &key) -> std::optional<QString> {
-            auto it = settings.find(key);
-            return it == settings.end() ? std::nullopt : std::optional<QString>(it->second);
-        };
-        s.setSetting = [this](const std::optional<QString> &v, const QString &key) {
-            if (v)
-                settings[key] = *v;
-            else
-                settings.erase(key);
-        };
-        s.store = &store;
-        s.runner = &runner;
-        s.lastReading = [this] { return last; };
+        // The session again, with the location services in place.
+        RecordingSession::Services s = services();
         s.location = &location;
         s.geocoder = &geocoder;
         session = std::make_unique<RecordingSession>(std::move(s));

@@ -100,6 +100,17 @@ struct SessionFixture
 {
     explicit SessionFixture(RecordingStore *useStore = nullptr, TaskRunner *useRunner = nullptr)
     {
+        session = std::make_unique<RecordingSession>(services(useStore, useRunner));
+        QObject::connect(session.get(), &RecordingSession::alertRequested,
+                         [this](const QString &key, int tag) { alerts << QStringLiteral("%1/%2").arg(key).arg(tag); });
+        QObject::connect(session.get(), &RecordingSession::saveFinished,
+                         [this](bool ok) { saves << ok; });
+        QObject::connect(session.get(), &RecordingSession::lastReadingForgotten, [this] { last.reset(); });
+    }
+
+    // Virtual time, the settings map, the fake store (or the given one) and the held jobs.
+    RecordingSession::Services services(RecordingStore *useStore = nullptr, TaskRunner *useRunner = nullptr)
+    {
         RecordingSession::Services s;
         s.timers = &timers;
         s.now = [this] { return start.addMSecs(timers.now()); };
@@ -123,12 +134,7 @@ struct SessionFixture
         };
         s.lastReading = [this] { return last; };
         s.cloudBackup = [this] { ++backups; };
-        session = std::make_unique<RecordingSession>(std::move(s));
-        QObject::connect(session.get(), &RecordingSession::alertRequested,
-                         [this](const QString &key, int tag) { alerts << QStringLiteral("%1/%2").arg(key).arg(tag); });
-        QObject::connect(session.get(), &RecordingSession::saveFinished,
-                         [this](bool ok) { saves << ok; });
-        QObject::connect(session.get(), &RecordingSession::lastReadingForgotten, [this] { last.reset(); });
+        return s;
     }
 
     // Automatic mode with a start mode and a limit by count.
