@@ -6,6 +6,7 @@
 #include "FMDatabase.h"
 #include "MainViewController.h"
 #include "RecordingSession.h"
+#include "UserDefaults.h"
 #include "ZOVADBManager.h"
 
 #include <QApplication>
@@ -55,6 +56,63 @@ TEST_F(RecordingQuitTest, RecordingRunningAtQuitIsStoredAfterExit)
     EXPECT_EQ(headers[0].recordName, QStringLiteral("AtQuit"));
     EXPECT_EQ(headers[0].historyRecordCount, QStringLiteral("3"));
     EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(headers[0].historyRecordID).size(), 3u);
+    meter.stop();
+}
+
+TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
+{
+    if (!MeterSimProcess::available())
+        GTEST_SKIP() << "meter-sim was not built";
+    MeterSimProcess meter;
+    ASSERT_TRUE(plugMeter(meter, 7370, QStringLiteral("VK-7370")));
+    launch();
+    auto *screen = app->window()->findChild<MainViewController *>();
+    ASSERT_TRUE(screen);
+    auto linkedWithReading = [&] {
+        return screen->bluetoothConnect && screen->readingModel().dataInfoDictionary.has_value();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(linkedWithReading, Timeout));
+    RecordingSession &recording = screen->recording();
+    auto idle = [&] { return recording.state() == RecordingSession::State::Idle; };
+
+    // Manual: three presses, then Save.
+    recording.recordKey(RecordingSession::Key::Portrait, true);
+    screen->_addRecordNameTextField->setText(QStringLiteral("Manual"));
+    screen->addViewSaveButtonAction();
+    for (int i = 0; i < 3; ++i)
+        recording.recordKey(RecordingSession::Key::Portrait, true);
+    screen->shareButtonAction();
+    ASSERT_TRUE(QTest::qWaitFor(idle, Timeout));
+
+    // Automatic: five readings at 0.2 s from the record key, stopped by the limit.
+    UserDefaults &d = UserDefaults::standardUserDefaults();
+    d.setString(QStringLiteral("auto_record"), QStringLiteral("1"));
+    d.setString(QStringLiteral("START_RECORD_MODE"), QStringLiteral("MANUAL"));
+    d.setString(QStringLiteral("sample_rate"), QStringLiteral("1/5"));
+    d.setString(QStringLiteral("sample_size"), QStringLiteral("5"));
+    ASSERT_TRUE(QTest::qWaitFor(linkedWithReading, Timeout));   // the save forgot the last reading
+    recording.recordKey(RecordingSession::Key::Portrait, true);
+    screen->_addRecordNameTextField->setText(QStringLiteral("Auto"));
+    screen->addViewSaveButtonAction();
+    ASSERT_EQ(recording.state(), RecordingSession::State::WaitingForKey);
+    recording.recordKey(RecordingSession::Key::Portrait, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording.state() == RecordingSession::State::Saving || idle(); },
+                                Timeout));
+    ASSERT_TRUE(QTest::qWaitFor(idle, Timeout));
+
+    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    ASSERT_EQ(headers.size(), 2u);
+    const std::pair<const char *, int> expected[] = {{"Manual", 3}, {"Auto", 5}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(headers[i].recordName, QString::fromLatin1(expected[i].first));
+        EXPECT_EQ(headers[i].historyRecordCount, QString::number(expected[i].second));
+        const auto rows = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(headers[i].historyRecordID);
+        ASSERT_EQ(int(rows.size()), expected[i].second);
+        EXPECT_EQ(rows[0].valueName, QStringLiteral("%1_1").arg(expected[i].first));
+        EXPECT_TRUE(rows[0].valueExtra.has_value());
+    }
+    EXPECT_EQ(headers[0].recordMode, QStringLiteral("Manual"));
+    EXPECT_EQ(headers[1].recordMode, QStringLiteral("Auto"));
     meter.stop();
 }
 
