@@ -118,6 +118,11 @@ void MainViewController::setAnimationsEnabled(bool enabled)
     g_animations = enabled;
 }
 
+bool MainViewController::animationsEnabled()
+{
+    return g_animations;
+}
+
 void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &moves)
 {
     for (const auto &[w, frame] : moves) {

@@ -75,6 +75,7 @@ public:
     LinkStateModel &linkState() { return m_link; }
     // Layout moves animate over 0.5 s unless switched off (tests).
     static void setAnimationsEnabled(bool enabled);
+    static bool animationsEnabled();
 
     // Lifecycle.
     void viewDidLoad() override;

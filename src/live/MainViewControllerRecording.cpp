@@ -14,8 +14,6 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QInputMethod>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -157,6 +155,10 @@ void MainViewController::bindRecording()
     busy->setTextVisible(false);
     busy->setStyleSheet(QStringLiteral("QProgressBar { background: #0f141b; border: none; border-radius: 4px; }"
                                        " QProgressBar::chunk { background: #4fd1cb; border-radius: 4px; }"));
+    // The landscape view's background rule reaches its children: the confirmation keeps
+    // only its box.
+    _saveSuccessView->setObjectName(QStringLiteral("saveSuccess"));
+    _saveSuccessView->setStyleSheet(QStringLiteral("QWidget#saveSuccess { background: transparent; }"));
     // The confirmation's mark above its text.
     auto *mark = new QLabel(QStringLiteral("\u2713"), _saveSuccessBoxBgView);
     mark->setGeometry(0, 22, 267, 44);
@@ -355,7 +357,7 @@ void MainViewController::showSaveConfirmation()
     setAlpha(_saveSuccessView, 0.0);
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_saveSuccessView->graphicsEffect());
     auto *fade = effect ? new QPropertyAnimation(effect, "opacity", _saveSuccessView) : nullptr;
-    if (fade && alpha(_saveSuccessView) == 0.0 && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (fade && animationsEnabled()) {
         fade->setDuration(300);
         fade->setStartValue(0.0);
         fade->setEndValue(0.8);

@@ -231,5 +231,7 @@ TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
         EXPECT_TRUE(s.window()->grab().save(screenshotPath("recording-saving" + suffix + ".png")));
         w.waitForSave();
         EXPECT_TRUE(s.grab().save(screenshotPath("recording-saved" + suffix + ".png")));
+        w.timers.advance(1500);
+        EXPECT_TRUE(s.grab().save(screenshotPath("recording-after" + suffix + ".png")));
     }
 }
