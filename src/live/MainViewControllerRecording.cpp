@@ -77,7 +77,8 @@ void MainViewController::bindRecording()
     services.cancelStart = [this] { cancelNotificationWithKey(kStartKey); };
     services.lastReading = [this] { return m_reading.dataInfoDictionary; };
     services.cloudBackup = [this] { icloudBackupInBackground(); };
-    services.location = &LocationService::sharedService();
+    // Owned by the screen, so a position source never outlives the application object.
+    services.location = new LocationService(this);
     services.geocoder = new ReverseGeocoder(this);
     m_recording = new RecordingSession(std::move(services), &detailDataArray, this);
     RecordingSession *s = m_recording;
