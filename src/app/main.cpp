@@ -7,6 +7,7 @@
 #include "AccessoryManager.h"
 #include "Bundle.h"
 #include "Logging.h"
+#include "ZOVADBManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,5 +131,6 @@ int main(int argc, char **argv)
     const int status = QApplication::exec();
     // A recording handed to a worker on the way out is stored before the process ends.
     QThreadPool::globalInstance()->waitForDone();
+    ZOVADBManager::defaultManager().waitForPendingWork();
     return status;
 }
