@@ -38,7 +38,7 @@ RecordingSession::RecordingSession(Services services, std::vector<ZOVAHistoryDet
     if (!m_s.store)
         m_s.store = &RecordingStore::database();
     if (!m_s.runner)
-        m_s.runner = &TaskRunner::storeWorker();
+        m_s.runner = &TaskRunner::current();
     if (!m_s.timers)
         m_s.timers = &TimerService::qtTimers();
     if (m_s.location) {
@@ -478,7 +478,7 @@ void RecordingSession::stop()
             if (!*ok)
                 qCWarning(lcLive) << "storing the recording of" << readings->size() << "readings failed";
         },
-        [this, ok] { storeFinished(*ok); }, this);
+        this, [this, ok] { storeFinished(*ok); });
 }
 
 void RecordingSession::storeFinished(bool ok)

@@ -2,20 +2,55 @@
 
 #include "ZOVADBManager.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
-void TaskRunner::run(std::function<void()> job, std::function<void()> completion, QObject *context)
+namespace {
+class StoreWorkerRunner : public TaskRunner
 {
-    QPointer<QObject> target(context);
-    ZOVADBManager::defaultManager().enqueue([job = std::move(job), completion = std::move(completion), target] {
-        job();
-        if (target)
-            QMetaObject::invokeMethod(target.data(), completion, Qt::QueuedConnection);
-    });
+public:
+    void run(std::function<void()> work, QObject *context, std::function<void()> done) override
+    {
+        QPointer<QObject> guard(context);
+        ZOVADBManager::defaultManager().enqueue([work = std::move(work), guard, done = std::move(done)] {
+            work();
+            // The guard is read on the main thread only: the screen may go while we work.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [guard, done] { if (guard) done(); }, Qt::QueuedConnection);
+        });
+    }
+};
+
+class SynchronousRunner : public TaskRunner
+{
+public:
+    void run(std::function<void()> work, QObject *, std::function<void()> done) override
+    {
+        work();
+        done();
+    }
+};
+
+TaskRunner *&installed()
+{
+    static TaskRunner *runner = nullptr;
+    return runner;
+}
+} // namespace
+
+TaskRunner &TaskRunner::current()
+{
+    static StoreWorkerRunner store;
+    return installed() ? *installed() : store;
 }
 
-TaskRunner &TaskRunner::storeWorker()
+void TaskRunner::setCurrent(TaskRunner *runner)
 {
-    static TaskRunner runner;
+    installed() = runner;
+}
+
+TaskRunner &TaskRunner::synchronous()
+{
+    static SynchronousRunner runner;
     return runner;
 }

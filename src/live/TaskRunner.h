@@ -4,16 +4,31 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
-// Runs a job off the main thread and its completion back on the main thread. The default
-// queues the job on the record store's worker (so a quit that waits for the store waits for
-// it too) and posts the completion, queued, to `context`; a completion whose context is
-// gone is dropped. Tests run jobs inline or hold them.
+// Where the browse screens run their loads, deletes and exports: on the store's worker
+// thread, with the result handed back to the main thread through a queued call (dropped
+// when `context` is gone). The work builds new objects and returns them; only the
+// completion, on the main thread, puts them into screens. Tests install a synchronous
+// runner so no test waits on a thread.
 class TaskRunner
 {
 public:
     virtual ~TaskRunner() = default;
-    virtual void run(std::function<void()> job, std::function<void()> completion, QObject *context);
+    virtual void run(std::function<void()> work, QObject *context, std::function<void()> done) = 0;
 
-    static TaskRunner &storeWorker();
+    // The installed runner (the store worker unless a test installed another).
+    static TaskRunner &current();
+    // Installs a runner (not owned); nullptr restores the store worker.
+    static void setCurrent(TaskRunner *runner);
+    // Runs everything at once on the calling thread.
+    static TaskRunner &synchronous();
+
+    template <typename T>
+    static void call(QObject *context, std::function<T()> work, std::function<void(T)> done)
+    {
+        auto result = std::make_shared<T>();
+        current().run([result, work = std::move(work)] { *result = work(); }, context,
+                      [result, done = std::move(done)] { done(std::move(*result)); });
+    }
 };

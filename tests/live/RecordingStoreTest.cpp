@@ -41,7 +41,7 @@ void waitForSave(RecordingSession &session)
 
 struct StoreFixture : SessionFixture
 {
-    StoreFixture() : SessionFixture(&RecordingStore::database(), &TaskRunner::storeWorker())
+    StoreFixture() : SessionFixture(&RecordingStore::database(), &TaskRunner::current())
     {
         EXPECT_TRUE(db().createAllTableNeeded());
     }

@@ -64,7 +64,7 @@ struct FakeRecordingStore : RecordingStore
 // Runs jobs inline, or holds them until release() (a save still running).
 struct HeldTaskRunner : TaskRunner
 {
-    void run(std::function<void()> job, std::function<void()> completion, QObject *) override
+    void run(std::function<void()> job, QObject *, std::function<void()> completion) override
     {
         if (!hold) {
             job();
