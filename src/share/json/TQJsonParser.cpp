@@ -124,12 +124,9 @@ std::optional<JsonValue> TQJsonParser::parse(const QByteArray &utf8, bool object
     c = utf8.constData();
     std::vector<Frame> stack;
     JsonValue result;
-    const bool ok = scanValue(result, stack);
-    c = nullptr;
-    if (!ok)
+    if (!scanValue(result, stack))
         return std::nullopt;
-    skipWhitespace();
-    if (*c != '\0') {
+    if (!scanIsAtEnd()) {
         addErrorWithCode(10, QStringLiteral("Garbage after JSON"));
         return std::nullopt;
     }
