@@ -23,6 +23,7 @@
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "MainViewController.h"
+void registerShareServices(); // ShareRegistration.cpp
 #endif
 
 #include <QAction>
@@ -168,6 +169,7 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
+    registerShareServices();
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.

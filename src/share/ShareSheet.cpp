@@ -1,0 +1,182 @@
+#include "ShareSheet.h"
+
+#include "I18NDriver.h"
+#include "Logging.h"
+#include "ZPRFacebook.h"
+
+#include <QFileDialog>
+
+namespace {
+QString L(const char *key)
+{
+    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+}
+} // namespace
+
+ShareSheet &ShareSheet::shareManger()
+{
+    static ShareSheet *sheet = new ShareSheet; // lives for the whole run
+    return *sheet;
+}
+
+ActionSheet::Request ShareSheet::targetSheet(bool withLocal)
+{
+    const QString facebook = L("FaceBook_Title");
+    const QString twitter = L("Twitter_Title");
+    const QString mail = L("Mail_ActionSheet_Title");
+    const QString weibo = L("Weibo_Title");
+    const QString cancel = L("Cancel_Title");
+    ActionSheet::Request r;
+    r.cancelButtonTitle = cancel;
+    // The translated mail title picks the layout: exactly "Email" means the English one.
+    if (mail == QLatin1String("Email")) {
+        r.tag = kEnglishTag;
+        r.otherButtonTitles = {mail, facebook, twitter};
+    } else {
+        r.tag = kOtherTag;
+        r.otherButtonTitles = {mail, weibo};
+    }
+    if (withLocal)
+        r.otherButtonTitles << L("To_Local_Title");
+    return r;
+}
+
+ActionSheet::Request ShareSheet::photoSourceSheet()
+{
+    ActionSheet::Request r;
+    r.tag = kPhotoSourceTag;
+    r.title = QStringLiteral("选择相片");
+    r.cancelButtonTitle = QStringLiteral("取消");
+    r.otherButtonTitles = {QStringLiteral("拍照"), QStringLiteral("从本地相册获得")};
+    return r;
+}
+
+void ShareSheet::show(QWidget *view, const ActionSheet::Request &request)
+{
+    ActionSheet::showInView(view, request, [this](const ActionSheet::Request &sheet, int index) {
+        actionSheetClickedButtonAtIndex(sheet, index);
+    });
+}
+
+void ShareSheet::ShowShareSheetFromTabWithLocal(QWidget *tabBar)
+{
+    show(tabBar, targetSheet(true));
+}
+
+void ShareSheet::ShowShareSheetInView(QWidget *view)
+{
+    show(view, targetSheet(false));
+}
+
+void ShareSheet::ShowShareSheetWithLocal(QWidget *view)
+{
+    show(view, targetSheet(true));
+}
+
+void ShareSheet::showCameraSheetInView(QWidget *view)
+{
+    show(view, photoSourceSheet());
+}
+
+void ShareSheet::showCameraSheetInTabBar(QWidget *tabBar)
+{
+    show(tabBar, photoSourceSheet());
+}
+
+void ShareSheet::report(int code, const QString &name)
+{
+    if (ShareSheetDelegate *d = m_delegate.get())
+        d->societyLoginInWithType(code, name);
+}
+
+void ShareSheet::startFacebookLogin()
+{
+    ZPRFacebook *facade = ZPRFacebook::sharedController();
+    facade->initWithDelegate(this, ZPRFacebook::loginPanelFrame());
+    facade->login();
+}
+
+void ShareSheet::actionSheetClickedButtonAtIndex(const ActionSheet::Request &sheet, int buttonIndex)
+{
+    // Cancel first: without the to-local button, its position would read as to-local below.
+    if (buttonIndex == sheet.cancelButtonIndex())
+        return;
+    switch (sheet.tag) {
+    case kEnglishTag:
+        switch (buttonIndex) {
+        case 0:
+            qCInfo(lcShare) << "EMail";
+            report(ShareTargetEmail, QStringLiteral("Email"));
+            break;
+        case 1:
+            startFacebookLogin();
+            break;
+        case 2:
+            qCInfo(lcShare) << "twitte";
+            report(ShareTargetTwitter, QStringLiteral("Twitter"));
+            break;
+        case 3:
+            report(ShareTargetToLocal, QStringLiteral("ToLocal"));
+            break;
+        }
+        break;
+    case kOtherTag:
+        switch (buttonIndex) {
+        case 0:
+            qCInfo(lcShare) << "EMail";
+            report(ShareTargetEmail, QStringLiteral("Email"));
+            break;
+        case 1:
+            qCInfo(lcShare) << "Weibo";
+            report(ShareTargetWeibo, QStringLiteral("Weibo"));
+            break;
+        case 2:
+            report(ShareTargetToLocal, QStringLiteral("ToLocal"));
+            break;
+        }
+        break;
+    case kPhotoSourceTag:
+        // There is no camera source on the desktop; the library is a file dialog.
+        if (buttonIndex == 1)
+            loadImagePick(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void ShareSheet::loadImagePick(int sourceType)
+{
+    if (sourceType != 0)
+        return;
+    delete m_picker;
+    m_picker = new QFileDialog(nullptr, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+    m_picker->setFileMode(QFileDialog::ExistingFile);
+    connect(m_picker, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        imagePickerControllerDidFinishPickingMediaWithInfo(QImage(file));
+    });
+}
+
+void ShareSheet::imagePickerControllerDidFinishPickingMediaWithInfo(const QImage &editedImage)
+{
+    if (ShareSheetDelegate *d = m_delegate.get())
+        d->imagePickerCallBack(editedImage);
+    if (m_picker)
+        m_picker->close();
+}
+
+void ShareSheet::ZPRFaceBookDidLogin(ZPRFacebook *)
+{
+    report(ShareTargetFaceBook, QStringLiteral("FaceBook"));
+    qCInfo(lcShare) << "ZPRFaceBookDidLogin";
+}
+
+void ShareSheet::ZPRFaceBookDidNotLogin(ZPRFacebook *, bool)
+{
+    qCInfo(lcShare) << "ZPRFaceBookDidNotLogin";
+}
+
+void ShareSheet::ZPRFaceBookDidLogout(ZPRFacebook *)
+{
+    qCInfo(lcShare) << "ZPRFaceBookDidLogout";
+}
