@@ -7,11 +7,17 @@
 #include <QFileDialog>
 
 namespace {
-QString L(const char *key)
+ShareSheet::Lookup &installedLookup()
 {
-    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+    static ShareSheet::Lookup lookup;
+    return lookup;
 }
 } // namespace
+
+void ShareSheet::setLookup(Lookup lookup)
+{
+    installedLookup() = std::move(lookup);
+}
 
 ShareSheet &ShareSheet::shareManger()
 {
@@ -19,8 +25,16 @@ ShareSheet &ShareSheet::shareManger()
     return *sheet;
 }
 
-ActionSheet::Request ShareSheet::targetSheet(bool withLocal)
+ActionSheet::Request ShareSheet::targetSheet(bool withLocal, const Lookup &lookup)
 {
+    const auto L = [&](const char *key) {
+        const QString k = QString::fromLatin1(key);
+        if (lookup)
+            return lookup(k);
+        if (installedLookup())
+            return installedLookup()(k);
+        return I18NDriver::defaultDriver().getString(k);
+    };
     const QString facebook = L("FaceBook_Title");
     const QString twitter = L("Twitter_Title");
     const QString mail = L("Mail_ActionSheet_Title");

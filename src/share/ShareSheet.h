@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 // Share target codes, each reported with its fixed name.
 enum ShareTargetType : int { ShareTargetEmail = 0, ShareTargetFaceBook = 1, ShareTargetTwitter = 2,
                              ShareTargetWeibo = 3, ShareTargetToLocal = 5 };
@@ -46,8 +48,12 @@ public:
     void actionSheetClickedButtonAtIndex(const ActionSheet::Request &sheet, int buttonIndex);
     void imagePickerControllerDidFinishPickingMediaWithInfo(const QImage &editedImage);
 
-    // The target sheet as it would be shown now (translations read afresh).
-    static ActionSheet::Request targetSheet(bool withLocal);
+    // The target sheet as it would be shown now (translations read afresh through `lookup`,
+    // the localisation driver unless given).
+    using Lookup = std::function<QString(const QString &key)>;
+    static ActionSheet::Request targetSheet(bool withLocal, const Lookup &lookup = {});
+    // Replaces the translation lookup of every later show (tests); none means the driver.
+    static void setLookup(Lookup lookup);
     static ActionSheet::Request photoSourceSheet();
 
     void ZPRFaceBookDidLogin(ZPRFacebook *facade) override;
