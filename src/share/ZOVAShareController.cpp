@@ -56,7 +56,6 @@ constexpr int kPlaceHeight = 32;
 ZOVAShareController::ZOVAShareController(QWidget *parent)
     : ZOVARootController(QStringLiteral("ZOVAShareController"), parent)
 {
-    setTitle(QStringLiteral("ZOVAShareController"));
 }
 
 ZOVAShareController::~ZOVAShareController()

@@ -56,6 +56,10 @@ ActionSheet::ActionSheet(QWidget *window, const Request &request, Completion com
         resize(320, 568);
 
     m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("actionSheetPanel"));
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet(QStringLiteral("#actionSheetPanel { background: rgba(229, 229, 234, 235);"
+                                          " border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(1);
