@@ -115,48 +115,36 @@ void ShareSheet::actionSheetClickedButtonAtIndex(const ActionSheet::Request &she
     // Cancel first: without the to-local button, its position would read as to-local below.
     if (buttonIndex == sheet.cancelButtonIndex())
         return;
-    switch (sheet.tag) {
-    case kEnglishTag:
-        switch (buttonIndex) {
-        case 0:
-            qCInfo(lcShare) << "EMail";
-            report(ShareTargetEmail, QStringLiteral("Email"));
-            break;
-        case 1:
-            startFacebookLogin();
-            break;
-        case 2:
-            qCInfo(lcShare) << "twitte";
-            report(ShareTargetTwitter, QStringLiteral("Twitter"));
-            break;
-        case 3:
-            report(ShareTargetToLocal, QStringLiteral("ToLocal"));
-            break;
-        }
-        break;
-    case kOtherTag:
-        switch (buttonIndex) {
-        case 0:
-            qCInfo(lcShare) << "EMail";
-            report(ShareTargetEmail, QStringLiteral("Email"));
-            break;
-        case 1:
-            qCInfo(lcShare) << "Weibo";
-            report(ShareTargetWeibo, QStringLiteral("Weibo"));
-            break;
-        case 2:
-            report(ShareTargetToLocal, QStringLiteral("ToLocal"));
-            break;
-        }
-        break;
-    case kPhotoSourceTag:
+    if (sheet.tag == kPhotoSourceTag) {
         // There is no camera source on the desktop; the library is a file dialog.
         if (buttonIndex == 1)
             loadImagePick(0);
-        break;
-    default:
-        break;
+        return;
     }
+    struct Target
+    {
+        int code;
+        const char *name;
+        const char *logLine;
+    };
+    static const Target email{ShareTargetEmail, "Email", "EMail"};
+    static const Target facebook{ShareTargetFaceBook, "FaceBook", nullptr};
+    static const Target twitter{ShareTargetTwitter, "Twitter", "twitte"};
+    static const Target weibo{ShareTargetWeibo, "Weibo", "Weibo"};
+    static const Target toLocal{ShareTargetToLocal, "ToLocal", nullptr};
+    static const QList<const Target *> english{&email, &facebook, &twitter, &toLocal};
+    static const QList<const Target *> other{&email, &weibo, &toLocal};
+    const QList<const Target *> *layout = sheet.tag == kEnglishTag ? &english : sheet.tag == kOtherTag ? &other : nullptr;
+    if (!layout || buttonIndex < 0 || buttonIndex >= layout->size())
+        return;
+    const Target *target = layout->at(buttonIndex);
+    if (target == &facebook) {
+        startFacebookLogin(); // reported only once the login succeeds
+        return;
+    }
+    if (target->logLine)
+        qCInfo(lcShare) << target->logLine;
+    report(target->code, QString::fromLatin1(target->name));
 }
 
 void ShareSheet::loadImagePick(int sourceType)
