@@ -333,8 +333,14 @@ void ZOVAShareController::detach()
     if (m_sendOverTimer)
         timers().cancel(m_sendOverTimer);
     m_sendOverTimer = 0;
-    if (m_location)
-        disconnect(m_location, nullptr, this, nullptr);
+    if (!isViewLoaded())
+        return;
+    // A fix still awaited is no longer wanted; later positions reach nobody here.
+    if (m_awaitingFix) {
+        m_awaitingFix = false;
+        location().stopUpdatingLocation();
+    }
+    disconnect(&location(), nullptr, this, nullptr);
 }
 
 void ZOVAShareController::closeComposer()

@@ -395,6 +395,17 @@ TEST_F(ComposerTest, PlaceLineFromTheFirstFixAndTheLastPlacemark)
     EXPECT_EQ(engine->posts[0].at.longitude, 9.3);
 }
 
+TEST_F(ComposerTest, ClosingWhileAFixIsAwaitedStopsTheUpdates)
+{
+    open(1);
+    QTest::mouseClick(composer->locationButton(), Qt::LeftButton);
+    QTest::mouseClick(composer->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(closed->count(), 1);
+    EXPECT_EQ(location.stops, 1);
+    location.deliver(QGeoCoordinate(1, 2));
+    EXPECT_TRUE(geocoder.asked.isEmpty());
+}
+
 TEST_F(ComposerTest, AnUnknownNetworkSetsNothingUp)
 {
     open(7);
