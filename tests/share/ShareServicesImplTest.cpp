@@ -2,6 +2,9 @@
 #include "ShareSheet.h"
 #include "ZOVAShareController.h"
 
+#include "ScreenHost.h"
+#include "WBEngine.h"
+
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "ShareComposerTextView.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,44 @@ TEST(ShareServicesImpl, SheetGoesToTheCallerAndComposersComeReadyToPresent)
         EXPECT_FALSE(composer->isViewLoaded());
     }
 }
+
+TEST(ShareServicesImpl, APresentedComposerLeavesItsHostOnCancel)
+{
+    TestHome home;
+    ShareServicesImpl services;
+    ScreenHost host;
+    host.resize(320, 568);
+    host.setRootScreen(new HostedScreen);
+    host.show();
+    QPointer<HostedScreen> composer = services.makeShareController(1, QImage(320, 260, QImage::Format_RGB32));
+    host.presentScreen(composer);
+    ASSERT_EQ(host.presentedCount(), 1);
+    auto *controller = qobject_cast<ZOVAShareController *>(composer.data());
+    ASSERT_TRUE(controller && controller->isViewLoaded());
+    EXPECT_EQ(controller->size(), QSize(320, 568));
+    QTest::mouseClick(controller->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(host.presentedCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(composer.isNull());
+}
+
+// A Weibo engine that holds a login and answers a post at once with success.
+struct AnsweringEngine : WBEngine
+{
+    WBEngineDelegate *d = nullptr;
+    void setRootViewController(QWidget *) override {}
+    void setDelegate(WBEngineDelegate *delegate) override { d = delegate; }
+    WBEngineDelegate *delegate() const override { return d; }
+    void setRedirectURI(const QString &) override {}
+    void setIsUserExclusive(bool) override {}
+    bool isLoggedIn() const override { return true; }
+    void logIn() override {}
+    void sendWeiBoWithText(const QString &, const QImage &, LocationCoordinate2D) override
+    {
+        d->engineRequestDidSucceedWithResult(this, JsonValue::object({}));
+    }
+    void followed(const QString &) override {}
+};
 
 // Draws the sheet and the composer as a person sees them; with ZOVA_SCREENSHOT_DIR set
 // (under xvfb-run) the pictures are kept for a look.
@@ -91,8 +133,21 @@ TEST(ShareScreens, SheetAndComposerDrawTheirParts)
         EXPECT_FALSE(composer.wordsRemainLabel()->text().isEmpty());
         EXPECT_TRUE(composer.rect().contains(composer.locationButton()->geometry()));
         EXPECT_LE(composer.findChild<QWidget *>()->geometry().bottom(), 568);
+        WBEngine::setFactory([](const QString &, const QString &) { return std::make_unique<AnsweringEngine>(); });
+        ZOVAShareController posting;
+        posting.setTitleIndex(2);
+        posting.setScrapImage(grab);
+        posting.resize(320, 568);
+        posting.loadViewIfNeeded();
+        posting.show();
+        QTest::mouseClick(posting.sendButton(), Qt::LeftButton);
+        WBEngine::setFactory({});
+        ASSERT_TRUE(posting.waitingView());
+        EXPECT_FALSE(posting.waitintViewContentLabel()->text().isEmpty());
+        const QImage postingShot = posting.grab().toImage();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
+            postingShot.save(dir + QStringLiteral("/result-%1.png").arg(QLatin1String(language)));
             sheetShot.save(dir + QStringLiteral("/sheet-%1.png").arg(QLatin1String(language)));
             composerShot.save(dir + QStringLiteral("/composer-%1.png").arg(QLatin1String(language)));
         }
