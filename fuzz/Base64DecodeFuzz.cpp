@@ -1,18 +1,11 @@
 // libFuzzer target for the Base64 decoder: no input may crash it, and whatever decodes
 // must encode to text that decodes to the same bytes.
+#include "FuzzSupport.h"
 #include "GTMBase64.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,27 +1,14 @@
 // libFuzzer target for the JSON parser and writer: whatever parses must write, and what is
 // written must parse back to the same value (and write to the same text).
+#include "FuzzSupport.h"
 #include "TQJsonParser.h"
 #include "TQJsonWriter.h"
-
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("zova.*=false"));
-    return 0;
-}
+ZOVA_FUZZ_QUIET_LOGS()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
