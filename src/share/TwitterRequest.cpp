@@ -14,21 +14,21 @@ TwitterRequest TwitterRequest::build(const QImage &image, const QString &status)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    request.parts.append({QStringLiteral("media[]"), QStringLiteral("multipart/form-data"), png});
-    request.parts.append({QStringLiteral("status"), QStringLiteral("multipart/form-data"), status.toUtf8()});
+    request.fields.append({QStringLiteral("media[]"), QStringLiteral("multipart/form-data"), png});
+    request.fields.append({QStringLiteral("status"), QStringLiteral("multipart/form-data"), status.toUtf8()});
     return request;
 }
 
 QByteArray TwitterRequest::multipartBody(const QByteArray &boundary) const
 {
     QByteArray body;
-    for (const Part &part : parts) {
+    for (const Field &field : fields) {
         body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + part.name.toUtf8() + "\"";
-        if (part.name == QLatin1String("media[]"))
+        body += "Content-Disposition: form-data; name=\"" + field.name.toUtf8() + "\"";
+        if (field.name == QLatin1String("media[]"))
             body += "; filename=\"media.png\"";
-        body += "\r\nContent-Type: " + part.type.toUtf8() + "\r\n\r\n";
-        body += part.data + "\r\n";
+        body += "\r\nContent-Type: " + field.type.toUtf8() + "\r\n\r\n";
+        body += field.data + "\r\n";
     }
     body += "--" + boundary + "--\r\n";
     return body;

@@ -10,7 +10,7 @@
 // "media[]" (PNG) first and the text as "status" (UTF-8) second.
 struct TwitterRequest
 {
-    struct Part
+    struct Field
     {
         QString name;
         QString type;
@@ -21,7 +21,7 @@ struct TwitterRequest
 
     QString method = QStringLiteral("POST");
     QUrl url;
-    QList<Part> parts;
+    QList<Field> fields;
 
     // The request for an image and a text, on the configured upload host.
     static TwitterRequest build(const QImage &image, const QString &status);

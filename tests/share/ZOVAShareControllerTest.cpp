@@ -270,12 +270,12 @@ TEST_F(ComposerTest, TwitterSendIsInertWithoutAnAccountAndOtherwiseHandsOverAndC
     const TwitterRequest &r = twitter.posted.first();
     EXPECT_EQ(r.method, QStringLiteral("POST"));
     EXPECT_EQ(r.url, QUrl(QStringLiteral("http://127.0.0.1:9/1/statuses/update_with_media.json")));
-    ASSERT_EQ(r.parts.size(), 2);
-    EXPECT_EQ(r.parts[0].name, QStringLiteral("media[]"));
-    EXPECT_EQ(r.parts[0].type, QStringLiteral("multipart/form-data"));
-    EXPECT_EQ(QImage::fromData(r.parts[0].data, "PNG").size(), QSize(320, 260));
-    EXPECT_EQ(r.parts[1].name, QStringLiteral("status"));
-    EXPECT_EQ(r.parts[1].data, QStringLiteral("hello ✓").toUtf8());
+    ASSERT_EQ(r.fields.size(), 2);
+    EXPECT_EQ(r.fields[0].name, QStringLiteral("media[]"));
+    EXPECT_EQ(r.fields[0].type, QStringLiteral("multipart/form-data"));
+    EXPECT_EQ(QImage::fromData(r.fields[0].data, "PNG").size(), QSize(320, 260));
+    EXPECT_EQ(r.fields[1].name, QStringLiteral("status"));
+    EXPECT_EQ(r.fields[1].data, QStringLiteral("hello ✓").toUtf8());
     const QByteArray body = r.multipartBody("XyZ");
     EXPECT_LT(body.indexOf("name=\"media[]\""), body.indexOf("name=\"status\""));
     EXPECT_TRUE(body.endsWith("--XyZ--\r\n"));
