@@ -28,6 +28,7 @@
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
 #include "MainViewController.h"
+void registerShareServices(); // ShareRegistration.cpp
 #endif
 
 #include <QAction>
@@ -181,6 +182,7 @@ HostedScreen *AppDelegate::createRootScreen()
     registerHistoryScreens();
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerToolsAndSettingsScreens();
+    registerShareServices();
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
     // Until the live screen is part of the build, the link-test screen stands in for it.
