@@ -228,3 +228,17 @@ void GAI::reset()
     m_dispatcher.reset();
     m_adMobInfo.clear();
 }
+
+QStringList GAI::sentViews() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sentViews;
+}
+
+void GAI::recordView(const QString &screen)
+{
+    std::lock_guard lock(m_mutex);
+    m_sentViews << screen;
+    if (m_sentViews.size() > MaxRecordedViews)
+        m_sentViews.removeFirst();
+}

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -45,6 +46,11 @@ public:
     void updateAdMobParameters();
     QVariantMap adMobParameters() const;
 
+    // The screen names of the last MaxRecordedViews screen views trackers of this process
+    // handed on (oldest first): what a developer or a screen test can check without a collector.
+    QStringList sentViews() const;
+    static constexpr int MaxRecordedViews = 100;
+
     std::shared_ptr<GAIDispatcher> dispatcher() const;
     // Forgets the trackers and the dispatcher (which stops its timer and send); the next
     // call that needs a dispatcher makes a new one.
@@ -52,6 +58,8 @@ public:
 
 private:
     GAI();
+    friend class GAITrackerImpl;
+    void recordView(const QString &screen);
     bool createDispatcher(GAIError *error);
     // Runs `call` with the dispatcher, making it first if needed; logs `failure` otherwise.
     template<typename Call>
@@ -63,4 +71,5 @@ private:
     GAITracker *m_defaultTracker = nullptr;
     QVariantMap m_adMobInfo;
     bool m_trackUncaughtExceptions = false;
+    QStringList m_sentViews;
 };

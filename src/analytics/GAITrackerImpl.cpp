@@ -153,7 +153,10 @@ bool GAITrackerImpl::sendView(const QString &screen)
     std::lock_guard lock(m_mutex);
     setAppScreen(screen);
     qCDebug(lcAnalytics).noquote() << "screen view" << screen;
-    return sendView();
+    const bool sent = sendView();
+    if (sent)
+        GAI::sharedInstance().recordView(screen);
+    return sent;
 }
 
 bool GAITrackerImpl::sendEvent(const QString &category, const QString &action, const QString &label, const QVariant &value)
