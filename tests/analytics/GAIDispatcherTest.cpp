@@ -290,10 +290,12 @@ TEST_F(Dispatcher, RedirectIsFollowedAndOnlyTheFinalReplyCounts)
     make(0);
     queue("moved");
     ASSERT_TRUE(collector.waitForRequests(2));
-    EXPECT_EQ(collector.requests()[1].path, "/collect2");
-    EXPECT_EQ(collector.requests()[1].method, "POST");
-    EXPECT_EQ(collector.requests()[1].body, collector.requests()[0].body);
     ASSERT_TRUE(waitUntil([&] { return stored() == 0; }));
+    const auto requests = collector.requests();
+    EXPECT_EQ(requests.first().path, "/collect");
+    EXPECT_EQ(requests.last().path, "/collect2");
+    EXPECT_EQ(requests.last().method, "POST");
+    EXPECT_EQ(requests.last().body, requests.first().body);
 }
 
 TEST_F(Dispatcher, TlsIsVerifiedAgainstTrustedAuthoritiesOnly)
@@ -319,6 +321,7 @@ TEST_F(Dispatcher, CancelSuppressesTheCompletion)
     GAIHitRequest request;
     request.request.setUrl(collector.url("/collect"));
     request.body = "v=1";
+    request.request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     bool completed = false;
     auto *connection = new GAIURLConnection(request, [&](int, const QByteArray &, const std::optional<GAIError> &) { completed = true; });
     ASSERT_TRUE(collector.waitForRequests(1));
