@@ -65,6 +65,9 @@ QStringList GAIExceptionParser::currentCallStackSymbols()
             }
             std::free(demangled);
         }
+        // Without an exported name the image and offset still place the frame.
+        if (symbol.isEmpty() && m.hasMatch() && !m.captured(3).isEmpty())
+            symbol = image + QLatin1Char('+') + m.captured(3);
         if (symbol.isEmpty())
             symbol = QStringLiteral("???");
         symbol.remove(QLatin1Char(' '));
