@@ -106,6 +106,27 @@ TEST_F(Dispatcher, PositiveIntervalWaitsForTheTimerThenDrainsAndStopsIt)
     EXPECT_TRUE(log.contains("DEBUG: Pending hit queue drained."));
 }
 
+TEST_F(Dispatcher, ChangingTheIntervalRestartsOrStopsTheTimer)
+{
+    make(120);
+    queue("a");
+    EXPECT_TRUE(dispatcher->hasTimer());
+    dispatcher->setDispatchInterval(-1);
+    EXPECT_FALSE(dispatcher->hasTimer());
+    env.advance(1000);
+    settle(50);
+    EXPECT_EQ(collector.requestCount(), 0);
+    dispatcher->setDispatchInterval(30);
+    EXPECT_TRUE(dispatcher->hasTimer());
+    env.advance(30);
+    ASSERT_TRUE(collector.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&] { return stored() == 0 && !dispatcher->hasTimer(); }));
+    dispatcher->setDispatchInterval(-1);
+    queue("b");
+    dispatcher->setDispatchInterval(0); // sends what is stored at once
+    ASSERT_TRUE(collector.waitForRequests(2));
+}
+
 TEST_F(Dispatcher, StatusDecidesRetryOrDrop)
 {
     struct Case {
