@@ -61,34 +61,30 @@ GAIURLConnection::GAIURLConnection(const GAIHitRequest &request, Completion comp
 GAIURLConnection::~GAIURLConnection()
 {
     m_completion = nullptr;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    dropReply();
+}
+
+void GAIURLConnection::dropReply()
+{
+    if (!m_reply)
+        return;
+    m_reply->disconnect(this);
+    m_reply->abort();
+    m_reply->deleteLater();
+    m_reply = nullptr;
 }
 
 void GAIURLConnection::cancel()
 {
     m_completion = nullptr;
     m_timeout.reset();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    dropReply();
 }
 
 void GAIURLConnection::timedOut()
 {
     m_timeout.reset();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    dropReply();
     complete(-1, {}, GAIError::inDomain(ErrorDomain, TimedOut, QStringLiteral("The request timed out.")));
 }
 

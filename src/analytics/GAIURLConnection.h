@@ -41,6 +41,7 @@ public:
 private:
     void finished();
     void timedOut();
+    void dropReply();
     void complete(int status, const QByteArray &data, const std::optional<GAIError> &error);
 
     QUrl m_url;

@@ -163,7 +163,7 @@ void AnalyticsFixture::settle(int ms)
     } while (!deadline.hasExpired());
 }
 
-bool AnalyticsFixture::waitUntil(const std::function<bool()> &condition, int ms)
+bool waitUntil(const std::function<bool()> &condition, int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!condition()) {

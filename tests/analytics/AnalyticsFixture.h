@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+// Runs events until the condition holds; false after ms milliseconds.
+bool waitUntil(const std::function<bool()> &condition, int ms = 5000);
+
 // Virtual time: now() moves only with advance(), which fires due timers in order.
 class FakeEnvironment : public GAIEnvironment
 {
@@ -57,7 +60,6 @@ protected:
     void TearDown() override;
     // Runs events for a short while (bounded), for queued hops to finish.
     static void settle(int ms = 50);
-    static bool waitUntil(const std::function<bool()> &condition, int ms = 5000);
     QString collectUrl() const { return collector.url(QStringLiteral("/collect")).toString(); }
 
     static QList<QPair<QString, QString>> bodyPairs(const QByteArray &body);

@@ -1,5 +1,6 @@
 // The app and a crashing child as separate processes, each with its own home and a
 // settings file that points analytics at a loopback collector.
+#include "AnalyticsFixture.h"
 #include "GAIStringUtil.h"
 #include "LoopbackHttpServer.h"
 
@@ -55,16 +56,6 @@ protected:
         sqlite3_close(db);
         return out;
     }
-    static bool waitFor(const std::function<bool()> &condition, int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
-    }
     static QString valueOf(const QByteArray &body, const QString &name)
     {
         for (const QString &pair : QString::fromUtf8(body).split('&'))
@@ -91,7 +82,7 @@ TEST_F(EndToEnd, TheLiveScreensViewIsStoredThenSentAtTheNextStart)
     first.setProcessEnvironment(environment());
     first.start(ZOVA_APP_BINARY, {});
     ASSERT_TRUE(first.waitForStarted(5000));
-    const bool stored = waitFor([&] { return storedScreens().join(' ').contains("\"MainController\""); }, 15000);
+    const bool stored = waitUntil([&] { return storedScreens().join(' ').contains("\"MainController\""); }, 15000);
     stop(first);
     ASSERT_TRUE(stored) << first.readAllStandardError().toStdString();
     EXPECT_EQ(collector.requestCount(), 0); // every 120 s, not at once
@@ -117,7 +108,7 @@ TEST_F(EndToEnd, OptedOutNothingIsKeptOrSent)
         app.setProcessEnvironment(environment());
         app.start(ZOVA_APP_BINARY, {});
         ASSERT_TRUE(app.waitForStarted(5000));
-        waitFor([] { return false; }, 3000);
+        waitUntil([] { return false; }, 3000);
         stop(app);
     }
     EXPECT_EQ(collector.requestCount(), 0);
