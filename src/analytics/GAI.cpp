@@ -41,8 +41,9 @@ GAI::GAI()
     if (!createDispatcher(&error))
         GAI_ERROR(QStringLiteral("Dispatcher initialization failed: %1").arg(error.toString()));
     const UserDefaults &settings = UserDefaults::standardUserDefaults();
-    if (settings.boolForKey(QStringLiteral("analytics_opt_out")))
-        setOptOut(true);
+    // The choice is kept in the store as well; the settings file, when it says, decides.
+    if (const std::optional<bool> optOut = settings.boolean(QStringLiteral("analytics_opt_out")))
+        setOptOut(*optOut);
     if (settings.boolForKey(QStringLiteral("analytics_track_exceptions")))
         setTrackUncaughtExceptions(true);
 }

@@ -1,6 +1,7 @@
 #include "GAIUncaughtExceptionHandler.h"
 
 #include "GAI.h"
+#include "GAIDispatcher.h"
 #include "GAIExceptionParser.h"
 #include "GAILog.h"
 
@@ -76,8 +77,15 @@ void GAIUncaughtExceptionHandler()
     QCoreApplication *app = QCoreApplication::instance();
     QDeadlineTimer deadline(5000);
     if (app && QThread::currentThread() == app->thread()) {
-        while (!deadline.hasExpired())
+        // Spin until the queue has nothing left to try now, 5 s at most.
+        while (!deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const std::shared_ptr<GAIDispatcher> dispatcher = GAI::sharedInstance().dispatcher();
+            if (!dispatcher
+                || (!dispatcher->isSending()
+                    && (dispatcher->isWaitingForConnectivity() || dispatcher->dataStore().hitCount(nullptr) <= 0)))
+                break;
+        }
     }
     if (previousHandler)
         previousHandler();

@@ -4,6 +4,7 @@
 #include "GAI.h"
 #include "GAIReachabilityChecker.h"
 #include "GAIStringUtil.h"
+#include "GAIURLConnection.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -136,6 +137,7 @@ void AnalyticsFixture::SetUp()
 {
     GAIEnvironment::setCurrent(&env);
     GAIReachabilityChecker::setDefaultApi(&FakeReachability::api());
+    GAIURLConnection::setNetworkAccessManager(&network);
     ASSERT_TRUE(collector.listen());
     qputenv("ZOVA_ANALYTICS_URL", collectUrl().toUtf8());
     // One process may run several cases: start each from an empty root and store.
@@ -152,7 +154,9 @@ void AnalyticsFixture::TearDown()
     settle(0);
     qunsetenv("ZOVA_ANALYTICS_URL");
     GAIReachabilityChecker::setDefaultApi(nullptr);
+    GAIURLConnection::setNetworkAccessManager(nullptr);
     GAIEnvironment::setCurrent(nullptr);
+    EXPECT_EQ(network.refused(), refusedOnPurpose);
 }
 
 void AnalyticsFixture::settle(int ms)

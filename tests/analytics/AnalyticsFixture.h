@@ -3,6 +3,7 @@
 #include "GAIEnvironment.h"
 #include "GAIReachabilityApi.h"
 #include "LoopbackHttpServer.h"
+#include "LoopbackOnlyNetworkAccessManager.h"
 
 #include <QList>
 #include <QPair>
@@ -67,4 +68,6 @@ protected:
 
     FakeEnvironment env;
     LoopbackHttpServer collector;
+    LoopbackOnlyNetworkAccessManager network;
+    int refusedOnPurpose = 0; // requests a test expects the guard to refuse
 };

@@ -336,6 +336,18 @@ TEST_F(Dispatcher, TlsIsVerifiedAgainstTrustedAuthoritiesOnly)
     EXPECT_EQ(untrusted.requestCount(), 0); // refused in the handshake, then dropped
 }
 
+TEST_F(Dispatcher, TheTestGuardRefusesEveryAddressButLoopback)
+{
+    make(0);
+    queue("elsewhere", "http://192.0.2.1/collect");
+    ASSERT_TRUE(waitUntil([&] { return stored() == 0 && !dispatcher->isSending(); }));
+    EXPECT_EQ(network.refused(), 1);
+    EXPECT_TRUE(LoopbackOnlyNetworkAccessManager::isLoopback(QUrl("http://127.0.0.2:1/")));
+    EXPECT_TRUE(LoopbackOnlyNetworkAccessManager::isLoopback(QUrl("http://[::1]:1/")));
+    EXPECT_FALSE(LoopbackOnlyNetworkAccessManager::isLoopback(QUrl("http://example.invalid/")));
+    refusedOnPurpose = 1;
+}
+
 TEST_F(Dispatcher, CancelSuppressesTheCompletion)
 {
     collector.enqueue("/collect", Reply::stall());
