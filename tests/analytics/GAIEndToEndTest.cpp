@@ -100,7 +100,7 @@ TEST_F(EndToEnd, TheLiveScreensViewIsStoredThenSentAtTheNextStart)
     EXPECT_EQ(valueOf(body, "tid"), "UA-73519046-02");
 }
 
-TEST_F(EndToEnd, OptedOutNothingIsKeptOrSent)
+TEST_F(EndToEnd, OptedOutNothingIsKeptOrSentUntilOptedInAgain)
 {
     writeSettings({"analytics_opt_out=true"});
     for (int run = 0; run < 2; ++run) {
@@ -113,6 +113,14 @@ TEST_F(EndToEnd, OptedOutNothingIsKeptOrSent)
     }
     EXPECT_EQ(collector.requestCount(), 0);
     EXPECT_TRUE(storedScreens().isEmpty());
+
+    writeSettings({"analytics_opt_out=false"});
+    QProcess app;
+    app.setProcessEnvironment(environment());
+    app.start(ZOVA_APP_BINARY, {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return storedScreens().join(' ').contains("\"MainController\""); }, 15000));
+    stop(app);
 }
 #endif
 

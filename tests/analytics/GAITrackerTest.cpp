@@ -5,7 +5,9 @@
 #include "GAITrackerImpl.h"
 #include "LogCapture.h"
 
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,29 @@ TEST_F(Tracker, EveryHitKindCarriesItsFields)
     EXPECT_EQ(sent[9].value("cm3"), "42");
     EXPECT_FALSE(sent[8].contains("cd2"));
     EXPECT_EQ(tracker->get("&cd2"), std::nullopt);
+}
+
+TEST_F(Tracker, HitsFromOtherThreadsAreStoredOnTheMainThread)
+{
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t)
+        threads << QThread::create([this, t] {
+            for (int i = 0; i < 5; ++i)
+                tracker->sendEvent("thread", QString::number(t), QString::number(i), i);
+        });
+    for (QThread *thread : threads)
+        thread->start();
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    settle(50);
+    const QList<GAIParameters> sent = hits();
+    EXPECT_EQ(sent.size(), 20);
+    QSet<QString> cacheBusters;
+    for (const GAIParameters &hit : sent)
+        cacheBusters.insert(*hit.value("z"));
+    EXPECT_EQ(cacheBusters.size(), 20);
 }
 
 TEST_F(Tracker, ClosedTrackersRefuseAndNamesAreFixedAfterTheFirstHit)
