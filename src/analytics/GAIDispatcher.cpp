@@ -163,7 +163,9 @@ void GAIDispatcher::persistAndDispatch(GAIParameters hit, const QString &url, do
         return;
     if (url.isEmpty()) {
         // No collect address is configured: analytics is off, nothing is kept.
-        qCDebug(lcAnalytics) << "no analytics address configured; hit dropped";
+        if (!m_toldNoAddress)
+            qCDebug(lcAnalytics) << "no analytics address configured (analytics_url): hits are dropped";
+        m_toldNoAddress = true;
         return;
     }
     hit.set(GAIHitFormat::urlParameterForKey(kGAIHitFormatCacheBuster), QString::number(m_cacheBuster));

@@ -94,4 +94,5 @@ private:
     std::unique_ptr<GAITimer> m_backoffTimer;
     double m_backoffSeconds = 0;
     bool m_justReestablished = false;
+    bool m_toldNoAddress = false;
 };
