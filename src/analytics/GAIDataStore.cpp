@@ -334,6 +334,12 @@ void GAIDataStore::deleteObject(const std::shared_ptr<GAIProperty> &property)
         c->deletedProperties.insert(property->objectId());
 }
 
+void GAIDataStore::deleteObjects(const QList<std::shared_ptr<GAIHit>> &hits)
+{
+    for (const auto &hit : hits)
+        deleteObject(hit);
+}
+
 bool GAIDataStore::deleteAll(Entity entity, GAIError *error)
 {
     Context *c = contextForThread(error);

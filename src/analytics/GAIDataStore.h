@@ -48,6 +48,7 @@ public:
     std::optional<QList<std::shared_ptr<GAIProperty>>> fetchProperties(GAIError *error);
     void deleteObject(const std::shared_ptr<GAIHit> &hit);
     void deleteObject(const std::shared_ptr<GAIProperty> &property);
+    void deleteObjects(const QList<std::shared_ptr<GAIHit>> &hits);
     bool deleteAll(Entity entity, GAIError *error);
     bool deleteAllHits(GAIError *error) { return deleteAll(Entity::Hit, error); }
     bool deleteAllProperties(GAIError *error) { return deleteAll(Entity::Property, error); }

@@ -211,8 +211,7 @@ void GAIDispatcher::makeRoomForHit()
     const int count = m_dataStore->hitCount(nullptr);
     if (count >= MaxStoredHits) {
         if (const auto oldest = m_dataStore->fetchHitsWithLimit(quint32(count - MaxStoredHits + 1), nullptr)) {
-            for (const auto &hit : *oldest)
-                m_dataStore->deleteObject(hit);
+            m_dataStore->deleteObjects(*oldest);
             dropped += int(oldest->size());
             qCWarning(lcAnalytics) << "the analytics queue is full; dropped the oldest" << oldest->size() << "hit(s)";
         }

@@ -43,6 +43,26 @@ public:
     virtual bool setCustomMetric(qint32 index, const QVariant &value) = 0;
     virtual void close() = 0;
 
+    // The older names of the same operations.
+    bool trackView() { return sendView(); }
+    bool trackView(const QString &screen) { return sendView(screen); }
+    bool trackEvent(const QString &category, const QString &action, const QString &label, const QVariant &value)
+    {
+        return sendEvent(category, action, label, value);
+    }
+    bool trackTransaction(const GAITransaction &transaction) { return sendTransaction(transaction); }
+    bool trackException(bool fatal, const QString &description) { return sendException(fatal, description); }
+    bool trackException(bool fatal, const GAIExceptionInfo &exception) { return sendException(fatal, exception); }
+    bool trackException(bool fatal, const GAIError &error) { return sendException(fatal, error); }
+    bool trackTiming(const QString &category, double seconds, const QString &name, const QString &label)
+    {
+        return sendTiming(category, seconds, name, label);
+    }
+    bool trackSocial(const QString &network, const QString &action, const QString &target)
+    {
+        return sendSocial(network, action, target);
+    }
+
     virtual QString appName() = 0;
     virtual void setAppName(const QString &name) = 0;
     virtual QString appId() = 0;
