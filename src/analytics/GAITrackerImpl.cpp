@@ -309,8 +309,7 @@ void GAITrackerImpl::close()
 
 QString GAITrackerImpl::appName()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->text(kGAIHitFormatAppName);
+    return withState([&](GAITrackerState &s) { return s.text(kGAIHitFormatAppName); });
 }
 
 void GAITrackerImpl::setAppName(const QString &name)
@@ -329,20 +328,17 @@ void GAITrackerImpl::setAppName(const QString &name)
 
 QString GAITrackerImpl::appId()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->text(kGAIHitFormatAppId);
+    return withState([&](GAITrackerState &s) { return s.text(kGAIHitFormatAppId); });
 }
 
 void GAITrackerImpl::setAppId(const QString &id)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setText(kGAIHitFormatAppId, id.isNull() ? QVariant() : QVariant(id));
+    withState([&](GAITrackerState &s) { s.setText(kGAIHitFormatAppId, id.isNull() ? QVariant() : QVariant(id)); });
 }
 
 QString GAITrackerImpl::appVersion()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->text(kGAIHitFormatAppVersion);
+    return withState([&](GAITrackerState &s) { return s.text(kGAIHitFormatAppVersion); });
 }
 
 void GAITrackerImpl::setAppVersion(const QString &version)
@@ -357,44 +353,37 @@ void GAITrackerImpl::setAppVersion(const QString &version)
 
 bool GAITrackerImpl::anonymize()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->anonymize();
+    return withState([&](GAITrackerState &s) { return s.anonymize(); });
 }
 
 void GAITrackerImpl::setAnonymize(bool anonymize)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setAnonymize(anonymize);
+    withState([&](GAITrackerState &s) { s.setAnonymize(anonymize); });
 }
 
 bool GAITrackerImpl::useHttps()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->useHttps();
+    return withState([&](GAITrackerState &s) { return s.useHttps(); });
 }
 
 void GAITrackerImpl::setUseHttps(bool useHttps)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setUseHttps(useHttps);
+    withState([&](GAITrackerState &s) { s.setUseHttps(useHttps); });
 }
 
 double GAITrackerImpl::sampleRate()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->sampleRate();
+    return withState([&](GAITrackerState &s) { return s.sampleRate(); });
 }
 
 void GAITrackerImpl::setSampleRate(double rate)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setSampleRate(rate);
+    withState([&](GAITrackerState &s) { s.setSampleRate(rate); });
 }
 
 QString GAITrackerImpl::appScreen()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->text(kGAIHitFormatScreen);
+    return withState([&](GAITrackerState &s) { return s.text(kGAIHitFormatScreen); });
 }
 
 void GAITrackerImpl::setAppScreen(const QString &screen)
@@ -409,38 +398,33 @@ void GAITrackerImpl::setAppScreen(const QString &screen)
 
 QString GAITrackerImpl::referrerUrl()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->referrerUrl();
+    return withState([&](GAITrackerState &s) { return s.referrerUrl(); });
 }
 
 void GAITrackerImpl::setReferrerUrl(const QString &url)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setReferrerUrl(url);
+    withState([&](GAITrackerState &s) { s.setReferrerUrl(url); });
 }
 
 QString GAITrackerImpl::campaignUrl()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->campaignUrl();
+    return withState([&](GAITrackerState &s) { return s.campaignUrl(); });
 }
 
 void GAITrackerImpl::setCampaignUrl(const QString &url)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setCampaignUrl(url);
+    withState([&](GAITrackerState &s) { s.setCampaignUrl(url); });
 }
 
 bool GAITrackerImpl::sessionStart()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->text(kGAIHitFormatSessionControl) == kGAIHitFormatSessionStart;
+    return withState([](GAITrackerState &s) { return s.text(kGAIHitFormatSessionControl) == kGAIHitFormatSessionStart; });
 }
 
 void GAITrackerImpl::setSessionStart(bool start)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setText(kGAIHitFormatSessionControl, start ? QVariant(kGAIHitFormatSessionStart) : QVariant());
+    const QVariant value = start ? QVariant(kGAIHitFormatSessionStart) : QVariant();
+    withState([&](GAITrackerState &s) { s.setText(kGAIHitFormatSessionControl, value); });
 }
 
 double GAITrackerImpl::sessionTimeout()
@@ -457,26 +441,22 @@ void GAITrackerImpl::setSessionTimeout(double seconds)
 
 QString GAITrackerImpl::httpDispatchUrl()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->httpDispatchUrl();
+    return withState([&](GAITrackerState &s) { return s.httpDispatchUrl(); });
 }
 
 void GAITrackerImpl::setHttpDispatchUrl(const QString &url)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setHttpDispatchUrl(url);
+    withState([&](GAITrackerState &s) { s.setHttpDispatchUrl(url); });
 }
 
 QString GAITrackerImpl::httpsDispatchUrl()
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->httpsDispatchUrl();
+    return withState([&](GAITrackerState &s) { return s.httpsDispatchUrl(); });
 }
 
 void GAITrackerImpl::setHttpsDispatchUrl(const QString &url)
 {
-    std::lock_guard lock(m_mutex);
-    m_state->setHttpsDispatchUrl(url);
+    withState([&](GAITrackerState &s) { s.setHttpsDispatchUrl(url); });
 }
 
 void GAITrackerImpl::appDidBecomeActive()

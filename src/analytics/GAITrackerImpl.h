@@ -85,6 +85,13 @@ private:
     // The common road of the simple hit kinds: count, closed and throttle checks, values, build, queue.
     bool sendHit(const QString &hitType, const std::function<void(GAITrackerState &)> &setValues, bool adUpdate);
     bool closedCheck();
+    // Runs f on the state under the tracker's lock.
+    template<typename F>
+    auto withState(F f)
+    {
+        std::lock_guard lock(m_mutex);
+        return f(*m_state);
+    }
 
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<GAIDispatcher> m_dispatcher;
