@@ -164,7 +164,7 @@ void GAIDispatcher::persistAndDispatch(GAIParameters hit, const QString &url, do
     if (url.isEmpty()) {
         // No collect address is configured: analytics is off, nothing is kept.
         if (!m_toldNoAddress)
-            qCDebug(lcAnalytics) << "no analytics address configured (analytics_url): hits are dropped";
+            qCDebug(lcAnalyticsTrace) << "no analytics address configured (analytics_url): hits are dropped";
         m_toldNoAddress = true;
         return;
     }
@@ -356,7 +356,7 @@ void GAIDispatcher::startBackoff(const QString &host)
     m_backoffSeconds = m_backoffSeconds > 0 ? std::min(m_backoffSeconds * 2, LastBackoffSeconds) : FirstBackoffSeconds;
     m_justReestablished = false;
     cancelTimer();
-    qCDebug(lcAnalytics) << "collect host" << host << "does not answer; next attempt in" << m_backoffSeconds << "s";
+    qCDebug(lcAnalyticsTrace) << "collect host" << host << "does not answer; next attempt in" << m_backoffSeconds << "s";
     m_backoffTimer = GAIEnvironment::current().startTimer(m_backoffSeconds, false, [this] { backoffFired(); });
     // Keep watching the network: a "not reachable" report ends the back-off.
     if (!m_reachability) {

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+Q_LOGGING_CATEGORY(lcAnalyticsTrace, "zova.analytics", QtInfoMsg)
+
 std::atomic<bool> GAILogDebug{false};
 
 namespace {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <atomic>
+
+// Trace lines (each screen view, dropped hits): category "zova.analytics" at debug level, off
+// unless QT_LOGGING_RULES asks for "zova.analytics.debug=true", so the console stays quiet.
+Q_DECLARE_LOGGING_CATEGORY(lcAnalyticsTrace)
 
 // The library-wide debug switch: DEBUG lines are written only while it is on.
 extern std::atomic<bool> GAILogDebug;

@@ -152,7 +152,7 @@ bool GAITrackerImpl::sendView(const QString &screen)
     }
     std::lock_guard lock(m_mutex);
     setAppScreen(screen);
-    qCDebug(lcAnalytics).noquote() << "screen view" << screen;
+    qCDebug(lcAnalyticsTrace).noquote() << "screen view" << screen;
     const bool sent = sendView();
     if (sent)
         GAI::sharedInstance().recordView(screen);
