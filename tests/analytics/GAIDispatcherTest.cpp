@@ -129,25 +129,27 @@ TEST_F(Dispatcher, ChangingTheIntervalRestartsOrStopsTheTimer)
 
 TEST_F(Dispatcher, StatusDecidesRetryOrDrop)
 {
+    const Reply ok = Reply::withStatus(200), unavailable = Reply::withStatus(503), closed = Reply::closeConnection();
     struct Case {
-        QList<int> statuses;
+        const char *name;
+        QList<Reply> replies;
         int expectedRequests;
         const char *finalLine;
     };
     const Case cases[] = {
-        {{200}, 1, "Successfully dispatched"},
-        {{503, 503, 503, 503, 503, 503}, 6, "Giving up on"},
-        {{404}, 1, "Giving up on"},
-        {{500}, 1, "Giving up on"},
-        {{408, 200}, 2, "Successfully dispatched"},
-        {{504, 503, 200}, 3, "Successfully dispatched"},
+        {"200", {ok}, 1, "Successfully dispatched"},
+        {"503 six times", {unavailable, unavailable, unavailable, unavailable, unavailable, unavailable}, 6, "Giving up on"},
+        {"404", {Reply::withStatus(404)}, 1, "Giving up on"},
+        {"500", {Reply::withStatus(500)}, 1, "Giving up on"},
+        {"408 then 200", {Reply::withStatus(408), ok}, 2, "Successfully dispatched"},
+        {"504, 503, 200", {Reply::withStatus(504), unavailable, ok}, 3, "Successfully dispatched"},
+        {"connection lost, then 200", {closed, ok}, 2, "Successfully dispatched"},
     };
     GAILogDebug = true;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.statuses.first() << " x" << c.statuses.size());
-        collector.clearRequests();
-        for (int status : c.statuses)
-            collector.enqueue("/collect", Reply::withStatus(status));
+        SCOPED_TRACE(c.name);
+        for (const Reply &reply : c.replies)
+            collector.enqueue("/collect", reply);
         LogCapture log;
         make(0);
         queue("x");
@@ -158,9 +160,26 @@ TEST_F(Dispatcher, StatusDecidesRetryOrDrop)
         dispatcher.reset();
         settle(0);
         collector.close();
+        collector.clearRequests();
         ASSERT_TRUE(collector.listen());
         qputenv("ZOVA_ANALYTICS_URL", collectUrl().toUtf8());
     }
+}
+
+TEST_F(Dispatcher, AHitQueuedDuringASendFollowsRightAfterIt)
+{
+    Reply slow = Reply::withStatus(200);
+    slow.delayMs = 300;
+    collector.enqueue("/collect", slow);
+    make(0);
+    queue("first");
+    ASSERT_TRUE(collector.waitForRequests(1));
+    queue("second");
+    EXPECT_TRUE(dispatcher->isSending());
+    EXPECT_EQ(collector.requestCount(), 1);
+    ASSERT_TRUE(collector.waitForRequests(2));
+    EXPECT_EQ(valueOf(bodyPairs(collector.requests()[1].body), "cd"), "second");
+    ASSERT_TRUE(waitUntil([&] { return stored() == 0; }));
 }
 
 TEST_F(Dispatcher, AStalledRequestTimesOutAndIsRetried)
