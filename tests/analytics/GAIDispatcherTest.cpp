@@ -83,6 +83,9 @@ TEST_F(Dispatcher, IntervalZeroSendsAtOnceAndBackToBack)
     const qint64 z0 = valueOf(bodyPairs(collector.requests()[0].body), "z").toLongLong();
     const qint64 z1 = valueOf(bodyPairs(collector.requests()[1].body), "z").toLongLong();
     EXPECT_EQ(z1 - z0, 1);
+    // Sent within the millisecond it was made (virtual time stands still): no queue time.
+    EXPECT_EQ(valueOf(bodyPairs(collector.requests()[0].body), "qt"), "<absent>");
+    EXPECT_TRUE(collector.requests()[0].body.endsWith("&z=" + QByteArray::number(z0)));
     ASSERT_TRUE(waitUntil([&] { return stored() == 0 && !dispatcher->isSending(); }));
     EXPECT_FALSE(dispatcher->hasTimer());
 }
