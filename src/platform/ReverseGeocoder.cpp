@@ -1,7 +1,8 @@
 #include "ReverseGeocoder.h"
 
+#include "ServiceEndpoints.h"
+
 #include "Logging.h"
-#include "UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,8 +29,7 @@ QUrl ReverseGeocoder::serviceUrl() const
 {
     if (!m_url.isEmpty())
         return m_url;
-    const QString configured = UserDefaults::standardUserDefaults().string("geocoder_url").value_or(QString()).trimmed();
-    return configured.isEmpty() ? QUrl() : QUrl(configured);
+    return ServiceEndpoints().geocoder();
 }
 
 QNetworkAccessManager *ReverseGeocoder::network()

@@ -1,61 +1,95 @@
 #include "ServiceEndpoints.h"
 
+#include "Logging.h"
 #include "UserDefaults.h"
 
-QString ServiceEndpoints::value(const QString &key, const QString &fallback)
+ServiceEndpoints::ServiceEndpoints() : m_settings(UserDefaults::standardUserDefaults()) {}
+
+ServiceEndpoints::ServiceEndpoints(const UserDefaults &settings) : m_settings(settings) {}
+
+QString ServiceEndpoints::text(const QString &key, const QString &fallback) const
 {
-    const auto stored = UserDefaults::standardUserDefaults().string(key);
-    if (!stored || stored->trimmed().isEmpty())
-        return fallback;
-    return stored->trimmed();
+    QString value = qEnvironmentVariable(("ZOVA_" + key.toUpper()).toLatin1().constData()).trimmed();
+    if (value.isEmpty())
+        value = m_settings.string(key).value_or(QString()).trimmed();
+    return value.isEmpty() ? fallback : value;
 }
 
-QString ServiceEndpoints::probeHost1()
+QUrl ServiceEndpoints::address(const QString &key, const QString &fallback) const
 {
-    return value(QStringLiteral("probe_host_1"), QStringLiteral("www.example.com"));
+    const QString value = text(key, fallback);
+    if (value.isEmpty())
+        return {};
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qCWarning(lcPlatform).noquote() << "ignoring the address" << value << "of" << key << "(not an http or https address)";
+        return {};
+    }
+    return url;
 }
 
-QString ServiceEndpoints::probeHost2()
+QUrl ServiceEndpoints::graph() const
 {
-    return value(QStringLiteral("probe_host_2"), QStringLiteral("www.example.org"));
+    return address(QStringLiteral("graph_url"), QStringLiteral("https://graph.facebook.com/"));
 }
 
-QString ServiceEndpoints::facebookGraphUrl()
+QUrl ServiceEndpoints::facebookDialog() const
 {
-    return value(QStringLiteral("facebook_graph_url"), QStringLiteral("https://graph.facebook.com/"));
+    return address(QStringLiteral("facebook_dialog_url"), QStringLiteral("https://m.facebook.com/dialog/"));
 }
 
-QString ServiceEndpoints::facebookDialogUrl()
+QUrl ServiceEndpoints::rest() const
 {
-    return value(QStringLiteral("facebook_dialog_url"), QStringLiteral("https://m.facebook.com/dialog/"));
+    return address(QStringLiteral("rest_url"), QStringLiteral("https://api.facebook.com/method/"));
 }
 
-QString ServiceEndpoints::weiboApiUrl()
+QUrl ServiceEndpoints::weibo() const
 {
-    return value(QStringLiteral("weibo_api_url"), QStringLiteral("https://api.weibo.com/2/"));
+    return address(QStringLiteral("weibo_url"), QStringLiteral("https://api.weibo.com/2/"));
 }
 
-QString ServiceEndpoints::weiboOauthUrl()
+QUrl ServiceEndpoints::weiboOauth() const
 {
-    return value(QStringLiteral("weibo_oauth_url"), QStringLiteral("https://api.weibo.com/oauth2/"));
+    return address(QStringLiteral("weibo_oauth_url"), QStringLiteral("https://api.weibo.com/oauth2/"));
 }
 
-QString ServiceEndpoints::weiboRedirectUri()
+QUrl ServiceEndpoints::twitter() const
 {
-    return value(QStringLiteral("weibo_redirect_uri"), QString());
+    return address(QStringLiteral("twitter_url"), QStringLiteral("https://upload.twitter.com"));
 }
 
-QString ServiceEndpoints::weiboFollowUid()
+QUrl ServiceEndpoints::geocoder() const
 {
-    return value(QStringLiteral("weibo_follow_uid"), QString());
+    return address(QStringLiteral("geocoder_url"));
 }
 
-QString ServiceEndpoints::twitterUploadUrl()
+QUrl ServiceEndpoints::analytics() const
 {
-    return value(QStringLiteral("twitter_upload_url"), QStringLiteral("https://upload.twitter.com"));
+    const QUrl url = address(QStringLiteral("analytics_url"));
+    if (!url.isEmpty() && !url.path().endsWith(QLatin1String("/collect"))) {
+        qCWarning(lcPlatform).noquote() << "ignoring the analytics address" << url.toString() << "(it must end with /collect)";
+        return {};
+    }
+    return url;
 }
 
-QString ServiceEndpoints::analyticsCollectUrl()
+QString ServiceEndpoints::weiboRedirectUri() const
 {
-    return value(QStringLiteral("analytics_collect_url"), QString());
+    return text(QStringLiteral("weibo_redirect_uri"));
+}
+
+QString ServiceEndpoints::weiboFollowUid() const
+{
+    return text(QStringLiteral("weibo_follow_uid"));
+}
+
+QString ServiceEndpoints::probeHost1() const
+{
+    return text(QStringLiteral("probe_host_1"), QStringLiteral("www.example.com"));
+}
+
+QString ServiceEndpoints::probeHost2() const
+{
+    return text(QStringLiteral("probe_host_2"), QStringLiteral("www.example.org"));
 }

@@ -27,18 +27,18 @@ ReachabilityStatus NetWorkManager::statusOfHost(const QString &host)
 
 bool NetWorkManager::checkNowNetWork()
 {
-    const ReachabilityStatus status = statusOfHost(ServiceEndpoints::probeHost2());
+    const ReachabilityStatus status = statusOfHost(ServiceEndpoints().probeHost2());
     return status == ReachableViaWiFi || status == ReachableViaWWAN;
 }
 
 ReachabilityStatus NetWorkManager::checkNowNetWorkStatus()
 {
-    return statusOfHost(ServiceEndpoints::probeHost1());
+    return statusOfHost(ServiceEndpoints().probeHost1());
 }
 
 int NetWorkManager::checkNetWorkType()
 {
-    switch (statusOfHost(ServiceEndpoints::probeHost2())) {
+    switch (statusOfHost(ServiceEndpoints().probeHost2())) {
     case ReachableViaWWAN:
         return 1;
     case ReachableViaWiFi:
@@ -55,7 +55,7 @@ bool NetWorkManager::startNetWorkWatch()
             if (auto *const *r = std::any_cast<Reachability *>(&object))
                 reachabilityChanged(*r);
         }));
-    rech = Reachability::reachabilityWithHostName(ServiceEndpoints::probeHost1());
+    rech = Reachability::reachabilityWithHostName(ServiceEndpoints().probeHost1());
     return rech && rech->startNotifier();
 }
 

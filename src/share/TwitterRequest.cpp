@@ -7,7 +7,7 @@
 TwitterRequest TwitterRequest::build(const QImage &image, const QString &status)
 {
     TwitterRequest request;
-    QUrl url(ServiceEndpoints::twitterUploadUrl());
+    QUrl url = ServiceEndpoints().twitter();
     url.setPath(QString::fromLatin1(kUploadPath));
     request.url = url;
     QByteArray png;

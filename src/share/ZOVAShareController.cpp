@@ -178,7 +178,7 @@ void ZOVAShareController::viewDidLoad()
         m_weiBoEngine = WBEngine::make(QString::fromLatin1(WeiboApp::kAppKey), QString::fromLatin1(WeiboApp::kAppSecret));
         m_weiBoEngine->setRootViewController(this);
         m_weiBoEngine->setDelegate(this);
-        m_weiBoEngine->setRedirectURI(ServiceEndpoints::weiboRedirectUri());
+        m_weiBoEngine->setRedirectURI(ServiceEndpoints().weiboRedirectUri());
         m_weiBoEngine->setIsUserExclusive(false);
         if (!m_weiBoEngine->isLoggedIn())
             m_weiBoEngine->logIn();
@@ -372,7 +372,7 @@ void ZOVAShareController::ZPRFaceBookDidLogout(ZPRFacebook *)
 
 void ZOVAShareController::engineDidLogIn(WBEngine *engine)
 {
-    const QString uid = ServiceEndpoints::weiboFollowUid();
+    const QString uid = ServiceEndpoints().weiboFollowUid();
     if (uid.isEmpty()) {
         qCInfo(lcShare) << "Weibo login: no account to follow is configured";
         return;

@@ -264,7 +264,7 @@ TEST_F(ComposerTest, TwitterSendIsInertWithoutAnAccountAndOtherwiseHandsOverAndC
     EXPECT_TRUE(twitter.posted.isEmpty());
     EXPECT_EQ(closed->count(), 0);
     twitter.account = true;
-    UserDefaults::standardUserDefaults().setString(QStringLiteral("twitter_upload_url"), QStringLiteral("http://127.0.0.1:9"));
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("twitter_url"), QStringLiteral("http://127.0.0.1:9"));
     send();
     ASSERT_EQ(twitter.posted.size(), 1);
     const TwitterRequest &r = twitter.posted.first();
