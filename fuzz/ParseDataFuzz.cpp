@@ -1,6 +1,8 @@
 // libFuzzer target for the frame finder. The first input byte picks the meter model, the
 // rest is cut into chunks whose lengths come from the input itself, so the fuzzer can
 // steer frames across chunk boundaries.
+#include "FuzzSupport.h"
+
 #include "BTDataManager.h"
 #include "DeviceType.h"
 #include "ZPRMobileConvertor.h"
@@ -16,19 +18,9 @@ namespace {
 
 const int models[] = {0, 7370, 7380, 7140, 6052, 7260, 715, 7390, 1000};
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("zova.*=false"));
-    return 0;
-}
+ZOVA_FUZZ_QUIET_LOGS()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,38 +1,75 @@
 #pragma once
 
+#include "GAIError.h"
 #include "GAITracker.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 
-// The process-wide analytics root. Start-up creates the tracker for the app's fixed
-// tracking identifier; the first tracker made becomes the default one, through which
-// every tracked screen reports. This build keeps screen views in memory only (no hit
-// store, nothing sent); the full hit queue replaces GAITrackerImpl without touching callers.
+class GAIDispatcher;
+
+// The process-wide analytics root. It owns the one dispatcher (the persistent hit queue,
+// "googleanalytics-v2.sql" in the Library folder, sending every 120 s), makes the trackers
+// and keeps them by tracking id; the first one made becomes the default tracker, through
+// which every tracked screen reports. On first use it applies the settings file:
+// "analytics_opt_out" (setOptOut) and "analytics_track_exceptions" (uncaught-exception
+// reports, off by default). Hits go to "analytics_url" (ServiceEndpoints); with none set
+// they are dropped. Nothing here throws; failures are log lines and empty results.
 class GAI
 {
 public:
     static GAI &sharedInstance();
+    static QString dataStorePath();
+    static constexpr double DefaultDispatchInterval = 120.0;
 
-    // Trimmed identifier; none (nullptr) for an empty one or when no app name is known.
+    // Trimmed identifier; none for an empty one, without a dispatcher or an app name.
     GAITracker *trackerWithTrackingId(const QString &trackingId);
     GAITracker *defaultTracker() const;
     void setDefaultTracker(GAITracker *tracker);
+    void removeTracker(GAITracker *tracker);
 
-    // Screen views sent through any tracker of this process, oldest first.
+    bool optOut();
+    void setOptOut(bool optOut);
+    QString clientId();
+    double dispatchInterval();
+    void setDispatchInterval(double seconds);
+    void dispatch();
+    bool trackUncaughtExceptions() const;
+    void setTrackUncaughtExceptions(bool track);
+    bool debug() const;
+    void setDebug(bool debug);
+    void updateAdMobParameters();
+    QVariantMap adMobParameters() const;
+
+    // The screen names of the last MaxRecordedViews screen views trackers of this process
+    // handed on (oldest first): what a developer or a screen test can check without a collector.
     QStringList sentViews() const;
+    static constexpr int MaxRecordedViews = 100;
+
+    std::shared_ptr<GAIDispatcher> dispatcher() const;
+    // Forgets the trackers and the dispatcher (which stops its timer and send); the next
+    // call that needs a dispatcher makes a new one.
+    void reset();
 
 private:
-    GAI() = default;
+    GAI();
     friend class GAITrackerImpl;
     void recordView(const QString &screen);
+    bool createDispatcher(GAIError *error);
+    // Runs `call` with the dispatcher, making it first if needed; logs `failure` otherwise.
+    template<typename Call>
+    void withDispatcher(const char *function, int line, const QString &failure, Call call);
 
-    mutable QMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
+    std::shared_ptr<GAIDispatcher> m_dispatcher;
     QHash<QString, std::shared_ptr<GAITracker>> m_trackers;
     GAITracker *m_defaultTracker = nullptr;
+    QVariantMap m_adMobInfo;
+    bool m_trackUncaughtExceptions = false;
     QStringList m_sentViews;
 };

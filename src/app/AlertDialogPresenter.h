@@ -8,7 +8,8 @@
 #include <functional>
 
 // Shows the app's alerts as small window-modal message boxes over the main window
-// (not blocking the event loop: readings keep flowing while an alert is up).
+// (not blocking the event loop: readings keep flowing while an alert is up). One alert
+// at a time: a second one waits until the first is closed.
 class AlertDialogPresenter
 {
 public:
@@ -16,4 +17,8 @@ public:
     // the time (the main window once it exists).
     static void install(std::function<QWidget *()> parent);
     static void present(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion);
+
+    // The alert on screen now, if any, and how many wait behind it.
+    static QWidget *shownAlert();
+    static int waitingCount();
 };

@@ -17,6 +17,7 @@
 #include "Logging.h"
 #include "MailComposer.h"
 #include "MainScreen.h"
+#include "MeterProblemAlerts.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ScreenHost.h"
@@ -28,6 +29,7 @@
 #include "HistoryRegistration.h"
 #include "MoreRegistration.h"
 #include "MainViewController.h"
+void registerShareServices(); // ShareRegistration.cpp
 #endif
 
 #include <QAction>
@@ -65,6 +67,8 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch()
         problems << *problem;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
+    else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath()))
+        problems << *store;
     return problems;
 }
 
@@ -159,6 +163,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
 
     AccessoryManager &meters = AccessoryManager::sharedAccessoryManager();
+    m_meterAlerts = new MeterProblemAlerts(meters, this);
+    for (const QString &message : m_meterAlerts->takeCurrentMessages())
+        m_problems << StartupProblem{StartupProblem::MeterUnavailable, message};
     if (auto problem = StartupCheck::checkMeters(int(meters.configuredMeters().size()),
                                                  int(meters.connectedAccessories().size())))
         m_problems << *problem;
@@ -173,9 +180,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
 HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
+    registerHistoryScreens();
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerToolsAndSettingsScreens();
-    registerHistoryScreens();
+    registerShareServices();
     registerMoreScreens();
     return new MainViewController(QStringLiteral("MainViewController"));
 #else
@@ -199,6 +207,7 @@ void AppDelegate::buildMenus()
     QAction *linkTest = developer->addAction(QStringLiteral("&Link test"), this, [this] { showLinkTest(); });
     linkTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     developer->addAction(QStringLiteral("&Picker test"), this, [this] { showPickerTest(); });
+    developer->addAction(QStringLiteral("&Chart gallery"), this, [this] { showChartGallery(); });
     developer->addAction(QStringLiteral("&Stand-alone alarm editor"), this, [this] { showStandaloneAlarmEditor(m_host.data()); });
     developer->addAction(QStringLiteral("&Intro video"), this, [this] { showIntroVideo(m_host.data()); });
 }
@@ -231,6 +240,11 @@ TestPickerViewController *AppDelegate::showPickerTest()
     return presentOnce(m_host.data(), m_pickerTest);
 }
 
+ChartGalleryViewController *AppDelegate::showChartGallery()
+{
+    return presentOnce(m_host.data(), m_chartGallery);
+}
+
 QMainWindow *AppDelegate::window() const
 {
     return m_window;
@@ -242,8 +256,8 @@ void AppDelegate::reportStartupProblems()
         return;
     QStringList messages;
     for (const StartupProblem &problem : std::as_const(m_problems)) {
-        // A meter that is configured but away is not worth an alert: the app connects when
-        // it comes. Only a missing configuration needs the user.
+        // Configured meters that are not there each have a report of their own, naming the
+        // device and why; the general line would only repeat it.
         if (problem.kind == StartupProblem::NoMeter
             && !AccessoryManager::sharedAccessoryManager().configuredMeters().isEmpty())
             continue;
@@ -298,7 +312,7 @@ void AppDelegate::applicationDidEnterBackground()
     if (m_inBackground || m_terminated)
         return;
     m_inBackground = true;
-    qCInfo(lcApp) << "entering the background";
+    qCDebug(lcApp) << "entering the background";
     IdleTimer::shared().setIdleTimerDisabled(false);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(Notifications::Cancel);
@@ -386,13 +400,13 @@ void AppDelegate::startReconnectTimer()
     if (m_timer.isActive())
         return;
     ++m_timersStarted;
-    qCInfo(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
+    qCDebug(lcApp) << "meter session lost; trying again every" << ReconnectIntervalMs << "ms";
     m_timer.start();
 }
 
 void AppDelegate::stopReconnectTimer()
 {
     if (m_timer.isActive())
-        qCInfo(lcApp) << "meter session set up again; reconnecting stops";
+        qCDebug(lcApp) << "meter session set up again; reconnecting stops";
     m_timer.stop();
 }

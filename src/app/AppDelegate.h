@@ -4,6 +4,7 @@
 #include "HostedScreen.h"
 #include "ScreenHost.h"
 #include "TestPickerViewController.h"
+#include "ChartGalleryViewController.h"
 #include "TestProtocolViewController.h"
 #include "NotificationCenter.h"
 #include "StartupCheck.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class BTDataManager;
+class MeterProblemAlerts;
 class QGuiApplication;
 class QMainWindow;
 struct LocalNotification;
@@ -83,6 +85,7 @@ public:
     // Developer screens, presented over whatever is shown (the open one when already up).
     TestProtocolViewController *showLinkTest();
     TestPickerViewController *showPickerTest();
+    ChartGalleryViewController *showChartGallery();
 
     bool isReconnectTimerActive() const { return m_timer.isActive(); }
     const QTimer &reconnectTimer() const { return m_timer; }
@@ -109,6 +112,8 @@ private:
     QPointer<HostedScreen> m_viewController;
     QPointer<TestProtocolViewController> m_linkTest;
     QPointer<TestPickerViewController> m_pickerTest;
+    QPointer<MeterProblemAlerts> m_meterAlerts;
+    QPointer<ChartGalleryViewController> m_chartGallery;
     QTimer m_timer;
     int m_timersStarted = 0;
     int m_screenHeight = 568;

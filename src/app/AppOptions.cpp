@@ -41,7 +41,7 @@ AppOptions AppOptions::parse(const QStringList &arguments)
         if (const std::optional<MeterConfig> config = AccessoryManager::parseMeter(text))
             options.meters << *config;
         else
-            options.errors << QStringLiteral("--meter wants DEVICE@NAME (e.g. /dev/rfcomm0@VK-7370), not \"%1\"").arg(text);
+            options.warnings << QStringLiteral("ignoring --meter \"%1\": it wants DEVICE@NAME (e.g. /dev/rfcomm0@VK-7370)").arg(text);
     }
     if (parser.isSet(screen)) {
         const QString value = parser.value(screen).trimmed();

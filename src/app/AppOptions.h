@@ -25,6 +25,8 @@ struct AppOptions
     QString helpText;
     // Problems with the arguments; the app does not start when there are any.
     QStringList errors;
+    // Entries that are skipped (a malformed --meter); the app starts with the rest.
+    QStringList warnings;
 
     // `arguments` includes the program name first, as QCoreApplication::arguments() gives it.
     static AppOptions parse(const QStringList &arguments);

@@ -1,19 +1,63 @@
 #include "StartupCheck.h"
 
+#include "AlertText.h"
+#include "I18NDriver.h"
 #include "Logging.h"
+#include "RecordStoreCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 namespace {
-QString describeSettingsError(QSettings::Status status)
+
+// Only called once the settings file is safe: choosing the table reads a setting.
+QString text(const char *key)
 {
-    return status == QSettings::FormatError ? QStringLiteral("it is not a valid settings file")
-                                            : QStringLiteral("it cannot be opened");
+    I18NDriver &driver = I18NDriver::defaultDriver();
+    if (driver.localeIdentifier().isEmpty())
+        driver.setupInternationEnvironment();
+    return driver.getString(QString::fromLatin1(key));
 }
+
+QString shown(const QString &path)
+{
+    return AlertText::command(QDir::toNativeSeparators(path));
+}
+
+// Every line a section, a key=value pair, a comment or blank, in UTF-8 without control
+// bytes: what the settings store writes. Anything else is a sign the file is not ours as
+// written, even where the INI reader shrugs it off.
+bool readsAsSettings(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString textOf = decoder(bytes);
+    if (decoder.hasError())
+        return false;
+    for (QString line : textOf.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        for (const QChar c : std::as_const(line)) {
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+                return false;
+        }
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            if (!trimmed.endsWith(QLatin1Char(']')))
+                return false;
+            continue;
+        }
+        if (trimmed.indexOf(QLatin1Char('=')) <= 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString StartupCheck::unreadableCopyPath(const QString &path)
@@ -28,33 +72,41 @@ std::optional<StartupProblem> StartupCheck::checkSettingsFile(const QString &pat
         return std::nullopt; // a first start: nothing stored yet
 
     QString reason;
+    bool valuesUsed = false;
     if (info.isDir()) {
-        reason = QStringLiteral("it is a folder");
+        reason = text("Settings_Reason_Folder");
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            reason = file.errorString();
+            reason = text("Settings_Reason_Open").arg(file.errorString());
         } else {
+            const QByteArray bytes = file.readAll();
             file.close();
             const QSettings settings(path, QSettings::IniFormat);
-            if (settings.status() != QSettings::NoError)
-                reason = describeSettingsError(settings.status());
+            if (settings.status() != QSettings::NoError || !readsAsSettings(bytes)) {
+                reason = QStringLiteral("format");
+                valuesUsed = !settings.allKeys().isEmpty();
+            }
         }
     }
     if (reason.isEmpty())
         return std::nullopt;
 
-    QString message = QStringLiteral("The settings file %1 cannot be read (%2). Default settings are used for now.")
-                          .arg(QDir::toNativeSeparators(path), reason);
+    // The copy first: texts below may read the settings.
+    QString copyNote;
+    bool copied = false;
+    const QString copy = unreadableCopyPath(path);
     if (info.isFile()) {
-        const QString copy = unreadableCopyPath(path);
         QFile::remove(copy);
-        if (QFile::copy(path, copy))
-            message += QStringLiteral(" A copy of it was kept as %1.").arg(QDir::toNativeSeparators(copy));
-        else
-            message += QStringLiteral(" It could not be copied aside; move it away to keep it.");
+        copied = QFile::copy(path, copy);
     }
-    qCWarning(lcApp).noquote() << message;
+    if (reason == QLatin1String("format"))
+        reason = text("Settings_Reason_Format");
+    QString message = valuesUsed ? text("Settings_Partly_Unreadable").arg(shown(path))
+                                 : text("Settings_Unreadable").arg(shown(path), reason);
+    if (info.isFile())
+        message += QLatin1Char(' ') + (copied ? text("Settings_Copy_Kept").arg(shown(copy)) : text("Settings_Copy_Failed"));
+    qCWarning(lcApp).noquote() << AlertText::plain(message);
     return StartupProblem{StartupProblem::SettingsUnreadable, message};
 }
 
@@ -63,9 +115,9 @@ std::optional<StartupProblem> StartupCheck::checkDocuments(const QString &folder
     const QFileInfo info(folder);
     QString reason;
     if (!info.exists())
-        reason = QStringLiteral("it does not exist and cannot be created");
+        reason = text("Documents_Reason_Missing");
     else if (!info.isDir())
-        reason = QStringLiteral("it is not a folder");
+        reason = text("Documents_Reason_Not_Folder");
     else {
         QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zova-write-check-XXXXXX")));
         if (!probe.open())
@@ -73,11 +125,50 @@ std::optional<StartupProblem> StartupCheck::checkDocuments(const QString &folder
     }
     if (reason.isEmpty())
         return std::nullopt;
-    const QString message = QStringLiteral("The documents folder %1 cannot be written (%2). "
-                                           "Recordings, exports and photos cannot be saved.")
-                                .arg(QDir::toNativeSeparators(folder), reason);
-    qCWarning(lcApp).noquote() << message;
+    const QString message = text("Documents_Unwritable").arg(shown(folder), reason);
+    qCWarning(lcApp).noquote() << AlertText::plain(message);
     return StartupProblem{StartupProblem::DocumentsUnwritable, message};
+}
+
+std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path)
+{
+    const RecordStoreCheck::Result result = RecordStoreCheck::check(path);
+    QString reason;
+    switch (result.problem) {
+    case RecordStoreCheck::Problem::None:
+        return std::nullopt;
+    case RecordStoreCheck::Problem::NotDatabase:
+        reason = text("Store_Reason_Not_Database");
+        break;
+    case RecordStoreCheck::Problem::Malformed:
+        reason = text("Store_Reason_Malformed");
+        break;
+    case RecordStoreCheck::Problem::Tables:
+        reason = text("Store_Reason_Tables");
+        break;
+    case RecordStoreCheck::Problem::ReadOnlyFile:
+        reason = text("Store_Reason_Read_Only");
+        break;
+    case RecordStoreCheck::Problem::ReadOnlyFolder:
+        reason = text("Store_Reason_Folder_Read_Only");
+        break;
+    }
+    QString message;
+    StartupProblem::Kind kind = StartupProblem::StoreDamaged;
+    switch (result.outcome) {
+    case RecordStoreCheck::Outcome::Renewed:
+        message = text("Store_Damaged").arg(shown(path), reason, shown(result.keptPath));
+        break;
+    case RecordStoreCheck::Outcome::NotKept:
+        message = text("Store_Damaged_Not_Kept").arg(shown(path), reason);
+        break;
+    default:
+        kind = StartupProblem::StoreUnwritable;
+        message = text("Store_Unwritable").arg(shown(path), reason);
+        break;
+    }
+    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    return StartupProblem{kind, message};
 }
 
 std::optional<StartupProblem> StartupCheck::checkMeters(int configuredCount, int connectedCount)
@@ -85,9 +176,37 @@ std::optional<StartupProblem> StartupCheck::checkMeters(int configuredCount, int
     if (connectedCount > 0)
         return std::nullopt;
     const QString message = configuredCount == 0
-        ? QStringLiteral("No meter is configured. Start the app with --meter DEVICE@NAME "
-                         "(e.g. --meter /dev/rfcomm0@VK-7370), or try scripts/run --demo.")
-        : QStringLiteral("No configured meter is connected. The app connects as soon as one appears.");
-    qCInfo(lcApp).noquote() << message;
+        ? text("Startup_No_Meter").arg(AlertText::command(QStringLiteral("--meter DEVICE@NAME")),
+                                       AlertText::command(QStringLiteral("--meter /dev/rfcomm0@VK-7370")),
+                                       AlertText::command(QStringLiteral("scripts/run --demo")))
+        : text("Startup_No_Meter_Connected");
+    // A configured meter that cannot be used has told why already.
+    if (configuredCount == 0)
+        qCWarning(lcApp).noquote() << AlertText::plain(message);
+    else
+        qCDebug(lcApp).noquote() << AlertText::plain(message);
     return StartupProblem{StartupProblem::NoMeter, message};
+}
+
+QString StartupCheck::meterUnavailableMessage(const MeterConfig &meter, const SerialDeviceCheck::Failure &failure)
+{
+    const QString name = meter.name;
+    const QString device = shown(meter.devicePath);
+    using Reason = SerialDeviceCheck::Reason;
+    switch (failure.reason) {
+    case Reason::Missing:
+        return text("Meter_Missing").arg(name, device);
+    case Reason::Folder:
+        return text("Meter_Folder").arg(name, device);
+    case Reason::NotSerial:
+        return text("Meter_Not_Serial").arg(name, device);
+    case Reason::NoPermission:
+        return text("Meter_No_Permission")
+            .arg(name, device, AlertText::command(QStringLiteral("sudo usermod -aG dialout $USER")));
+    case Reason::Busy:
+        return text("Meter_Busy").arg(name, device);
+    case Reason::Other:
+        break;
+    }
+    return text("Meter_Open_Failed").arg(name, device, failure.detail);
 }

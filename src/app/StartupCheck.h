@@ -1,15 +1,18 @@
 #pragma once
 
+#include "AccessoryManager.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 // Things that keep the app from working fully, found at start-up and told to the user
-// instead of failing later without a word.
+// instead of failing later without a word. Messages come from the localisation tables;
+// commands in them are marked with AlertText::command.
 struct StartupProblem
 {
-    enum Kind { NoMeter, SettingsUnreadable, DocumentsUnwritable };
+    enum Kind { NoMeter, SettingsUnreadable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, MeterUnavailable };
     Kind kind;
     QString message;
 };
@@ -17,15 +20,21 @@ struct StartupProblem
 class StartupCheck
 {
 public:
-    // The settings file, before anything reads it. An existing file that cannot be read
-    // or parsed is copied aside ("<file>.unreadable") first, because the settings store
-    // rewrites a file it could not parse and the user's values would be gone.
+    // The settings file, before anything reads it. A file that does not read back as
+    // settings (a bad line, binary bytes, a broken section) is copied to
+    // "<file>.unreadable" first, because the settings store rewrites a file it could not
+    // parse and the user's values would be gone. A file that reads is left untouched.
     static std::optional<StartupProblem> checkSettingsFile(const QString &path);
     // The Documents folder must exist as a folder and take new files (database, CSV, photos).
     static std::optional<StartupProblem> checkDocuments(const QString &folder);
+    // The record store file: damaged ones are kept aside and renewed, unwritable ones told.
+    static std::optional<StartupProblem> checkRecordStore(const QString &path);
     // No meter configured, or none of the configured ones is there now.
     static std::optional<StartupProblem> checkMeters(int configuredCount, int connectedCount);
 
     // Where checkSettingsFile keeps the copy of an unreadable file.
     static QString unreadableCopyPath(const QString &path);
+
+    // The alert text for a configured meter that cannot be used, in plain words.
+    static QString meterUnavailableMessage(const MeterConfig &meter, const SerialDeviceCheck::Failure &failure);
 };

@@ -1,6 +1,9 @@
 #include "TestProtocolViewController.h"
 
 #include "Accessory.h"
+#include "AlertText.h"
+#include "I18NDriver.h"
+#include "StartupCheck.h"
 #include "AccessoryManager.h"
 #include "BTDriver.h"
 #include "DeviceType.h"
@@ -103,6 +106,7 @@ void TestProtocolViewController::buildInterface()
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setWordWrap(true);
+    m_statusLabel->setTextFormat(Qt::RichText);
     layout->addWidget(m_statusLabel);
 
     auto *linkRow = new QHBoxLayout;
@@ -267,7 +271,7 @@ void TestProtocolViewController::adoptMeterModel()
         return;
     const int model = deviceTypeForAccessoryName(meters.first()->name());
     devicetype = model;
-    qCInfo(lcApp).noquote() << "link test: model code" << model << "from the meter name" << meters.first()->name();
+    qCDebug(lcApp).noquote() << "link test: model code" << model << "from the meter name" << meters.first()->name();
 }
 
 void TestProtocolViewController::updateStatus()
@@ -277,7 +281,14 @@ void TestProtocolViewController::updateStatus()
     const QList<Accessory *> meters = AccessoryManager::sharedAccessoryManager().connectedAccessories();
     const bool open = ZPRMobileManager::defaultManager().isConnected();
     if (meters.isEmpty()) {
-        m_statusLabel->setText(QStringLiteral("No meter connected. Start with --meter DEVICE@NAME."));
+        // Say why a configured meter is not there; otherwise how to configure one.
+        const QList<AccessoryManager::UnavailableMeter> unavailable =
+            AccessoryManager::sharedAccessoryManager().unavailableMeters();
+        const QString text = unavailable.isEmpty()
+            ? I18NDriver::defaultDriver().getString(QStringLiteral("Link_Test_No_Meter"))
+                  .arg(AlertText::command(QStringLiteral("--meter DEVICE@NAME")))
+            : StartupCheck::meterUnavailableMessage(unavailable.first().meter, unavailable.first().failure);
+        m_statusLabel->setText(AlertText::html(text));
         return;
     }
     const Accessory *meter = meters.first();

@@ -1,11 +1,13 @@
 // zova: the ZOVA Meter application.
 #include "AlertDialogPresenter.h"
+#include "AppStyle.h"
 #include "AppDelegate.h"
 #include "AppOptions.h"
 
 #include "AccessoryManager.h"
 #include "Bundle.h"
 #include "Logging.h"
+#include "ZOVADBManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +90,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(
         Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
     QGuiApplication::setDesktopFileName(QStringLiteral("zova"));
+    AppStyle::apply(app);
 
     const AppOptions options = AppOptions::parse(QCoreApplication::arguments());
     if (options.helpRequested) {
@@ -105,6 +108,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Try 'zova --help'.\n");
         return 2;
     }
+    for (const QString &warning : options.warnings)
+        qCWarning(lcApp).noquote() << warning;
     quitOnSignals(app);
 
     // Before anything reads the settings file or writes into Documents.
@@ -126,5 +131,6 @@ int main(int argc, char **argv)
     const int status = QApplication::exec();
     // A recording handed to a worker on the way out is stored before the process ends.
     QThreadPool::globalInstance()->waitForDone();
+    ZOVADBManager::defaultManager().waitForPendingWork();
     return status;
 }

@@ -133,7 +133,7 @@ void ZOVAPopView::doClose()
 
 void ZOVAPopView::changeNameAnction()
 {
-    qCInfo(lcCharts) << "change name ";
+    qCDebug(lcCharts) << "change name ";
     if (m_delegate)
         m_delegate->renameButtonActionInDelegate(m_changeNameButton);
     emit renameRequested(m_changeNameButton);

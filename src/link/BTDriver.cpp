@@ -11,6 +11,23 @@
 
 #include <QDebug>
 
+namespace {
+// Named in the console line of a new link (and the trace of its loss, when the meter is gone).
+QString &lastLinkedMeter()
+{
+    static QString name;
+    return name;
+}
+
+QString linkedMeterName()
+{
+    const QList<Accessory *> meters = AccessoryManager::sharedAccessoryManager().connectedAccessories();
+    if (!meters.isEmpty())
+        lastLinkedMeter() = meters.first()->displayName();
+    return lastLinkedMeter();
+}
+} // namespace
+
 BTDriver &BTDriver::defaultDriver()
 {
     static BTDriver driver;
@@ -69,7 +86,7 @@ void BTDriver::start(bool logTarget)
 
     const std::optional<QVariantMap> target = manager.hasConnectedAccessory();
     if (logTarget)
-        qCInfo(lcLink).nospace() << "target:" << (target ? QVariant(*target) : QVariant());
+        qCDebug(lcLink).nospace() << "target:" << (target ? QVariant(*target) : QVariant());
     if (!target || isBluetoothConnected())
         return;
     manager.setupBTCommunication();
@@ -109,7 +126,7 @@ void BTDriver::sendRemoteData(const QByteArray &bytes)
 
 void BTDriver::accessoryDidConnect(Accessory *accessory)
 {
-    qCInfo(lcLink).noquote() << "accessoryDidConnect :" << (accessory ? accessory->displayName() : QString());
+    qCDebug(lcLink).noquote() << "accessoryDidConnect :" << (accessory ? accessory->displayName() : QString());
     if (m_delegate)
         m_delegate->accessoryWasConnected(true);
     setupBTEnvironment();
@@ -118,7 +135,7 @@ void BTDriver::accessoryDidConnect(Accessory *accessory)
 void BTDriver::accessoryDisconnect(const std::any &object)
 {
     const QString *protocol = std::any_cast<QString>(&object);
-    qCInfo(lcLink).noquote() << "accessoryDisconnect :" << (protocol ? *protocol : QStringLiteral("(null)"));
+    qCDebug(lcLink).noquote() << "accessoryDisconnect :" << (protocol ? *protocol : QStringLiteral("(null)"));
     destroyEnviroment();
     if (m_delegate)
         m_delegate->accessoryWasConnected(false);
@@ -126,7 +143,9 @@ void BTDriver::accessoryDisconnect(const std::any &object)
 
 void BTDriver::connectionSessionWasSetup(bool connected)
 {
-    qCInfo(lcLink) << "connectionSessionWasSetup :" << (connected ? 1 : 0);
+    qCDebug(lcLink) << "connectionSessionWasSetup :" << (connected ? 1 : 0);
+    if (connected)
+        qCInfo(lcLink).noquote() << "linked to meter" << linkedMeterName();
     if (m_delegate)
         m_delegate->connectionWasSetup(connected);
     NotificationCenter::defaultCenter().post(Notifications::ConnectionSetup, std::any(connected));
@@ -134,7 +153,9 @@ void BTDriver::connectionSessionWasSetup(bool connected)
 
 void BTDriver::connectionWasDisconnected()
 {
-    qCInfo(lcLink) << "connectionWasDisconnected";
+    qCDebug(lcLink) << "connectionWasDisconnected";
+    // The layer that lost it has said why, once, at warning level.
+    qCDebug(lcLink).noquote() << "link to meter" << lastLinkedMeter() << "lost";
     if (m_delegate)
         m_delegate->connectionWasLost();
     NotificationCenter::defaultCenter().post(Notifications::ConnectionLost);

@@ -61,6 +61,18 @@ public:
     void connectionWasDisconnected() override;
     void receiveData(const QByteArray &bytes) override;
 
+    // Command profile codec (defined in BTDriverCommands.cpp). Profiles come from the
+    // bundle's "protocol.plist"; nothing in the app sends commands this way.
+    std::optional<QVariantMap> initProfile(const QString &module);
+    std::optional<QVariant> loadProfile(const QString &key);
+    void writeCommandWithHead(const QVariantMap &values, const QString &command, bool head);
+    void writeCommand(const QVariantMap &values, const QString &command);
+    QVariantMap readData(const QByteArray &data, const QString &command);
+    QVariantMap receive(const QByteArray &data, const QString &command);
+    std::optional<QByteArray> convertCommand(const QVariantMap &values, const QString &command);
+    std::optional<QByteArray> convertCommandWithHead(const QVariantMap &values, const QString &command, bool head);
+    QVariantMap receiveHex(const QByteArray &data, const QString &command);
+
     BTDriverDelegate *delegate() const { return m_delegate; }
     void setDelegate(BTDriverDelegate *delegate) { m_delegate = delegate; }
 

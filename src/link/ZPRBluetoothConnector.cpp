@@ -177,7 +177,7 @@ void ZPRBluetoothConnector::setupConnection()
             }
         }
     }
-    qCInfo(lcLink) << "no connected meter offers an accepted protocol" << m_supportedProtocols;
+    qCDebug(lcLink) << "no connected meter offers an accepted protocol" << m_supportedProtocols;
 }
 
 void ZPRBluetoothConnector::setupConnection(Accessory *accessory)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -58,6 +59,14 @@ public:
     // Sends only while a session is open and can take bytes now; otherwise the bytes are
     // dropped (logged). Nothing is queued here.
     void sendData(const QByteArray &bytes);
+
+    // Encode with the shared converter's command profile and send to the open session
+    // (defined in ZPRMobileManagerCommands.cpp). A command that does not encode sends nothing.
+    void sendCommandWithHead(const QVariantMap &values, const QString &command, bool head);
+    void sendCommand(const QVariantMap &values, const QString &command);
+    void sendCommandWithHeadForProtocol(const QVariantMap &values, const QString &command, bool head,
+                                        const QString &protocol);
+    void sendCommandForProtocol(const QVariantMap &values, const QString &command, const QString &protocol);
 
     QString protocolStr() const { return m_protocolStr; }
     void setProtocolStr(const QString &protocol) { m_protocolStr = protocol; }

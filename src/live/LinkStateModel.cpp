@@ -90,7 +90,7 @@ bool LinkStateModel::bluetoothBtnAction()
 QString LinkStateModel::devConnectedName(const QStringList &names)
 {
     const QString name = names.isEmpty() ? QString() : names.last().toUpper();
-    qCInfo(lcLive).noquote() << "dev concected:" << name;
+    qCDebug(lcLive).noquote() << "dev concected:" << name;
     return name;
 }
 

@@ -118,6 +118,11 @@ void MainViewController::setAnimationsEnabled(bool enabled)
     g_animations = enabled;
 }
 
+bool MainViewController::animationsEnabled()
+{
+    return g_animations;
+}
+
 void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &moves)
 {
     for (const auto &[w, frame] : moves) {
@@ -240,14 +245,14 @@ void MainViewController::buildRecordBar()
     _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
                                 QStringLiteral("background: #1b2530; border-bottom: 1px solid #33414f;"));
     _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, QStringLiteral("#c9d3dd"));
-    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 44, 20), 13, cyan);
-    _reEditNameLabel = makeLabel(_recordEditView, QRect(54, 26, 112, 20), 13, QStringLiteral("#eef2f5"));
-    _modifyNameButton = makeButton(_recordEditView, QRect(166, 24, 24, 24));
+    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
+    _reEditNameLabel = makeLabel(_recordEditView, QRect(46, 26, 100, 20), 13, QStringLiteral("#eef2f5"));
+    _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
-    _unitKindLabel = makeLabel(_recordEditView, QRect(196, 26, 36, 20), 12, QStringLiteral("#9aa7b4"));
-    _recordValueLabel = makeLabel(_recordEditView, QRect(232, 26, 56, 20), 13, cyan,
+    _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, QStringLiteral("#9aa7b4"));
+    _recordValueLabel = makeLabel(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
                                   Qt::AlignRight | Qt::AlignVCenter);
-    _unitLabel = makeLabel(_recordEditView, QRect(290, 26, 28, 20), 12, cyan);
+    _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
@@ -428,8 +433,6 @@ void MainViewController::buildOverlays()
                                          Qt::AlignCenter, true);
 
     _dataLoadingView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,140);"));
-    makeLabel(_dataLoadingView, QRect(0, h / 2 - 12, 320, 24), 15, QStringLiteral("white"), Qt::AlignCenter)
-        ->setText(QStringLiteral("\u2026"));
     _dataLoadingView->hide();
 }
 
@@ -611,123 +614,8 @@ void MainViewController::viewWillAppear(bool animated)
     const int orientation = m_orientationSource ? m_orientationSource() : 1;
     willAnimateRotationToInterfaceOrientation(orientation, 1.0);
     if (!m_is568) {
-        qCInfo(lcLive, "[[UIDevice currentDevice]orientation]:%d", orientation);
+        qCDebug(lcLive, "[[UIDevice currentDevice]orientation]:%d", orientation);
         shouldAutorotateToInterfaceOrientation(orientation);
-    }
-}
-
-void MainViewController::armEngineerRecord()
-{
-    const QString name = engineerRecordModel.engineerRecordName.value_or(QString());
-    // 1
-    upSwipeGestureRecognizer->setEnabled(false);
-    downSwipeGestureRecognizer->setEnabled(false);
-    mainView->setIsNewArray(true);
-    mainView->resetHeartBeatView();
-    heartBeatHorView->clearDataList();
-    heartBeatHorView->update();
-    heartBeatHorView->resetXoffset();
-    // 2
-    _modifyNameButton->hide();
-    _topNavigationBgBtn->setTitle(name);
-    _naviTopTitleLabel->setText(name);
-    _naviTop4HorView->show();
-    // 3
-    _addRecordView->hide();
-    addRecordViewShow = false;
-    _recordEditView->show();
-    isRecording = true;
-    // 4
-    if (LiveSupport::loadSetData(kOrientationKey).value_or(QString()) != kLandscape) {
-        mainView->raise();
-        _recordEditView->raise();
-    }
-    // 5
-    mainView->setGeometry(LiveLayout::mainViewFrame(m_is568, true));
-    _tabView->hide();
-    _topMenuButton->setEnabled(false);
-    // 6
-    sampleRateFloat = fractionToDecimal(LiveSupport::loadSetData(QStringLiteral("sample_rate")).value_or(QString()));
-    if (dataInfoDictionary) {
-        LiveSupport::saveSettringData(getUnitFromUnitType(dataInfoDictionary->dataUnit.value_or(QString()),
-                                                          dataInfoDictionary->dataFun.value_or(QString())),
-                                      QStringLiteral("Last_Unit"));
-    } else {
-        LiveSupport::saveSettringData(std::nullopt, QStringLiteral("Last_Unit"));
-    }
-    const QPixmap recordingBar = LiveSupport::image(QStringLiteral("Home_Tab_Up_Bg2"));
-    if (!LiveSupport::settingIsTrue(QStringLiteral("auto_record"))) {
-        // 7: one sample per record-key press
-        heartBeatHorView->setTouchable(false);
-        mainView->setChatViewTouchable(false);
-        _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_manual")));
-        isRecording = true;
-        _topNavigationBgBtn->setTitle(name);
-        _naviTopTitleLabel->setText(name);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
-        _naviTop4HorView->show();
-        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
-        _shareButton->setBackgroundImage(LiveSupport::image(QStringLiteral("Button_Save")));
-        _shareButton->show();
-        _graphModiButton->setEnabled(true);
-        _modifyNameButton->setEnabled(true);
-        _naviTop4SaveButton->show();
-        return;
-    }
-    // 8: automatic
-    const QString startMode = LiveSupport::loadSetData(QStringLiteral("START_RECORD_MODE")).value_or(QString());
-    if (startMode != QLatin1String("MANUAL")) {
-        isRecording = true;
-        mainView->setRecordButtonEnable(false);
-        _record4HBtn->setEnabled(false);
-        _topNavigationBgBtn->setTitle(name);
-        _naviTopTitleLabel->setText(name);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
-        _recordEditView->show();
-        _naviTop4HorView->show();
-        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
-        _shareButton->setBackgroundImage(LiveSupport::image(QStringLiteral("Button_Save")));
-        _shareButton->hide();
-    } else {
-        isRecording = false;
-    }
-    sampleRateFloat = fractionToDecimal(LiveSupport::loadSetData(QStringLiteral("sample_rate")).value_or(QString()));
-    sampleModelSize = LiveLayout::sampleLimit(
-        LiveSupport::loadSetData(QStringLiteral("RECORDING_TIMER_MODE")).value_or(QString()),
-        LiveSupport::loadSetData(QStringLiteral("recording_time")).value_or(QString()),
-        LiveSupport::loadSetData(QStringLiteral("sample_size")).value_or(QString()), sampleRateFloat);
-
-    auto scheduleStart = [this](qint64 seconds) {
-        _cancelButton->show();
-        _naviTopCancelButton->show();
-        _naviTop4SaveButton->hide();
-        // A second appearance arms again: never leave an earlier start pending as well.
-        cancelNotificationWithKey(kTolv);
-        creatNotification(now().addSecs(seconds), kTolv, kTolv);
-    };
-    const QString startRecord = LiveSupport::loadSetData(QStringLiteral("start_record")).value_or(QString());
-    if (startMode == QLatin1String("TIMER")) {
-        scheduleStart(startRecord.toInt());
-    } else if (startMode == QLatin1String("ALARM")) {
-        const QStringList target = startRecord.split(u' ');
-        const QStringList current = formatNow(now(), "HH mm").split(u' ');
-        const int seconds = LiveLayout::howLongBetweenTwoTimes(
-            current.value(0).toInt(), current.value(1).toInt(), target.value(0).toInt(), target.value(1).toInt());
-        scheduleStart(seconds);
-    } else if (startMode == QLatin1String("MANUAL")) {
-        _naviTop4SaveButton->hide();
-        _recordEditView->show();
-        _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_auto")));
-        _topNavigationBgBtn->setTitle(name);
-        _naviTopTitleLabel->setText(name);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Normal);
-        _topNavigationBgBtn->setBackgroundImage(recordingBar, ImageButton::Highlighted);
-        _shareButton->hide();
-        _graphModiButton->setEnabled(false);
-        _modifyNameButton->setEnabled(false);
-        savedName = true;
     }
 }
 
@@ -900,9 +788,6 @@ void MainViewController::showUnitChangePrompt(const UnitChangePrompt &prompt)
     }
 }
 
-void MainViewController::engineerDataRecord(const std::any &) {}
-void MainViewController::startAutoRecord() {}
-void MainViewController::cancelNotification() {}
 
 void MainViewController::updateAlarmModelArray()
 {
@@ -1103,12 +988,6 @@ void MainViewController::renameButtonActionInDelegate(QAbstractButton *)
     modifyNameBtnAction();
 }
 
-void MainViewController::keyboardWillShow(int keyboardHeight)
-{
-    keyboradHeight = keyboardHeight;
-}
-
-void MainViewController::saveDataEmergency() {}
 
 void MainViewController::initSettingData()
 {
@@ -1146,8 +1025,6 @@ void MainViewController::debugButtonAction()
 }
 
 
-void MainViewController::stopRecordingAction() {}
-void MainViewController::cancelButtonAction() {}
 
 void MainViewController::unitChangeButtonAction()
 {
@@ -1156,9 +1033,6 @@ void MainViewController::unitChangeButtonAction()
 }
 
 
-void MainViewController::addViewCancelBtnAction() {}
-void MainViewController::addViewSaveButtonAction() {}
-void MainViewController::recordUpAction() {}
 
 void MainViewController::modeButtonDownAction() { m_landscapeKeys[0]->touchDown(); }
 void MainViewController::modeButtonUpAction() { m_landscapeKeys[0]->touchUpInside(); }
@@ -1173,7 +1047,6 @@ bool MainViewController::isRangeLongPress() const { return m_landscapeKeys[1]->i
 bool MainViewController::isMinLongPress() const { return m_landscapeKeys[2]->isLongPress(); }
 bool MainViewController::isHoldLongPress() const { return m_landscapeKeys[3]->isLongPress(); }
 
-void MainViewController::viewButtonClick(QAbstractButton *) {}
 
 void MainViewController::viewSendRemoteData(int code, bool isLongPress)
 {
@@ -1184,4 +1057,4 @@ void MainViewController::viewSendRemoteData(int code, bool isLongPress)
 
 
 
-void MainViewController::alertView(int, int) {}
+

@@ -38,6 +38,7 @@ class KeyPressMachine;
 class NavigationStack;
 class QLabel;
 class QLineEdit;
+class RecordingSession;
 class SwipeGestureRecognizer;
 class ZOVAMainView;
 
@@ -80,6 +81,7 @@ public:
     LinkStateModel &linkState() { return m_link; }
     // Layout moves animate over 0.5 s unless switched off (tests).
     static void setAnimationsEnabled(bool enabled);
+    static bool animationsEnabled();
 
     // Lifecycle.
     void viewDidLoad() override;
@@ -146,6 +148,10 @@ public:
     void addViewSaveButtonAction();
     void recordUpAction();
     void modifyNameBtnAction();
+    // Places the add-record dialog for an orientation text ("Interface_Landscape" or portrait).
+    void modifySaveView(const QString &orientation);
+    // The recording's rules (made on first use).
+    RecordingSession &recording();
 
     // Landscape meter keys (the portrait ones live on mainView).
     void modeButtonDownAction();
@@ -356,6 +362,11 @@ private:
     void applyLinkNotice();
     void applyKeysShown(bool shown);
     void widenMonitorImage();
+    void bindRecording();
+    void applyRecordingState();
+    void resetRecordBar();
+    void placeAddContainView(bool typing);
+    void showSaveConfirmation();
 
     TimerService &m_timers;
     bool m_is568;
@@ -368,4 +379,5 @@ private:
     LiveReadingModel m_reading;
     LinkStateModel m_link;
     PointRenamer m_renamer;
+    RecordingSession *m_recording = nullptr;
 };

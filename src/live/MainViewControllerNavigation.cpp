@@ -184,9 +184,7 @@ void MainViewController::relayoutAddRecordDialog()
 {
     if (!addRecordViewShow)
         return;
-    const bool landscape = LiveSupport::loadSetData(kOrientationKey).value_or(QString()) == kLandscape;
-    _addRecordView->setGeometry(LiveLayout::addRecordViewFrame(m_is568, landscape));
-    _addContainView->setGeometry(LiveLayout::addContainViewFrame(m_is568, landscape));
+    modifySaveView(LiveSupport::loadSetData(kOrientationKey).value_or(QString()));
     _addRecordView->show();
     _addRecordView->raise();
 }

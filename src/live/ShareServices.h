@@ -16,7 +16,7 @@ public:
 
     // NetWorkManager's checkNowNetWork.
     virtual bool checkNowNetWork() = 0;
-    // ShareSheet's ShowShareSheetInView (no save-locally target; its cancel reports 5) and
+    // ShareSheet's ShowShareSheetInView (no save-locally target; Cancel reports nothing in any layout) and
     // ShowShareSheetFromTabWithLocal (with it). The delegate is not owned.
     virtual void showShareSheetInView(QWidget *view, ShareSheetDelegate *delegate) = 0;
     virtual void showShareSheetFromTabWithLocal(QWidget *view, ShareSheetDelegate *delegate) = 0;

@@ -298,7 +298,7 @@ void ZOVAMainGraphView::addPopView(HeartbeatChartView *, ZOVAHistoryDetailModel 
 
 void ZOVAMainGraphView::renameButtonActionInDelegate(QAbstractButton *button)
 {
-    qCInfo(lcLive) << "delegate rename";
+    qCDebug(lcLive) << "delegate rename";
     if (m_delegate)
         m_delegate->popViewRenameBtnAction(button, this, popView(), m_renameIndex);
 }

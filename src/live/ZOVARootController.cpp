@@ -144,10 +144,10 @@ QString ZOVARootController::csvFileNameFor(const QString &name)
 bool ZOVARootController::writeFile(const QString &text, const QString &name)
 {
     const QString documents = AppPaths::documents();
-    qCInfo(lcLive).noquote() << "documentsDirectory" << documents;
+    qCDebug(lcLive).noquote() << "documentsDirectory" << documents;
     const QString fileName = csvFileNameFor(name);
     const QString path = fileName.isEmpty() ? QString() : AppPaths::documentsFile(fileName);
-    qCInfo(lcLive).noquote() << "path" << path;
+    qCDebug(lcLive).noquote() << "path" << path;
     if (path.isEmpty()) {
         qCWarning(lcLive) << "writeFile: no file can be made of the name" << name;
         return false;

@@ -1,5 +1,6 @@
 #include "Accessory.h"
 
+#include "AccessoryManager.h"
 #include "AccessorySession.h"
 #include "Logging.h"
 #include "SerialAccessorySession.h"
@@ -18,31 +19,40 @@ AccessorySession *Accessory::openSession(const QString &protocolString, QObject 
 {
     QString error;
     AccessorySession *session = nullptr;
+    bool deviceFailed = false;
     if (!m_connected)
         error = QStringLiteral("meter is no longer connected");
     else if (protocolString.isEmpty() || !m_protocolStrings.contains(protocolString))
         error = QStringLiteral("meter does not offer protocol \"%1\"").arg(protocolString);
     else if (m_sessionFactory)
         session = m_sessionFactory(this, protocolString, &error);
-    else
+    else {
         session = SerialAccessorySession::open(this, protocolString, &error, parent);
+        deviceFailed = !session;
+    }
 
     if (!session) {
         if (error.isEmpty())
             error = QStringLiteral("session refused");
         if (error != m_lastOpenError) {
-            qCWarning(lcPlatform).noquote() << "cannot open meter" << displayName() << "-" << error
-                                            << "(retried on reconnect)";
+            qCWarning(lcPlatform).noquote() << "cannot open meter" << displayName() << "-" << error;
             m_lastOpenError = error;
         } else {
             qCDebug(lcPlatform).noquote() << "meter" << displayName() << "still unavailable -" << error;
+        }
+        // The device was taken between the poll's check and this open: it is not a usable
+        // meter now, and the poll tries it again each second and tells why.
+        if (deviceFailed) {
+            QMetaObject::invokeMethod(
+                this, [this] { AccessoryManager::sharedAccessoryManager().accessoryLost(this); },
+                Qt::QueuedConnection);
         }
         return nullptr;
     }
     if (session->parent() != parent)
         session->setParent(parent);
     if (!m_lastOpenError.isEmpty())
-        qCInfo(lcPlatform).noquote() << "meter" << displayName() << "opened";
+        qCDebug(lcPlatform).noquote() << "meter" << displayName() << "opened";
     m_lastOpenError.clear();
     return session;
 }

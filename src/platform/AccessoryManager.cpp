@@ -17,6 +17,12 @@ QString &bundleInfoOverride()
     static QString path;
     return path;
 }
+
+AccessoryManager::DeviceProbe &deviceProbe()
+{
+    static AccessoryManager::DeviceProbe probe;
+    return probe;
+}
 } // namespace
 
 AccessoryManager &AccessoryManager::sharedAccessoryManager()
@@ -108,13 +114,13 @@ void AccessoryManager::addConfiguredMeter(const MeterConfig &meter)
             if (watched.accessory)
                 disconnectAccessory(watched.accessory);
             watched.meter = meter;
-            watched.missingReported = false;
+            watched.failure.reset();
             poll(watched);
             return;
         }
     }
-    m_watched.append(Watched{meter, nullptr, false});
-    qCInfo(lcPlatform).noquote() << "meter" << meter.name << "configured at" << meter.devicePath;
+    m_watched.append(Watched{meter, nullptr, std::nullopt});
+    qCDebug(lcPlatform).noquote() << "meter" << meter.name << "configured at" << meter.devicePath;
     poll(m_watched.last());
 }
 
@@ -202,30 +208,68 @@ void AccessoryManager::refresh()
 
 void AccessoryManager::poll(Watched &watched)
 {
-    const bool present = QFileInfo::exists(watched.meter.devicePath);
     if (watched.accessory && !watched.accessory->isConnected())
         watched.accessory = nullptr;
+    const bool present = QFileInfo::exists(watched.meter.devicePath);
+    if (present && watched.accessory)
+        return;
     if (present) {
-        watched.missingReported = false;
-        if (!watched.accessory) {
-            Accessory *accessory = createAccessory(watched.meter);
-            watched.accessory = accessory;
-            connectAccessory(accessory);
+        const DeviceProbe &probe = deviceProbe();
+        const std::optional<SerialDeviceCheck::Failure> failure =
+            probe ? probe(watched.meter.devicePath) : SerialDeviceCheck::probe(watched.meter.devicePath);
+        if (failure) {
+            setFailure(watched, *failure);
+            return;
         }
+        if (watched.failure)
+            qCDebug(lcPlatform).noquote() << "meter" << watched.meter.name << "at" << watched.meter.devicePath
+                                         << "can be opened now";
+        watched.failure.reset();
+        Accessory *accessory = createAccessory(watched.meter);
+        watched.accessory = accessory;
+        connectAccessory(accessory);
         return;
     }
     const QPointer<Accessory> gone = watched.accessory;
     watched.accessory = nullptr;
     if (gone)
-        qCInfo(lcPlatform).noquote() << "meter" << gone->displayName() << "went away";
-    if (!watched.missingReported) {
-        qCWarning(lcPlatform).noquote() << "meter" << watched.meter.name << "not found at"
-                                        << watched.meter.devicePath << "- waiting for it";
-        watched.missingReported = true;
-    }
-    // Last: observers of the report may change the list `watched` lives in.
+        qCDebug(lcPlatform).noquote() << "meter" << gone->displayName() << "went away";
+    // Last: observers of the reports may change the list `watched` lives in.
+    setFailure(watched, SerialDeviceCheck::Failure{SerialDeviceCheck::Reason::Missing, QStringLiteral("no such file")});
     if (gone)
         disconnectAccessory(gone);
+}
+
+void AccessoryManager::setFailure(Watched &watched, const SerialDeviceCheck::Failure &failure)
+{
+    if (watched.failure && watched.failure->reason == failure.reason)
+        return;
+    watched.failure = failure;
+    const MeterConfig meter = watched.meter;
+    if (failure.reason == SerialDeviceCheck::Reason::Missing)
+        qCWarning(lcPlatform).noquote() << "meter" << meter.name << "not found at" << meter.devicePath
+                                        << "- waiting for it";
+    else
+        qCWarning(lcPlatform).noquote() << "cannot open meter" << meter.name << "at" << meter.devicePath << "-"
+                                        << SerialDeviceCheck::reasonName(failure.reason) << "(" + failure.detail + ")"
+                                        << "- trying again every second";
+    // Last: observers may change the list `watched` lives in.
+    emit accessoryUnavailable(meter, failure);
+}
+
+QList<AccessoryManager::UnavailableMeter> AccessoryManager::unavailableMeters() const
+{
+    QList<UnavailableMeter> list;
+    for (const Watched &watched : m_watched) {
+        if (watched.failure && !watched.accessory)
+            list << UnavailableMeter{watched.meter, *watched.failure};
+    }
+    return list;
+}
+
+void AccessoryManager::setDeviceProbe(DeviceProbe probe)
+{
+    deviceProbe() = std::move(probe);
 }
 
 Accessory *AccessoryManager::createAccessory(const MeterConfig &meter)
@@ -248,7 +292,7 @@ void AccessoryManager::connectAccessory(Accessory *accessory)
 {
     accessory->setConnectionID(m_nextConnectionID++);
     m_connected.append(accessory);
-    qCInfo(lcPlatform).noquote() << "meter" << accessory->displayName() << "connected";
+    qCDebug(lcPlatform).noquote() << "meter" << accessory->displayName() << "connected";
     if (m_registered)
         emit accessoryConnected(accessory);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeterConfig.h"
+#include "SerialDeviceCheck.h"
 
 #include <QList>
 #include <QObject>
@@ -8,14 +9,16 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class Accessory;
 
 // The meters this computer can reach. Meters are configured as "DEVICE@NAME" (the
 // --meter option, $ZOVA_METER comma-separated, or the settings file's "meters" entry);
-// a configured meter counts as connected while its device exists. The device list is
-// polled once a second; connect and disconnect reports go out only while registered.
+// a configured meter counts as connected while its device exists and opens. The device
+// list is polled once a second, so a device that is missing, busy or not permitted is
+// tried again each second; connect and disconnect reports go out only while registered.
 class AccessoryManager : public QObject
 {
     Q_OBJECT
@@ -53,6 +56,19 @@ public:
     // One poll now.
     void refresh();
 
+    // Configured meters whose device is there but cannot be opened, or is not there.
+    struct UnavailableMeter
+    {
+        MeterConfig meter;
+        SerialDeviceCheck::Failure failure;
+    };
+    QList<UnavailableMeter> unavailableMeters() const;
+
+    // How a device is tried before its meter counts as connected; tests that stand plain
+    // files in for devices pass their own. An empty function restores the serial check.
+    using DeviceProbe = std::function<std::optional<SerialDeviceCheck::Failure>(const QString &devicePath)>;
+    static void setDeviceProbe(DeviceProbe probe);
+
     // "UISupportedExternalAccessoryProtocols" of the bundle's Info.plist.
     static QStringList bundleSupportedProtocols();
     // Tests point this at a plist of their own; an empty path restores ":/Info.plist".
@@ -63,19 +79,24 @@ public:
 signals:
     void accessoryConnected(Accessory *accessory);
     void accessoryDisconnected(Accessory *accessory);
+    // A configured meter cannot be used, or cannot be used for another reason than before;
+    // sent once per change of reason, not at every poll.
+    void accessoryUnavailable(const MeterConfig &meter, const SerialDeviceCheck::Failure &failure);
 
 private:
     struct Watched
     {
         MeterConfig meter;
         QPointer<Accessory> accessory;
-        bool missingReported = false;
+        std::optional<SerialDeviceCheck::Failure> failure;
     };
 
     Accessory *createAccessory(const MeterConfig &meter);
     void connectAccessory(Accessory *accessory);
     void disconnectAccessory(Accessory *accessory);
     void poll(Watched &watched);
+    // Records why the meter cannot be used; logs and reports only a change of reason.
+    void setFailure(Watched &watched, const SerialDeviceCheck::Failure &failure);
 
     QTimer m_pollTimer;
     QList<Watched> m_watched;

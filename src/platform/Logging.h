@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 // One category per component, so a developer can switch on e.g. "zova.frames.debug=true"
+// (debug lines are off by default: the console shows warnings and link changes)
 // in QT_LOGGING_RULES and tests can capture a component's lines.
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 Q_DECLARE_LOGGING_CATEGORY(lcLink)

@@ -3,6 +3,7 @@
 #include "Accessory.h"
 #include "AccessoryManager.h"
 #include "Logging.h"
+#include "SerialDeviceCheck.h"
 
 #include <QMetaObject>
 
@@ -26,7 +27,7 @@ SerialAccessorySession *SerialAccessorySession::open(Accessory *accessory, const
 {
     auto *session = new SerialAccessorySession(accessory, protocolString, parent);
     QSerialPort &port = session->m_port;
-    port.setPortName(accessory->devicePath());
+    port.setPortName(SerialDeviceCheck::portName(accessory->devicePath()));
     port.setBaudRate(baudRate);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
@@ -71,8 +72,13 @@ void SerialAccessorySession::handleError(QSerialPort::SerialPortError error)
     if (!m_port.isOpen())
         return;
     Accessory *meter = accessory();
+    // The port's error text carries whatever errno was left over ("File exists" for a pty
+    // whose far end closed); the error kind says what happened.
+    const char *what = error == QSerialPort::ResourceError ? "the device was removed or stopped answering"
+                       : error == QSerialPort::ReadError   ? "reading failed"
+                                                           : "writing failed";
     qCWarning(lcPlatform).noquote() << "meter" << (meter ? meter->displayName() : QStringLiteral("?"))
-                                    << "lost:" << m_port.errorString();
+                                    << "lost:" << what;
     // A vanished device keeps reporting errors until it is closed.
     m_port.close();
     m_input.portFailed();

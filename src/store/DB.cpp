@@ -31,7 +31,7 @@ bool DB::initDatabase()
         const QString source = templatePath();
         qCDebug(lcStore).noquote() << source;
         if (!QFile::exists(source)) {
-            qCInfo(lcStore).noquote() << QStringLiteral("error: no template %1 in the bundle").arg(source);
+            qCDebug(lcStore).noquote() << QStringLiteral("no template %1 in the bundle; starting an empty store").arg(source);
         } else if (!QFile::copy(source, path)) {
             qCWarning(lcStore).noquote() << QStringLiteral("error: could not copy %1 to %2").arg(source, path);
         } else {

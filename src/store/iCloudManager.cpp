@@ -73,7 +73,7 @@ void iCloudManager::startSynchronizeData()
         code = engine.checkVersion();
         if (code == iCloudSynchronizer::NoCloudVersion || code == iCloudSynchronizer::VersionsEqual) {
             const bool ok = engine.synchronizeDataToiCloud();
-            qCInfo(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
+            qCDebug(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
             if (ok)
                 engine.synchronizeVersion(true);
             return;

@@ -488,7 +488,7 @@ void iCloudSynchronizer::startSynchronizeData()
     case NoCloudVersion:
     case VersionsEqual: {
         const bool ok = synchronizeDataToiCloud();
-        qCInfo(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
+        qCDebug(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
         if (ok)
             synchronizeVersion(true);
         break;
@@ -497,7 +497,7 @@ void iCloudSynchronizer::startSynchronizeData()
     case LocalOlder:
     case LocalNewer: {
         const bool ok = synchronizeDataFromiCloud();
-        qCInfo(lcCloud) << "==synchronizeDataFromiCloud==:" << ok;
+        qCDebug(lcCloud) << "==synchronizeDataFromiCloud==:" << ok;
         if (ok)
             synchronizeVersion(false);
         break;
@@ -765,7 +765,7 @@ int iCloudSynchronizer::checkVersion()
         createVersion(0);
         return NoLocalVersion;
     }
-    qCInfo(lcCloud).nospace() << "localVersion:" << local << "   iCloudVersion:" << cloud;
+    qCDebug(lcCloud).nospace() << "localVersion:" << local << "   iCloudVersion:" << cloud;
     if (local < cloud)
         return LocalOlder;
     if (local == cloud)

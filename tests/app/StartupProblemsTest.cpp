@@ -3,11 +3,14 @@
 #include "AppFixture.h"
 
 #include "AccessoryManager.h"
+#include "AlertText.h"
 #include "AppOptions.h"
 #include "AppPaths.h"
 #include "LogCapture.h"
 #include "NotificationNames.h"
 #include "UserDefaults.h"
+#include "WithoutFileOverride.h"
+#include "ZOVADBManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +18,13 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,14 +61,20 @@ TEST_F(StartupProblemsTest, NoMeterConfiguredIsToldAndNothingIsTried)
     EXPECT_FALSE(app->isReconnectTimerActive());
 }
 
-TEST_F(StartupProblemsTest, AConfiguredMeterThatIsAwayIsOnlyLogged)
+TEST_F(StartupProblemsTest, AConfiguredMeterThatIsAwayIsToldOnceInTheStartupReport)
 {
-    AccessoryManager::sharedAccessoryManager().addConfiguredMeter(
-        MeterConfig{QDir(AppPaths::home()).filePath(QStringLiteral("no-such-tty")), QStringLiteral("VK-7370"), {}});
+    const QString device = QDir(AppPaths::home()).filePath(QStringLiteral("no-such-tty"));
+    AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{device, QStringLiteral("VK-7370"), {}});
     LogCapture log;
     launch();
-    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().message.contains(device));
+    EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("VK-7370")));
     EXPECT_TRUE(log.contains(QStringLiteral("No configured meter is connected")));
+    // The accessory layer keeps trying; the user is not told again for the same reason.
+    AccessoryManager::sharedAccessoryManager().refresh();
+    QTest::qWait(AccessoryManager::pollIntervalMs + 200);
+    EXPECT_EQ(alerts.size(), 1);
 }
 
 struct SettingsCase
@@ -71,28 +82,102 @@ struct SettingsCase
     const char *name;
     std::function<bool(const QString &path)> prepare;
     bool copyKept;
+    bool defaultsOnly; // no value of the file is used
 };
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
 
 TEST_F(StartupProblemsTest, AnUnreadableSettingsFileIsToldAndKept)
 {
+    const QByteArray garbage = randomBytes(600, 7);
+    const QByteArray oneBadLine("[General]\nsample_rate=2\n\x01\x7f not a setting\n", 42);
     const QList<SettingsCase> cases = {
-        {"folder in its place", [](const QString &path) { return QDir().mkpath(path); }, false},
-        {"not an INI file", [](const QString &path) { return writeFile(path, brokenSettings); }, true},
+        {"folder in its place", [](const QString &path) { return QDir().mkpath(path); }, false, true},
+        {"not an INI file", [](const QString &path) { return writeFile(path, brokenSettings); }, true, false},
+        {"binary garbage", [&](const QString &path) { return writeFile(path, garbage); }, true, true},
+        {"one bad line among good ones", [&](const QString &path) { return writeFile(path, oneBadLine); }, true, false},
     };
     for (const SettingsCase &c : cases) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir home;
         qputenv("ZOVA_HOME", home.path().toUtf8());
         const QString path = AppPaths::preferencesFile();
-        ASSERT_TRUE(c.prepare(path)) << c.name;
+        ASSERT_TRUE(c.prepare(path));
+        const QByteArray before = readFile(path);
         const QList<StartupProblem> problems = AppDelegate::checkBeforeLaunch();
-        ASSERT_EQ(problems.size(), 1) << c.name;
-        EXPECT_EQ(problems.first().kind, StartupProblem::SettingsUnreadable) << c.name;
-        EXPECT_TRUE(problems.first().message.contains(path)) << c.name;
-        EXPECT_EQ(QFile::exists(StartupCheck::unreadableCopyPath(path)), c.copyKept) << c.name;
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems.first().kind, StartupProblem::SettingsUnreadable);
+        const QString message = AlertText::plain(problems.first().message);
+        EXPECT_TRUE(message.contains(path));
+        EXPECT_EQ(message.contains(QStringLiteral("Default settings")), c.defaultsOnly) << message.toStdString();
+        EXPECT_EQ(QFile::exists(StartupCheck::unreadableCopyPath(path)), c.copyKept);
         if (c.copyKept) {
-            EXPECT_EQ(readFile(StartupCheck::unreadableCopyPath(path)), brokenSettings) << c.name;
+            EXPECT_EQ(readFile(StartupCheck::unreadableCopyPath(path)), before);
+            EXPECT_TRUE(message.contains(StartupCheck::unreadableCopyPath(path)));
         }
     }
+}
+
+TEST_F(StartupProblemsTest, ASettingsFileThatReadsIsLeftAsItIs)
+{
+    // Unknown keys, comments and a section of another program are no reason to copy or
+    // rewrite the file.
+    const QString path = AppPaths::preferencesFile();
+    const QByteArray good("; kept by hand\n[General]\nsample_rate=2\nsomething_new=yes\n\n[Other]\nx=1\n");
+    ASSERT_TRUE(writeFile(path, good));
+    EXPECT_TRUE(AppDelegate::checkBeforeLaunch().isEmpty());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().string(QStringLiteral("something_new")), QStringLiteral("yes"));
+    UserDefaults::standardUserDefaults().synchronize();
+    EXPECT_EQ(readFile(path), good);
+
+    // The app stores values of its own as it runs; the unknown ones stay beside them.
+    launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
+    for (const Alert::Request &alert : std::as_const(alerts))
+        EXPECT_FALSE(alert.message.contains(QStringLiteral("settings file")));
+    EXPECT_FALSE(QFile::exists(StartupCheck::unreadableCopyPath(path)));
+    UserDefaults::standardUserDefaults().synchronize();
+    const QByteArray after = readFile(path);
+    for (const char *kept : {"something_new=yes", "[Other]", "x=1", "sample_rate=2"})
+        EXPECT_TRUE(after.contains(kept)) << kept;
+}
+
+TEST_F(StartupProblemsTest, ARecordStoreProblemIsToldInPlainWords)
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    const QByteArray damaged = randomBytes(5000, 5);
+    ASSERT_TRUE(writeFile(path, damaged));
+    QList<StartupProblem> problems = AppDelegate::checkBeforeLaunch();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.first().kind, StartupProblem::StoreDamaged);
+    const QStringList kept = QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QDir(AppPaths::documents()).filePath(kept.first());
+    EXPECT_EQ(readFile(keptPath), damaged);
+    const QString message = AlertText::plain(problems.first().message);
+    EXPECT_TRUE(message.contains(keptPath)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("a new, empty record store was started")));
+
+    // Cannot be written: left as it is, and the user hears why nothing will be saved.
+    const QByteArray fresh = readFile(path);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    {
+        WithoutFileOverride restricted;
+        if (!restricted.ok())
+            GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
+        problems = AppDelegate::checkBeforeLaunch();
+    }
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.first().kind, StartupProblem::StoreUnwritable);
+    EXPECT_TRUE(AlertText::plain(problems.first().message)
+                    .contains(QStringLiteral("Recordings cannot be saved until it is writable")));
+    EXPECT_EQ(readFile(path), fresh);
 }
 
 TEST_F(StartupProblemsTest, TheAppRunsOnWithAnUnreadableSettingsFile)
@@ -125,12 +210,17 @@ TEST_F(StartupProblemsTest, ADocumentsFolderThatCannotBeWrittenIsTold)
 
 TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the regular-file case covers root";
     const QString documents = AppPaths::documents();
     ASSERT_TRUE(QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const auto problem = StartupCheck::checkDocuments(documents);
+    std::optional<StartupProblem> problem;
+    {
+        WithoutFileOverride restricted;
+        if (restricted.ok())
+            problem = StartupCheck::checkDocuments(documents);
+    }
     QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!problem && ::geteuid() == 0)
+        GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->kind, StartupProblem::DocumentsUnwritable);
 }
@@ -142,6 +232,7 @@ struct BinaryCase
     const char *name;
     std::function<bool(const QString &home)> prepare;
     const char *said; // a line the app must print
+    QStringList arguments = {};
 };
 
 TEST_F(StartupProblemsTest, TheBinaryStartsAndSaysWhatIsWrong)
@@ -154,6 +245,13 @@ TEST_F(StartupProblemsTest, TheBinaryStartsAndSaysWhatIsWrong)
         {"documents not writable",
          [](const QString &home) { return writeFile(home + QStringLiteral("/Documents"), "x"); },
          "cannot be written"},
+        {"damaged record store",
+         [](const QString &home) {
+             return writeFile(home + QStringLiteral("/Documents/sample.sqlite"), randomBytes(5000, 3));
+         },
+         "is damaged"},
+        {"malformed --meter among good ones", [](const QString &) { return true; }, "ignoring --meter",
+         {QStringLiteral("--meter"), QStringLiteral("/dev/ttyUSB0")}},
     };
     for (const BinaryCase &c : cases) {
         QTemporaryDir home;
@@ -162,7 +260,8 @@ TEST_F(StartupProblemsTest, TheBinaryStartsAndSaysWhatIsWrong)
         QProcess zova;
         zova.setProcessEnvironment(appEnvironment(home.path()));
         zova.start(QStringLiteral(ZOVA_APP_BINARY),
-                   {QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-after"), QStringLiteral("0.3")});
+                   QStringList{QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-after"),
+                               QStringLiteral("0.3")} + c.arguments);
         ASSERT_TRUE(zova.waitForFinished(15000)) << c.name;
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << c.name;
@@ -182,7 +281,6 @@ TEST_F(StartupProblemsTest, TheBinaryRefusesBadArguments)
         const char *said;
     };
     const QList<Case> cases = {
-        {{"--meter", "/dev/ttyUSB0"}, "DEVICE@NAME"},
         {{"--screen", "600"}, "480 or 568"},
         {{"--no-such-option"}, "no-such-option"},
     };
@@ -216,7 +314,15 @@ TEST(AppOptionsTest, ParsesMetersScreenAndDeveloperOptions)
     EXPECT_EQ(plain.screenHeight, 568);
     EXPECT_FALSE(plain.linkTest);
 
-    for (const QStringList &bad : {QStringList{"zova", "--meter", "@VK-7370"}, QStringList{"zova", "--screen", "abc"},
+    // A malformed meter entry is skipped with a warning; the good ones stay.
+    const AppOptions mixed = AppOptions::parse({"zova", "--meter", "@VK-7370", "--meter", "/dev/pts/3@VK-7380",
+                                                "--meter", "/dev/ttyUSB0", "--meter", "@"});
+    EXPECT_TRUE(mixed.errors.isEmpty());
+    EXPECT_EQ(mixed.warnings.size(), 3);
+    ASSERT_EQ(mixed.meters.size(), 1);
+    EXPECT_EQ(mixed.meters.first(), (MeterConfig{"/dev/pts/3", "VK-7380", {}}));
+
+    for (const QStringList &bad : {QStringList{"zova", "--screen", "abc"},
                                    QStringList{"zova", "--screenshot-after", "-1"}, QStringList{"zova", "extra"}})
         EXPECT_EQ(AppOptions::parse(bad).errors.size(), 1) << bad.join(' ').toStdString();
 }

@@ -1,9 +1,9 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "CompareData.h"
 
 #include <gtest/gtest.h>
 
-using BrowseTest::reading;
+using HistoryTest::reading;
 
 namespace {
 const QString kOhm = QString(QChar(0x03A9));
@@ -21,7 +21,7 @@ std::vector<ZOVAHistoryModel> make(const std::vector<Series> &series)
 {
     std::vector<ZOVAHistoryModel> out;
     for (const Series &s : series) {
-        ZOVAHistoryModel m = BrowseTest::recording(s.unit);
+        ZOVAHistoryModel m = HistoryTest::recording(s.unit);
         m.historyDetailArray.emplace();
         for (float v : s.values)
             m.historyDetailArray->push_back(reading(v, s.unit));

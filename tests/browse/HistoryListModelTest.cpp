@@ -1,4 +1,4 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "HistoryListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -25,12 +25,12 @@ TEST(HistoryListModelTest, CountsAndDatesByFilterAndPresentation)
     std::vector<ZOVAHistoryModel> headers;
     QHash<int32_t, int64_t> counts;
     for (int i = 0; i < int(std::size(rows)); ++i) {
-        ZOVAHistoryModel m = BrowseTest::recording(QStringLiteral("r%1").arg(i));
+        ZOVAHistoryModel m = HistoryTest::recording(QStringLiteral("r%1").arg(i));
         m.historyRecordID = i + 1;
         m.historyRecordCount = QString::fromLatin1(rows[i].storedCount);
         m.recordDate = QString::fromLatin1(rows[i].date);
         if (rows[i].loaded)
-            m.historyDetailArray.emplace(*rows[i].loaded, BrowseTest::reading(1, "V"));
+            m.historyDetailArray.emplace(*rows[i].loaded, HistoryTest::reading(1, "V"));
         headers.push_back(m);
         const int64_t n = QString::fromLatin1(rows[i].countFiltered).mid(1).chopped(1).toLongLong();
         if (n > 0 && !rows[i].loaded)

@@ -1,4 +1,4 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "CompareChartView.h"
 #include "HistoryListModel.h"
 #include "ImageButton.h"
@@ -15,15 +15,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace BrowseTest;
+using namespace HistoryTest;
 
 namespace {
-class HistoryScreenTest : public BrowseFixture
+class HistoryScreenTest : public HistoryFixture
 {
 protected:
     void SetUp() override
     {
-        BrowseFixture::SetUp();
+        HistoryFixture::SetUp();
         ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
     }
     // {#1 V, #2 A, #3 N, #4 Ω, #5 "", #6 " "}, #1 with 12 readings.
@@ -119,8 +119,10 @@ TEST_F(HistoryScreenTest, SwipeRevealsDeleteAndDeleteGoesBackToAll)
     drag(list, rowPoint(list, 1, {200, 20}), rowPoint(list, 1, {150, 60}));
     EXPECT_FALSE(list->state().reveal().isDelCellStatus());
 
+    host.grab().save(screenshotFile(QStringLiteral("history-list.png")));
     drag(list, rowPoint(list, 1, {220, 38}), rowPoint(list, 1, {120, 40}));
     EXPECT_TRUE(list->state().reveal().isRevealed(101));
+    host.grab().save(screenshotFile(QStringLiteral("history-list-revealed.png")));
     // A tap on another row does nothing while the button shows.
     QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 3, {100, 38}));
     EXPECT_EQ(host.topScreen(), list);
@@ -161,6 +163,7 @@ TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScree
     EXPECT_EQ(alertMessages().last(), QStringLiteral("Select at least one recording."));
     QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 1, {100, 38}));
     QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 0, {100, 38}));
+    host.grab().save(screenshotFile(QStringLiteral("history-list-compare.png")));
     list->doneButtonAction();
     auto *compare = qobject_cast<ZOVAHistoryCompareControllerViewController *>(host.topScreen());
     ASSERT_TRUE(compare);
@@ -174,6 +177,7 @@ TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScree
     EXPECT_FLOAT_EQ(compare->data().min, 0.0f);
     EXPECT_FLOAT_EQ((*(*compare->data().recordings)[0].historyDetailArray)[1].value, 0.2f); // mV on the V scale
 
+    host.grab().save(screenshotFile(QStringLiteral("history-compare.png")));
     compare->colorChangeButtonAction(51);
     EXPECT_TRUE(compare->isPickerShown());
     compare->selectedButtonAction(9);

@@ -1,4 +1,4 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "ReadingsTableModel.h"
 
 #include <QAbstractItemModelTester>
@@ -8,8 +8,8 @@ TEST(ReadingsTableModelTest, RowsShowNumberNameFunctionValueAndTime)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
-    list->push_back(BrowseTest::reading(1.5f, QStringLiteral("V"), QStringLiteral("2014-05-06 13:01:02"), QStringLiteral("1.500")));
-    list->push_back(BrowseTest::reading(0, QStringLiteral("V"), QStringLiteral("2014-05-06 00:01:02"), QStringLiteral("")));
+    list->push_back(HistoryTest::reading(1.5f, QStringLiteral("V"), QStringLiteral("2014-05-06 13:01:02"), QStringLiteral("1.500")));
+    list->push_back(HistoryTest::reading(0, QStringLiteral("V"), QStringLiteral("2014-05-06 00:01:02"), QStringLiteral("")));
     ReadingsTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     model.setReadings(list, false);

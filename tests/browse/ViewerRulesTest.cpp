@@ -1,11 +1,11 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "Extremes.h"
 #include "StoredTimeText.h"
 #include "ViewerRules.h"
 
 #include <gtest/gtest.h>
 
-using BrowseTest::reading;
+using HistoryTest::reading;
 
 TEST(ExtremesTest, OnePassFindsLowestHighestAndTheChartRange)
 {
@@ -58,7 +58,7 @@ TEST(ViewerRulesTest, RecordingHeaderInBothPresentations)
 {
     const StoredTimeText times;
     const auto readings = span({"V", "V", "V"});
-    const ViewerSubject s = ViewerSubject::ofRecording(BrowseTest::recording("Bench"));
+    const ViewerSubject s = ViewerSubject::ofRecording(HistoryTest::recording("Bench"));
 
     ViewerHeader h = ViewerRules::header(s, readings, true, false, times);
     EXPECT_EQ(h.first, QStringLiteral("Auto"));

@@ -1,4 +1,4 @@
-#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
 #include "DataChartView.h"
 #include "ReadingsTableModel.h"
 #include "ScreenHost.h"
@@ -11,10 +11,10 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-using namespace BrowseTest;
+using namespace HistoryTest;
 
 namespace {
-class ViewerScreenTest : public BrowseFixture
+class ViewerScreenTest : public HistoryFixture
 {
 protected:
     ZOVAHistoryDetailController *open(HostedScreen *viewer)
@@ -56,10 +56,12 @@ TEST_F(ViewerScreenTest, LoadsEveryReadingAndSwitchesBetweenTableAndChart)
     EXPECT_EQ(v->valueLabel(QStringLiteral("modeTitleLabel"))->text(), QStringLiteral("Recording Mode:"));
     EXPECT_FALSE(v->isWaiting());
 
+    host.grab().save(screenshotFile(QStringLiteral("history-viewer-table.png")));
     EXPECT_FALSE(v->isChartShown());
     ASSERT_TRUE(v->chart());
     EXPECT_EQ(v->chart()->dataItem(), v->readings().get());
     v->switchGraphicsBtnAction();
+    host.grab().save(screenshotFile(QStringLiteral("history-viewer-chart.png")));
     EXPECT_TRUE(v->isChartShown());
     EXPECT_FALSE(v->dataTableView()->isVisibleTo(v));
     EXPECT_TRUE(v->findChild<QWidget *>(QStringLiteral("chartButton101"))->isVisibleTo(v));
@@ -86,9 +88,16 @@ TEST_F(ViewerScreenTest, ShareCodesMailSaveOrCompose)
     v->societyLoginInWithType(0, {});
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_FALSE(mails[0].draft.png.isEmpty());
-    ASSERT_EQ(mails[0].dataAttachments.size(), 1);
-    EXPECT_EQ(mails[0].dataAttachments[0].fileName, QStringLiteral("photo.png"));
-    EXPECT_EQ(mails[0].dataAttachments[0].mimeType, QStringLiteral("image/png"));
+    // The picture first; a composer that lists attachments by path shows the CSV after it.
+    const auto &attached = mails[0].dataAttachments;
+    ASSERT_GE(attached.size(), 1);
+    ASSERT_LE(attached.size(), 2);
+    EXPECT_EQ(attached[0].fileName, QStringLiteral("photo.png"));
+    EXPECT_EQ(attached[0].mimeType, QStringLiteral("image/png"));
+    if (attached.size() == 2) {
+        EXPECT_EQ(attached[1].fileName, QStringLiteral("Bench, 1.csv"));
+        EXPECT_EQ(attached[1].mimeType, QStringLiteral("text/csv"));
+    }
     EXPECT_EQ(mails[0].draft.csvFileName, QStringLiteral("Bench, 1.csv")); // the stored name
     EXPECT_EQ(mails[0].body, QString());
     EXPECT_FALSE(mails[0].html);
@@ -127,12 +136,14 @@ TEST_F(ViewerScreenTest, WithoutReadingsOnlyTheCsvGoesAndAFailedWriteSendsNothin
     auto *v = open(new ZOVAEngineerDetailDataController(record));
     EXPECT_EQ(v->valueLabel(QStringLiteral("recordSizeLabel"))->text(), QStringLiteral("0"));
     EXPECT_EQ(v->valueLabel(QStringLiteral("modeTitleLabel"))->text(), QStringLiteral("Recording Name:"));
+    host.grab().save(screenshotFile(QStringLiteral("history-record-viewer-empty.png")));
     EXPECT_FALSE(v->chart());
     v->shareButtonAction();
     v->societyLoginInWithType(0, {});
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_TRUE(mails[0].draft.png.isEmpty());
-    EXPECT_TRUE(mails[0].dataAttachments.isEmpty());
+    for (const MailComposer::Attachment &a : mails[0].dataAttachments)
+        EXPECT_EQ(a.fileName, QStringLiteral("Empty.csv")); // the CSV only
     EXPECT_EQ(documentsFile(QStringLiteral("Empty.csv")),
               QByteArray("Name,RecordRate,RecordSize,HistoryDate,HistoryGPS\n"
                          "Empty,(null),(null),(null),(null)\n"

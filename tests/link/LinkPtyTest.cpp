@@ -10,9 +10,14 @@
 #include "BTDriver.h"
 #include "DeviceType.h"
 #include "LogCapture.h"
+#include "WithoutFileOverride.h"
 #include "ZPRMobileManager.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QRandomGenerator>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -20,10 +25,11 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
+#include <functional>
+#include <iostream>
+#include <memory>
+
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #ifdef ZOVA_HAVE_METER_SIM_LIB
 #include "MeterSimulator.h"
@@ -215,30 +221,116 @@ TEST_F(LinkPtyTest, MissingDeviceIsReportedOnceAndPickedUpWhenItAppears)
     EXPECT_TRUE(driver().isBluetoothConnected());
 }
 
-TEST_F(LinkPtyTest, BusyDeviceFailsWithOneLogLineAndConnectsWhenFreed)
+// A device that is there but cannot be opened is no meter: no connect report, no link, one
+// report per reason (not one a second), tried every second, linked about a second after it
+// becomes usable.
+struct UnusableDevice
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.isValid());
-    auto other = std::make_unique<QSerialPort>(pty.slavePath());
-    ASSERT_TRUE(other->open(QIODevice::ReadWrite));
-    LogCapture log;
-    NotificationRecorder notes;
-    plug(pty.slavePath(), QStringLiteral("VK-7370"));
-    driver().setupBTEnvironment();
-    driver().setupBTEnvironment();
-    EXPECT_EQ(notes.setups, (QList<int>{0, 0}));
-    EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")), 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("busy")));
+    const char *name;
+    SerialDeviceCheck::Reason reason;
+    // Makes `path` unusable; answers false to skip the case (with the reason in *skip).
+    std::function<bool(const PtyPair &pty, const QString &path, QString *skip)> block;
+    // Makes `path` lead to the pty's usable device.
+    std::function<bool(const PtyPair &pty, const QString &path)> release;
+};
 
-    other.reset();
-    driver().setupBTEnvironment();
-    EXPECT_EQ(notes.setups, (QList<int>{0, 0, 1}));
+bool linkTo(const PtyPair &pty, const QString &path)
+{
+    QFileInfo info(path);
+    if (info.isDir())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+    return QFile::link(pty.slavePath(), path);
 }
 
-TEST_F(LinkPtyTest, BusyDeviceThatGoesAwayIsNotReportedAsALostLink)
+TEST_F(LinkPtyTest, UnusableDevicesAreToldOnceRetriedEachSecondAndLinkWhenUsable)
 {
-    // The meter's device path leads to a device another program holds; then the path goes
-    // away. No session ever stood, so no link was lost.
+    std::unique_ptr<QSerialPort> holder;
+    std::unique_ptr<WithoutFileOverride> restricted;
+    const QList<UnusableDevice> cases = {
+        {"busy in another program", SerialDeviceCheck::Reason::Busy,
+         [&](const PtyPair &pty, const QString &path, QString *) {
+             holder = std::make_unique<QSerialPort>(pty.slavePath());
+             return linkTo(pty, path) && holder->open(QIODevice::ReadWrite);
+         },
+         [&](const PtyPair &, const QString &) {
+             holder.reset();
+             return true;
+         }},
+        {"no permission", SerialDeviceCheck::Reason::NoPermission,
+         [&](const PtyPair &pty, const QString &path, QString *skip) {
+             if (::chmod(QFile::encodeName(pty.slavePath()).constData(), 0) != 0)
+                 return false;
+             restricted = std::make_unique<WithoutFileOverride>();
+             if (!restricted->ok())
+                 *skip = QStringLiteral("running as root and cannot drop CAP_DAC_OVERRIDE");
+             return linkTo(pty, path);
+         },
+         [&](const PtyPair &pty, const QString &) {
+             return ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0620) == 0;
+         }},
+        {"not a terminal (/dev/null)", SerialDeviceCheck::Reason::NotSerial,
+         [](const PtyPair &, const QString &path, QString *) { return QFile::link(QStringLiteral("/dev/null"), path); },
+         linkTo},
+        {"a folder", SerialDeviceCheck::Reason::Folder,
+         [](const PtyPair &, const QString &path, QString *) { return QDir().mkpath(path); }, linkTo},
+        {"a missing path", SerialDeviceCheck::Reason::Missing,
+         [](const PtyPair &, const QString &, QString *) { return true; }, linkTo},
+    };
+    for (const UnusableDevice &c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        ASSERT_TRUE(pty.isValid());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("meter0"));
+        QString skip;
+        ASSERT_TRUE(c.block(pty, path, &skip));
+        if (!skip.isEmpty()) {
+            c.release(pty, path);
+            restricted.reset();
+            std::cout << "[  SKIPPED ] " << c.name << ": " << skip.toStdString() << std::endl;
+            continue;
+        }
+        LogCapture log;
+        NotificationRecorder notes;
+        QSignalSpy connected(&accessories(), &AccessoryManager::accessoryConnected);
+        QSignalSpy unavailable(&accessories(), &AccessoryManager::accessoryUnavailable);
+        driver().setupBTEnvironment();
+        plug(path, QStringLiteral("VK-7370"));
+        driver().setupBTEnvironment();
+        QTest::qWait(AccessoryManager::pollIntervalMs + 200); // at least one more poll
+
+        EXPECT_TRUE(accessories().connectedAccessories().isEmpty());
+        EXPECT_EQ(connected.size(), 0);
+        EXPECT_TRUE(notes.setups.isEmpty()) << notes.setups.size();
+        EXPECT_FALSE(driver().isBluetoothConnected());
+        ASSERT_EQ(unavailable.size(), 1);
+        EXPECT_EQ(unavailable.first().at(1).value<SerialDeviceCheck::Failure>().reason, c.reason);
+        ASSERT_EQ(accessories().unavailableMeters().size(), 1);
+        EXPECT_EQ(accessories().unavailableMeters().first().failure.reason, c.reason);
+        EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")) + log.count(QStringLiteral("not found at")), 1);
+
+        ASSERT_TRUE(c.release(pty, path));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notes.setups.isEmpty(); }, Timeout));
+        EXPECT_LE(clock.elapsed(), AccessoryManager::pollIntervalMs + 500);
+        EXPECT_EQ(notes.setups, QList<int>{1});
+        EXPECT_TRUE(driver().isBluetoothConnected());
+        EXPECT_TRUE(accessories().unavailableMeters().isEmpty());
+        EXPECT_EQ(unavailable.size(), 1);
+        restricted.reset();
+        accessories().clearConfiguredMeters();
+        ZPRMobileManager::defaultManager().dismissCommunication();
+        flushDeferredDeletes();
+    }
+}
+
+TEST_F(LinkPtyTest, ABusyDeviceThatGoesAwayIsNotReportedAsALostLink)
+{
+    // The device was never linked while another program held it; its path going away ends
+    // no link.
     PtyPair pty;
     ASSERT_TRUE(pty.isValid());
     QTemporaryDir dir;
@@ -247,74 +339,38 @@ TEST_F(LinkPtyTest, BusyDeviceThatGoesAwayIsNotReportedAsALostLink)
     QSerialPort other(path);
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
     NotificationRecorder notes;
+    QSignalSpy unavailable(&accessories(), &AccessoryManager::accessoryUnavailable);
     plug(path, QStringLiteral("VK-7370"));
     driver().setupBTEnvironment();
-    ASSERT_EQ(notes.setups, QList<int>{0});
     other.close();
     ASSERT_TRUE(QFile::remove(path));
     accessories().refresh();
     EXPECT_TRUE(accessories().connectedAccessories().isEmpty());
     EXPECT_EQ(notes.lost, 0);
     EXPECT_EQ(notes.count(Notifications::AccessoryDisconnectName), 0);
+    // Busy, then missing: one report for each reason.
+    ASSERT_EQ(unavailable.size(), 2);
+    EXPECT_EQ(unavailable.at(1).at(1).value<SerialDeviceCheck::Failure>().reason, SerialDeviceCheck::Reason::Missing);
 }
 
-// Lowers the effective capabilities that let root ignore file permissions.
-class WithoutFileOverride
+TEST_F(LinkPtyTest, ADeviceTakenBetweenCheckAndOpenIsTriedAgain)
 {
-public:
-    WithoutFileOverride()
-    {
-        if (::geteuid() != 0) {
-            m_ok = true;
-            return;
-        }
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_ok = ::syscall(SYS_capset, &m_header, lowered) == 0;
-        m_restore = m_ok;
-    }
-    ~WithoutFileOverride()
-    {
-        if (m_restore)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_ok = false;
-    bool m_restore = false;
-};
-
-TEST_F(LinkPtyTest, DeviceWithoutPermissionFailsWithLogLineAndConnectsWhenAllowed)
-{
+    // The poll found the device free, but the session's own open fails: the meter is no
+    // longer counted as connected and the poll tells why and tries again.
     PtyPair pty;
     ASSERT_TRUE(pty.isValid());
-    const QByteArray device = pty.slavePath().toLocal8Bit();
-    struct stat st = {};
-    ASSERT_EQ(::stat(device.constData(), &st), 0);
-    ASSERT_EQ(::chmod(device.constData(), 0), 0);
-    LogCapture log;
     NotificationRecorder notes;
-    {
-        WithoutFileOverride restricted;
-        if (!restricted.ok()) {
-            ::chmod(device.constData(), st.st_mode & 07777);
-            GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
-        }
-        plug(pty.slavePath(), QStringLiteral("VK-7370"));
-        driver().setupBTEnvironment();
-    }
-    EXPECT_EQ(notes.setups, QList<int>{0});
-    EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")), 1);
-
-    ASSERT_EQ(::chmod(device.constData(), st.st_mode & 07777), 0);
+    plug(pty.slavePath(), QStringLiteral("VK-7370"));
+    ASSERT_EQ(accessories().connectedAccessories().size(), 1);
+    QSerialPort other(pty.slavePath());
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
     driver().setupBTEnvironment();
-    EXPECT_EQ(notes.setups, (QList<int>{0, 1}));
+    EXPECT_EQ(notes.setups, QList<int>{0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessories().connectedAccessories().isEmpty(); }, Timeout));
+    accessories().refresh();
+    ASSERT_EQ(accessories().unavailableMeters().size(), 1);
+    EXPECT_EQ(accessories().unavailableMeters().first().failure.reason, SerialDeviceCheck::Reason::Busy);
+    other.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notes.setups.contains(1); }, Timeout));
 }
 } // namespace

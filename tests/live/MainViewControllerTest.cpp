@@ -169,9 +169,13 @@ TEST(MainViewControllerTest, PendingProjectRecordIsArmedOnAppearance)
         SettingManager::saveSettringData(c.recordingTime, "recording_time");
         SettingManager::saveSettringData(c.sampleSize, "sample_size");
         SettingManager::saveSettringData(c.rate, "sample_rate");
-        s.isEngineerRecord = true;
-        s.engineerNeedRecord = true;
-        s.engineerRecordModel.engineerRecordName = "Pump A";
+        ZOVAEngineerRecordModel record;
+        record.engineerRecordName = "Pump A";
+        record.engineerID = 1;
+        record.engineerRecordID = 7;
+        s.engineerDataRecord(record);
+        EXPECT_TRUE(s.isEngineerRecord);
+        EXPECT_TRUE(s.engineerNeedRecord);
         LocalNotificationCenter::defaultCenter().cancelAllLocalNotifications();
 
         s.viewWillAppear(false);

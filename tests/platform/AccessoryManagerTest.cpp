@@ -20,6 +20,18 @@ struct DisconnectLog : AccessoryDelegate
     QStringList names;
 };
 
+// Plain files stand in for devices here; the serial check is tested over ptys.
+struct PlainFilesAsDevices
+{
+    PlainFilesAsDevices()
+    {
+        AccessoryManager::setDeviceProbe([](const QString &) -> std::optional<SerialDeviceCheck::Failure> {
+            return std::nullopt;
+        });
+    }
+    ~PlainFilesAsDevices() { AccessoryManager::setDeviceProbe({}); }
+};
+
 bool touch(const QString &path)
 {
     QFile file(path);
@@ -99,6 +111,7 @@ TEST(AccessoryManagerTest, SettingsEntryMayBeOneCommaSeparatedText)
 
 TEST(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
 {
+    PlainFilesAsDevices devices;
     zovaInitResources();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rfcomm0"));
@@ -121,6 +134,7 @@ TEST(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
 
 TEST(AccessoryManagerTest, MissingDeviceIsLoggedOnceAndVanishingDeviceDisconnects)
 {
+    PlainFilesAsDevices devices;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ttyUSB0"));
     LogCapture log;
@@ -159,6 +173,7 @@ TEST(AccessoryManagerTest, MissingDeviceIsLoggedOnceAndVanishingDeviceDisconnect
 
 TEST(AccessoryManagerTest, ReportsOnlyWhileRegistered)
 {
+    PlainFilesAsDevices devices;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("m"));
     ASSERT_TRUE(touch(path));
@@ -175,6 +190,7 @@ TEST(AccessoryManagerTest, ReportsOnlyWhileRegistered)
 
 TEST(AccessoryManagerTest, PollsOnceASecond)
 {
+    PlainFilesAsDevices devices;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rfcomm9"));
     AccessoryManager manager;

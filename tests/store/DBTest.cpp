@@ -16,7 +16,8 @@ TEST(DBTest, OpensSampleSqliteInDocumentsWithStatementCaching)
     EXPECT_TRUE(db->shouldCacheStatements());
     EXPECT_EQ(DB::databaseFilePath(), QDir(qEnvironmentVariable("ZOVA_HOME")).filePath(QStringLiteral("Documents/sample.sqlite")));
     EXPECT_TRUE(QFile::exists(DB::databaseFilePath()));
-    EXPECT_TRUE(log.contains(QStringLiteral("error: no template")));
+    // No template is shipped: a first start is the normal path, with no error line.
+    EXPECT_EQ(log.count(QStringLiteral("error")), 0);
     opener.closeDatabase();
     EXPECT_FALSE(db->sqliteHandle());
 }

@@ -25,6 +25,12 @@ const char *const kTextKeys[] = {
     "METER_TAB_mV_AC", "METER_TAB_mV_DC", "METER_TAB_OHM_DIODE", "METER_TAB_OHM_VALUE", "METER_TAB_CAP_VALUE",
     "METER_TAB_Hz_FREQUENCY", "METER_TAB_Hz_DUTY", "METER_TAB_TEMP_TEMPERATURE", "METER_TAB_mA_AC",
     "METER_TAB_mA_DC", "METER_TAB_10A_AC", "METER_TAB_10A_DC", "METER_TAB_uA_AC", "METER_TAB_uA_DC",
+    // History list, compare screen, viewers and their exports
+    "History_Title", "Meter_Title", "History_Filter_All", "Compare_Title", "Compare_Title_Upper", "Done_Title",
+    "Back_Title", "History_Msg_Compare_History", "History_Msg_Select_One", "Color_Selector", "DATA_DETAIL_NO",
+    "DATA_DETAIL_TIME", "DATA_DETAIL_RECORD_MODE", "DATA_DETAIL_ENGINEER_NAME", "DATA_DETAIL_SAMPLE_RATE",
+    "DATA_DETAIL_SAMPLE_SIZE", "DATA_DETAIL_DURING", "DATA_DETAIL_GPS", "DATA_DETAIL_MAX", "DATA_DETAIL_MIN",
+    "NETWORK_WARNING", "EMAIL_TITLE", "EMAIL_MSG", "Success_Title", "Export_Failed_Msg",
 };
 
 // Keys whose text is the base name of a bundle picture (the tab pictures differ by language).

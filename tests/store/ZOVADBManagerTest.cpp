@@ -51,7 +51,8 @@ TEST(ZOVADBManagerTest, CreatesTheFiveTablesExactlyAndAgainChangesNothing)
     ASSERT_FALSE(QFile::exists(DB::databaseFilePath()));
     ASSERT_TRUE(store().createAllTableNeeded());
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath()));
-    EXPECT_TRUE(log.contains(QStringLiteral("error: no template"))); // no template is shipped
+    // No template is shipped: a first start is the normal path, with no error line.
+    EXPECT_EQ(log.count(QStringLiteral("error")), 0);
     auto db = BaseDao::sharedDatabase();
     EXPECT_EQ(schemaOf(*db), kSchema);
     EXPECT_TRUE(store().getAllHistory().empty());

@@ -1,17 +1,21 @@
 #include "LogCapture.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 
 namespace {
 QMutex g_mutex;
 QStringList g_lines;
+QList<QtMsgType> g_types;
 QtMessageHandler g_previous = nullptr;
+int g_depth = 0;
 
-void handler(QtMsgType, const QMessageLogContext &context, const QString &message)
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     QMutexLocker lock(&g_mutex);
     g_lines << QString::fromLatin1(context.category ? context.category : "default") + QStringLiteral(": ") + message;
+    g_types << type;
 }
 } // namespace
 
@@ -19,12 +23,24 @@ LogCapture::LogCapture()
 {
     QMutexLocker lock(&g_mutex);
     g_lines.clear();
+    g_types.clear();
     g_previous = qInstallMessageHandler(handler);
+    // Trace lines are off by default; tests look at them too.
+    if (g_depth++ == 0)
+        QLoggingCategory::setFilterRules(QStringLiteral("zova.*.debug=true"));
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(g_previous);
+    if (--g_depth == 0)
+        QLoggingCategory::setFilterRules(QString());
+}
+
+int LogCapture::countOfType(QtMsgType type) const
+{
+    QMutexLocker lock(&g_mutex);
+    return int(g_types.count(type));
 }
 
 QStringList LogCapture::lines() const
@@ -51,4 +67,5 @@ void LogCapture::clear()
 {
     QMutexLocker lock(&g_mutex);
     g_lines.clear();
+    g_types.clear();
 }

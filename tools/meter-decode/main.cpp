@@ -1,6 +1,8 @@
 // meter-decode --devicetype N: reads one chunk of contiguous hex per line from stdin, runs
 // every chunk through one frame finder and prints each reading as one JSON object per line.
-// Blank lines are skipped; a line that is not hex ends the run with status 2.
+// Blank lines are skipped. A line that is not hex is reported on stderr with its number
+// and skipped; decoding goes on, and the exit status is 1 when any line was bad (2 for a
+// usage error).
 #include "BTDataManager.h"
 #include "DeviceType.h"
 
@@ -8,11 +10,17 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 namespace {
+
+// The model codes the frame finder tells apart; 1000 is every other meter.
+constexpr std::array<int, 8> knownDeviceTypes = {7370, 7380, 7140, 7260, 715, 7390, 6052, 1000};
+constexpr qsizetype shownCharacters = 40;
 
 bool isHexChunk(const QByteArray &line)
 {
@@ -26,6 +34,31 @@ bool isHexChunk(const QByteArray &line)
     return true;
 }
 
+// At most shownCharacters of the line, printable ASCII as it is and every other byte as
+// \xNN, so that binary input cannot play tricks on the terminal.
+QByteArray shown(const QByteArray &line)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < line.size() && i < shownCharacters; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line.at(i));
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            out += char(c);
+        else
+            out += "\\x" + QByteArray::number(c, 16).rightJustified(2, '0');
+    }
+    if (line.size() > shownCharacters)
+        out += "...";
+    return out;
+}
+
+QString knownList()
+{
+    QStringList names;
+    for (int type : knownDeviceTypes)
+        names << QString::number(type);
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,16 +70,20 @@ int main(int argc, char **argv)
         QStringLiteral("Decodes meter chunks (one hex line each) into JSON readings."));
     parser.addHelpOption();
     const QCommandLineOption typeOption(QStringLiteral("devicetype"),
-                                        QStringLiteral("Meter model code (7370, 7380, 715, ...)."),
-                                        QStringLiteral("N"), QStringLiteral("0"));
+                                        QStringLiteral("Meter model code, one of %1.").arg(knownList()),
+                                        QStringLiteral("N"));
     parser.addOption(typeOption);
     parser.process(app);
 
+    if (!parser.isSet(typeOption)) {
+        std::fprintf(stderr, "meter-decode: --devicetype is needed, one of %s\n", qPrintable(knownList()));
+        return 2;
+    }
     bool ok = false;
-    const int deviceType = parser.value(typeOption).toInt(&ok);
-    if (!ok) {
-        std::fprintf(stderr, "meter-decode: --devicetype needs a number, not \"%s\"\n",
-                     qPrintable(parser.value(typeOption)));
+    const int deviceType = parser.value(typeOption).trimmed().toInt(&ok);
+    if (!ok || std::find(knownDeviceTypes.begin(), knownDeviceTypes.end(), deviceType) == knownDeviceTypes.end()) {
+        std::fprintf(stderr, "meter-decode: unknown --devicetype \"%s\"; known: %s\n",
+                     shown(parser.value(typeOption).toUtf8()).constData(), qPrintable(knownList()));
         return 2;
     }
     devicetype = deviceType;
@@ -60,19 +97,26 @@ int main(int argc, char **argv)
 
     std::string raw;
     qint64 lineNumber = 0;
+    qint64 badLines = 0;
     while (std::getline(std::cin, raw)) {
         ++lineNumber;
         const QByteArray line = QByteArray::fromStdString(raw).trimmed();
         if (line.isEmpty())
             continue;
         if (!isHexChunk(line)) {
+            ++badLines;
             std::fflush(stdout);
-            std::fprintf(stderr, "meter-decode: line %lld is not hex: %s\n",
-                         static_cast<long long>(lineNumber), line.left(80).constData());
-            return 2;
+            std::fprintf(stderr, "meter-decode: line %lld is not hex, skipped: %s\n",
+                         static_cast<long long>(lineNumber), shown(line).constData());
+            continue;
         }
         manager.parseData(QByteArray::fromHex(line));
     }
     std::fflush(stdout);
+    if (badLines > 0) {
+        std::fprintf(stderr, "meter-decode: %lld of %lld lines were not hex\n", static_cast<long long>(badLines),
+                     static_cast<long long>(lineNumber));
+        return 1;
+    }
     return 0;
 }

@@ -195,9 +195,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         simulator.attachFd(master);
     } else {
-        const quint16 port = quint16(parser.value(tcpOption).toUInt(&ok));
-        if (!ok)
-            return fail(QStringLiteral("bad --tcp %1").arg(parser.value(tcpOption)));
+        // Checked before narrowing: 70000 must not quietly become port 4464.
+        const uint wanted = parser.value(tcpOption).trimmed().toUInt(&ok);
+        if (!ok || wanted > 65535)
+            return fail(QStringLiteral("bad --tcp %1: a port is 0 to 65535").arg(parser.value(tcpOption)));
+        const quint16 port = quint16(wanted);
         if (!server.listen(QHostAddress::LocalHost, port))
             return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString()));
         std::fprintf(stdout, "%u\n", unsigned(server.serverPort()));

@@ -216,7 +216,24 @@ def tabs():
                     bg + glyph(c) + label(40, 43, text, 10, c, "bold", fam))
 
 
+# ---------------------------------------------------------------- statistics charts
+def chart_pictures():
+    # Backdrop of the multi-line statistics chart: the live display's glass, so the white
+    # grid and the curves read as on the meter panel.
+    svg("char_bg", 281, 200,
+        '<rect width="281" height="200" fill="url(#lcd)"/>'
+        '<rect width="281" height="70" fill="url(#gloss)"/>'
+        '<rect x="0.5" y="0.5" width="280" height="199" fill="none" stroke="#33414f" stroke-width="1"/>',
+        lin("lcd", [(0, "#0f2a30", 1), (1, "#081419", 1)])
+        + lin("gloss", [(0, "#ffffff", 0.06), (1, "#ffffff", 0)]))
+    # The point marker: a bright dot in a soft halo, centred in its 19 x 19 square.
+    svg("home_meter_button_curve_dian", 19, 19,
+        f'<circle cx="9.5" cy="9.5" r="8.5" fill="{CYAN}" fill-opacity="0.18"/>'
+        f'<circle cx="9.5" cy="9.5" r="4.6" fill="{ACCENT}" stroke="#ffffff" stroke-width="1.4"/>')
+
+
 backgrounds()
+chart_pictures()
 keys()
 panel_icons()
 bars()

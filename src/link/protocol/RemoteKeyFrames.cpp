@@ -38,8 +38,8 @@ void RemoteKeyFrames::sendRemoteData(int key, bool isLongPress, RemoteDataChanne
     const auto bytes = frame(devicetype.load(), key, isLongPress);
     if (!bytes)
         return;
-    qCInfo(lcLink).noquote() << "sendData :" << bytes->toHex(' ');
-    qCInfo(lcLink).noquote() << "sendData2 :" << bytes->size();
+    qCDebug(lcLink).noquote() << "sendData :" << bytes->toHex(' ');
+    qCDebug(lcLink).noquote() << "sendData2 :" << bytes->size();
     if (!channel)
         channel = RemoteDataChannel::shared();
     if (!channel) {

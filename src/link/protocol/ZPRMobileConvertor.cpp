@@ -1,5 +1,9 @@
 #include "ZPRMobileConvertor.h"
 
+#include "CommandEncoder.h"
+#include "ProfileNumbers.h"
+#include "ReplyDecoder.h"
+
 #include <QStringList>
 
 namespace {
@@ -128,4 +132,149 @@ int compareWithDictionary(const QVariantMap &receiver, const QVariantMap &other)
     const int mine = receiver.value(QStringLiteral("shift")).toInt();
     const int theirs = other.value(QStringLiteral("shift")).toInt();
     return mine > theirs ? 1 : 0;
+}
+
+// ---- Command profile codec
+
+qint32 ZPRMobileConvertor::valueWithLimit(const QVariant &value, const QVariant &max, const QVariant &min) const
+{
+    const auto v = qint32(ProfileNumbers::integer(value));
+    const auto hi = qint32(ProfileNumbers::integer(max));
+    const auto lo = qint32(ProfileNumbers::integer(min));
+    if (v > hi)
+        return hi;
+    if (v < lo)
+        return lo;
+    return v;
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::loadProfileModuleForProtocol(const QString &profile,
+                                                                            const QString &module,
+                                                                            const QString &protocol)
+{
+    return m_profiles.loadProfileModuleForProtocol(profile, module, protocol);
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::getProfile(const QString &protocol) const
+{
+    return m_profiles.getProfile(protocol);
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::loadProfileModule(const QString &profile, const QString &module)
+{
+    return m_profiles.loadProfileModule(profile, module);
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::getProfile() const
+{
+    return m_profiles.getProfile();
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::loadCommandForProtocol(const QString &command,
+                                                                      const QString &protocol) const
+{
+    return m_profiles.loadCommandForProtocol(command, protocol);
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::loadCommand(const QString &command) const
+{
+    return m_profiles.loadCommand(command);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertCommandWithHead(const QVariantMap &values,
+                                                                     const QString &command, bool head) const
+{
+    return CommandEncoder::head(loadCommand(command), values, head);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertCommand(const QVariantMap &values, const QString &command) const
+{
+    return CommandEncoder::plain(loadCommand(command), values);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertCommandForProtocol(const QVariantMap &values,
+                                                                        const QString &command,
+                                                                        const QString &protocol) const
+{
+    return CommandEncoder::plain(loadCommandForProtocol(command, protocol), values);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertCommandWithHeadForProtocol(const QVariantMap &values,
+                                                                                const QString &command, bool head,
+                                                                                const QString &protocol) const
+{
+    return CommandEncoder::head(loadCommandForProtocol(command, protocol), values, head);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertWithRawCommand(const QVariantMap &values,
+                                                                    const QString &command) const
+{
+    return CommandEncoder::raw(loadCommand(command), values);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertWithRawCommandWithHead(const QVariantMap &values,
+                                                                            const QString &command, bool head) const
+{
+    return CommandEncoder::rawHead(loadCommand(command), values, head);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertWithRawCommandForProtocol(const QVariantMap &values,
+                                                                               const QString &command,
+                                                                               const QString &protocol) const
+{
+    return CommandEncoder::raw(loadCommandForProtocol(command, protocol), values);
+}
+
+std::optional<QByteArray> ZPRMobileConvertor::convertWithRawCommandWithHeadForProtocol(
+    const QVariantMap &values, const QString &command, bool head, const QString &protocol) const
+{
+    return CommandEncoder::rawHead(loadCommandForProtocol(command, protocol), values, head);
+}
+
+std::optional<QStringList> ZPRMobileConvertor::getFunction(const QByteArray &data) const
+{
+    return ReplyDecoder::getFunction(data);
+}
+
+quint8 ZPRMobileConvertor::rightShiftByte(qint32 n) const
+{
+    return ReplyDecoder::rightShiftByte(n);
+}
+
+QVariantMap ZPRMobileConvertor::convertReadHexData(const QByteArray &data, const QString &command) const
+{
+    const std::optional<QVariantMap> cmd = loadCommand(command);
+    return ReplyDecoder::decode(cmd.value_or(QVariantMap()), data, ReplyDecoder::Form::Hex);
+}
+
+QVariantMap ZPRMobileConvertor::convertReadDataCommand(const QByteArray &data, const QString &command) const
+{
+    const std::optional<QVariantMap> cmd = loadCommand(command);
+    return ReplyDecoder::decode(cmd.value_or(QVariantMap()), data, ReplyDecoder::Form::Number);
+}
+
+QVariantMap ZPRMobileConvertor::convertRawReadDataCommand(const QByteArray &data, const QString &command) const
+{
+    const std::optional<QVariantMap> cmd = loadCommand(command);
+    return ReplyDecoder::decode(cmd.value_or(QVariantMap()), data, ReplyDecoder::Form::Raw);
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::convertReadDataCommandForProtocol(const QByteArray &data,
+                                                                                 const QString &command,
+                                                                                 const QString &protocol) const
+{
+    const std::optional<QVariantMap> cmd = loadCommandForProtocol(command, protocol);
+    if (!cmd)
+        return std::nullopt;
+    return ReplyDecoder::decode(*cmd, data, ReplyDecoder::Form::Number);
+}
+
+std::optional<QVariantMap> ZPRMobileConvertor::convertRawReadDataCommandForProtocol(const QByteArray &data,
+                                                                                    const QString &command,
+                                                                                    const QString &protocol) const
+{
+    const std::optional<QVariantMap> cmd = loadCommandForProtocol(command, protocol);
+    if (!cmd)
+        return std::nullopt;
+    return ReplyDecoder::decode(*cmd, data, ReplyDecoder::Form::Raw);
 }

@@ -4,7 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <QStringList>
 #include <QVariantMap>
+
+#include "CommandProfile.h"
 
 #include <optional>
 
@@ -36,13 +39,51 @@ public:
     qint32 checkSumOfData(QByteArrayView data) const;
     qint32 getLengthOfData(QByteArrayView data) const;
 
-    // Dictionaries of the command profile codec; this half keeps no state in them.
-    QVariantMap protocolsDictionary;
-    QVariantMap plistDictionary;
-    QVariantMap protocolDictionary;
+    // ---- Command profile codec (CommandProfile, CommandEncoder, ReplyDecoder do the work).
+    // Value between min and max, as signed 32-bit integers.
+    qint32 valueWithLimit(const QVariant &value, const QVariant &max, const QVariant &min) const;
+    std::optional<QVariantMap> loadProfileModuleForProtocol(const QString &profile, const QString &module,
+                                                            const QString &protocol);
+    std::optional<QVariantMap> getProfile(const QString &protocol) const;
+    std::optional<QVariantMap> loadProfileModule(const QString &profile, const QString &module);
+    std::optional<QVariantMap> getProfile() const;
+    std::optional<QVariantMap> loadCommandForProtocol(const QString &command, const QString &protocol) const;
+    std::optional<QVariantMap> loadCommand(const QString &command) const;
+
+    // Values: field name -> decimal text ("" for the field's default), or bytes for raw fields.
+    std::optional<QByteArray> convertCommandWithHead(const QVariantMap &values, const QString &command, bool head) const;
+    std::optional<QByteArray> convertCommand(const QVariantMap &values, const QString &command) const;
+    std::optional<QByteArray> convertCommandForProtocol(const QVariantMap &values, const QString &command,
+                                                        const QString &protocol) const;
+    std::optional<QByteArray> convertCommandWithHeadForProtocol(const QVariantMap &values, const QString &command,
+                                                                bool head, const QString &protocol) const;
+    std::optional<QByteArray> convertWithRawCommand(const QVariantMap &values, const QString &command) const;
+    std::optional<QByteArray> convertWithRawCommandWithHead(const QVariantMap &values, const QString &command,
+                                                            bool head) const;
+    std::optional<QByteArray> convertWithRawCommandForProtocol(const QVariantMap &values, const QString &command,
+                                                               const QString &protocol) const;
+    std::optional<QByteArray> convertWithRawCommandWithHeadForProtocol(const QVariantMap &values,
+                                                                       const QString &command, bool head,
+                                                                       const QString &protocol) const;
+
+    std::optional<QStringList> getFunction(const QByteArray &data) const;
+    quint8 rightShiftByte(qint32 n) const;
+    QVariantMap convertReadHexData(const QByteArray &data, const QString &command) const;
+    QVariantMap convertReadDataCommand(const QByteArray &data, const QString &command) const;
+    QVariantMap convertRawReadDataCommand(const QByteArray &data, const QString &command) const;
+    std::optional<QVariantMap> convertReadDataCommandForProtocol(const QByteArray &data, const QString &command,
+                                                                 const QString &protocol) const;
+    std::optional<QVariantMap> convertRawReadDataCommandForProtocol(const QByteArray &data, const QString &command,
+                                                                    const QString &protocol) const;
+
+    // The loaded profiles, the current and the per-protocol command tables.
+    CommandProfile &profiles() { return m_profiles; }
+    const CommandProfile &profiles() const { return m_profiles; }
 
 private:
     ZPRMobileConvertor() = default;
+
+    CommandProfile m_profiles;
 };
 
 // Compares the "shift" entries (absent counts 0): 1 when the receiver's is greater, else 0.

@@ -1,0 +1,460 @@
+// The live screen's recording handlers: they forward to RecordingSession and make the
+// widgets follow its state. The rules themselves live in the session.
+#include "MainViewController.h"
+
+#include "HeartbeatChartView.h"
+#include "ImageButton.h"
+#include "LiveLayout.h"
+#include "LiveSupport.h"
+#include "LocationService.h"
+#include "RecordingSession.h"
+#include "ReverseGeocoder.h"
+#include "SwipeGestureRecognizer.h"
+#include "ZOVAMainView.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+
+namespace {
+const QString kOrientation = QStringLiteral("Interface_Orientation_Mode");
+const QString kLandscapeText = QStringLiteral("Interface_Landscape");
+const QString kStartKey = QStringLiteral("tolv");
+
+// "Did begin editing" of a text field: the platform's delegate call has no desktop event
+// of its own, so focus-in stands for it.
+class FocusInWatcher : public QObject
+{
+public:
+    FocusInWatcher(QObject *parent, std::function<void()> onFocusIn)
+        : QObject(parent), m_onFocusIn(std::move(onFocusIn))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_onFocusIn();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onFocusIn;
+};
+
+bool landscapeLayout()
+{
+    return LiveSupport::loadSetData(kOrientation).value_or(QString()) == kLandscapeText;
+}
+
+void setButtonBackground(ImageButton *button, const QString &normal, const QString &down = {})
+{
+    button->setBackgroundImage(LiveSupport::image(normal), ImageButton::Normal);
+    if (!down.isEmpty())
+        button->setBackgroundImage(LiveSupport::image(down), ImageButton::Highlighted);
+}
+} // namespace
+
+RecordingSession &MainViewController::recording()
+{
+    if (!m_recording)
+        bindRecording();
+    return *m_recording;
+}
+
+void MainViewController::bindRecording()
+{
+    RecordingSession::Services services;
+    services.timers = &m_timers;
+    services.now = [this] { return now(); };
+    services.setting = [](const QString &key) { return LiveSupport::loadSetData(key); };
+    services.setSetting = [](const std::optional<QString> &value, const QString &key) {
+        LiveSupport::saveSettringData(value, key);
+    };
+    services.scheduleStart = [this](const QDateTime &fire) { creatNotification(fire, kStartKey, kStartKey); };
+    services.cancelStart = [this] { cancelNotificationWithKey(kStartKey); };
+    services.lastReading = [this] { return m_reading.dataInfoDictionary; };
+    services.cloudBackup = [this] { icloudBackupInBackground(); };
+    // Owned by the screen, so a position source never outlives the application object.
+    services.location = new LocationService(this);
+    services.geocoder = new ReverseGeocoder(this);
+    m_recording = new RecordingSession(std::move(services), &detailDataArray, this);
+    RecordingSession *s = m_recording;
+
+    connect(s, &RecordingSession::changed, this, [this] { applyRecordingState(); });
+    connect(s, &RecordingSession::alertRequested, this, [this](const QString &message, int tag) {
+        showAlert({tag, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(message),
+                   {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+    });
+    connect(s, &RecordingSession::dialogOpened, this, [this] {
+        if (isMenuBarShow)
+            closeTopMenu();
+        modifySaveView(LiveSupport::loadSetData(kOrientation).value_or(QString()));
+        _gpsValueLabel->setText(m_recording->addressLine());
+        _addRecordView->show();
+        _addRecordView->raise();
+        addRecordViewShow = true;
+    });
+    connect(s, &RecordingSession::dialogClosed, this, [this] {
+        _addRecordView->hide();
+        _addRecordNameTextField->clearFocus();
+        addRecordViewShow = false;
+        if (m_recording->state() != RecordingSession::State::Idle) {
+            // Saved: the next dialog starts empty.
+            _addRecordNameTextField->clear();
+            _gpsValueLabel->clear();
+            _modifyNameButton->hide();
+            isMenuBarShow = false;
+            naviTop4HorButtonAction();
+        }
+    });
+    connect(s, &RecordingSession::addressChanged, _gpsValueLabel, &QLabel::setText);
+    connect(s, &RecordingSession::chartsReset, this, [this] {
+        mainView->setIsNewArray(true);
+        mainView->resetHeartBeatView();
+        heartBeatHorView->resetXoffset();
+        heartBeatHorView->clearDataList();
+        heartBeatHorView->update();
+    });
+    connect(s, &RecordingSession::readingStored, this,
+            [this](const ZOVAHistoryDetailModel &reading, const QString &kind, int count) {
+                _recordChildLabel->setText(
+                    QStringLiteral("%1(%2)").arg(LiveSupport::text(QStringLiteral("Record_Title"))).arg(count));
+                _reEditNoLabel->setText(QString::number(m_recording->currentRecordID()));   // already counted
+                _reEditNameLabel->setText(reading.valueName.value_or(QString()));
+                const QString value = reading.value == 100000.0f    ? QStringLiteral("OL")
+                                      : reading.value == -100000.0f ? QStringLiteral("-OL")
+                                                                    : QString::asprintf("%.4f", reading.value);
+                _recordValueLabel->setText(value);
+                _unitKindLabel->setText(kind);
+                _unitLabel->setText(reading.valueUnit.value_or(QString()));
+            });
+    connect(s, &RecordingSession::manualReadingKey, this, [this](RecordingSession::Key key) {
+        _modifyNameButton->show();
+        if (key == RecordingSession::Key::Landscape) {
+            _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
+            setButtonBackground(_shareButton, QStringLiteral("Button_Save"));
+            _shareButton->show();
+        }
+    });
+    // The loading view's box: what is happening, and that it is still going.
+    auto *savingBox = new QWidget(_dataLoadingView);
+    savingBox->setObjectName(QStringLiteral("savingBox"));
+    savingBox->setAttribute(Qt::WA_StyledBackground);
+    savingBox->setStyleSheet(QStringLiteral("QWidget#savingBox { background: #232c38; border: 1px solid #465466;"
+                                            " border-radius: 14px; }"));
+    savingBox->resize(220, 92);
+    auto *savingLabel = new QLabel(LiveSupport::text(QStringLiteral("Main_Saving")), savingBox);
+    savingLabel->setGeometry(10, 16, 200, 24);
+    savingLabel->setAlignment(Qt::AlignCenter);
+    savingLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 15px;"));
+    auto *busy = new QProgressBar(savingBox);
+    busy->setGeometry(24, 54, 172, 8);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setStyleSheet(QStringLiteral("QProgressBar { background: #0f141b; border: none; border-radius: 4px; }"
+                                       " QProgressBar::chunk { background: #4fd1cb; border-radius: 4px; }"));
+    // The landscape view's background rule reaches its children: the confirmation keeps
+    // only its box.
+    _saveSuccessView->setObjectName(QStringLiteral("saveSuccess"));
+    _saveSuccessView->setStyleSheet(QStringLiteral("QWidget#saveSuccess { background: transparent; }"));
+    // The confirmation's mark above its text.
+    auto *mark = new QLabel(QStringLiteral("\u2713"), _saveSuccessBoxBgView);
+    mark->setGeometry(0, 22, 267, 44);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("color: #4fd1cb; background: transparent; font-size: 38px; font-weight: bold;"));
+
+    connect(s, &RecordingSession::savingStarted, this, [this, savingBox] {
+        // Over the whole window, whatever its orientation: nothing may be touched while saving.
+        QWidget *top = window();
+        _dataLoadingView->setParent(top);
+        _dataLoadingView->setGeometry(top->rect());
+        savingBox->move((top->width() - savingBox->width()) / 2, (top->height() - savingBox->height()) / 2);
+        _dataLoadingView->show();
+        _dataLoadingView->raise();
+    });
+    connect(s, &RecordingSession::saveFinished, this, [this](bool ok) {
+        _dataLoadingView->hide();
+        _shareButton->setEnabled(true);
+        if (ok)
+            showSaveConfirmation();
+        else
+            showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
+                       LiveSupport::text(QStringLiteral("Main_Save_Failed")),
+                       {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+        mainView->refreshGraphicsView();
+        resetRecordBar();
+    });
+    connect(s, &RecordingSession::lastReadingForgotten, this, [this] {
+        m_reading.dataInfoDictionary.reset();
+        dataInfoDictionary.reset();
+    });
+    connect(s, &RecordingSession::discarded, this, [this] {
+        _addRecordNameTextField->clear();
+        resetRecordBar();
+        if (bluetoothConnect)
+            mainView->showUnitAndAcDcForPortrail(graphyViewMode);
+        mainView->showGraphyView(graphyViewMode);
+        mainView->refreshGraphicsView();
+        _graphPopView->hide();
+    });
+
+    // While typing on the smaller screen the dialog moves up; Return puts it back.
+    _addRecordNameTextField->installEventFilter(new FocusInWatcher(this, [this] { placeAddContainView(true); }));
+    connect(_addRecordNameTextField, &QLineEdit::returnPressed, this, [this] {
+        _addRecordNameTextField->clearFocus();
+        placeAddContainView(false);
+    });
+}
+
+// ----------------------------------------------------------------------------- observers
+
+void MainViewController::engineerDataRecord(const std::any &object)
+{
+    const auto *record = std::any_cast<ZOVAEngineerRecordModel>(&object);
+    if (!record) {
+        qWarning("engineer record notification without a record");
+        return;
+    }
+    _cancelButton->hide();
+    _naviTopCancelButton->hide();
+    _graphySwitch4HBtn->setEnabled(true);
+    recording().engineerRecordHandedOver(*record);
+}
+
+void MainViewController::startAutoRecord()
+{
+    recording().startNotification(bluetoothConnect);
+}
+
+void MainViewController::cancelNotification()
+{
+    recording().cancelNotification();
+}
+
+void MainViewController::saveDataEmergency()
+{
+    recording().saveDataEmergency();
+}
+
+void MainViewController::armEngineerRecord()
+{
+    recording().appear();
+}
+
+void MainViewController::keyboardWillShow(int keyboardHeight)
+{
+    keyboradHeight = keyboardHeight;
+    if (landscapeLayout()) {
+        _editKeyboardView->setGeometry(0, 289 - keyboardHeight, 480, 31);
+        _editNameConfirmBtn->setGeometry(415, 0, 64, 30);
+    } else {
+        _editKeyboardView->setGeometry(0, (m_is568 ? 537 : 449) - keyboardHeight, 320, 31);
+        _editNameConfirmBtn->setGeometry(255, 0, 64, 30);
+    }
+}
+
+// ----------------------------------------------------------------------------- buttons
+
+void MainViewController::stopRecordingAction()
+{
+    upSwipeGestureRecognizer->setEnabled(true);
+    downSwipeGestureRecognizer->setEnabled(true);
+    recording().stop();
+}
+
+void MainViewController::cancelButtonAction()
+{
+    recording().discard();
+}
+
+void MainViewController::addViewCancelBtnAction()
+{
+    recording().dialogCancel();
+    _topNavigationBgBtn->setTitle(LiveSupport::text(QStringLiteral("METER_BACK")));
+}
+
+void MainViewController::addViewSaveButtonAction()
+{
+    recording().dialogSave(_addRecordNameTextField->text());
+}
+
+void MainViewController::recordUpAction()
+{
+    if (bluetoothConnect)
+        _graphPopView->hide();
+    recording().recordKey(RecordingSession::Key::Landscape, bluetoothConnect);
+}
+
+void MainViewController::viewButtonClick(QAbstractButton *sender)
+{
+    if (!sender || sender->property("tag").toInt() != 11)
+        return;
+    recording().recordKey(RecordingSession::Key::Portrait, bluetoothConnect);
+}
+
+void MainViewController::alertView(int tag, int)
+{
+    if (tag == 3062)
+        recording().unitAlertAnswered();
+}
+
+// ----------------------------------------------------------------------------- views
+
+void MainViewController::modifySaveView(const QString &orientation)
+{
+    const bool landscape = orientation == kLandscapeText;
+    QWidget *host = landscape ? _orientationView : static_cast<QWidget *>(this);
+    if (_addRecordView->parentWidget() != host) {
+        const bool shown = !_addRecordView->isHidden();
+        _addRecordView->setParent(host);
+        _addRecordView->setVisible(shown);
+    }
+    _addRecordView->setGeometry(LiveLayout::addRecordViewFrame(m_is568, landscape));
+    placeAddContainView(_addRecordNameTextField->hasFocus());
+}
+
+void MainViewController::placeAddContainView(bool typing)
+{
+    const bool landscape = landscapeLayout();
+    // Only the smaller screen lacks room above the keyboard.
+    const bool up = typing && !m_is568;
+    QRect frame = LiveLayout::addContainViewFrame(m_is568, landscape);
+    if (up)
+        frame.moveTop(landscape ? 15 : 20);
+    _addContainView->setGeometry(frame);
+}
+
+void MainViewController::resetRecordBar()
+{
+    _recordChildLabel->setText(QStringLiteral("%1(0)").arg(LiveSupport::text(QStringLiteral("Record_Title"))));
+    _reEditNoLabel->setText(QStringLiteral("0"));
+    for (QLabel *label : {_reEditNameLabel, _recordValueLabel, _unitKindLabel, _unitLabel})
+        label->clear();
+}
+
+void MainViewController::showSaveConfirmation()
+{
+    const bool landscape = landscapeLayout();
+    const int h = m_is568 ? 568 : 480;
+    QWidget *host = landscape ? _orientationView : static_cast<QWidget *>(this);
+    if (_saveSuccessView->parentWidget() != host)
+        _saveSuccessView->setParent(host);
+    if (landscape) {
+        const int x = m_is568 ? 151 : 107;
+        _saveSuccessView->setGeometry(0, 0, h, 320);
+        _saveSuccessBoxBgView->setGeometry(x, 73, 267, 174);
+        _saveMessageBoxTextLabel->setGeometry(x, 145, 267, 30);
+    } else {
+        _saveSuccessView->setGeometry(0, 0, 320, h);
+        _saveSuccessBoxBgView->setGeometry(27, 153, 267, 174);
+        _saveMessageBoxTextLabel->setGeometry(27, 225, 267, 30);
+    }
+    _saveSuccessView->show();
+    _saveSuccessView->raise();
+    setAlpha(_saveSuccessView, 0.0);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_saveSuccessView->graphicsEffect());
+    auto *fade = effect ? new QPropertyAnimation(effect, "opacity", _saveSuccessView) : nullptr;
+    if (fade && animationsEnabled()) {
+        fade->setDuration(300);
+        fade->setStartValue(0.0);
+        fade->setEndValue(0.8);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        delete fade;
+        setAlpha(_saveSuccessView, 0.8);
+    }
+    QPointer<QWidget> view(_saveSuccessView);
+    m_timers.singleShot(1500, [view] {
+        if (view)
+            setAlpha(view, 0.0);
+    });
+}
+
+void MainViewController::applyRecordingState()
+{
+    using State = RecordingSession::State;
+    const RecordingSession &s = *m_recording;
+    const State state = s.state();
+    isRecording = s.isRecording();
+    savedName = s.savedName();
+    isEngineerRecord = s.isEngineerRecord();
+    engineerNeedRecord = s.engineerNeedRecord();
+    historyModel = s.historyModel();
+    engineerRecordModel = s.engineerRecordModel();
+    changeUnitFlag = s.changeUnitFlag();
+    currentRecordID = s.currentRecordID();
+    autoRecordCurrentIndex = s.autoRecordCurrentIndex();
+    sampleRateFloat = s.sampleRateFloat();
+    sampleModelSize = s.sampleModelSize();
+    countDown = s.countDown();
+    timerUserLess = s.timerUserLess();
+    lastRecordUnit = s.lastRecordUnit();
+
+    const bool armed = state == State::WaitingForKey || state == State::Scheduled || state == State::RecordingAuto ||
+                       state == State::RecordingManual;
+    if (state == State::DialogOpen)
+        return;   // the dialog covers the screen; nothing below changes yet
+    const bool portrait = !landscapeLayout();
+    upSwipeGestureRecognizer->setEnabled(!armed);
+    downSwipeGestureRecognizer->setEnabled(!armed);
+    mainView->setGeometry(LiveLayout::mainViewFrame(m_is568, armed));
+    _tabView->setVisible(!armed);
+    _topMenuButton->setEnabled(!armed);
+    _recordEditView->setVisible(armed);
+    _naviTop4HorView->setVisible(armed);
+    const QString title = armed ? s.recordingName() : LiveSupport::text(QStringLiteral("METER_BACK"));
+    _topNavigationBgBtn->setTitle(title);
+    _naviTopTitleLabel->setText(title);
+    const QString bar = armed ? QStringLiteral("Home_Tab_Up_Bg2") : QStringLiteral("home_tab_up_bg");
+    setButtonBackground(_topNavigationBgBtn, bar, bar);
+
+    const bool running = state == State::RecordingAuto;
+    const bool keysEnabled = state != State::Scheduled && !s.unitAlertUp();
+    mainView->setRecordButtonEnable(keysEnabled);
+    _record4HBtn->setEnabled(keysEnabled);
+    if (running) {
+        mainView->setRecordButtonImage(QStringLiteral("Home_Meter_Button_Stop"), QStringLiteral("Home_Meter_Button_Stop_Down"));
+        setButtonBackground(_record4HBtn, QStringLiteral("Home_Meter_H_Button_Stop"));
+    } else {
+        mainView->setRecordButtonImage(QStringLiteral("home_meter_button_record"),
+                                       QStringLiteral("home_meter_button_record_down"));
+        setButtonBackground(_record4HBtn, QStringLiteral("home_meter_h_button_record"));
+    }
+    _cancelButton->setVisible(state == State::Scheduled);
+    _naviTopCancelButton->setVisible(state == State::Scheduled);
+
+    const bool manual = state == State::RecordingManual;
+    if (armed) {
+        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
+        setButtonBackground(_shareButton, QStringLiteral("Button_Save"));
+        _shareButton->setVisible(manual);
+        _naviTop4SaveButton->setVisible(manual);
+        _graphModiButton->setEnabled(manual);
+        _modifyNameButton->setEnabled(manual);
+        if (s.detailDataArray().empty()) {
+            if (manual)
+                _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_manual")));
+            else if (state == State::WaitingForKey)
+                _recordChildLabel->setText(LiveSupport::text(QStringLiteral("Main_Before_Record_tips_auto")));
+        }
+        if (manual) {
+            mainView->setChatViewTouchable(false);
+            heartBeatHorView->setTouchable(false);
+        }
+        if (portrait) {
+            mainView->raise();
+            _recordEditView->raise();
+        }
+    } else {
+        _shareButton->setTitle(LiveSupport::text(QStringLiteral("Share_Title")));
+        setButtonBackground(_shareButton, QStringLiteral("button_bg"));
+        _shareButton->show();
+        _naviTop4SaveButton->show();
+        _graphPopView->hide();
+        if (portrait)
+            viewPosition();
+    }
+}

@@ -1,0 +1,108 @@
+#include "ReverseGeocoder.h"
+
+#include "ServiceEndpoints.h"
+
+#include "Logging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+// A reverse-geocoding answer is a few lines of text; anything larger is not one.
+constexpr qint64 kMaxAnswerBytes = 1 << 20;
+}
+
+ReverseGeocoder::ReverseGeocoder(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ReverseGeocoder::~ReverseGeocoder() = default;
+
+QUrl ReverseGeocoder::serviceUrl() const
+{
+    if (!m_url.isEmpty())
+        return m_url;
+    return ServiceEndpoints().geocoder();
+}
+
+QNetworkAccessManager *ReverseGeocoder::network()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
+}
+
+QUrl ReverseGeocoder::requestUrl(const QUrl &service, const QGeoCoordinate &coordinate)
+{
+    QUrl url(service);
+    QUrlQuery query(url);
+    query.removeQueryItem("lat");
+    query.removeQueryItem("lon");
+    query.addQueryItem("lat", QString::number(coordinate.latitude(), 'f', 6));
+    query.addQueryItem("lon", QString::number(coordinate.longitude(), 'f', 6));
+    url.setQuery(query);
+    return url;
+}
+
+QList<Placemark> ReverseGeocoder::parsePlaces(const QByteArray &body, QString *error)
+{
+    QList<Placemark> places;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value("places").isArray()) {
+        if (error)
+            *error = QStringLiteral("not a places document");
+        return places;
+    }
+    for (const QJsonValue &place : doc.object().value("places").toArray()) {
+        Placemark mark;
+        for (const QJsonValue &line : place.toObject().value("lines").toArray()) {
+            if (line.isString())
+                mark.formattedAddressLines << line.toString();
+        }
+        places << mark;
+    }
+    return places;
+}
+
+void ReverseGeocoder::reverseGeocodeLocation(const QGeoCoordinate &coordinate, Completion completion)
+{
+    const QUrl service = serviceUrl();
+    if (service.isEmpty() || !service.isValid() || !coordinate.isValid()) {
+        completion({}, service.isEmpty() ? QStringLiteral("no geocoder configured") : QStringLiteral("invalid request"));
+        return;
+    }
+    QNetworkRequest request(requestUrl(service, coordinate));
+    request.setTransferTimeout(m_timeoutMs);
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply *reply = network()->get(request);
+    // A reply that keeps sending never ends the transfer timeout; the bound holds regardless.
+    auto *bound = new QTimer(reply);
+    bound->setSingleShot(true);
+    connect(bound, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    bound->start(m_timeoutMs);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            qCWarning(lcPlatform) << "reverse geocoding failed:" << reply->errorString();
+            completion({}, reply->errorString());
+            return;
+        }
+        QString error;
+        const QList<Placemark> places = parsePlaces(reply->readAll(), &error);
+        if (!error.isEmpty())
+            qCWarning(lcPlatform) << "reverse geocoding answer ignored:" << error;
+        completion(places, error);
+    });
+}

@@ -1,0 +1,147 @@
+// Alerts as the user sees them: one at a time, in the app's dark look, wrapping between
+// words with commands kept whole.
+#include "AlertDialogPresenter.h"
+#include "AlertText.h"
+#include "AppStyle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlertDialogPresenterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Alert::setAnswerer({});
+        window.resize(320, 568);
+        window.show();
+        AlertDialogPresenter::install([this] { return &window; });
+    }
+    void TearDown() override
+    {
+        Alert::setPresenter({});
+        while (auto *box = qobject_cast<QMessageBox *>(AlertDialogPresenter::shownAlert())) {
+            box->done(0);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    static QMessageBox *shown() { return qobject_cast<QMessageBox *>(AlertDialogPresenter::shownAlert()); }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    static int visibleBoxes()
+    {
+        int n = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            n += qobject_cast<QMessageBox *>(top) && top->isVisible() ? 1 : 0;
+        return n;
+    }
+
+    QWidget window;
+};
+
+TEST_F(AlertDialogPresenterTest, ASecondAlertWaitsUntilTheFirstIsClosed)
+{
+    QList<QString> answered;
+    Alert::alert(QStringLiteral("First"), QStringLiteral("one"), QStringLiteral("OK"),
+                 [&](int) { answered << QStringLiteral("first"); });
+    Alert::confirm(7, QStringLiteral("two"), QStringLiteral("Yes"), QStringLiteral("No"),
+                   [&](int index) { answered << QStringLiteral("second:%1").arg(index); });
+    Alert::alert(QString(), QStringLiteral("three"), QStringLiteral("OK"));
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->windowTitle(), QStringLiteral("First"));
+    EXPECT_EQ(visibleBoxes(), 1);
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 2);
+
+    shown()->buttons().first()->click();
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_TRUE(shown()->text().contains(QStringLiteral("two")));
+    EXPECT_EQ(visibleBoxes(), 1);
+    EXPECT_EQ(answered, QList<QString>{QStringLiteral("first")});
+
+    // Escape answers with the cancel button and brings up the last one.
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(answered, (QList<QString>{QStringLiteral("first"), QStringLiteral("second:0")}));
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_TRUE(shown()->text().contains(QStringLiteral("three")));
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 0);
+    shown()->buttons().first()->click();
+    settle();
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(visibleBoxes(), 0);
+}
+
+TEST_F(AlertDialogPresenterTest, TextWrapsBetweenWordsAndACommandStaysOnOneLine)
+{
+    AppStyle::apply(*qApp);
+    const QString command = QStringLiteral("sudo usermod -aG dialout $USER");
+    const QString message = QStringLiteral("The meter VK-7370 cannot be opened: you are not allowed to use "
+                                           "/dev/ttyUSB0. Join the dialout group with %1, then log out and back in.")
+                                .arg(AlertText::command(command));
+    Alert::alert(QStringLiteral("Meter not available"), message, QStringLiteral("OK"));
+    settle();
+    QMessageBox *box = shown();
+    ASSERT_NE(box, nullptr);
+    QTest::qWait(50);
+
+    // The dialog is dark, like the rest of the app.
+    EXPECT_LT(box->palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(box->palette().color(QPalette::WindowText).lightness(), 180);
+
+    QLabel *label = nullptr;
+    for (QLabel *candidate : box->findChildren<QLabel *>()) {
+        const QString text = QTextDocumentFragment::fromHtml(candidate->text()).toPlainText();
+        if (text.contains(QStringLiteral("dialout group")))
+            label = candidate;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+    ASSERT_LE(label->width(), 320);
+
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    ASSERT_GT(document.size().height(), 0); // lays the text out
+    const QString shownText = document.begin().text();
+    const QString plainCommand = AlertText::unbroken(command);
+    const qsizetype at = shownText.indexOf(plainCommand);
+    ASSERT_GE(at, 0);
+    QTextLayout *layout = document.begin().layout();
+    ASSERT_GT(layout->lineCount(), 2); // it does wrap
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const qsizetype start = line.textStart();
+        const qsizetype end = start + line.textLength();
+        if (start <= at && at < end) {
+            EXPECT_LE(at + plainCommand.size(), end) << "the command is broken over lines";
+        }
+        // Lines begin after a space (between words), never inside one.
+        if (i > 0) {
+            EXPECT_TRUE(shownText.at(start - 1) == QLatin1Char(' ')) << shownText.mid(start - 10, 20).toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// The live screen's recording views: the add-record dialog, the recording bar, the
+// loading view and the confirmation, driven through the screen's own handlers.
+#include "LiveTestSupport.h"
+
+#include "Alert.h"
+#include "ImageButton.h"
+#include "LiveSupport.h"
+#include "RecordingSession.h"
+#include "ZOVADBManager.h"
+#include "ZOVAMainView.h"
+
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A linked screen with a reading at hand and alerts caught instead of shown.
+struct RecordingScreen : LiveScreenFixture
+{
+    explicit RecordingScreen(int height = 568, bool landscape = false) : LiveScreenFixture(height)
+    {
+        EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
+            alerts << r.message;
+            return std::nullopt;
+        });
+        UserDefaults::standardUserDefaults().setString(
+            "Interface_Orientation_Mode", landscape ? "Interface_Landscape" : "Interface_Portrail");
+        if (landscape)
+            screen->resize(height, 320);
+        screen->bluetoothConnect = true;
+        reading("1.5", "V", "VDC");
+    }
+    ~RecordingScreen() { Alert::setAnswerer({}); }
+    void reading(const QString &value, const QString &unit, const QString &function)
+    {
+        ReadingRecord r;
+        r.dataValue = value;
+        r.dataUnit = unit;
+        r.dataFun = function;
+        screen->readingModel().dataInfoDictionary = r;
+    }
+    void pressRecord() { screen->recording().recordKey(RecordingSession::Key::Portrait, screen->bluetoothConnect); }
+    void waitForSave()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (screen->recording().state() == RecordingSession::State::Saving && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QStringList alerts;
+};
+
+} // namespace
+
+TEST(MainViewControllerRecordingTest, DialogFramesInEveryLayout)
+{
+    struct Case { int height; bool landscape; QRect view; QRect panel; QRect typing; };
+    const Case cases[] = {
+        {568, false, {0, 0, 320, 568}, {15, 73, 293, 230}, {15, 73, 293, 230}},
+        {480, false, {0, 0, 320, 480}, {15, 73, 293, 230}, {15, 20, 293, 230}},
+        {568, true, {0, 0, 568, 320}, {138, 45, 293, 230}, {138, 45, 293, 230}},
+        {480, true, {0, 0, 480, 320}, {94, 45, 293, 230}, {94, 15, 293, 230}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.height).arg(c.landscape).toStdString());
+        RecordingScreen w(c.height, c.landscape);
+        MainViewController &s = *w.screen;
+        s.viewButtonClick(nullptr);   // not the record key
+        EXPECT_FALSE(s.addRecordViewShow);
+        s.bluetoothConnect = false;
+        w.pressRecord();
+        EXPECT_EQ(w.alerts, QStringList{LiveSupport::text("Warning_Cant_Record_No_bluetooth")});
+        EXPECT_FALSE(s.addRecordViewShow);
+        s.bluetoothConnect = true;
+        w.pressRecord();
+        ASSERT_TRUE(s.addRecordViewShow);
+        EXPECT_FALSE(s._addRecordView->isHidden());
+        EXPECT_EQ(s._addRecordView->geometry(), c.view);
+        EXPECT_EQ(s._addContainView->geometry(), c.panel);
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(s._addRecordNameTextField, &in);
+        EXPECT_EQ(s._addContainView->geometry(), c.typing);
+        QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
+        EXPECT_EQ(s._addContainView->geometry(), c.panel);
+
+        // A bad name keeps the dialog; Cancel goes back to the live screen.
+        s._addRecordNameTextField->setText("123456789");
+        s.addViewSaveButtonAction();
+        EXPECT_EQ(w.alerts.last(), LiveSupport::text("Warning_Title_Lenght"));
+        EXPECT_TRUE(s.addRecordViewShow);
+        s.addViewCancelBtnAction();
+        EXPECT_FALSE(s.addRecordViewShow);
+        EXPECT_TRUE(s._addRecordView->isHidden());
+        EXPECT_FALSE(s.isRecording);
+    }
+}
+
+TEST(MainViewControllerRecordingTest, RenameBarSitsAboveTheKeyboard)
+{
+    struct Case { int height; bool landscape; int keyboard; QRect bar; QRect confirm; };
+    const Case cases[] = {
+        {480, false, 0, {0, 449, 320, 31}, {255, 0, 64, 30}},
+        {568, false, 216, {0, 321, 320, 31}, {255, 0, 64, 30}},
+        {568, true, 162, {0, 127, 480, 31}, {415, 0, 64, 30}},
+    };
+    for (const Case &c : cases) {
+        RecordingScreen w(c.height, c.landscape);
+        w.screen->keyboardWillShow(c.keyboard);
+        EXPECT_EQ(w.screen->keyboradHeight, c.keyboard);
+        EXPECT_EQ(w.screen->_editKeyboardView->geometry(), c.bar);
+        EXPECT_EQ(w.screen->_editNameConfirmBtn->geometry(), c.confirm);
+    }
+}
+
+TEST(MainViewControllerRecordingTest, BarLoadingViewAndConfirmation)
+{
+    RecordingScreen w(480);
+    MainViewController &s = *w.screen;
+    w.pressRecord();
+    s._addRecordNameTextField->setText("Pump");
+    s.addViewSaveButtonAction();
+    ASSERT_TRUE(s.isRecording);
+    EXPECT_TRUE(s._addRecordNameTextField->text().isEmpty());
+    EXPECT_EQ(s.mainView->geometry(), QRect(0, 99, 320, 381));
+    EXPECT_TRUE(s._tabView->isHidden());
+    EXPECT_FALSE(s._recordEditView->isHidden());
+    EXPECT_EQ(s._topNavigationBgBtn->title(), "Pump");
+    EXPECT_EQ(s._shareButton->title(), LiveSupport::text("Save_Title"));
+    EXPECT_EQ(s._recordChildLabel->text(), LiveSupport::text("Main_Before_Record_tips_manual"));
+
+    struct Step { QString value; QString unit; QString function; QString shown; QString kind; };
+    const Step steps[] = {{"1.5", "V", "VDC", "1.5000", "DC"}, {"OL", "V", "VDC", "OL", "DC"},
+                          {"-OL", "V", "VDC", "-OL", "DC"}, {"0.0213", "mA", "mAAC", "0.0213", "AC"}};
+    int n = 0;
+    for (const Step &step : steps) {
+        w.reading(step.value, step.unit, step.function);
+        w.pressRecord();
+        ++n;
+        EXPECT_EQ(s._recordChildLabel->text(), QString("%1(%2)").arg(LiveSupport::text("Record_Title")).arg(n));
+        EXPECT_EQ(s._reEditNoLabel->text(), QString::number(n));
+        EXPECT_EQ(s._reEditNameLabel->text(), QString("Pump_%1").arg(n));
+        EXPECT_EQ(s._recordValueLabel->text(), step.shown);
+        EXPECT_EQ(s._unitKindLabel->text(), step.kind);
+        EXPECT_EQ(s._unitLabel->text(), step.unit);
+    }
+    EXPECT_FALSE(s._modifyNameButton->isHidden());
+    EXPECT_TRUE(s.isRecording);
+    EXPECT_EQ(s.detailDataArray.size(), 4u);
+
+    s.shareButtonAction();   // Save
+    EXPECT_FALSE(s.isRecording);
+    EXPECT_FALSE(s._dataLoadingView->isHidden());   // until the store answers
+    EXPECT_EQ(s._dataLoadingView->geometry(), s.window()->rect());
+    w.waitForSave();
+    EXPECT_TRUE(s._dataLoadingView->isHidden());
+    EXPECT_FALSE(s._tabView->isHidden());
+    EXPECT_EQ(s.mainView->geometry(), QRect(0, 48, 320, 381));
+    EXPECT_EQ(s._topNavigationBgBtn->title(), LiveSupport::text("METER_BACK"));
+    EXPECT_EQ(s._shareButton->title(), LiveSupport::text("Share_Title"));
+    EXPECT_EQ(s._saveSuccessView->geometry(), QRect(0, 0, 320, 480));
+    EXPECT_EQ(s._saveSuccessBoxBgView->geometry(), QRect(27, 153, 267, 174));
+    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
+    EXPECT_EQ(s._recordChildLabel->text(), LiveSupport::text("Record_Title") + "(0)");
+    EXPECT_FALSE(s.readingModel().dataInfoDictionary.has_value());
+    w.timers.advance(1499);
+    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
+    w.timers.advance(1);
+    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);
+    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].historyRecordCount, "4");
+    EXPECT_TRUE(w.alerts.isEmpty());
+}
+
+TEST(MainViewControllerRecordingTest, ScheduledRecordingButtonsAndUnitAlert)
+{
+    RecordingScreen w;
+    MainViewController &s = *w.screen;
+    UserDefaults &d = UserDefaults::standardUserDefaults();
+    d.setString("auto_record", "1");
+    d.setString("START_RECORD_MODE", "TIMER");
+    d.setString("start_record", "30");
+    d.setString("sample_rate", "1");
+    d.setString("sample_size", "10");
+    w.pressRecord();
+    s._addRecordNameTextField->setText("Auto");
+    s.addViewSaveButtonAction();
+    EXPECT_FALSE(s._cancelButton->isHidden());
+    EXPECT_TRUE(s._shareButton->isHidden());
+    EXPECT_FALSE(s._record4HBtn->isEnabled());
+    s.startAutoRecord();
+    EXPECT_TRUE(s._cancelButton->isHidden());
+    EXPECT_TRUE(s._record4HBtn->isEnabled());
+    EXPECT_EQ(s.detailDataArray.size(), 1u);
+    w.timers.advance(1000);
+    w.reading("2", "A", "AAC");
+    w.timers.advance(1000);
+    ASSERT_EQ(w.alerts, QStringList{LiveSupport::text("Warning_swtich_unit")});
+    s.alertView(3062, 0);
+    EXPECT_FALSE(s.isRecording);
+    EXPECT_TRUE(s.detailDataArray.empty());
+    EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+    EXPECT_FALSE(s._tabView->isHidden());
+}
+
+TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
+{
+    for (bool landscape : {false, true}) {
+        RecordingScreen w(568, landscape);
+        MainViewController &s = *w.screen;
+        const QString suffix = landscape ? "-landscape" : "";
+        s._220warningButtonAction();   // the mains notice greets every run
+        if (landscape)
+            s.shouldAutorotateToInterfaceOrientation(3);
+        w.pressRecord();
+        s._addRecordNameTextField->setText("Pump 3");
+        s._gpsValueLabel->setText("12 Mill Lane, Leeds");
+        EXPECT_TRUE(s.grab().save(screenshotPath("recording-dialog" + suffix + ".png")));
+        s.addViewSaveButtonAction();
+        w.pressRecord();
+        w.reading("229.4", "V", "VAC");
+        w.pressRecord();
+        EXPECT_TRUE(s.grab().save(screenshotPath("recording-bar" + suffix + ".png")));
+        s.shareButtonAction();
+        EXPECT_TRUE(s.window()->grab().save(screenshotPath("recording-saving" + suffix + ".png")));
+        w.waitForSave();
+        EXPECT_TRUE(s.grab().save(screenshotPath("recording-saved" + suffix + ".png")));
+        w.timers.advance(1500);
+        EXPECT_TRUE(s.grab().save(screenshotPath("recording-after" + suffix + ".png")));
+    }
+}

@@ -1,0 +1,201 @@
+// The recording's saves, discards and hand-overs against the real record store (a fresh
+// database in the test's own $ZOVA_HOME), through the store's worker thread.
+#include "RecordingTestSupport.h"
+
+#include "BaseDao.h"
+#include "FMDatabase.h"
+#include "LogCapture.h"
+#include "ZOVADBManager.h"
+#include "ZOVAHistoryDAO.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using State = RecordingSession::State;
+using Key = RecordingSession::Key;
+
+namespace {
+
+ZOVADBManager &db()
+{
+    return ZOVADBManager::defaultManager();
+}
+
+int count(const QString &sql)
+{
+    return BaseDao::sharedDatabase()->intForQuery(sql);
+}
+
+// The store job reports back queued: wait for the session to leave Saving.
+void waitForSave(RecordingSession &session)
+{
+    QElapsedTimer t;
+    t.start();
+    while (session.state() == State::Saving && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct StoreFixture : SessionFixture
+{
+    StoreFixture() : SessionFixture(&RecordingStore::database(), &TaskRunner::current())
+    {
+        EXPECT_TRUE(db().createAllTableNeeded());
+    }
+    int32_t project(int records)
+    {
+        ZOVAEngineerModel p;
+        p.engineerName = "Site";
+        p.projectRecordCount = QString::number(records);
+        const int32_t id = db().addEngineerWithModel(p);
+        for (int i = 0; i < records; ++i) {
+            ZOVAEngineerRecordModel r;
+            r.engineerID = id;
+            r.engineerRecordName = QString("R%1").arg(i);
+            r.engineerRecTime = "2026-05-06 09:30:00";
+            r.engineerRecordCount = "0";
+            recordIDs.push_back(db().addEngineerRecordWithModel(r));
+        }
+        return id;
+    }
+    void handOver(int32_t projectID, int32_t recordID, const QString &name = "R")
+    {
+        ZOVAEngineerRecordModel r;
+        r.engineerID = projectID;
+        r.engineerRecordID = recordID;
+        r.engineerRecordName = name;
+        r.engineerRecTime = "2026-05-06 09:30:00";
+        session->engineerRecordHandedOver(r);
+        session->appear();
+    }
+    std::vector<int32_t> recordIDs;
+};
+
+} // namespace
+
+TEST(RecordingStoreTest, FreeRecordAndProjectRecordRows)
+{
+    StoreFixture f;
+    f.begin("Three");
+    for (int i = 0; i < 3; ++i)
+        f.session->recordKey(Key::Portrait, true);
+    f.session->stop();
+    waitForSave(*f.session);
+    ASSERT_EQ(f.saves, QList<bool>{true});
+    const auto headers = db().getAllHistory();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].historyRecordCount, "3");
+    EXPECT_EQ(headers[0].recordName, "Three");
+    const auto rows = db().getHistoryDetailByRecordId(headers[0].historyRecordID);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.historyRecordID, headers[0].historyRecordID);
+        EXPECT_EQ(row.engineerID, -1);
+        EXPECT_EQ(row.engineerRecordID, -1);
+    }
+
+    const int32_t project = f.project(1);
+    f.last = meterReading("2.5", "V", "VDC");   // the next reading after the save
+    f.handOver(project, f.recordIDs[0], "Five");
+    for (int i = 0; i < 5; ++i)
+        f.session->recordKey(Key::Portrait, true);
+    f.session->stop();
+    waitForSave(*f.session);
+    ASSERT_EQ(f.saves, (QList<bool>{true, true}));
+    const auto projectRows = db().getHistoryDetailByEngineerID(project, f.recordIDs[0]);
+    ASSERT_EQ(projectRows.size(), 5u);
+    EXPECT_EQ(projectRows[0].historyRecordID, -1);
+    EXPECT_EQ(projectRows[4].valueName, "Five_5");
+    EXPECT_EQ(db().getEngineerRecordsByEngineerID(project)[0].engineerRecordCount, "5");
+    EXPECT_EQ(db().getAllHistory().size(), 1u);   // no header for a project record
+}
+
+TEST(RecordingStoreTest, ProjectRecordEndings)
+{
+    // Stopped empty while scheduled: the record goes and its project is recounted.
+    StoreFixture f;
+    f.automatic("TIMER");
+    f.settings["start_record"] = "30";
+    const int32_t project = f.project(2);
+    f.handOver(project, f.recordIDs[1]);
+    ASSERT_EQ(f.session->state(), State::Scheduled);
+    f.session->cancelNotification();
+    f.session->saveDataEmergency();
+    const auto left = db().getEngineerRecordsByEngineerID(project);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].engineerRecordID, f.recordIDs[0]);
+    EXPECT_EQ(db().getEngineerByEngineerID(project).projectRecordCount, "1");
+
+    // Discarded with readings: the record stays, nothing of the readings is stored.
+    StoreFixture g;
+    const int32_t other = g.project(1);
+    g.handOver(other, g.recordIDs[0]);
+    g.session->recordKey(Key::Portrait, true);
+    g.session->discard();
+    EXPECT_EQ(db().getEngineerRecordsByEngineerID(other).size(), 1u);
+    EXPECT_EQ(count("select count(*) from tb_History_detail"), 0);
+}
+
+TEST(RecordingStoreTest, ReadingsCarryTheNewIdPastTheListCap)
+{
+    StoreFixture f;
+    ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 10001) "
+        "INSERT INTO tb_History(recordName, recordCount) SELECT 'old', '0' FROM n"));
+    f.begin("New");
+    f.session->recordKey(Key::Portrait, true);
+    f.session->recordKey(Key::Portrait, true);
+    f.session->stop();
+    waitForSave(*f.session);
+    ASSERT_EQ(f.saves, QList<bool>{true});
+    EXPECT_EQ(db().getHistoryByHistoryRecordID(10002).recordName, "New");
+    EXPECT_EQ(db().getHistoryDetailByRecordId(10002).size(), 2u);
+    EXPECT_EQ(count("select count(*) from tb_History_detail where historyRecordID <> 10002"), 0);
+}
+
+TEST(RecordingStoreTest, ReadOnlyDatabaseReportsTheFailureAndStoresNothing)
+{
+    StoreFixture f;
+    BaseDao::closeSharedDatabase();
+    QFile::setPermissions(ZOVADBManager::databaseFilePath(), QFile::ReadOwner | QFile::ReadGroup);
+    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
+    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
+    ZOVAHistoryDAO::defaultDAO().setDb(readOnly);
+    f.settings["iCouldOn"] = "1";
+
+    LogCapture log;
+    f.begin("RO");
+    for (int i = 0; i < 4; ++i)
+        f.session->recordKey(Key::Portrait, true);
+    f.session->stop();
+    waitForSave(*f.session);
+    EXPECT_EQ(f.saves, QList<bool>{false});
+    EXPECT_EQ(f.backups, 0);
+    EXPECT_EQ(f.session->state(), State::Idle);
+    EXPECT_EQ(count("select count(*) from tb_History"), 0);
+    EXPECT_EQ(count("select count(*) from tb_History_detail"), 0);
+    EXPECT_TRUE(log.contains("storing the recording of 4 readings failed"));
+}
+
+TEST(RecordingStoreTest, UnitAlertDismissedAfterALinkLossSaveChangesNothing)
+{
+    StoreFixture f;
+    f.automatic("MANUAL", "1", "10");
+    f.begin("Alert");
+    f.session->recordKey(Key::Portrait, true);
+    f.advance(1000);
+    f.last = meterReading("5", "A", "AAC");
+    f.advance(1000);
+    ASSERT_TRUE(f.session->unitAlertUp());
+    f.session->cancelNotification();
+    f.session->saveDataEmergency();   // the link is lost
+    f.session->unitAlertAnswered();   // then the alert is dismissed
+    waitForSave(*f.session);
+    ASSERT_EQ(f.saves, QList<bool>{true});
+    const auto headers = db().getAllHistory();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(db().getHistoryDetailByRecordId(headers[0].historyRecordID).size(), 2u);
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "ManualTimerService.h"
+#include "RecordingSession.h"
+#include "RecordingStore.h"
+#include "TaskRunner.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A store that keeps what it is given, and fails on request.
+struct FakeRecordingStore : RecordingStore
+{
+    int32_t addHistoryWithDetails(const ZOVAHistoryModel &header,
+                                  const std::vector<ZOVAHistoryDetailModel> &readings) override
+    {
+        if (failWrites)
+            return -1;
+        headers.push_back(header);
+        stored.push_back(readings);
+        return int32_t(headers.size()) + 100;
+    }
+    bool addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
+                                  const std::vector<ZOVAHistoryDetailModel> &readings) override
+    {
+        if (failWrites)
+            return false;
+        projectSaves.push_back({engineerID, engineerRecordID});
+        stored.push_back(readings);
+        return true;
+    }
+    bool delEngineerRecordWithEngineerRecordID(int32_t id) override
+    {
+        deleted.push_back(id);
+        return true;
+    }
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t) override { return projectRecords; }
+    bool modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &count) override
+    {
+        recounts.push_back({engineerID, count.value_or(QString())});
+        return true;
+    }
+    bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t id) override
+    {
+        functions.push_back({id, function.value_or(QString())});
+        return true;
+    }
+
+    bool failWrites = false;
+    std::vector<ZOVAHistoryModel> headers;
+    std::vector<std::vector<ZOVAHistoryDetailModel>> stored;
+    std::vector<std::pair<int32_t, int32_t>> projectSaves;
+    std::vector<int32_t> deleted;
+    std::vector<std::pair<int32_t, QString>> recounts;
+    std::vector<std::pair<int32_t, QString>> functions;
+    std::vector<ZOVAEngineerRecordModel> projectRecords;
+};
+
+// Runs jobs inline, or holds them until release() (a save still running).
+struct HeldTaskRunner : TaskRunner
+{
+    void run(std::function<void()> job, QObject *, std::function<void()> completion) override
+    {
+        if (!hold) {
+            job();
+            completion();
+            return;
+        }
+        held.emplace_back(std::move(job), std::move(completion));
+    }
+    void release()
+    {
+        auto jobs = std::move(held);
+        held.clear();
+        for (auto &[job, completion] : jobs) {
+            job();
+            completion();
+        }
+    }
+    bool hold = false;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+};
+
+inline ReadingRecord meterReading(const QString &value, const QString &unit, const QString &function)
+{
+    ReadingRecord r;
+    r.dataValue = value;
+    r.dataUnit = unit;
+    r.dataFun = function;
+    return r;
+}
+
+// A session on virtual time, a settings map, a fake store and inline jobs.
+struct SessionFixture
+{
+    explicit SessionFixture(RecordingStore *useStore = nullptr, TaskRunner *useRunner = nullptr)
+    {
+        session = std::make_unique<RecordingSession>(services(useStore, useRunner));
+        QObject::connect(session.get(), &RecordingSession::alertRequested,
+                         [this](const QString &key, int tag) { alerts << QStringLiteral("%1/%2").arg(key).arg(tag); });
+        QObject::connect(session.get(), &RecordingSession::saveFinished,
+                         [this](bool ok) { saves << ok; });
+        QObject::connect(session.get(), &RecordingSession::lastReadingForgotten, [this] { last.reset(); });
+    }
+
+    // Virtual time, the settings map, the fake store (or the given one) and the held jobs.
+    RecordingSession::Services services(RecordingStore *useStore = nullptr, TaskRunner *useRunner = nullptr)
+    {
+        RecordingSession::Services s;
+        s.timers = &timers;
+        s.now = [this] { return start.addMSecs(timers.now()); };
+        s.setting = [this](const QString &key) -> std::optional<QString> {
+            auto it = settings.find(key);
+            return it == settings.end() ? std::nullopt : std::optional<QString>(it->second);
+        };
+        s.setSetting = [this](const std::optional<QString> &value, const QString &key) {
+            if (value)
+                settings[key] = *value;
+            else
+                settings.erase(key);
+        };
+        s.store = useStore ? useStore : &store;
+        s.runner = useRunner ? useRunner : &runner;
+        s.scheduleStart = [this](const QDateTime &fire) { scheduled.push_back(fire); };
+        s.cancelStart = [this] {
+            ++cancels;
+            if (!scheduled.empty())
+                scheduled.erase(scheduled.begin());
+        };
+        s.lastReading = [this] { return last; };
+        s.cloudBackup = [this] { ++backups; };
+        return s;
+    }
+
+    // Automatic mode with a start mode and a limit by count.
+    void automatic(const QString &startMode, const QString &rate = "1", const QString &size = "3")
+    {
+        settings["auto_record"] = "1";
+        settings["START_RECORD_MODE"] = startMode;
+        settings["sample_rate"] = rate;
+        settings["sample_size"] = size;
+        settings["RECORDING_TIMER_MODE"] = "OFF";
+    }
+    // A recording through the dialog.
+    void begin(const QString &name = "Run")
+    {
+        session->recordKey(RecordingSession::Key::Portrait, true);
+        session->dialogSave(name);
+    }
+    void advance(qint64 ms) { timers.advance(ms); }
+    std::vector<ZOVAHistoryDetailModel> &readings() { return session->detailDataArray(); }
+
+    QDateTime start{QDate(2026, 5, 6), QTime(9, 30, 15)};
+    ManualTimerService timers;
+    std::map<QString, QString> settings;
+    FakeRecordingStore store;
+    HeldTaskRunner runner;
+    std::optional<ReadingRecord> last = meterReading("1.5", "V", "VDC");
+    std::vector<QDateTime> scheduled;
+    int cancels = 0;
+    int backups = 0;
+    QStringList alerts;
+    QList<bool> saves;
+    std::unique_ptr<RecordingSession> session;
+};

@@ -1,0 +1,75 @@
+#include "ActionSheet.h"
+#include "Alert.h"
+#include "LiveSupport.h"
+#include "MainScreen.h"
+#include "MainViewController.h"
+#include "ManualTimerService.h"
+#include "ScreenHost.h"
+#include "ShareServicesImpl.h"
+#include "TestHome.h"
+#include "UserDefaults.h"
+#include "ZOVAShareController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The whole road: share button, network check (ZOVA_OFFLINE and a loopback probe host),
+// the sheet, and the composer presented with the target code less one.
+TEST(LiveShareIntegration, ShareButtonOverTheRealServices)
+{
+    TestHome home;
+    QList<Alert::Request> alerts;
+    Alert::setAnswerer([&](const Alert::Request &r) -> std::optional<int> {
+        alerts << r;
+        return 0;
+    });
+    QList<ActionSheet::Request> sheets;
+    std::optional<int> press;
+    ActionSheet::setAnswerer([&](const ActionSheet::Request &r) -> std::optional<int> {
+        sheets << r;
+        return press;
+    });
+    ShareServicesImpl services;
+    ShareServices::setInstance(&services);
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("probe_host_2"), QStringLiteral("localhost"));
+    MainScreen::setHeight(568);
+    MainViewController::setAnimationsEnabled(false);
+    ManualTimerService timers;
+    ScreenHost host;
+    auto *live = new MainViewController(timers);
+    host.setRootScreen(live);
+
+    qputenv("ZOVA_OFFLINE", "1");
+    live->shareButtonAction();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, LiveSupport::text(QStringLiteral("NETWORK_WARNING")));
+    EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(sheets.isEmpty());
+    qunsetenv("ZOVA_OFFLINE");
+
+    press = 2; // English layout: Twitter
+    live->shareButtonAction();
+    ASSERT_EQ(sheets.size(), 1);
+    ASSERT_EQ(host.presentedCount(), 1);
+    auto *composer = qobject_cast<ZOVAShareController *>(host.topScreen());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->titleIndex(), 1);
+    EXPECT_EQ(composer->scrapImage().size(), QSize(320, 260));
+    host.dismissScreen(false);
+    press = 3; // Cancel of the sheet without to-local: nothing
+    live->shareButtonAction();
+    EXPECT_EQ(host.presentedCount(), 0);
+    for (int code : {1, 2, 3}) {
+        live->societyLoginInWithType(code, QStringLiteral("x"));
+        composer = qobject_cast<ZOVAShareController *>(host.topScreen());
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->titleIndex(), code - 1);
+        host.dismissScreen(false);
+    }
+    Alert::setAnswerer({});
+    ActionSheet::setAnswerer({});
+    ShareServices::setInstance(nullptr);
+}
+
+} // namespace

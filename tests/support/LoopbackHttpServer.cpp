@@ -1,0 +1,307 @@
+#include "LoopbackHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+QByteArray reasonFor(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Status";
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray LoopbackHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::withStatus(int status, const QByteArray &body)
+{
+    Reply r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::redirectTo(const QByteArray &location, int status)
+{
+    Reply r;
+    r.status = status;
+    r.headers = {{"Location", location}};
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::stall()
+{
+    Reply r;
+    r.action = Action::Stall;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::closeConnection()
+{
+    Reply r;
+    r.action = Action::Close;
+    return r;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Scheme scheme, QObject *parent) : QObject(parent), m_scheme(scheme) {}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    close();
+}
+
+QString LoopbackHttpServer::testDataFile(const QString &name)
+{
+    return QStringLiteral(ZOVA_TEST_DATA_DIR "/tls/") + name;
+}
+
+QSslCertificate LoopbackHttpServer::testCa()
+{
+    return QSslCertificate(readFile(testDataFile(QStringLiteral("ca.pem"))), QSsl::Pem);
+}
+
+void LoopbackHttpServer::trustTestCa()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QSslCertificate ca = testCa();
+    if (!config.caCertificates().contains(ca)) {
+        config.addCaCertificate(ca);
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+}
+
+bool LoopbackHttpServer::listen()
+{
+    close();
+    if (m_scheme == Scheme::Http) {
+        m_server = new QTcpServer(this);
+    } else {
+        const bool trusted = m_scheme == Scheme::Https;
+        const QString cert = testDataFile(trusted ? QStringLiteral("server.pem") : QStringLiteral("untrusted.pem"));
+        const QString key = testDataFile(trusted ? QStringLiteral("server.key") : QStringLiteral("untrusted.key"));
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(readFile(cert), QSsl::Pem));
+        config.setPrivateKey(QSslKey(readFile(key), QSsl::Rsa, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone); // no client certificates
+        auto *server = new QSslServer(this);
+        server->setSslConfiguration(config);
+        m_server = server;
+    }
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::accept);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+void LoopbackHttpServer::close()
+{
+    for (QTcpSocket *socket : m_buffers.keys()) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_buffers.clear();
+    m_connectionIds.clear();
+    if (m_server) {
+        m_server->close();
+        m_server->deleteLater();
+        m_server = nullptr;
+    }
+}
+
+quint16 LoopbackHttpServer::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QUrl LoopbackHttpServer::baseUrl() const
+{
+    QUrl url;
+    url.setScheme(m_scheme == Scheme::Http ? QStringLiteral("http") : QStringLiteral("https"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port());
+    return url;
+}
+
+QUrl LoopbackHttpServer::url(const QString &path) const
+{
+    QUrl url = baseUrl();
+    url.setPath(path);
+    return url;
+}
+
+void LoopbackHttpServer::enqueue(const QString &path, const Reply &reply)
+{
+    m_scripts[path].enqueue(reply);
+}
+
+void LoopbackHttpServer::setDefaultReply(const Reply &reply)
+{
+    m_default = reply;
+}
+
+bool LoopbackHttpServer::waitForRequests(int n, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_requests.size() < n && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return m_requests.size() >= n;
+}
+
+void LoopbackHttpServer::accept()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket *socket = m_server->nextPendingConnection();
+        m_buffers.insert(socket, {});
+        m_connectionIds.insert(socket, ++m_connections);
+        m_maxOpen = std::max(m_maxOpen, int(m_buffers.size()));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            m_connectionIds.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void LoopbackHttpServer::readFrom(QTcpSocket *socket)
+{
+    auto it = m_buffers.find(socket);
+    if (it == m_buffers.end())
+        return;
+    it.value() += socket->readAll();
+    while (m_buffers.contains(socket) && takeRequest(socket, m_buffers[socket])) {
+    }
+}
+
+// Takes one complete request off the front of the buffer and answers it.
+bool LoopbackHttpServer::takeRequest(QTcpSocket *socket, QByteArray &buffer)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    Request request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    qsizetype bodyStart = headEnd + 4;
+    if (request.header("Transfer-Encoding").toLower() == "chunked") {
+        QByteArray body;
+        qsizetype pos = bodyStart;
+        for (;;) {
+            const qsizetype lineEnd = buffer.indexOf("\r\n", pos);
+            if (lineEnd < 0)
+                return false;
+            bool ok = false;
+            const qsizetype size = buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok)
+                return false;
+            if (buffer.size() < lineEnd + 2 + size + 2)
+                return false;
+            body += buffer.mid(lineEnd + 2, size);
+            pos = lineEnd + 2 + size + 2;
+            if (size == 0)
+                break;
+        }
+        request.body = body;
+        buffer.remove(0, pos);
+    } else {
+        const qsizetype length = request.header("Content-Length").toLongLong();
+        if (buffer.size() < bodyStart + length)
+            return false;
+        request.body = buffer.mid(bodyStart, length);
+        buffer.remove(0, bodyStart + length);
+    }
+    const QUrl target(QString::fromLatin1(request.target));
+    request.path = target.path();
+    const QUrlQuery query(target);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
+        request.query.append({key, value});
+    request.connection = m_connectionIds.value(socket);
+    m_requests.append(request);
+    answer(socket, request);
+    return true;
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request)
+{
+    Reply reply = m_default;
+    if (auto it = m_scripts.find(request.path); it != m_scripts.end() && !it->isEmpty())
+        reply = it->dequeue();
+    switch (reply.action) {
+    case Action::Stall:
+        return;
+    case Action::Close:
+        socket->disconnectFromHost();
+        return;
+    case Action::Respond:
+        break;
+    }
+    if (reply.delayMs <= 0) {
+        write(socket, reply);
+        return;
+    }
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(reply.delayMs, this, [this, guarded, reply] {
+        if (guarded && m_buffers.contains(guarded.data()))
+            write(guarded.data(), reply);
+    });
+}
+
+void LoopbackHttpServer::write(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";
+    bool hasType = false;
+    for (const auto &[key, value] : reply.headers) {
+        out += key + ": " + value + "\r\n";
+        hasType = hasType || key.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasType)
+        out += "Content-Type: text/plain\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+}
