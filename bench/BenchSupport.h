@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -14,4 +17,23 @@ inline long statusKB(const char *field)
             return std::stol(line.substr(key.size()));
     }
     return 0;
+}
+
+// The readings table laid out as the record store makes it, for the raw SQLite baselines.
+inline constexpr const char *kRawReadingsTable =
+    "CREATE TABLE IF NOT EXISTS tb_History_detail(historyDetailRecordID integer primary key,recordNumble "
+    "integer,value float,valueName text,recordTime text,historyRecordID integer, engineerID integer, "
+    "engineerRecordID integer,valueUnit text,valueExtra text,valueType text)";
+inline constexpr const char *kRawReadingInsert =
+    "INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,recordTime,"
+    "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) VALUES (?,?,?,?,?,?,?,?,?,?)";
+
+// A new raw database at `path` (any old file removed) holding the readings table.
+inline sqlite3 *openRawReadings(const std::string &path)
+{
+    std::remove(path.c_str());
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, kRawReadingsTable, nullptr, nullptr, nullptr);
+    return db;
 }

@@ -4,6 +4,7 @@
 // Counters: samples; first_us / last_us (microseconds per sample over the first and the last
 // tenth) and tenth_ratio (last / first; target <= 1.5); bytes_per_reading (resident memory
 // held per reading while recording); raw_s / save_s and save_ratio (save / raw; target <= 1.5).
+#include "BenchSupport.h"
 #include "DB.h"
 #include "MainScreen.h"
 #include "MainViewController.h"
@@ -29,17 +30,6 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
-long residentKB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 struct RawRows
 {
     std::vector<std::string> names, times, extras, units, types;
@@ -50,22 +40,12 @@ struct RawRows
 double rawInsert(const RawRows &rows)
 {
     const QString path = QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("raw-recording.sqlite"));
-    QFile::remove(path);
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE tb_History_detail(historyDetailRecordID integer primary key,recordNumble "
-                 "integer,value float,valueName text,recordTime text,historyRecordID integer, engineerID integer, "
-                 "engineerRecordID integer,valueUnit text,valueExtra text,valueType text)",
-                 nullptr, nullptr, nullptr);
+    sqlite3 *db = openRawReadings(path.toStdString());
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,recordTime,"
-                       "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, kRawReadingInsert, -1, &stmt, nullptr);
     auto text = [&](int i, const std::string &s) { sqlite3_bind_text(stmt, i, s.data(), int(s.size()), SQLITE_STATIC); };
     for (size_t i = 0; i < rows.names.size(); ++i) {
         sqlite3_bind_int(stmt, 1, 1);
@@ -121,7 +101,7 @@ void BM_Recording24hAtATenthOfASecond(benchmark::State &state)
         recording.recordKey(RecordingSession::Key::Portrait, true);
         screen._addRecordNameTextField->setText(QStringLiteral("Day"));
         screen.addViewSaveButtonAction();
-        const long before = residentKB();
+        const long before = statusKB("VmRSS");
         recording.recordKey(RecordingSession::Key::Portrait, true);   // the first sample at once
 
         // Ten tenths of the day (samples at 0 ... 86,399.9 s), stopping short of the limit's tick.
@@ -137,7 +117,7 @@ void BM_Recording24hAtATenthOfASecond(benchmark::State &state)
                 last = us;
         }
         samples = screen.detailDataArray.size();
-        bytesPerReading = double(residentKB() - before) * 1024.0 / double(samples);
+        bytesPerReading = double(statusKB("VmRSS") - before) * 1024.0 / double(samples);
 
         RawRows rows;
         for (const ZOVAHistoryDetailModel &m : screen.detailDataArray) {

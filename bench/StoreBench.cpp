@@ -86,15 +86,7 @@ void freshStore()
 
 sqlite3 *freshRaw()
 {
-    QFile::remove(rawPath());
-    sqlite3 *db = nullptr;
-    sqlite3_open(rawPath().toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS tb_History_detail(historyDetailRecordID integer primary key,recordNumble "
-                 "integer,value float,valueName text,recordTime text,historyRecordID integer, engineerID integer, "
-                 "engineerRecordID integer,valueUnit text,valueExtra text,valueType text)",
-                 nullptr, nullptr, nullptr);
-    return db;
+    return openRawReadings(rawPath().toStdString());
 }
 
 double rawInsert(sqlite3 *db)
@@ -104,10 +96,7 @@ double rawInsert(sqlite3 *db)
     timer.start();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,recordTime,"
-                       "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, kRawReadingInsert, -1, &stmt, nullptr);
     for (size_t i = 0; i < f.readings.size(); ++i) {
         const ZOVAHistoryDetailModel &m = f.readings[i];
         sqlite3_bind_int(stmt, 1, m.historyRecordID);
