@@ -28,6 +28,7 @@
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
 #include "MainViewController.h"
+#include "WeiboPanelDemo.h"
 void registerShareServices(); // ShareRegistration.cpp
 #endif
 
@@ -206,6 +207,9 @@ void AppDelegate::buildMenus()
     linkTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     developer->addAction(QStringLiteral("&Picker test"), this, [this] { showPickerTest(); });
     developer->addAction(QStringLiteral("&Chart gallery"), this, [this] { showChartGallery(); });
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    developer->addAction(QStringLiteral("&Weibo panel"), this, [this] { showWeiboPanelDemo(m_window); });
+#endif
 }
 
 void AppDelegate::rotate()
