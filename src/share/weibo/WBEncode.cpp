@@ -1,16 +1,15 @@
 #include "WBEncode.h"
 
 #include "GTMBase64.h"
+#include "PercentEncoding.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QUrl>
 #include <QUuid>
 
 QString WBEncode::URLEncodedString(const QString &text)
 {
-    // Qt keeps exactly the RFC 3986 unreserved set and escapes the rest of the UTF-8 bytes.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return QString::fromLatin1(PercentEncoding::encode(text));
 }
 
 QString WBEncode::MD5EncodedString(const QByteArray &data)

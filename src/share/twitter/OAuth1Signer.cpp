@@ -1,5 +1,7 @@
 #include "OAuth1Signer.h"
 
+#include "PercentEncoding.h"
+
 #include <QMessageAuthenticationCode>
 #include <QUrlQuery>
 
@@ -7,7 +9,7 @@
 
 QString OAuth1Signer::percentEncode(const QString &text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return QString::fromLatin1(PercentEncoding::encode(text));
 }
 
 QByteArray OAuth1Signer::signatureBaseString(const QString &method, const QUrl &url, const Params &params)
