@@ -45,6 +45,7 @@ protected:
             if (clock.elapsed() > timeoutMs)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return true;
     }
