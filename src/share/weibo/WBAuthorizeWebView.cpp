@@ -106,8 +106,10 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
 WBAuthorizeWebView::~WBAuthorizeWebView()
 {
     // The page must go before its profile.
+    QWebEnginePage *page = m_webView->page();
     delete m_webView;
     m_webView = nullptr;
+    delete page;
 }
 
 std::optional<QString> WBAuthorizeWebView::authorizeCodeFromURL(const QString &address)
@@ -169,9 +171,9 @@ void WBAuthorizeWebView::sizeToFitOrientation()
     const bool landscape = WBPanelGeometry::isLandscape(windowSize);
     const WBPanelGeometry::Authorize g = WBPanelGeometry::authorize(landscape);
     setGeometry(0, 0, windowSize.width(), windowSize.height());
-    // The whole panel keeps its frame, centred on the window.
-    m_wholeView->setGeometry((windowSize.width() - g.whole.width()) / 2, (windowSize.height() - g.whole.height()) / 2,
-                             g.whole.width(), g.whole.height());
+    // The whole panel keeps its frame at the top of the window, its toolbar over the screen's
+    // own bar; a taller window shows the dimmed screen below it.
+    m_wholeView->setGeometry((windowSize.width() - g.whole.width()) / 2, 0, g.whole.width(), g.whole.height());
     m_panelView->setGeometry(g.panel);
     m_containerView->setGeometry(g.container);
     m_webView->setGeometry(g.webView);
@@ -223,5 +225,5 @@ void WBAuthorizeWebView::paintEvent(QPaintEvent *)
 {
     // The window behind stays visible but dimmed, as under any modal panel.
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 60));
+    p.fillRect(rect(), QColor(0, 0, 0, 120));
 }
