@@ -38,15 +38,16 @@ QPixmap panelBackground(const QSize &size)
     g.setColorAt(1, QColor(0xe4, 0xe6, 0xea));
     p.fillPath(path, g);
     // The title bar.
+    constexpr qreal barHeight = 47; // below the buttons, above the text in either orientation
     QPainterPath bar;
-    bar.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, 54), 9, 9);
-    bar.addRect(QRectF(0.5, 20, size.width() - 1, 35));
-    QLinearGradient gb(0, 0, 0, 55);
+    bar.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, barHeight), 9, 9);
+    bar.addRect(QRectF(0.5, 20, size.width() - 1, barHeight - 20));
+    QLinearGradient gb(0, 0, 0, barHeight);
     gb.setColorAt(0, QColor(0xf4, 0xf5, 0xf7));
     gb.setColorAt(1, QColor(0xd9, 0xdc, 0xe1));
     p.fillPath(bar.simplified(), gb);
     p.setPen(QColor(0xb8, 0xbc, 0xc4));
-    p.drawLine(QPointF(1, 54.5), QPointF(size.width() - 1, 54.5));
+    p.drawLine(QPointF(1, barHeight + 0.5), QPointF(size.width() - 1, barHeight + 0.5));
     p.setPen(QPen(QColor(0x9a, 0x9e, 0xa6), 1));
     p.drawPath(path);
     return pm;
@@ -122,8 +123,13 @@ WBSendView::~WBSendView()
 void WBSendView::buildViews()
 {
     m_wholeView = new QWidget(this);
+    m_wholeView->setObjectName(QStringLiteral("wbSendWhole"));
     m_panelView = new QWidget(m_wholeView);
+    m_panelView->setObjectName(QStringLiteral("wbSendPanel"));
+    // A window's style sheet must not paint over the backdrop and the panel's own picture.
+    setStyleSheet(QStringLiteral("#wbSendWhole, #wbSendPanel, #wbSendPanelImage { background: transparent; }"));
     m_panelImageView = new QLabel(m_panelView);
+    m_panelImageView->setObjectName(QStringLiteral("wbSendPanelImage"));
 
     m_closeButton = new QPushButton(L("关闭"), m_panelView);
     m_closeButton->setStyleSheet(buttonStyle(true));
@@ -162,12 +168,13 @@ void WBSendView::buildViews()
     connect(m_clearTextButton, &QPushButton::clicked, this, [this] { onClearTextButtonTouched(); });
 
     if (!m_contentImage.isNull()) {
+        // The white border lies inside the thumbnail's frame.
         const QSize size = WBPanelGeometry::thumbnailSize(m_contentImage.size());
         m_contentImageView = new QLabel(m_panelView);
         m_contentImageView->setPixmap(QPixmap::fromImage(
-            m_contentImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+            m_contentImage.scaled(size - QSize(10, 10), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
         m_contentImageView->setStyleSheet(QStringLiteral("QLabel { border: 5px solid white; background: white; }"));
-        m_contentImageView->resize(size + QSize(10, 10));
+        m_contentImageView->resize(size);
         auto *imageShadow = new QGraphicsDropShadowEffect(m_contentImageView);
         imageShadow->setColor(QColor(0, 0, 0, 128));
         imageShadow->setOffset(0, 0);
@@ -175,7 +182,7 @@ void WBSendView::buildViews()
         m_contentImageView->setGraphicsEffect(imageShadow);
         m_clearImageButton = new QPushButton(m_panelView);
         m_clearImageButton->setIcon(roundCross(Qt::black, Qt::white));
-        m_clearImageButton->setIconSize(QSize(26, 26));
+        m_clearImageButton->setIconSize(QSize(20, 20));
         m_clearImageButton->setFlat(true);
         m_clearImageButton->setFocusPolicy(Qt::NoFocus);
         m_clearImageButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));

@@ -7,6 +7,7 @@
 
 #include "I18NDriver.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -156,7 +157,7 @@ TEST_F(WBSendViewTest, AnEmptyTextIsNotSentAndAClearedPictureStaysBehind)
     view->emptyTextAlert()->close();
 
     ASSERT_TRUE(view->contentImageView());
-    EXPECT_EQ(view->contentImageView()->size(), QSize(130, 108)); // 120 x 98 inside a 5-point border
+    EXPECT_EQ(view->contentImageView()->size(), QSize(120, 98)); // the white border lies inside
     EXPECT_EQ(view->clearImageButton()->geometry().center(), view->contentImageView()->geometry().topRight());
     QTest::mouseClick(view->clearImageButton(), Qt::LeftButton);
     EXPECT_TRUE(view->contentImage().isNull());
@@ -193,6 +194,28 @@ TEST_F(WBSendViewTest, ThePanelFollowsRotationAndTheKeyboard)
     view->keyboardWillShow();
     EXPECT_EQ(view->contentTextView()->geometry(), QRect(13, 50, 422, 60));
     EXPECT_EQ(view->contentImageView()->geometry().center(), QPoint(224, 155));
+}
+
+// For a look by eye: ZOVA_TEST_SHOTS=<dir> keeps pictures of the panel (both orientations)
+// and of the alert.
+TEST_F(WBSendViewTest, Pictures)
+{
+    const QString shots = qEnvironmentVariable("ZOVA_TEST_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "ZOVA_TEST_SHOTS not set";
+    window.resize(320, 568);
+    window.setStyleSheet(QStringLiteral("background: #dfe3e8;"));
+    open(QStringLiteral("测试 a post with a picture"), picture);
+    settle(200);
+    window.grab().save(QDir(shots).filePath(QStringLiteral("weibo-send-portrait.png")));
+    window.resize(568, 320);
+    settle(200);
+    window.grab().save(QDir(shots).filePath(QStringLiteral("weibo-send-landscape.png")));
+    WBLogInAlertView alert(&window);
+    alert.userIDTextField()->setText(QStringLiteral("me@example.org"));
+    alert.open();
+    settle(200);
+    alert.grab().save(QDir(shots).filePath(QStringLiteral("weibo-login-alert.png")));
 }
 
 TEST_F(WBSendViewTest, EngineRefusalsReachTheDelegate)
