@@ -42,7 +42,7 @@ WBAuthorize::WBAuthorize(const QString &appKey, const QString &appSecret, QObjec
 
 WBAuthorize::~WBAuthorize()
 {
-    dropRequest();
+    WBRequest::drop(m_request);
 }
 
 void WBAuthorize::setPanelFactory(PanelFactory factory)
@@ -90,7 +90,7 @@ void WBAuthorize::requestAccessTokenWithUserID(const QString &userID, const QStr
 
 void WBAuthorize::requestAccessToken(const WBParams &grant)
 {
-    dropRequest();
+    WBRequest::drop(m_request);
     WBParams params{{QStringLiteral("client_id"), m_appKey}, {QStringLiteral("client_secret"), m_appSecret}};
     params += grant;
     m_request = WBRequest::requestWithURL(oauthAddress(QStringLiteral("access_token")), QStringLiteral("POST"),
@@ -99,15 +99,6 @@ void WBAuthorize::requestAccessToken(const WBParams &grant)
     m_request->connect();
 }
 
-void WBAuthorize::dropRequest()
-{
-    if (!m_request)
-        return;
-    m_request->setDelegate(nullptr);
-    m_request->disconnect();
-    m_request->deleteLater();
-    m_request = nullptr;
-}
 
 void WBAuthorize::dismissModalViewController()
 {

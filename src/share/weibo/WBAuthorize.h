@@ -53,7 +53,6 @@ public:
 
 private:
     void requestAccessToken(const WBParams &grant);
-    void dropRequest();
 
     QString m_appKey;
     QString m_appSecret;

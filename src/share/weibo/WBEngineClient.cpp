@@ -36,7 +36,7 @@ WBEngineClient::WBEngineClient(const QString &appKey, const QString &appSecret, 
 
 WBEngineClient::~WBEngineClient()
 {
-    dropRequest();
+    WBRequest::drop(m_request);
     if (m_authorize) {
         m_authorize->setDelegate(nullptr);
         delete m_authorize.data();
@@ -123,49 +123,38 @@ void WBEngineClient::loadRequestWithMethodName(const QString &methodName, const 
             d->engineAuthorizeExpired(this);
         return;
     }
-    dropRequest();
+    WBRequest::drop(m_request);
     m_request = WBRequest::requestWithAccessToken(m_accessToken, apiAddress(methodName), httpMethod, params,
                                                   postDataType, httpHeaderFields, this);
     m_request->setParent(this);
     m_request->connect();
 }
 
-void WBEngineClient::dropRequest()
-{
-    if (!m_request)
-        return;
-    m_request->setDelegate(nullptr);
-    m_request->disconnect();
-    m_request->deleteLater();
-    m_request = nullptr;
-}
 
 void WBEngineClient::sendWeiBoWithText(const QString &text, const QImage &image)
 {
-    WBParams params{{QStringLiteral("status"), text.isNull() ? QString(QLatin1String("")) : text}};
-    if (image.isNull()) {
-        loadRequestWithMethodName(QStringLiteral("statuses/update.json"), QStringLiteral("POST"), params,
-                                  WBRequest::WBPostDataForm, {});
-    } else {
-        params.append({QStringLiteral("pic"), QVariant::fromValue(image)});
-        loadRequestWithMethodName(QStringLiteral("statuses/upload.json"), QStringLiteral("POST"), params,
-                                  WBRequest::WBPostDataMultipart, {});
-    }
+    post({{QStringLiteral("status"), text.isNull() ? QString(QLatin1String("")) : text}}, image);
 }
 
 void WBEngineClient::sendWeiBoWithText(const QString &text, const QImage &image, LocationCoordinate2D coordinate)
 {
-    WBParams params{{QStringLiteral("status"), text.isNull() ? QString(QLatin1String("")) : text},
-                    {QStringLiteral("lat"), degrees(coordinate.latitude)},
-                    {QStringLiteral("long"), degrees(coordinate.longitude)}};
+    post({{QStringLiteral("status"), text.isNull() ? QString(QLatin1String("")) : text},
+          {QStringLiteral("lat"), degrees(coordinate.latitude)},
+          {QStringLiteral("long"), degrees(coordinate.longitude)}},
+         image);
+}
+
+// With a picture a multipart upload, without one a plain status update.
+void WBEngineClient::post(WBParams params, const QImage &image)
+{
     if (image.isNull()) {
         loadRequestWithMethodName(QStringLiteral("statuses/update.json"), QStringLiteral("POST"), params,
                                   WBRequest::WBPostDataForm, {});
-    } else {
-        params.append({QStringLiteral("pic"), QVariant::fromValue(image)});
-        loadRequestWithMethodName(QStringLiteral("statuses/upload.json"), QStringLiteral("POST"), params,
-                                  WBRequest::WBPostDataMultipart, {});
+        return;
     }
+    params.append({QStringLiteral("pic"), QVariant::fromValue(image)});
+    loadRequestWithMethodName(QStringLiteral("statuses/upload.json"), QStringLiteral("POST"), params,
+                              WBRequest::WBPostDataMultipart, {});
 }
 
 void WBEngineClient::followed(const QString &userId)

@@ -74,7 +74,7 @@ public:
 
 private:
     void startLogIn(const QString &userID, const QString &password, bool withPassword);
-    void dropRequest();
+    void post(WBParams params, const QImage &image);
     double now() const;
 
     QString m_appKey;

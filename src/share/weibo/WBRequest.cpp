@@ -202,6 +202,16 @@ void WBRequest::disconnect()
     reply->deleteLater();
 }
 
+void WBRequest::drop(QPointer<WBRequest> &request)
+{
+    if (!request)
+        return;
+    request->setDelegate(nullptr);
+    request->disconnect();
+    request->deleteLater();
+    request = nullptr;
+}
+
 void WBRequest::finished()
 {
     QNetworkReply *reply = m_reply;

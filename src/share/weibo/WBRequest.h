@@ -68,6 +68,8 @@ public:
     void disconnect();
     // The body a POST carries for the body kind.
     QByteArray postBody() const;
+    // How a holder lets go of its request: no delegate, disconnected, deleted later, null.
+    static void drop(QPointer<WBRequest> &request);
 
     // The manager every request uses (not owned); the process's own unless one was set.
     static void setNetworkAccessManager(QNetworkAccessManager *manager);

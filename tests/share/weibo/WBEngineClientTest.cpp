@@ -1,10 +1,6 @@
 #include "WBEngineClient.h"
 #include "WeiboTestSupport.h"
 
-#include "ManualTimerService.h"
-#include "ShareComposerTextView.h"
-#include "UserDefaults.h"
-#include "ZOVAShareController.h"
 
 #include <QUrlQuery>
 
@@ -317,15 +313,7 @@ TEST_F(WBEngineTest, TheComposerPostReachesTheService)
     storeLogin(QStringLiteral("1800000000.000000"));
     WBEngineClient::registerFactory();
     server.setDefaultReply(LoopbackHttpServer::Reply::withStatus(200, "{\"id\":5}"));
-    ManualTimerService timers;
-    auto *composer = new ZOVAShareController;
-    composer->setTimerService(&timers);
-    composer->setTitleIndex(2);
-    QImage shot(32, 26, QImage::Format_RGB32);
-    shot.fill(Qt::darkCyan);
-    composer->setScrapImage(shot);
-    composer->resize(320, 568);
-    composer->loadViewIfNeeded();
+    auto *composer = openWeiboComposer();
     ASSERT_TRUE(composer->weiBoEngine()->isLoggedIn());
     EXPECT_TRUE(panels.empty()); // a stored login opens no panel
     composer->contentHolderTextview()->setText(QStringLiteral("from the composer"));
@@ -336,5 +324,4 @@ TEST_F(WBEngineTest, TheComposerPostReachesTheService)
     EXPECT_TRUE(r.body.contains("from the composer"));
     ASSERT_TRUE(waitFor([&] { return composer->waitintViewContentLabel() && !composer->waitintViewContentLabel()->text().isEmpty(); }));
     delete composer;
-    WBEngine::setFactory({});
 }

@@ -3,7 +3,10 @@
 #include "LoopbackHttpServer.h"
 #include "LoopbackOnlyNetworkAccessManager.h"
 #include "MemorySecretBackend.h"
+#include "ManualTimerService.h"
 #include "SFHFKeychainUtils.h"
+#include "ShareComposerTextView.h"
+#include "ZOVAShareController.h"
 #include "WBRequest.h"
 
 #include <QCoreApplication>
@@ -31,6 +34,7 @@ protected:
     }
     void TearDown() override
     {
+        WBEngine::setFactory({});
         WBRequest::setNetworkAccessManager(nullptr);
         WBRequest::setTimeoutMs(0);
         SFHFKeychainUtils::setBackend(nullptr);
@@ -55,7 +59,24 @@ protected:
         waitFor([] { return false; }, ms);
     }
 
+    // A composer for Weibo (index 2) with a small screenshot, its view loaded.
+    ZOVAShareController *openWeiboComposer(bool show = false)
+    {
+        auto *composer = new ZOVAShareController;
+        composer->setTimerService(&timers);
+        composer->setTitleIndex(2);
+        QImage shot(32, 26, QImage::Format_RGB32);
+        shot.fill(Qt::darkCyan);
+        composer->setScrapImage(shot);
+        composer->resize(320, 568);
+        if (show)
+            composer->show();
+        composer->loadViewIfNeeded();
+        return composer;
+    }
+
     LoopbackHttpServer server;
+    ManualTimerService timers;
     LoopbackOnlyNetworkAccessManager manager;
     std::shared_ptr<MemorySecretBackend> keychain;
 };

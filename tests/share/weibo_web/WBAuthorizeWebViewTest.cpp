@@ -4,17 +4,10 @@
 #include "WBAuthorizeWebView.h"
 #include "WBEngineClient.h"
 
-#include "LoopbackHttpServer.h"
-#include "LoopbackOnlyNetworkAccessManager.h"
-#include "ManualTimerService.h"
-#include "MemorySecretBackend.h"
-#include "SFHFKeychainUtils.h"
-#include "ShareComposerTextView.h"
-#include "ZOVAShareController.h"
+#include "WeiboTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QWebEngineView>
 
@@ -22,49 +15,22 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 const QString kService = QStringLiteral("WB_3085127469_WeiBoServiceName");
 
-class WebPanelTest : public ::testing::Test
+class WebPanelTest : public WeiboServiceFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.listen());
-        qputenv("ZOVA_WEIBO_URL", server.url(QStringLiteral("/2/")).toString().toUtf8());
-        qputenv("ZOVA_WEIBO_OAUTH_URL", server.url(QStringLiteral("/oauth2/")).toString().toUtf8());
+        WeiboServiceFixture::SetUp();
         qputenv("ZOVA_WEIBO_REDIRECT_URI", server.url(QStringLiteral("/cb")).toString().toUtf8());
-        WBRequest::setNetworkAccessManager(&manager);
-        keychain = std::make_shared<MemorySecretBackend>();
-        SFHFKeychainUtils::setBackend(keychain);
         WBEngineClient::registerFactory();
-    }
-    void TearDown() override
-    {
-        WBEngine::setFactory({});
-        WBRequest::setNetworkAccessManager(nullptr);
-        SFHFKeychainUtils::setBackend(nullptr);
     }
     // The panel over the composer's window, once it is there.
     WBAuthorizeWebView *panel(QWidget *window) const { return window->findChild<WBAuthorizeWebView *>(); }
-
-    LoopbackHttpServer server;
-    LoopbackOnlyNetworkAccessManager manager;
-    std::shared_ptr<MemorySecretBackend> keychain;
-    ManualTimerService timers;
 };
+
+constexpr int kWebWaitMs = 30000;
 
 } // namespace
 
@@ -76,17 +42,9 @@ TEST_F(WebPanelTest, TheRedirectsCodeLogsInAndTheComposerPosts)
                    LoopbackHttpServer::Reply::withStatus(200, "{\"access_token\":\"T\",\"uid\":77,\"expires_in\":86400}"));
     server.enqueue(QStringLiteral("/2/statuses/upload.json"), LoopbackHttpServer::Reply::withStatus(200, "{\"id\":1}"));
 
-    auto *composer = new ZOVAShareController;
-    composer->setTimerService(&timers);
-    composer->setTitleIndex(2);
-    QImage shot(32, 26, QImage::Format_RGB32);
-    shot.fill(Qt::darkCyan);
-    composer->setScrapImage(shot);
-    composer->resize(320, 568);
-    composer->show();
-    composer->loadViewIfNeeded();
+    auto *composer = openWeiboComposer(true);
 
-    ASSERT_TRUE(waitFor([&] { return composer->weiBoEngine()->isLoggedIn(); }));
+    ASSERT_TRUE(waitFor([&] { return composer->weiBoEngine()->isLoggedIn(); }, kWebWaitMs));
     const auto token = keychain->item(kService, QStringLiteral("WeiBoAccessToken"));
     ASSERT_TRUE(token && token->data);
     EXPECT_EQ(*token->data, QByteArray("T"));
@@ -97,7 +55,7 @@ TEST_F(WebPanelTest, TheRedirectsCodeLogsInAndTheComposerPosts)
     ASSERT_EQ(exchanges.size(), 1);
     EXPECT_TRUE(exchanges[0].body.endsWith("&code=abc")) << exchanges[0].body.toStdString();
     // The panel went away with the code.
-    ASSERT_TRUE(waitFor([&] { return panel(composer) == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return panel(composer) == nullptr; }, kWebWaitMs));
 
     composer->contentHolderTextview()->setText(QStringLiteral("end to end"));
     composer->sendButtonAction();
@@ -106,7 +64,7 @@ TEST_F(WebPanelTest, TheRedirectsCodeLogsInAndTheComposerPosts)
             if (r.path == QLatin1String("/2/statuses/upload.json"))
                 return true;
         return false;
-    }));
+    }, kWebWaitMs));
     delete composer;
 }
 
@@ -118,24 +76,19 @@ TEST_F(WebPanelTest, CancelEndsTheLoginWithoutARequest)
              "<button>Allow</button></body></html>");
     page.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
     server.enqueue(QStringLiteral("/oauth2/authorize"), page);
-    auto *composer = new ZOVAShareController;
-    composer->setTimerService(&timers);
-    composer->setTitleIndex(2);
-    composer->resize(320, 568);
-    composer->show();
-    composer->loadViewIfNeeded();
-    ASSERT_TRUE(waitFor([&] { return panel(composer) && !panel(composer)->isLoading() && server.requestCount() >= 1; }));
+    auto *composer = openWeiboComposer(true);
+    ASSERT_TRUE(waitFor([&] { return panel(composer) && !panel(composer)->isLoading() && server.requestCount() >= 1; }, kWebWaitMs));
     WBAuthorizeWebView *p = panel(composer);
     EXPECT_EQ(p->panelView()->size(), QSize(300, 440));
     EXPECT_EQ(p->webView()->size(), QSize(280, 420));
     // For a look by eye: ZOVA_TEST_SHOTS=<dir> keeps a picture of the panel.
     const QString shots = qEnvironmentVariable("ZOVA_TEST_SHOTS");
     if (!shots.isEmpty()) {
-        waitFor([] { return false; }, 1500);
+        settle(1500);
         composer->window()->grab().save(QDir(shots).filePath(QStringLiteral("weibo-authorize.png")));
     }
     p->cancelButton()->click();
-    ASSERT_TRUE(waitFor([&] { return panel(composer) == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return panel(composer) == nullptr; }, kWebWaitMs));
     EXPECT_FALSE(composer->weiBoEngine()->isLoggedIn());
     for (const auto &r : server.requests()) // the page itself (and perhaps its icon), no exchange
         EXPECT_NE(r.path, QStringLiteral("/oauth2/access_token"));
