@@ -1,5 +1,6 @@
 #include "WBAuthorizeWebView.h"
 
+#include "I18NDriver.h"
 #include "Logging.h"
 #include "WBPanelGeometry.h"
 
@@ -86,7 +87,7 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
     m_toolbar->setObjectName(QStringLiteral("wbAuthorizeToolbar"));
     m_toolbar->setAttribute(Qt::WA_StyledBackground);
     m_toolbar->setStyleSheet(QStringLiteral("#wbAuthorizeToolbar { background: black; }"));
-    m_cancelButton = new QPushButton(tr("Cancel"), m_toolbar);
+    m_cancelButton = new QPushButton(I18NDriver::defaultDriver().getString(QStringLiteral("Cancel_Title")), m_toolbar);
     m_cancelButton->setObjectName(QStringLiteral("wbAuthorizeCancel"));
     m_cancelButton->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: #3a3a3c; border: 1px solid #5a5a5e; border-radius: 5px;"
