@@ -29,6 +29,7 @@
 #include "HistoryRegistration.h"
 #include "MoreRegistration.h"
 #include "MainViewController.h"
+#include "WeiboPanelDemo.h"
 void registerShareServices(); // ShareRegistration.cpp
 #endif
 
@@ -210,6 +211,9 @@ void AppDelegate::buildMenus()
     developer->addAction(QStringLiteral("&Chart gallery"), this, [this] { showChartGallery(); });
     developer->addAction(QStringLiteral("&Stand-alone alarm editor"), this, [this] { showStandaloneAlarmEditor(m_host.data()); });
     developer->addAction(QStringLiteral("&Intro video"), this, [this] { showIntroVideo(m_host.data()); });
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    developer->addAction(QStringLiteral("&Weibo panel"), this, [this] { showWeiboPanelDemo(m_window); });
+#endif
 }
 
 void AppDelegate::rotate()

@@ -1,0 +1,63 @@
+#include "KeychainTwitterService.h"
+
+#include "Logging.h"
+#include "SFHFKeychainUtils.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUuid>
+
+std::optional<OAuth1Signer::Credentials> KeychainTwitterService::credentials()
+{
+    const QString service = QString::fromLatin1(kServiceName);
+    OAuth1Signer::Credentials c{SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("consumer_key"), service),
+                                SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("consumer_secret"), service),
+                                SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("token"), service),
+                                SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("token_secret"), service)};
+    if (c.consumerKey.isEmpty() || c.consumerSecret.isEmpty() || c.token.isEmpty() || c.tokenSecret.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+QNetworkAccessManager *KeychainTwitterService::manager()
+{
+    if (m_manager)
+        return m_manager;
+    static QNetworkAccessManager *own = new QNetworkAccessManager;
+    return own;
+}
+
+void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler handler)
+{
+    const auto account = credentials();
+    if (!account) {
+        qCWarning(lcShare) << "tweet dropped: no Twitter account in the keychain";
+        return;
+    }
+    // A fresh random boundary per tweet; one that turns up in a part would cut it short.
+    QByteArray boundary;
+    QByteArray body;
+    do {
+        boundary = "zova-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        body = request.multipartBody(boundary);
+    } while (std::any_of(request.fields.cbegin(), request.fields.cend(),
+                         [&](const TwitterRequest::Field &f) { return f.data.contains(boundary); }));
+
+    const QString nonce = QUuid::createUuid().toString(QUuid::Id128);
+    const qint64 timestamp = QDateTime::currentSecsSinceEpoch();
+    QNetworkRequest http(request.url);
+    http.setRawHeader("Authorization",
+                      OAuth1Signer::authorizationHeader(request.method, request.url, *account, nonce, timestamp));
+    http.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    http.setTransferTimeout(kTimeoutMs);
+    QNetworkReply *reply = manager()->sendCustomRequest(http, request.method.toLatin1(), body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handler] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            qCWarning(lcShare) << "tweet failed:" << reply->errorString();
+        if (handler)
+            handler(status.isValid() ? status.toInt() : 0, reply->readAll());
+    });
+}

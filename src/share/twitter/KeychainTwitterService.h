@@ -1,0 +1,33 @@
+#pragma once
+
+#include "OAuth1Signer.h"
+#include "TwitterService.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Tweets through a small OAuth 1.0a client. The account is four keychain items under the
+// service "ZOVA_Twitter" (accounts "consumer_key", "consumer_secret", "token",
+// "token_secret"), put in with `zova-keychain set ZOVA_Twitter <account>`; without all four
+// nothing can be sent. Only the oauth pairs are signed: the body is multipart.
+class KeychainTwitterService : public TwitterService
+{
+public:
+    static constexpr const char *kServiceName = "ZOVA_Twitter";
+    static constexpr int kTimeoutMs = 180000;
+
+    bool canSend() const override { return credentials().has_value(); }
+    void post(const TwitterRequest &request, ReplyHandler handler) override;
+
+    // The four items, or none when one is missing or empty.
+    static std::optional<OAuth1Signer::Credentials> credentials();
+    // Tests hand in a loopback-only manager (not owned); otherwise the process's own.
+    void setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
+
+private:
+    QNetworkAccessManager *manager();
+    QPointer<QNetworkAccessManager> m_manager;
+};
