@@ -84,6 +84,8 @@ void scheduleScreenshot(AppDelegate &delegate, const QString &path, double secon
 
 int main(int argc, char **argv)
 {
+    // The sharing web dialogs' engine needs this before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QString name = Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
     QCoreApplication::setApplicationName(name.isEmpty() ? QStringLiteral("ZOVA Meter") : name);
