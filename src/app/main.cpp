@@ -1,4 +1,5 @@
 // zova: the ZOVA Meter application.
+#include "FBWebProfile.h"
 #include "AlertDialogPresenter.h"
 #include "AppStyle.h"
 #include "AppDelegate.h"
@@ -85,6 +86,7 @@ void scheduleScreenshot(AppDelegate &delegate, const QString &path, double secon
 int main(int argc, char **argv)
 {
     // The sharing web dialogs' engine needs this before the application object exists.
+    FBWebProfile::registerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QString name = Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();

@@ -105,8 +105,8 @@ FBDialog::FBDialog(const QString &serverUrl, const FBParams &params, const QRect
     m_webView->setPage(m_page);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &FBDialog::loadingChanged);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString &t) {
-        // The page's own title replaces the default once it has one (not its bare address).
-        if (!t.isEmpty() && QUrl(t).scheme().isEmpty())
+        // The page's own title replaces the default; the engine's stand-in (the address) does not.
+        if (!t.isEmpty() && !m_page->url().toString().contains(t))
             setTitle(t);
     });
 
@@ -116,6 +116,8 @@ FBDialog::FBDialog(const QString &serverUrl, const FBParams &params, const QRect
 
 FBDialog::~FBDialog()
 {
+    if (m_background)
+        m_background->deleteLater();
     // The page must go before the profile it belongs to, and before its view.
     m_webView->setPage(nullptr);
     delete m_page;
@@ -157,6 +159,12 @@ void FBDialog::show()
         }
     }
     if (m_window) {
+        m_background = new QWidget(m_window);
+        m_background->setObjectName(QStringLiteral("FBDialogBackground"));
+        m_background->setAttribute(Qt::WA_StyledBackground);
+        m_background->setStyleSheet(QStringLiteral("#FBDialogBackground { background: rgba(0, 0, 0, 90); }"));
+        m_background->setGeometry(m_window->rect());
+        m_background->show();
         setParent(m_window);
         // The panel keeps its frame's size but stays inside the window, centred across it.
         QRect r = m_frame;
@@ -211,6 +219,7 @@ bool FBDialog::shouldStartLoad(const QUrl &url, bool followedLink)
     if (m_dismissed)
         return false;
     const Navigation n = decide(url, followedLink, m_loadingURL);
+    qCDebug(lcShare) << "Facebook dialog navigation" << url.scheme() << url.host() << url.path() << "->" << n.kind;
     switch (n.kind) {
     case Navigation::Load:
         return true;
@@ -239,6 +248,7 @@ bool FBDialog::shouldStartLoad(const QUrl &url, bool followedLink)
 
 void FBDialog::loadingChanged(const QWebEngineLoadingInfo &info)
 {
+    qCDebug(lcShare) << "Facebook dialog load" << info.status() << info.errorCode() << info.url().path();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
         m_spinner->stopAnimating();
         return;
@@ -300,5 +310,7 @@ void FBDialog::dismiss()
     m_dismissed = true;
     m_loadingURL.clear();
     hide();
+    if (m_background)
+        m_background->deleteLater();
     deleteLater();
 }

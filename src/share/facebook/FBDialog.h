@@ -4,6 +4,7 @@
 #include "FBParams.h"
 #include "WeakDelegate.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QUrl>
 #include <QWidget>
@@ -75,5 +76,6 @@ private:
     QWebEngineView *m_webView = nullptr;
     FBDialogPage *m_page = nullptr;
     FBSpinner *m_spinner = nullptr;
+    QPointer<QWidget> m_background; // dims the window and takes its clicks while shown
     bool m_dismissed = false;
 };

@@ -6,6 +6,29 @@
 #include <QDir>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace {
+// Nothing of the private scheme ever loads: a request that got past the navigation check is
+// refused here.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+} // namespace
+
+void FBWebProfile::registerSchemes()
+{
+    if (QWebEngineUrlScheme::schemeByName("fbconnect").name().isEmpty()) {
+        QWebEngineUrlScheme scheme("fbconnect");
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+}
 
 FBWebProfile &FBWebProfile::instance()
 {
@@ -21,6 +44,8 @@ FBWebProfile::FBWebProfile()
     m_profile = new QWebEngineProfile(QStringLiteral("zova-share"), this);
     m_profile->setPersistentStoragePath(path);
     m_profile->setCachePath(path + QStringLiteral("/Cache"));
+    if (!QWebEngineUrlScheme::schemeByName("fbconnect").name().isEmpty())
+        m_profile->installUrlSchemeHandler("fbconnect", new RefusingSchemeHandler(this));
     QWebEngineCookieStore *store = m_profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie &c) {
         for (QNetworkCookie &known : m_cookies) {

@@ -16,6 +16,10 @@ class FBWebProfile : public QObject
     Q_OBJECT
 public:
     static FBWebProfile &instance();
+    // Makes the dialogs' private "fbconnect" scheme known to the engine, so that a redirect to
+    // it reaches the dialog's navigation check instead of being dropped as unknown. Must run
+    // before the application object is made.
+    static void registerSchemes();
     QWebEngineProfile *profile() const { return m_profile; }
 
     // Deletes every cookie that applies to `host` (its own and its parent domains' cookies),
