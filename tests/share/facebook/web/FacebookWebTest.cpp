@@ -9,9 +9,7 @@
 #include "Facebook.h"
 #include "FacebookFacade.h"
 
-#include "LoopbackHttpServer.h"
-#include "LoopbackOnlyNetworkAccessManager.h"
-#include "TestHome.h"
+#include "FacebookTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,18 +36,13 @@ struct RecordingDelegate : ZPRFacebookDelegate
     }
 };
 
-class FacebookWebTest : public ::testing::Test
+class FacebookWebTest : public FacebookServerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.listen());
-        const QString base = server.baseUrl().toString();
-        qputenv("ZOVA_GRAPH_URL", (base + QStringLiteral("/")).toUtf8());
-        qputenv("ZOVA_REST_URL", (base + QStringLiteral("/method/")).toUtf8());
-        qputenv("ZOVA_FACEBOOK_DIALOG_URL", (base + QStringLiteral("/dialog/")).toUtf8());
-        qputenv("ZOVA_FACEBOOK_LOGIN_URL", (base + QStringLiteral("/")).toUtf8());
-        FBRequest::setNetworkAccessManager(&nam);
+        FacebookServerTest::SetUp();
+        FBRequest::setTimeout(std::chrono::milliseconds(10000));
         FBDialog::setUrlOpener([this](const QUrl &url) {
             opened << url;
             return true;
@@ -61,14 +54,9 @@ protected:
     void TearDown() override
     {
         FBDialog::setUrlOpener({});
-        FBRequest::setNetworkAccessManager(nullptr);
-        for (const char *name : {"ZOVA_GRAPH_URL", "ZOVA_REST_URL", "ZOVA_FACEBOOK_DIALOG_URL", "ZOVA_FACEBOOK_LOGIN_URL"})
-            qunsetenv(name);
+        FacebookServerTest::TearDown();
     }
 
-    TestHome home;
-    LoopbackHttpServer server;
-    LoopbackOnlyNetworkAccessManager nam;
     QList<QUrl> opened;
     QWidget window;
 };
