@@ -124,6 +124,28 @@ TEST_F(FacebookWebTest, PanelShowsThePageUnderItsHeaderAndTheCloseButtonCancels)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheCancel)
+{
+    struct LoginDelegate : FBLoginDialogDelegate
+    {
+        QStringList events;
+        void fbDialogLogin(const QString &token, const std::optional<QDateTime> &) override { events << token; }
+        void fbDialogNotLogin(bool cancelled) override { events << (cancelled ? QStringLiteral("cancel") : QStringLiteral("fail")); }
+    } delegate;
+    const QUrl gone = server.url(QStringLiteral("/dialog/oauth"));
+    server.close(); // nothing listens there any more
+    auto *dialog = new FBLoginDialog(gone.toString(), {}, ZPRFacebook::loginPanelFrame(), &delegate, &window);
+    QPointer<FBDialog> guard(dialog);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.events.isEmpty(); }, 30000));
+    EXPECT_EQ(delegate.events, QStringList{QStringLiteral("fail")});
+    QTest::qWait(50);
+    ASSERT_FALSE(guard.isNull()); // the dialog stays for the person to read and close
+    dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
+    EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("fail"), QStringLiteral("cancel")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
