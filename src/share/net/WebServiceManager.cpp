@@ -21,20 +21,21 @@ WebServiceManager::~WebServiceManager()
 }
 
 namespace {
-// Counts the operation out when it ends, however it ends.
+// Counts the operation out when it ends, however it ends, and hides the indicator once the
+// queue is empty (requests ending together each still saw the others).
 class CountedRequest : public QRunnable
 {
 public:
-    CountedRequest(WSHttpRequest *request, std::atomic<int> &count) : m_request(request), m_count(count) {}
+    CountedRequest(WSHttpRequest *request, WebServiceManager &manager) : m_request(request), m_manager(manager) {}
     void run() override
     {
         m_request->run();
-        --m_count;
+        m_manager.operationEnded();
     }
 
 private:
     WSHttpRequest *m_request;
-    std::atomic<int> &m_count;
+    WebServiceManager &m_manager;
 };
 } // namespace
 
@@ -42,7 +43,13 @@ void WebServiceManager::addNetworkRequest(WSHttpRequest *request)
 {
     ++m_operations;
     m_indicator = true;
-    m_pool.start(new CountedRequest(request, m_operations));
+    m_pool.start(new CountedRequest(request, *this));
+}
+
+void WebServiceManager::operationEnded()
+{
+    --m_operations;
+    setNetworkActivityIndicatorHidden(0);
 }
 
 void WebServiceManager::setNetworkActivityIndicatorHidden(int n)

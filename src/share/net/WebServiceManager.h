@@ -22,11 +22,12 @@ public:
     bool networkActivityIndicatorVisible() const { return m_indicator; }
     QThreadPool *operationQueue() { return &m_pool; }
 
+    void operationEnded(); // called by the queue's worker as each operation ends
+
 private:
     QThreadPool m_pool;
     std::atomic<int> m_operations{0};
     std::atomic<bool> m_indicator{false};
-    friend class WSHttpRequest;
 };
 
 // True when the internet connection is reachable (status 1 or 2).
