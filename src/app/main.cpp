@@ -1,4 +1,5 @@
 // zova: the ZOVA Meter application.
+#include "FBWebProfile.h"
 #include "AlertDialogPresenter.h"
 #include "AppStyle.h"
 #include "AppDelegate.h"
@@ -84,7 +85,9 @@ void scheduleScreenshot(AppDelegate &delegate, const QString &path, double secon
 
 int main(int argc, char **argv)
 {
-    // The web engine (the Weibo authorize panel) shares GL contexts; set before the app exists.
+    // The sharing web panels' engine (Facebook and Weibo) needs these before the application
+    // object exists.
+    FBWebProfile::registerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QString name = Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();

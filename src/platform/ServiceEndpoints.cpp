@@ -44,6 +44,11 @@ QUrl ServiceEndpoints::rest() const
     return address(QStringLiteral("rest_url"), QStringLiteral("https://api.facebook.com/method/"));
 }
 
+QUrl ServiceEndpoints::facebookLogin() const
+{
+    return address(QStringLiteral("facebook_login_url"), QStringLiteral("https://m.facebook.com/"));
+}
+
 QUrl ServiceEndpoints::weibo() const
 {
     return address(QStringLiteral("weibo_url"), QStringLiteral("https://api.weibo.com/2/"));

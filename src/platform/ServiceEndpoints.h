@@ -14,6 +14,8 @@ class UserDefaults;
 //   graph             graph_url             ZOVA_GRAPH_URL              public Graph base
 //   facebookDialog    facebook_dialog_url   ZOVA_FACEBOOK_DIALOG_URL    public dialog base
 //   rest              rest_url              ZOVA_REST_URL               public REST base
+//   facebookLogin     facebook_login_url    ZOVA_FACEBOOK_LOGIN_URL     public login page host
+//                     (only its host is used: logout deletes that host's cookies)
 //   weibo             weibo_url             ZOVA_WEIBO_URL              public API base
 //   weiboOauth        weibo_oauth_url       ZOVA_WEIBO_OAUTH_URL        public OAuth base
 //   twitter           twitter_url           ZOVA_TWITTER_URL            public upload base
@@ -33,6 +35,7 @@ public:
     QUrl graph() const;
     QUrl facebookDialog() const;
     QUrl rest() const;
+    QUrl facebookLogin() const;
     QUrl weibo() const;
     QUrl weiboOauth() const;
     QUrl twitter() const;

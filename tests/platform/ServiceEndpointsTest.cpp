@@ -17,6 +17,8 @@ TEST(ServiceEndpoints, EnvironmentThenSettingsThenNone)
     qunsetenv("ZOVA_ANALYTICS_URL");
     qunsetenv("ZOVA_GRAPH_URL");
     qunsetenv("ZOVA_GEOCODER_URL");
+    qunsetenv("ZOVA_FACEBOOK_DIALOG_URL");
+    qunsetenv("ZOVA_FACEBOOK_LOGIN_URL");
     EXPECT_TRUE(endpoints.analytics().isEmpty());
     EXPECT_TRUE(endpoints.geocoder().isEmpty());
     // The sharing services fall back to their public addresses.
@@ -48,7 +50,9 @@ TEST(ServiceEndpoints, EnvironmentThenSettingsThenNone)
         std::function<QUrl()> get;
     } others[] = {{"graph_url", [&] { return endpoints.graph(); }},     {"rest_url", [&] { return endpoints.rest(); }},
                   {"weibo_url", [&] { return endpoints.weibo(); }},     {"twitter_url", [&] { return endpoints.twitter(); }},
-                  {"geocoder_url", [&] { return endpoints.geocoder(); }}};
+                  {"geocoder_url", [&] { return endpoints.geocoder(); }},
+                  {"facebook_dialog_url", [&] { return endpoints.facebookDialog(); }},
+                  {"facebook_login_url", [&] { return endpoints.facebookLogin(); }}};
     for (const auto &c : others) {
         settings.setString(c.key, "https://127.0.0.1:9/base");
         EXPECT_EQ(c.get().toString(), "https://127.0.0.1:9/base") << c.key.toStdString();

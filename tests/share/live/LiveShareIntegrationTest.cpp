@@ -1,4 +1,5 @@
 #include "ActionSheet.h"
+#include "Facebook.h"
 #include "Alert.h"
 #include "LiveSupport.h"
 #include "MainScreen.h"
@@ -30,6 +31,12 @@ TEST(LiveShareIntegration, ShareButtonOverTheRealServices)
         sheets << r;
         return press;
     });
+    // The real Facebook client, with its login panel shown to the test instead of a web engine.
+    QStringList loginPages;
+    Facebook::setLoginPresenter([&](const QString &url, const FBParams &, const QRect &, FBLoginDialogDelegate *) {
+        loginPages << url;
+    });
+    qputenv("ZOVA_FACEBOOK_DIALOG_URL", "http://127.0.0.1:9/dialog/");
     ShareServicesImpl services;
     ShareServices::setInstance(&services);
     UserDefaults::standardUserDefaults().setString(QStringLiteral("probe_host_2"), QStringLiteral("localhost"));
@@ -67,6 +74,9 @@ TEST(LiveShareIntegration, ShareButtonOverTheRealServices)
         EXPECT_EQ(composer->titleIndex(), code - 1);
         host.dismissScreen(false);
     }
+    EXPECT_EQ(loginPages, QStringList{QStringLiteral("http://127.0.0.1:9/dialog/oauth")}); // the Facebook composer logs in
+    Facebook::setLoginPresenter({});
+    qunsetenv("ZOVA_FACEBOOK_DIALOG_URL");
     Alert::setAnswerer({});
     ActionSheet::setAnswerer({});
     ShareServices::setInstance(nullptr);

@@ -5,15 +5,15 @@
 #include <QRect>
 #include <QString>
 
-// The one object through which screens use Facebook. Until a client is registered the
-// shared facade is a stand-in whose every login fails (reported, never silent).
+// The one object through which screens use Facebook: the shared facade is the app's own
+// client (FacebookFacade) unless a test registers another.
 class ZPRFacebook
 {
 public:
     virtual ~ZPRFacebook() = default;
 
     static ZPRFacebook *sharedController();
-    // Registers the facade the app uses (not owned); nullptr brings back the stand-in.
+    // Registers the facade the app uses (not owned); nullptr brings back the client.
     static void setSharedController(ZPRFacebook *facade);
 
     // Re-initialises with a new session holding no token; the panel goes in `frame`.

@@ -1,0 +1,175 @@
+#include "WSHttpRequest.h"
+
+#include "Logging.h"
+#include "WebServiceManager.h"
+
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+const QString WSHttpRequestErrorDomain = QStringLiteral("WSHttpRequestErrorDomain");
+
+namespace {
+std::atomic<qint64> g_getTimeoutMs{60000};
+QMutex g_sslLock;
+std::optional<QSslConfiguration> g_ssl;
+
+ShareError requestError(int code, const QString &description = QString())
+{
+    return ShareError{WSHttpRequestErrorDomain, code, description, nullptr};
+}
+} // namespace
+
+void WSHttpRequest::setGetTimeout(std::chrono::milliseconds timeout)
+{
+    g_getTimeoutMs = timeout.count();
+}
+
+void WSHttpRequest::setSslConfiguration(const std::optional<QSslConfiguration> &configuration)
+{
+    QMutexLocker lock(&g_sslLock);
+    g_ssl = configuration;
+}
+
+WSHttpRequest::WSHttpRequest()
+{
+    setAutoDelete(false);
+}
+
+WSHttpRequest *WSHttpRequest::requestWithKey(const QString &key, const QString &url, const std::optional<QByteArray> &parameter,
+                                             double timeout, WSHttpRequestDelegate *delegate)
+{
+    auto *r = new WSHttpRequest;
+    r->m_key = key;
+    r->m_url = url;
+    r->m_parameter = parameter;
+    r->m_timeout = timeout;
+    r->m_delegate = delegate;
+    return r;
+}
+
+WSHttpRequest *WSHttpRequest::requestWithBaseURL(const QString &url, WSHttpRequestDelegate *delegate)
+{
+    return requestWithKey(QString(), url, std::nullopt, 30.0, delegate);
+}
+
+QByteArray WSHttpRequest::responseData() const
+{
+    QMutexLocker lock(&m_dataLock);
+    return m_responseData;
+}
+
+bool WSHttpRequest::isAvailableURL(const QString &url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.scheme().isEmpty())
+        return false;
+    // Something must follow "scheme:".
+    return url.size() > u.scheme().size() + 1;
+}
+
+void WSHttpRequest::run()
+{
+    if (!hasAvailableNetwork()) {
+        finishLoadingWithError(requestError(2, QStringLiteral("no network")));
+        return;
+    }
+    initializeConnection();
+}
+
+void WSHttpRequest::initializeConnection()
+{
+    if (!isAvailableURL(m_url)) {
+        finishLoadingWithError(requestError(1, QStringLiteral("not a usable address")));
+        return;
+    }
+    // Made here, in the worker, so that its replies belong to this thread's event loop.
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(m_url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, m_contentType);
+    if (!m_acceptType.isEmpty())
+        request.setRawHeader("Accept", m_acceptType.toUtf8());
+    {
+        QMutexLocker lock(&g_sslLock);
+        if (g_ssl)
+            request.setSslConfiguration(*g_ssl);
+    }
+    QEventLoop loop;
+    QTimer postTimer;
+    postTimer.setSingleShot(true);
+    QTimer cancelPoll;
+    cancelPoll.setInterval(20);
+
+    QNetworkReply *reply = nullptr;
+    if (m_parameter) {
+        reply = manager.post(request, *m_parameter);
+        postTimer.start(std::chrono::milliseconds(qint64(m_timeout * 1000)));
+    } else {
+        request.setTransferTimeout(int(g_getTimeoutMs.load()));
+        reply = manager.get(request);
+    }
+    m_isCompleted = false;
+
+    auto finish = [&](const std::optional<ShareError> &error) {
+        if (m_isCompleted)
+            return;
+        postTimer.stop();
+        cancelPoll.stop();
+        finishLoadingWithError(error);
+        reply->disconnect();
+        reply->abort();
+        loop.quit();
+    };
+    QObject::connect(&postTimer, &QTimer::timeout, &loop, [&] { finish(requestError(3, QStringLiteral("timed out"))); });
+    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+        if (m_cancelled)
+            finish(requestError(4, QStringLiteral("cancelled")));
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        postTimer.stop();
+        const int code = status.toInt();
+        if (code / 100 != 2 && !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+            finish(requestError(code, QStringLiteral("HTTP status %1").arg(code)));
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        QMutexLocker lock(&m_dataLock);
+        m_responseData += reply->readAll();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError
+            || (reply->error() != QNetworkReply::NoError && status.toInt() / 100 == 2)) {
+            // Keeps the connection error's own text; its number is 5 whatever it was.
+            qCWarning(lcShare) << "HTTP request failed:" << reply->errorString();
+            finish(ShareError{QStringLiteral("QNetworkReply"), 5, reply->errorString(), nullptr});
+            return;
+        }
+        if (status.toInt() / 100 != 2) {
+            finish(requestError(status.toInt(), QStringLiteral("HTTP status %1").arg(status.toInt())));
+            return;
+        }
+        finish(std::nullopt);
+    });
+    cancelPoll.start();
+    if (m_cancelled)
+        finish(requestError(4, QStringLiteral("cancelled")));
+    if (!m_isCompleted)
+        loop.exec();
+    reply->deleteLater();
+}
+
+void WSHttpRequest::finishLoadingWithError(const std::optional<ShareError> &error)
+{
+    WebServiceManager::defaultManager().setNetworkActivityIndicatorHidden(1);
+    m_status = error ? error->code : kSucceeded;
+    if (m_delegate)
+        m_delegate->httpRequestDidFinishLoadingWithError(this, error);
+    m_isCompleted = true;
+}
