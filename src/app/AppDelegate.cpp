@@ -27,6 +27,7 @@
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
+#include "ProjectsRegistration.h"
 #include "MainViewController.h"
 void registerShareServices(); // ShareRegistration.cpp
 #endif
@@ -180,6 +181,7 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     registerHistoryScreens();
+    registerProjectsScreens();
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerToolsAndSettingsScreens();
     registerShareServices();

@@ -1,0 +1,148 @@
+#include "ZOVAEngineerRecordPanel.h"
+
+#include "BrowseText.h"
+#include "ImageButton.h"
+#include "LiveSupport.h"
+#include "ReturnEndsEditing.h"
+#include "UIPlaceHolderTextView.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+
+namespace {
+QString fieldStyle()
+{
+    return QStringLiteral("background: #141a22; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
+                          " padding: 3px 6px; font-size: 14px;");
+}
+
+QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, bool primary)
+{
+    auto *b = new QPushButton(title, parent);
+    b->setGeometry(frame);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(primary ? QStringLiteral("QPushButton { background: #4fd1cb; color: #141a22; border: none;"
+                                              " border-radius: 8px; font-size: 15px; font-weight: bold; }"
+                                              "QPushButton:pressed { background: #38b8b2; }")
+                             : QStringLiteral("QPushButton { background: #2c3846; color: #e8edf2; border: none;"
+                                              " border-radius: 8px; font-size: 15px; }"
+                                              "QPushButton:pressed { background: #3a4656; }"));
+    return b;
+}
+} // namespace
+
+ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
+    : QWidget(cover), m_effect(new QGraphicsOpacityEffect(this)), m_fade(new QPropertyAnimation(m_effect, "opacity", this))
+{
+    setObjectName(QStringLiteral("addEngRecoView"));
+    m_effect->setOpacity(0.0);
+    setGraphicsEffect(m_effect);
+    m_fade->setDuration(300);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_open)
+            hide();
+    });
+
+    addEngContainView = new QWidget(this);
+    addEngContainView->setObjectName(QStringLiteral("addEngContainView"));
+    addEngContainView->setStyleSheet(QStringLiteral(
+        "QWidget#addEngContainView { background: #1c2430; border: 1px solid #2c3846; border-radius: 12px; }"));
+    addEngContainView->setAttribute(Qt::WA_StyledBackground);
+    placeContent(false);
+
+    addEngReTitleView = new QLabel(localized("MAIN_ADD_VIEW_TITLE"), addEngContainView);
+    addEngReTitleView->setGeometry(0, 12, 300, 24);
+    addEngReTitleView->setAlignment(Qt::AlignCenter);
+    addEngReTitleView->setStyleSheet(QStringLiteral("color: #e8edf2; font-size: 17px; font-weight: bold;"));
+    addEngReNameTitleView = new QLabel(localized("MAIN_ADD_VIEW_NAME"), addEngContainView);
+    addEngReNameTitleView->setGeometry(16, 48, 60, 30);
+    addEngReNameTitleView->setStyleSheet(QStringLiteral("color: #a5b4c4; font-size: 14px; font-weight: bold;"));
+    newRecordNameTextField = new QLineEdit(addEngContainView);
+    newRecordNameTextField->setObjectName(QStringLiteral("newRecordNameTextField"));
+    newRecordNameTextField->setGeometry(76, 48, 208, 30);
+    newRecordNameTextField->setPlaceholderText(localized("Main_record_name"));
+    newRecordNameTextField->setStyleSheet(fieldStyle());
+    newRecordIntroductionView = new UIPlaceHolderTextView(addEngContainView);
+    newRecordIntroductionView->setObjectName(QStringLiteral("newRecordIntroductionView"));
+    newRecordIntroductionView->setGeometry(16, 88, 180, 112);
+    newRecordIntroductionView->setStyleSheet(fieldStyle());
+    newRecordIntroductionView->setPlaceholder(localized("Main_Msg_Add_Content"));
+    addEngRecImageBtn = new ImageButton(addEngContainView);
+    addEngRecImageBtn->setObjectName(QStringLiteral("addEngRecImageBtn"));
+    addEngRecImageBtn->setGeometry(204, 88, 80, 80);
+    resetPhotoButton();
+    addEngCancelButton = button(localized("MAIN_ADD_VIEW_CANCEL"), addEngContainView, QRect(16, 214, 128, 40), false);
+    addEngReSaveButton = button(localized("MAIN_ADD_VIEW_ADD"), addEngContainView, QRect(156, 214, 128, 40), true);
+
+    connect(newRecordNameTextField, &QLineEdit::returnPressed, this, [this] {
+        newRecordNameTextField->clearFocus();
+        placeContent(false);
+    });
+    ReturnEndsEditing::install(newRecordIntroductionView);
+    newRecordNameTextField->installEventFilter(this);
+    newRecordIntroductionView->installEventFilter(this);
+    if (cover)
+        cover->installEventFilter(this);
+    hide();
+}
+
+void ZOVAEngineerRecordPanel::placeContent(bool editing)
+{
+    addEngContainView->setGeometry(10, editing ? 10 : 60, 300, 270);
+}
+
+void ZOVAEngineerRecordPanel::resetPhotoButton()
+{
+    addEngRecImageBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("Engineer_Add_Button_Img")));
+}
+
+void ZOVAEngineerRecordPanel::open()
+{
+    m_open = true;
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    fadeTo(1.0);
+}
+
+void ZOVAEngineerRecordPanel::close()
+{
+    m_open = false;
+    newRecordNameTextField->clearFocus();
+    newRecordIntroductionView->clearFocus();
+    placeContent(false);
+    fadeTo(0.0);
+}
+
+void ZOVAEngineerRecordPanel::fadeTo(qreal opacity)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_effect->opacity());
+    m_fade->setEndValue(opacity);
+    m_fade->start();
+}
+
+bool ZOVAEngineerRecordPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    else if (watched == parentWidget())
+        return false;
+    else if (event->type() == QEvent::FocusIn)
+        placeContent(true);
+    else if (event->type() == QEvent::FocusOut && !newRecordNameTextField->hasFocus()
+             && !newRecordIntroductionView->hasFocus())
+        placeContent(false);
+    return false;
+}
+
+void ZOVAEngineerRecordPanel::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor(8, 12, 18, 215));
+}
