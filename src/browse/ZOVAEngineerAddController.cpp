@@ -17,10 +17,12 @@
 #include <QLineEdit>
 
 namespace {
-QString fieldStyle()
+// Scoped to the field's own class, so the hint label inside a text view keeps no frame.
+QString fieldStyle(const char *type)
 {
-    return QStringLiteral("background: #1c2430; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
-                          " padding: 4px 8px; font-size: 15px;");
+    return QString::fromLatin1(type)
+           + QStringLiteral(" { background: #1c2430; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
+                            " padding: 4px 8px; font-size: 15px; }");
 }
 
 QLabel *caption(const QString &text, QWidget *parent, const QRect &frame)
@@ -60,7 +62,7 @@ void ZOVAEngineerAddController::viewDidLoad()
     m_nameTextField->setObjectName(QStringLiteral("nameTextField"));
     m_nameTextField->setGeometry(20, 40, 280, 36);
     m_nameTextField->setPlaceholderText(localized("Name_Place_Holder"));
-    m_nameTextField->setStyleSheet(fieldStyle());
+    m_nameTextField->setStyleSheet(fieldStyle("QLineEdit"));
     connect(m_nameTextField, &QLineEdit::returnPressed, m_nameTextField, &QWidget::clearFocus);
 
     m_addPhotoButton = new ImageButton(m_addEngineerView);
@@ -73,7 +75,8 @@ void ZOVAEngineerAddController::viewDidLoad()
     m_engineerIntroTextView = new UIPlaceHolderTextView(m_addEngineerView);
     m_engineerIntroTextView->setObjectName(QStringLiteral("engineerIntroTextView"));
     m_engineerIntroTextView->setGeometry(20, 230, 280, 150);
-    m_engineerIntroTextView->setStyleSheet(fieldStyle());
+    m_engineerIntroTextView->setStyleSheet(fieldStyle("QTextEdit")
+                                           + QStringLiteral(" QLabel { font-size: 15px; }"));
     m_engineerIntroTextView->setPlaceholder(localized("Main_Msg_Add_Content"));
     ReturnEndsEditing::install(m_engineerIntroTextView);
 }

@@ -15,10 +15,12 @@
 #include <QPushButton>
 
 namespace {
-QString fieldStyle()
+// Scoped to the field's own class, so the hint label inside the note view keeps no frame.
+QString fieldStyle(const char *type)
 {
-    return QStringLiteral("background: #141a22; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
-                          " padding: 3px 6px; font-size: 14px;");
+    return QString::fromLatin1(type)
+           + QStringLiteral(" { background: #141a22; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
+                            " padding: 3px 6px; font-size: 14px; } QLabel { font-size: 14px; }");
 }
 
 QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, bool primary)
@@ -66,11 +68,11 @@ ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
     newRecordNameTextField->setObjectName(QStringLiteral("newRecordNameTextField"));
     newRecordNameTextField->setGeometry(76, 48, 208, 30);
     newRecordNameTextField->setPlaceholderText(localized("Main_record_name"));
-    newRecordNameTextField->setStyleSheet(fieldStyle());
+    newRecordNameTextField->setStyleSheet(fieldStyle("QLineEdit"));
     newRecordIntroductionView = new UIPlaceHolderTextView(addEngContainView);
     newRecordIntroductionView->setObjectName(QStringLiteral("newRecordIntroductionView"));
     newRecordIntroductionView->setGeometry(16, 88, 180, 112);
-    newRecordIntroductionView->setStyleSheet(fieldStyle());
+    newRecordIntroductionView->setStyleSheet(fieldStyle("QTextEdit"));
     newRecordIntroductionView->setPlaceholder(localized("Main_Msg_Add_Content"));
     addEngRecImageBtn = new ImageButton(addEngContainView);
     addEngRecImageBtn->setObjectName(QStringLiteral("addEngRecImageBtn"));

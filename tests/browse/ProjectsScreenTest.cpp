@@ -1,5 +1,6 @@
 // The Projects list, the new project form, the project detail and its new-record panel,
 // inside a real tab container over a host, with the store on disk and the work run at once.
+#include "BrowseTestSupport.h"
 #include "HistoryTestSupport.h"
 
 #include "ActionSheet.h"
@@ -26,6 +27,7 @@
 #include "ZOVATabBarController.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -553,4 +555,48 @@ TEST_F(ProjectsScreenTest, ARecordTheStoreRefusesPostsNothingAndKeepsThePanel)
     detail->addViewCancelBtnAction();
     EXPECT_FALSE(detail->panel()->isOpen());
     EXPECT_EQ(detail->panel()->newRecordNameTextField->text(), "R");
+}
+
+TEST_F(ProjectsScreenTest, ScreenshotsOfListFormDetailAndPanel)
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(QColor(40, 90, 130));
+    {
+        QPainter p(&photo);
+        p.fillRect(40, 150, 320, 120, QColor(200, 160, 60));
+        p.setBrush(QColor(240, 240, 200));
+        p.drawEllipse(QPoint(300, 80), 40, 40);
+    }
+    const int32_t p = addProject("Boiler", "2");
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(photo, "Boiler_2014-03-01 10:00:00"));
+    addProject("Pumps", "0", "2014-04-11 08:30:00");
+    addProject(QString::fromUtf8("Lab 3"), "5", "2014-05-20 17:45:12");
+    addRecord(p, "Inlet", 120);
+    const int32_t r2 = addRecord(p, "Outlet", 64);
+    Q_UNUSED(r2);
+    open();
+    list->grab().save(screenshotPath("projects-list.png"));
+    list->swipGesture(1);
+    list->grab().save(screenshotPath("projects-list-revealed.png"));
+    list->swipGesture(1);
+
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    form->nameTextField()->setText("Chiller");
+    picked = photo;
+    form->actionSheetClickedButtonAtIndex(1);
+    form->grab().save(screenshotPath("projects-form.png"));
+    form->backToPrevious();
+    QCoreApplication::processEvents();
+
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->grab().save(screenshotPath("projects-detail.png"));
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    detail->addEngineerRecBtnAction();
+    QTest::qWait(400);
+    detail->panel()->newRecordNameTextField->setText("Valve 2");
+    tabs->grab().save(screenshotPath("projects-panel.png"));
 }
