@@ -9,6 +9,9 @@
 #include "ImageView.h"
 #include "ImagePicker.h"
 #include "LiveSupport.h"
+#include "LocationService.h"
+#include "LoopbackHttpServer.h"
+#include "ReverseGeocoder.h"
 #include "NavigationStack.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
@@ -26,6 +29,7 @@
 #include "ZOVARootController.h"
 #include "ZOVATabBarController.h"
 
+#include <QGeoPositionInfoSource>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
@@ -599,4 +603,87 @@ TEST_F(ProjectsScreenTest, ScreenshotsOfListFormDetailAndPanel)
     QTest::qWait(400);
     detail->panel()->newRecordNameTextField->setText("Valve 2");
     tabs->grab().save(screenshotPath("projects-panel.png"));
+}
+
+namespace {
+// One position fix when the test says so.
+class FixSource : public QGeoPositionInfoSource
+{
+public:
+    FixSource() : QGeoPositionInfoSource(nullptr) {}
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override { running = true; }
+    void stopUpdates() override { running = false; }
+    void requestUpdate(int) override {}
+    void fix() { emit positionUpdated(QGeoPositionInfo(QGeoCoordinate(53.8, -1.55), QDateTime::currentDateTimeUtc())); }
+    bool running = false;
+};
+} // namespace
+
+TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
+{
+    struct Case
+    {
+        const char *what;
+        bool service;
+        bool answerBeforeSave;
+        std::optional<QString> stored;   // the stored row's address
+        std::optional<QString> inMemory; // the panel's record after the answer
+    };
+    const QByteArray places = R"({"places":[{"lines":["1 Mill Lane","Leeds"]},{"lines":[]},{"lines":["Mill Yard"]}]})";
+    const Case cases[] = {
+        {"answered before the save: last place wins", true, true, QString("Mill Yard"), QString("Mill Yard")},
+        {"answered after the save: only the model in memory", true, false, std::nullopt, QString("Mill Yard")},
+        {"no service address", false, true, std::nullopt, std::nullopt},
+    };
+    const int32_t p = addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    UserDefaults::standardUserDefaults().setString("gps", "1");
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server;
+        ASSERT_TRUE(server.listen());
+        server.enqueue("/places", LoopbackHttpServer::Reply::withStatus(200, places));
+        auto *source = new FixSource;
+        LocationService location(source);
+        ReverseGeocoder geocoder;
+        geocoder.setServiceUrl(c.service ? server.url("/places") : QUrl());
+        UserDefaults::standardUserDefaults().remove("geocoder_url");
+
+        ZOVAEngineerDetailContoller *detail = openDetail(0);
+        ASSERT_NE(detail, nullptr);
+        detail->setLocationServices(&location, &geocoder);
+        detail->addEngineerRecBtnAction();
+        EXPECT_TRUE(source->running);
+        detail->panel()->newRecordNameTextField->setText("R");
+        source->fix();
+        EXPECT_FALSE(source->running);   // one fix is enough
+        if (c.answerBeforeSave && c.service) {
+            ASSERT_TRUE(server.waitForRequests(1));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->engineerRecordModel().engineerRecGPS.has_value(); }, 10000));
+        }
+        EXPECT_EQ(detail->engineerRecordModel().engineerRecGPS, c.answerBeforeSave ? c.inMemory : std::nullopt);
+        QPointer<ZOVAEngineerDetailContoller> alive(detail);
+        detail->addViewSaveBtnAction();
+        const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored.back().engineerRecGPS, c.stored);
+        if (!c.answerBeforeSave) {
+            // The answer comes once the container and its screens are gone: the stored row
+            // keeps no address.
+            ASSERT_TRUE(server.waitForRequests(1));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
+                      std::nullopt);
+        }
+        // Open the tab again for the next case.
+        if (alive)
+            alive->setLocationServices(nullptr, nullptr);
+        open();
+    }
 }
