@@ -19,7 +19,9 @@
 #include "ProjectRules.h"
 #include "ScreenHost.h"
 #include "UIPlaceHolderTextView.h"
+#include "UbiquityContainer.h"
 #include "UserDefaults.h"
+#include "iCloudSynchronizer.h"
 #include "ZOVAEngineerAddController.h"
 #include "ZOVAEngineerController.h"
 #include "ZOVAEngineerDetailContoller.h"
@@ -34,6 +36,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -686,4 +689,47 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
             alive->setLocationServices(nullptr, nullptr);
         open();
     }
+}
+
+TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrives)
+{
+    QTemporaryDir cloud;
+    iCloudSynchronizer::synchronizer().setContainer(std::make_shared<UbiquityContainer>(cloud.path()));
+    addProject("Local");
+    addProject("Remote");
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(90, 60, Qt::red), "Local_2014-03-01 10:00:00"));
+    ASSERT_TRUE(solid(70, 50, Qt::blue).save(cloud.filePath("Remote_2014-03-0110:00:00.jpg"), "JPEG"));
+    ASSERT_FALSE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
+
+    // Store work waits until the test lets it run.
+    struct HeldRunner : TaskRunner
+    {
+        std::vector<std::pair<std::function<void()>, std::function<void()>>> queue;
+        void run(std::function<void()> work, QObject *, std::function<void()> done) override
+        {
+            queue.emplace_back(std::move(work), std::move(done));
+        }
+        void flush()
+        {
+            auto now = std::move(queue);
+            queue.clear();
+            for (auto &[work, done] : now) {
+                work();
+                done();
+            }
+        }
+    } held;
+    TaskRunner::setCurrent(&held);
+    open();
+    held.flush();   // the list
+    ASSERT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_EQ(list->cellAt(0)->thumbnail().size(), QSize(90, 60));
+    // Not the other row's photo: the placeholder, while the fetch runs.
+    EXPECT_TRUE(samePicture(list->cellAt(1)->thumbnail(), "Engineer_Bg1_none"));
+    ASSERT_EQ(held.queue.size(), 1u);   // one fetch
+    held.flush();
+    TaskRunner::setCurrent(&TaskRunner::synchronous());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->cellAt(1)->thumbnail().size() == QSize(70, 50); }, 5000));
+    EXPECT_TRUE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
+    iCloudSynchronizer::synchronizer().setContainer(nullptr);
 }
