@@ -1,6 +1,5 @@
 #include "ZOVAEngineerController.h"
 
-#include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
 #include "ImageButton.h"
@@ -12,11 +11,11 @@
 #include "ZOVADBManager.h"
 #include "ZOVAEngineerAddController.h"
 #include "ZOVAEngineerDetailContoller.h"
+#include "ZOVAEngineerRowList.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 
 #include <QLabel>
-#include <QScrollArea>
 
 ZOVAEngineerController::ZOVAEngineerController(QWidget *parent)
     : ZOVARootController(QStringLiteral("ZOVAEngineerController"), parent)
@@ -41,14 +40,8 @@ void ZOVAEngineerController::viewDidLoad()
     initRightButtonItem(localized("Add_Title"), [this] { addButtonAction(); });
     navigationBar()->setTitle(title());
 
-    m_engineerTableView = new QScrollArea(this);
+    m_engineerTableView = new ZOVAEngineerRowList(true, this);
     m_engineerTableView->setObjectName(QStringLiteral("engineerTableView"));
-    m_engineerTableView->setFrameShape(QFrame::NoFrame);
-    m_engineerTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_engineerTableView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #141a22; }")
-                                       + slimScrollBars());
-    m_rows = new QWidget;
-    m_engineerTableView->setWidget(m_rows);
     m_emptyLabel = new QLabel(localized("Project_Empty_Msg"), this);
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -119,32 +112,20 @@ void ZOVAEngineerController::reloadTableViewRemoveLoadingView(std::vector<ZOVAEn
 
 ZOVAEngineerTableViewCell *ZOVAEngineerController::cellAt(int row) const
 {
-    return row >= 0 && row < int(m_cells.size()) ? m_cells[row] : nullptr;
+    return m_engineerTableView ? m_engineerTableView->cellAt(row) : nullptr;
 }
 
 void ZOVAEngineerController::reloadRows()
 {
-    if (!m_rows)
+    if (!m_engineerTableView)
         return;
     const int n = int(m_engineerArray.size());
-    while (int(m_cells.size()) > n) {
-        // Later: the row may be the one whose button is being handled.
-        m_cells.back()->hide();
-        m_cells.back()->deleteLater();
-        m_cells.pop_back();
-    }
-    while (int(m_cells.size()) < n) {
-        const int row = int(m_cells.size());
-        auto *cell = new ZOVAEngineerTableViewCell(true, m_rows);
-        cell->move(0, row * ZOVAEngineerTableViewCell::Height);
+    m_engineerTableView->setRowCount(n, [this](ZOVAEngineerTableViewCell *cell, int row) {
         connect(cell, &ZOVAEngineerTableViewCell::swiped, this, [this, row] { swipGesture(row); });
         connect(cell, &ZOVAEngineerTableViewCell::tapped, this, [this, row] { tableViewDidSelectRow(row); });
         connect(cell, &ZOVAEngineerTableViewCell::thumbnailTapped, this, [this, row] { cellImageButtonAction(row); });
         connect(cell, &ZOVAEngineerTableViewCell::deleteTapped, this, [this, row] { delButtonAction(row); });
-        cell->show();
-        m_cells.push_back(cell);
-    }
-    m_rows->resize(320, n * ZOVAEngineerTableViewCell::Height);
+    });
     for (int row = 0; row < n; ++row)
         fillRow(row);
     m_emptyLabel->setVisible(n == 0);
@@ -152,7 +133,7 @@ void ZOVAEngineerController::reloadRows()
 
 void ZOVAEngineerController::fillRow(int row)
 {
-    ZOVAEngineerTableViewCell *cell = m_cells[row];
+    ZOVAEngineerTableViewCell *cell = cellAt(row);
     const ZOVAEngineerModel &m = m_engineerArray[row];
     cell->engineerNameLabel->setText(m.engineerName.value_or(QString()));
     const int count = m.engineerRecordArray ? int(m.engineerRecordArray->size()) : ProjectRules::countOf(m.projectRecordCount);
@@ -168,8 +149,8 @@ void ZOVAEngineerController::swipGesture(int row)
     if (row < 0 || row >= int(m_engineerArray.size()))
         return;
     m_reveal.swipe(row + 100);
-    for (int r = 0; r < int(m_cells.size()); ++r)
-        m_cells[r]->setRevealed(m_reveal.isRevealed(r + 100));
+    for (int r = 0; r < m_engineerTableView->rowCount(); ++r)
+        cellAt(r)->setRevealed(m_reveal.isRevealed(r + 100));
 }
 
 void ZOVAEngineerController::delButtonAction(int row)

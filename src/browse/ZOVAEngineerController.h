@@ -11,7 +11,7 @@ class BusyOverlay;
 class PhotoOverlay;
 class ProjectPhotos;
 class QLabel;
-class QScrollArea;
+class ZOVAEngineerRowList;
 class ZOVAEngineerTableViewCell;
 
 // The Projects tab's root: every stored project with its photo, name, last change and
@@ -58,10 +58,8 @@ private:
     std::vector<ZOVAEngineerModel> m_engineerArray;
     RevealState m_reveal;
     StoredTimeText m_times;
-    QScrollArea *m_engineerTableView = nullptr;
-    QWidget *m_rows = nullptr;
+    ZOVAEngineerRowList *m_engineerTableView = nullptr;
     QLabel *m_emptyLabel = nullptr;
-    std::vector<ZOVAEngineerTableViewCell *> m_cells;
     BusyOverlay *m_dataLoadingView = nullptr;
     PhotoOverlay *m_alertImageView = nullptr;
     ProjectPhotos *m_photos = nullptr;

@@ -23,6 +23,7 @@
 #include "ZOVADBManager.h"
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAEngineerRecordPanel.h"
+#include "ZOVAEngineerRowList.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 #include "ZOVATabBarController.h"
@@ -32,7 +33,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextEdit>
 
 namespace {
@@ -156,14 +156,8 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
         I18NDriver::defaultDriver().getImage(QStringLiteral("Project_Add_Button"))));
     connect(m_addRecordButton, &ImageButton::clicked, this, [this] { addEngineerRecBtnAction(); });
 
-    m_recordTableView = new QScrollArea(this);
+    m_recordTableView = new ZOVAEngineerRowList(false, this);
     m_recordTableView->setObjectName(QStringLiteral("recordTableView"));
-    m_recordTableView->setFrameShape(QFrame::NoFrame);
-    m_recordTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_recordTableView->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #141a22; }") + slimScrollBars());
-    m_rows = new QWidget;
-    m_recordTableView->setWidget(m_rows);
     m_emptyLabel = makeLabel(this, {}, 13, QStringLiteral("#7d8b9a"));
     m_emptyLabel->setText(localized("Project_Records_Empty_Msg"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -231,7 +225,7 @@ void ZOVAEngineerDetailContoller::initData()
 
 ZOVAEngineerTableViewCell *ZOVAEngineerDetailContoller::cellAt(int row) const
 {
-    return row >= 0 && row < int(m_cells.size()) ? m_cells[row] : nullptr;
+    return m_recordTableView ? m_recordTableView->cellAt(row) : nullptr;
 }
 
 bool ZOVAEngineerDetailContoller::isLoading() const
@@ -241,29 +235,17 @@ bool ZOVAEngineerDetailContoller::isLoading() const
 
 void ZOVAEngineerDetailContoller::reloadRows()
 {
-    if (!m_rows)
+    if (!m_recordTableView)
         return;
     const int n = int(records().size());
-    while (int(m_cells.size()) > n) {
-        // Later: the row may be the one whose menu or key is being handled.
-        m_cells.back()->hide();
-        m_cells.back()->deleteLater();
-        m_cells.pop_back();
-    }
-    while (int(m_cells.size()) < n) {
-        const int row = int(m_cells.size());
-        auto *cell = new ZOVAEngineerTableViewCell(false, m_rows);
-        cell->move(0, row * ZOVAEngineerTableViewCell::Height);
+    m_recordTableView->setRowCount(n, [this](ZOVAEngineerTableViewCell *cell, int row) {
         connect(cell, &ZOVAEngineerTableViewCell::tapped, this, [this, row] { tableViewDidSelectRow(row); });
         connect(cell, &ZOVAEngineerTableViewCell::thumbnailTapped, this, [this, row] { cellImageButtonAction(row); });
         new RecordRowKeys(cell, [self = QPointer(this), row] {
             if (self)
                 self->deleteRecord(row);
         });
-        cell->show();
-        m_cells.push_back(cell);
-    }
-    m_rows->resize(320, n * ZOVAEngineerTableViewCell::Height);
+    });
     for (int row = 0; row < n; ++row)
         fillRow(row);
     m_emptyLabel->setVisible(n == 0);
@@ -271,7 +253,7 @@ void ZOVAEngineerDetailContoller::reloadRows()
 
 void ZOVAEngineerDetailContoller::fillRow(int row)
 {
-    ZOVAEngineerTableViewCell *cell = m_cells[row];
+    ZOVAEngineerTableViewCell *cell = cellAt(row);
     const ZOVAEngineerRecordModel &r = records()[row];
     cell->engineerNameLabel->setText(r.engineerRecordName.value_or(QString()));
     cell->engineerModifyTimeLabel->setText(ProjectRules::timeText(

@@ -17,10 +17,10 @@ class LocationService;
 class PhotoOverlay;
 class ProjectPhotos;
 class QLabel;
-class QScrollArea;
 class QTextEdit;
 class ReverseGeocoder;
 #include "ZOVAEngineerRecordPanel.h"
+class ZOVAEngineerRowList;
 class ZOVAEngineerTableViewCell;
 
 // One project: photo, name, creation time, introduction, record count and its records.
@@ -103,10 +103,8 @@ private:
     QLabel *m_engineerRecordLabel = nullptr;
     QTextEdit *m_engineerIntroTextView = nullptr;
     ImageButton *m_addRecordButton = nullptr;
-    QScrollArea *m_recordTableView = nullptr;
-    QWidget *m_rows = nullptr;
+    ZOVAEngineerRowList *m_recordTableView = nullptr;
     QLabel *m_emptyLabel = nullptr;
-    std::vector<ZOVAEngineerTableViewCell *> m_cells;
     BusyOverlay *m_dataLoadingView = nullptr;
     PhotoOverlay *m_alertView = nullptr;
     ProjectPhotos *m_photos = nullptr;

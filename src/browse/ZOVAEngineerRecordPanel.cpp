@@ -7,11 +7,9 @@
 #include "UIPlaceHolderTextView.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 
 namespace {
@@ -39,16 +37,9 @@ QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, b
 } // namespace
 
 ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
-    : QWidget(cover), m_effect(new QGraphicsOpacityEffect(this)), m_fade(new QPropertyAnimation(m_effect, "opacity", this))
+    : FadingCover(cover)
 {
     setObjectName(QStringLiteral("addEngRecoView"));
-    m_effect->setOpacity(0.0);
-    setGraphicsEffect(m_effect);
-    m_fade->setDuration(300);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-        if (!m_open)
-            hide();
-    });
 
     addEngContainView = new QWidget(this);
     addEngContainView->setObjectName(QStringLiteral("addEngContainView"));
@@ -88,9 +79,6 @@ ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
     ReturnEndsEditing::install(newRecordIntroductionView);
     newRecordNameTextField->installEventFilter(this);
     newRecordIntroductionView->installEventFilter(this);
-    if (cover)
-        cover->installEventFilter(this);
-    hide();
 }
 
 void ZOVAEngineerRecordPanel::placeContent(bool editing)
@@ -105,38 +93,22 @@ void ZOVAEngineerRecordPanel::resetPhotoButton()
 
 void ZOVAEngineerRecordPanel::open()
 {
-    m_open = true;
-    if (parentWidget())
-        setGeometry(parentWidget()->rect());
-    raise();
-    show();
-    fadeTo(1.0);
+    fadeIn(parentWidget());
 }
 
 void ZOVAEngineerRecordPanel::close()
 {
-    m_open = false;
     newRecordNameTextField->clearFocus();
     newRecordIntroductionView->clearFocus();
     placeContent(false);
-    fadeTo(0.0);
-}
-
-void ZOVAEngineerRecordPanel::fadeTo(qreal opacity)
-{
-    m_fade->stop();
-    m_fade->setStartValue(m_effect->opacity());
-    m_fade->setEndValue(opacity);
-    m_fade->start();
+    fadeOut();
 }
 
 bool ZOVAEngineerRecordPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    else if (watched == parentWidget())
-        return false;
-    else if (event->type() == QEvent::FocusIn)
+    if (watched == parentWidget())
+        return FadingCover::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
         placeContent(true);
     else if (event->type() == QEvent::FocusOut && !newRecordNameTextField->hasFocus()
              && !newRecordIntroductionView->hasFocus())

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "FadingCover.h"
 
 class ImageButton;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
-class QPropertyAnimation;
 class QPushButton;
 class UIPlaceHolderTextView;
 
 // The new project record panel's view: a full cover over the tab container with the
 // record's name, note and photo and the cancel and save buttons. It holds no rule; the
 // project's detail screen fills it and answers its buttons.
-class ZOVAEngineerRecordPanel : public QWidget
+class ZOVAEngineerRecordPanel : public FadingCover
 {
     Q_OBJECT
 public:
@@ -32,7 +29,6 @@ public:
     // Fades in (0.3 s) over the whole cover; closing fades out and hides.
     void open();
     void close();
-    bool isOpen() const { return m_open; }
     // The photo button's look without a photo.
     void resetPhotoButton();
 
@@ -41,11 +37,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void fadeTo(qreal opacity);
     // The content moves up while a field is edited, back down when editing ends.
     void placeContent(bool editing);
-
-    QGraphicsOpacityEffect *m_effect;
-    QPropertyAnimation *m_fade;
-    bool m_open = false;
 };
