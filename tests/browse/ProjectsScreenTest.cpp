@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "ActionSheet.h"
+#include "FixPositionSource.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
 #include "ImageView.h"
@@ -608,23 +609,6 @@ TEST_F(ProjectsScreenTest, ScreenshotsOfListFormDetailAndPanel)
     tabs->grab().save(screenshotPath("projects-panel.png"));
 }
 
-namespace {
-// One position fix when the test says so.
-class FixSource : public QGeoPositionInfoSource
-{
-public:
-    FixSource() : QGeoPositionInfoSource(nullptr) {}
-    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 0; }
-    Error error() const override { return NoError; }
-    void startUpdates() override { running = true; }
-    void stopUpdates() override { running = false; }
-    void requestUpdate(int) override {}
-    void fix() { emit positionUpdated(QGeoPositionInfo(QGeoCoordinate(53.8, -1.55), QDateTime::currentDateTimeUtc())); }
-    bool running = false;
-};
-} // namespace
 
 TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
 {
@@ -651,7 +635,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
         LoopbackHttpServer server;
         ASSERT_TRUE(server.listen());
         server.enqueue("/places", LoopbackHttpServer::Reply::withStatus(200, places));
-        auto *source = new FixSource;
+        auto *source = new FixPositionSource;
         LocationService location(source);
         ReverseGeocoder geocoder;
         geocoder.setServiceUrl(c.service ? server.url("/places") : QUrl());
