@@ -1,10 +1,9 @@
 #include "ZOVAEngineerAddController.h"
 
-#include "ActionSheet.h"
 #include "BrowseText.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
-#include "ImagePicker.h"
+#include "PhotoChoice.h"
 #include "LiveSupport.h"
 #include "ProjectRules.h"
 #include "ReturnEndsEditing.h"
@@ -88,24 +87,12 @@ void ZOVAEngineerAddController::backToPrevious()
 
 void ZOVAEngineerAddController::addPhotoButtonAction()
 {
-    ActionSheet::Request request;
-    request.cancelButtonTitle = localized("Cancel_Title");
-    request.otherButtonTitles = {localized("From_Camera_Title"), localized("From_Photo_Album_Title")};
-    ActionSheet::showInView(this, request, [self = QPointer(this)](const ActionSheet::Request &, int index) {
-        if (self)
-            self->actionSheetClickedButtonAtIndex(index);
-    });
+    PhotoChoice::ask(this, 0, [this](const QImage &image) { didPick(image); });
 }
 
 void ZOVAEngineerAddController::actionSheetClickedButtonAtIndex(int index)
 {
-    if (index != 0 && index != 1)
-        return;
-    const auto source = index == 0 ? ImagePicker::Source::Camera : ImagePicker::Source::PhotoLibrary;
-    ImagePicker::pick(this, source, [self = QPointer(this)](const QImage &image) {
-        if (self)
-            self->didPick(image);
-    });
+    PhotoChoice::choose(this, index, [this](const QImage &image) { didPick(image); });
 }
 
 void ZOVAEngineerAddController::didPick(const QImage &image)

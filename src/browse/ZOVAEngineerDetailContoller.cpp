@@ -7,7 +7,7 @@
 #include "CsvExportFlow.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
-#include "ImagePicker.h"
+#include "PhotoChoice.h"
 #include "LocationService.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
@@ -422,25 +422,12 @@ void ZOVAEngineerDetailContoller::located(const QGeoCoordinate &at)
 
 void ZOVAEngineerDetailContoller::newImageBtnAction()
 {
-    ActionSheet::Request request;
-    request.tag = 1;
-    request.cancelButtonTitle = localized("Cancel_Title");
-    request.otherButtonTitles = {localized("From_Camera_Title"), localized("From_Photo_Album_Title")};
-    ActionSheet::showInView(this, request, [self = QPointer(this)](const ActionSheet::Request &, int index) {
-        if (self)
-            self->photoChoice(index);
-    });
+    PhotoChoice::ask(this, 1, [this](const QImage &image) { panelPhotoPicked(image); });
 }
 
 void ZOVAEngineerDetailContoller::photoChoice(int index)
 {
-    if (index != 0 && index != 1)
-        return;
-    const auto source = index == 0 ? ImagePicker::Source::Camera : ImagePicker::Source::PhotoLibrary;
-    ImagePicker::pick(this, source, [self = QPointer(this)](const QImage &image) {
-        if (self)
-            self->panelPhotoPicked(image);
-    });
+    PhotoChoice::choose(this, index, [this](const QImage &image) { panelPhotoPicked(image); });
 }
 
 void ZOVAEngineerDetailContoller::panelPhotoPicked(const QImage &image)

@@ -3,23 +3,15 @@
 
 Run it, then scripts/render-images, to refresh the PNGs in resources/images.
 """
+import importlib.util
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FONT = "DejaVu Sans"
-ACCENT = "#4fd1cb"
-
-
-def svg(name, w, h, body, defs=""):
-    text = (f'<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" '
-            f'width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n<defs>{defs}</defs>\n{body}\n</svg>\n')
-    with open(os.path.join(HERE, name + ".svg"), "w", encoding="utf-8") as f:
-        f.write(text)
-
-
-def grad(id_, top, bottom):
-    return (f'<linearGradient id="{id_}" x1="0" y1="0" x2="0" y2="1">'
-            f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/></linearGradient>')
+# The drawing helpers and colours of the History pictures.
+_spec = importlib.util.spec_from_file_location("browse_sources", os.path.join(HERE, "make-browse-sources.py"))
+_browse = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_browse)
+svg, grad, FONT, ACCENT = _browse.svg, _browse.grad, _browse.FONT, _browse.ACCENT
 
 
 def row(name, top, bottom, edge, extra=""):
