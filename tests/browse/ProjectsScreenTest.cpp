@@ -717,3 +717,23 @@ TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrive
     EXPECT_TRUE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
     iCloudSynchronizer::synchronizer().setContainer(nullptr);
 }
+
+TEST_F(ProjectsScreenTest, ChineseTablesKeepStoredTimesOnEveryProjectsScreenAndInTheCsv)
+{
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("zh-Hans"));
+    const int32_t p = addProject("Plant", "1");
+    addRecord(p, "R1", 1);
+    open();
+    EXPECT_EQ(list->cellAt(0)->engineerModifyTimeLabel->text(), "2014-03-05 14:07:09");
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->engineerCreateDateLabel()->text(), "2014-03-01 10:00:00");
+    EXPECT_EQ(detail->cellAt(0)->engineerModifyTimeLabel->text(), "2014-03-05 14:07:09");
+    detail->exportChoice(1);
+    QFile f(CsvExportFlow::pathFor(QString("Plant")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    EXPECT_TRUE(csv.contains(",2014-03-01 10:00:00,2014-03-05 14:07:09\n")) << csv.constData();
+    EXPECT_TRUE(csv.contains(",2014-05-06 10:11:12\n")) << csv.constData();
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
