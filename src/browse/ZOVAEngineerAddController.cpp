@@ -75,7 +75,7 @@ void ZOVAEngineerAddController::viewDidLoad()
     m_engineerIntroTextView->setObjectName(QStringLiteral("engineerIntroTextView"));
     m_engineerIntroTextView->setGeometry(20, 230, 280, 150);
     m_engineerIntroTextView->setStyleSheet(fieldStyle("QTextEdit")
-                                           + QStringLiteral(" QLabel { font-size: 15px; }"));
+                                           + QStringLiteral(" QLabel { font-size: 15px; color: #6f7d8c; }"));
     m_engineerIntroTextView->setPlaceholder(localized("Main_Msg_Add_Content"));
     ReturnEndsEditing::install(m_engineerIntroTextView);
 }

@@ -18,7 +18,7 @@ QString fieldStyle(const char *type)
 {
     return QString::fromLatin1(type)
            + QStringLiteral(" { background: #141a22; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
-                            " padding: 3px 6px; font-size: 14px; } QLabel { font-size: 14px; }");
+                            " padding: 3px 6px; font-size: 14px; } QLabel { font-size: 14px; color: #6f7d8c; }");
 }
 
 QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, bool primary)

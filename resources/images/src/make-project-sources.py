@@ -20,12 +20,13 @@ def row(name, top, bottom, edge, extra=""):
         + extra, grad("c", top, bottom))
 
 
-TRASH = ('<rect x="276" y="22" width="40" height="35" rx="7" fill="#e5484d"/>'
-         '<rect x="287" y="32" width="18" height="18" rx="2" fill="none" stroke="#fff" stroke-width="2"/>'
-         '<line x1="284" y1="29" x2="308" y2="29" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
-         '<line x1="293" y1="26" x2="299" y2="26" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
-         '<line x1="293" y1="36" x2="293" y2="46" stroke="#fff" stroke-width="1.5"/>'
-         '<line x1="299" y1="36" x2="299" y2="46" stroke="#fff" stroke-width="1.5"/>')
+# Under the row's delete button (275, 22, 42 x 35), inside the card's edge.
+TRASH = ('<g transform="translate(6,0)"><rect x="266" y="22" width="40" height="35" rx="7" fill="#e5484d"/>'
+         '<rect x="277" y="32" width="18" height="18" rx="2" fill="none" stroke="#fff" stroke-width="2"/>'
+         '<line x1="274" y1="29" x2="298" y2="29" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
+         '<line x1="283" y1="26" x2="289" y2="26" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
+         '<line x1="283" y1="36" x2="283" y2="46" stroke="#fff" stroke-width="1.5"/>'
+         '<line x1="289" y1="36" x2="289" y2="46" stroke="#fff" stroke-width="1.5"/></g>')
 CHEVRON = ('<polyline points="296,31 304,38.5 296,46" fill="none" stroke="#9aa8b6" stroke-width="2.5" '
            'stroke-linecap="round" stroke-linejoin="round"/>')
 
