@@ -737,3 +737,42 @@ TEST_F(ProjectsScreenTest, ChineseTablesKeepStoredTimesOnEveryProjectsScreenAndI
     EXPECT_TRUE(csv.contains(",2014-05-06 10:11:12\n")) << csv.constData();
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
+{
+    addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    open();
+    host.activateWindow();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->addEngineerRecBtnAction();
+    ZOVAEngineerRecordPanel *panel = detail->panel();
+    ASSERT_TRUE(panel);
+    UIPlaceHolderTextView *note = panel->newRecordIntroductionView;
+    note->setFocus();
+    QCoreApplication::processEvents();
+    if (note->hasFocus()) {
+        EXPECT_EQ(panel->addEngContainView->y(), 10);   // up while typing
+    }
+    QTest::keyClicks(note, "ab");
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::keyClicks(note, "c");
+    EXPECT_EQ(note->text(), "abc");
+    EXPECT_FALSE(note->hasFocus());
+    EXPECT_EQ(panel->addEngContainView->y(), 60);
+    // Pasted text keeps its line breaks.
+    note->insertPlainText("\nd");
+    EXPECT_EQ(note->text(), "abc\nd");
+
+    detail->backToPrevious();
+    QCoreApplication::processEvents();
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->engineerIntroTextView(), "x");
+    QTest::keyClick(form->engineerIntroTextView(), Qt::Key_Enter);
+    QTest::keyClicks(form->engineerIntroTextView(), "y");
+    EXPECT_EQ(form->engineerIntroTextView()->text(), "xy");
+}
