@@ -28,6 +28,7 @@
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
 #include "MoreRegistration.h"
+#include "ProjectsRegistration.h"
 #include "MainViewController.h"
 #include "WeiboPanelDemo.h"
 void registerShareServices(); // ShareRegistration.cpp
@@ -182,6 +183,7 @@ HostedScreen *AppDelegate::createRootScreen()
 {
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     registerHistoryScreens();
+    registerProjectsScreens();
     MainViewController::setDebugScreenFactory([] { return new TestProtocolViewController; });
     registerToolsAndSettingsScreens();
     registerShareServices();

@@ -8,6 +8,7 @@
 #include "ItemCsv.h"
 #include "MailComposer.h"
 #include "TaskRunner.h"
+#include "ZOVADBManager.h"
 #include "ZOVARootController.h"
 
 #include <QBuffer>
@@ -78,21 +79,50 @@ void CsvExportFlow::start(QWidget *screen, int code, const ViewerSubject &subjec
         screen, [path, subject, readings, chineseTimes, times] {
             return writeViewerCsv(path, subject, *readings, chineseTimes, times);
         },
+        [screen, code, draft, finished](bool ok) { written(screen, ok, code == 0, draft, finished, "EMAIL_TITLE", "EMAIL_MSG"); });
+}
+
+void CsvExportFlow::written(QWidget *screen, bool ok, bool mail, const MailDraft &draft,
+                            const std::function<void()> &finished, const char *sentTitle, const char *sentMessage)
+{
+    if (finished)
+        finished();
+    if (!ok) {
+        Alert::alert(localized("Warning_Title"), localized("Export_Failed_Msg"), localized("Ok_Title"));
+        return;
+    }
+    if (mail)
+        openMail(screen, draft, sentTitle, sentMessage);
+    else
+        Alert::alert(QString(), localized("Success_Title"), localized("Ok_Title"));
+}
+
+bool CsvExportFlow::writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,
+                                    const StoredTimeText &times)
+{
+    const StoredTimeText *converter = chineseTimes ? nullptr : &times;
+    return ItemCsv::writeFile(path, [&](CsvWriter &out) {
+        ItemCsv::writeProject(out, project, converter, [](const ZOVAEngineerRecordModel &record) {
+            return ZOVADBManager::defaultManager().getHistoryDetailByEngineerID(record.engineerID,
+                                                                                record.engineerRecordID);
+        });
+    });
+}
+
+void CsvExportFlow::startProject(QWidget *screen, int code, const ZOVAEngineerModel &project, bool chineseTimes,
+                                 std::function<void()> finished)
+{
+    const QString path = pathFor(project.engineerName);
+    const StoredTimeText times; // the locale is read here, on the main thread
+    MailDraft draft{{}, path, attachmentNameFor(project.engineerName)};
+    TaskRunner::call<bool>(
+        screen, [path, project, chineseTimes, times] { return writeProjectCsv(path, project, chineseTimes, times); },
         [screen, code, draft, finished](bool ok) {
-            if (finished)
-                finished();
-            if (!ok) {
-                Alert::alert(localized("Warning_Title"), localized("Export_Failed_Msg"), localized("Ok_Title"));
-                return;
-            }
-            if (code == 0)
-                openMail(screen, draft);
-            else
-                Alert::alert(QString(), localized("Success_Title"), localized("Ok_Title"));
+            written(screen, ok, code == 0, draft, finished, "Success_Title", "Main_Msg_Mail_Send");
         });
 }
 
-void CsvExportFlow::openMail(QWidget *parent, const MailDraft &draft)
+void CsvExportFlow::openMail(QWidget *parent, const MailDraft &draft, const char *sentTitle, const char *sentMessage)
 {
     if (!MailComposer::canSendMail())
         return;
@@ -103,10 +133,10 @@ void CsvExportFlow::openMail(QWidget *parent, const MailDraft &draft)
         composer->addAttachmentFile(draft.csvPath, QStringLiteral("text/csv"), draft.csvFileName);
     composer->setMessageBody(QString(), false);
     QObject::connect(composer, &MailComposer::didFinishWithResult, composer,
-                     [composer](MailComposer::Result result, const QString &error) {
+                     [composer, sentTitle, sentMessage](MailComposer::Result result, const QString &error) {
                          qCInfo(lcExport).noquote() << "error" << error;
                          if (result == MailComposer::Result::Sent)
-                             Alert::alert(localized("EMAIL_TITLE"), localized("EMAIL_MSG"), localized("Ok_Title"));
+                             Alert::alert(localized(sentTitle), localized(sentMessage), localized("Ok_Title"));
                          composer->hide();
                          composer->deleteLater();
                      });

@@ -2,6 +2,7 @@
 
 #include "StoredTimeText.h"
 #include "ViewerRules.h"
+#include "ZOVAEngineerModel.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -49,7 +50,21 @@ public:
                       std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings, const QImage &image,
                       bool chineseTimes, std::function<void()> finished);
 
+    // The project CSV into `path`; records that carry no readings get theirs from the store.
+    static bool writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,
+                                const StoredTimeText &times);
+    // Export code 0 (mail) or 1 (save) from a project's detail screen: the CSV alone is
+    // attached, and a sent mail gives the "Success_Title" / "Main_Msg_Mail_Send" alert.
+    static void startProject(QWidget *screen, int code, const ZOVAEngineerModel &project, bool chineseTimes,
+                             std::function<void()> finished);
+
     // Opens a composer with the draft's attachments (picture first), an empty plain body,
-    // no subject and no recipients; a sent mail gives the "EMAIL_TITLE" alert.
-    static void openMail(QWidget *parent, const MailDraft &draft);
+    // no subject and no recipients; a sent mail gives the alert of the two keys.
+    static void openMail(QWidget *parent, const MailDraft &draft, const char *sentTitle = "EMAIL_TITLE",
+                         const char *sentMessage = "EMAIL_MSG");
+
+private:
+    // Back on the main thread after a write: the warning, the mail or the confirmation.
+    static void written(QWidget *screen, bool ok, bool mail, const MailDraft &draft, const std::function<void()> &finished,
+                        const char *sentTitle, const char *sentMessage);
 };

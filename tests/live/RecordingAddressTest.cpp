@@ -1,5 +1,6 @@
 // The address line of a recording: one position fix from a fake source, reverse geocoded by
 // a loopback service.
+#include "FixPositionSource.h"
 #include "LocationService.h"
 #include "RecordingTestSupport.h"
 #include "ReverseGeocoder.h"
@@ -15,20 +16,7 @@
 
 namespace {
 
-class FixSource : public QGeoPositionInfoSource
-{
-public:
-    FixSource() : QGeoPositionInfoSource(nullptr) {}
-    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 0; }
-    Error error() const override { return NoError; }
-    void startUpdates() override { running = true; }
-    void stopUpdates() override { running = false; }
-    void requestUpdate(int) override {}
-    void fix(double lat, double lon) { emit positionUpdated(QGeoPositionInfo(QGeoCoordinate(lat, lon), QDateTime::currentDateTimeUtc())); }
-    bool running = false;
-};
+using FixSource = FixPositionSource;
 
 // Answers each request with `body` once respond() is called (at once when `prompt`).
 class PlacesServer

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the Projects tab's root screen with ScreenFactories.
+void registerProjectsScreens();

@@ -1,0 +1,31 @@
+#include "PhotoChoice.h"
+
+#include "ActionSheet.h"
+#include "BrowseText.h"
+#include "ImagePicker.h"
+
+#include <QPointer>
+#include <QWidget>
+
+void PhotoChoice::ask(QWidget *screen, int tag, Picked picked)
+{
+    ActionSheet::Request request;
+    request.tag = tag;
+    request.cancelButtonTitle = localized("Cancel_Title");
+    request.otherButtonTitles = {localized("From_Camera_Title"), localized("From_Photo_Album_Title")};
+    ActionSheet::showInView(screen, request, [guard = QPointer(screen), picked](const ActionSheet::Request &, int index) {
+        if (guard)
+            choose(guard, index, picked);
+    });
+}
+
+void PhotoChoice::choose(QWidget *screen, int index, Picked picked)
+{
+    if (index != 0 && index != 1)
+        return;
+    const auto source = index == 0 ? ImagePicker::Source::Camera : ImagePicker::Source::PhotoLibrary;
+    ImagePicker::pick(screen, source, [guard = QPointer(screen), picked](const QImage &image) {
+        if (guard && picked)
+            picked(image);
+    });
+}

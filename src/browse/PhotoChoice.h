@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+
+class QWidget;
+
+// The photo choice of the new project form and the new record panel: a sheet offering the
+// camera (position 0) and the album (position 1), then the picker of that source.
+class PhotoChoice
+{
+public:
+    using Picked = std::function<void(const QImage &image)>;
+
+    // Shows the sheet in `screen`'s window; `picked` runs only while `screen` lives.
+    static void ask(QWidget *screen, int tag, Picked picked);
+    // What a sheet position starts (the cancel position nothing).
+    static void choose(QWidget *screen, int index, Picked picked);
+};

@@ -1,0 +1,201 @@
+#include "ZOVAEngineerController.h"
+
+#include "BrowseText.h"
+#include "BusyOverlay.h"
+#include "ImageButton.h"
+#include "PhotoOverlay.h"
+#include "PresentationTest.h"
+#include "ProjectPhotos.h"
+#include "ProjectRules.h"
+#include "TaskRunner.h"
+#include "ZOVADBManager.h"
+#include "ZOVAEngineerAddController.h"
+#include "ZOVAEngineerDetailContoller.h"
+#include "ZOVAEngineerRowList.h"
+#include "ZOVAEngineerTableViewCell.h"
+#include "ZOVANavigationBar.h"
+
+#include <QLabel>
+
+ZOVAEngineerController::ZOVAEngineerController(QWidget *parent)
+    : ZOVARootController(QStringLiteral("ZOVAEngineerController"), parent)
+{
+    setTrackedViewName(QStringLiteral("EngineerController"));
+    setTitle(localized("Project_Title"));
+}
+
+ZOVAEngineerController::~ZOVAEngineerController() = default;
+
+bool ZOVAEngineerController::shouldAutorotateToInterfaceOrientation(int orientation)
+{
+    return orientation == 1; // portrait only
+}
+
+void ZOVAEngineerController::viewDidLoad()
+{
+    setObjectName(QStringLiteral("projectsScreen"));
+    setStyleSheet(QStringLiteral("ZOVAEngineerController { background: #141a22; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    initLeftButtonItem(localized("Meter_Title"), [this] { backToMainView(); });
+    initRightButtonItem(localized("Add_Title"), [this] { addButtonAction(); });
+    navigationBar()->setTitle(title());
+
+    m_engineerTableView = new ZOVAEngineerRowList(true, this);
+    m_engineerTableView->setObjectName(QStringLiteral("engineerTableView"));
+    m_emptyLabel = new QLabel(localized("Project_Empty_Msg"), this);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
+    m_emptyLabel->setStyleSheet(QStringLiteral("color: #7d8b9a; font-size: 14px;"));
+    m_emptyLabel->hide();
+
+    m_photos = new ProjectPhotos(this);
+    connect(m_photos, &ProjectPhotos::photoArrived, this, [this] { reloadRows(); });
+    m_dataLoadingView = new BusyOverlay(this);
+    m_alertImageView = new PhotoOverlay(this);
+    layoutViews();
+}
+
+void ZOVAEngineerController::resizeEvent(QResizeEvent *event)
+{
+    ZOVARootController::resizeEvent(event);
+    layoutViews();
+}
+
+void ZOVAEngineerController::layoutViews()
+{
+    if (!m_engineerTableView)
+        return;
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
+    const int top = ZOVANavigationBar::Height;
+    m_engineerTableView->setGeometry(0, top, width(), height() - top);
+    m_emptyLabel->setGeometry(30, top + 60, width() - 60, 60);
+}
+
+void ZOVAEngineerController::viewWillAppear(bool animated)
+{
+    ZOVARootController::viewWillAppear(animated);
+    getdataFromDataBase();
+}
+
+void ZOVAEngineerController::viewDidDisappear(bool animated)
+{
+    ZOVARootController::viewDidDisappear(animated);
+    m_alertImageView->hide();
+    m_dataLoadingView->remove();
+}
+
+bool ZOVAEngineerController::isLoading() const
+{
+    return m_pending > 0;
+}
+
+void ZOVAEngineerController::getdataFromDataBase()
+{
+    ++m_pending;
+    m_dataLoadingView->showOver();
+    TaskRunner::call<std::vector<ZOVAEngineerModel>>(
+        this, [] { return ZOVADBManager::defaultManager().getAllEngineers(); },
+        [this](std::vector<ZOVAEngineerModel> list) { reloadTableViewRemoveLoadingView(std::move(list)); });
+}
+
+void ZOVAEngineerController::reloadTableViewRemoveLoadingView(std::vector<ZOVAEngineerModel> list)
+{
+    // The worker built a new list; it is put in here, on the main thread.
+    m_engineerArray = std::move(list);
+    reloadRows();
+    if (--m_pending <= 0) {
+        m_pending = 0;
+        m_dataLoadingView->remove();
+    }
+}
+
+ZOVAEngineerTableViewCell *ZOVAEngineerController::cellAt(int row) const
+{
+    return m_engineerTableView ? m_engineerTableView->cellAt(row) : nullptr;
+}
+
+void ZOVAEngineerController::reloadRows()
+{
+    if (!m_engineerTableView)
+        return;
+    const int n = int(m_engineerArray.size());
+    m_engineerTableView->setRowCount(n, [this](ZOVAEngineerTableViewCell *cell, int row) {
+        connect(cell, &ZOVAEngineerTableViewCell::swiped, this, [this, row] { swipGesture(row); });
+        connect(cell, &ZOVAEngineerTableViewCell::tapped, this, [this, row] { tableViewDidSelectRow(row); });
+        connect(cell, &ZOVAEngineerTableViewCell::thumbnailTapped, this, [this, row] { cellImageButtonAction(row); });
+        connect(cell, &ZOVAEngineerTableViewCell::deleteTapped, this, [this, row] { delButtonAction(row); });
+    });
+    for (int row = 0; row < n; ++row)
+        fillRow(row);
+    m_emptyLabel->setVisible(n == 0);
+}
+
+void ZOVAEngineerController::fillRow(int row)
+{
+    ZOVAEngineerTableViewCell *cell = cellAt(row);
+    const ZOVAEngineerModel &m = m_engineerArray[row];
+    cell->engineerNameLabel->setText(m.engineerName.value_or(QString()));
+    const int count = m.engineerRecordArray ? int(m.engineerRecordArray->size()) : ProjectRules::countOf(m.projectRecordCount);
+    cell->engineerRecordNumLabel->setText(ProjectRules::countText(localized("Record_Title"), count));
+    cell->engineerModifyTimeLabel->setText(ProjectRules::timeText(
+        m.engineerModifyTime, PresentationTest::textIs(QStringLiteral("Project_Title"), QStringLiteral("项目")), m_times));
+    cell->setThumbnail(m_photos->photo(m.engineerPicture, QStringLiteral("Engineer_Bg1_none")));
+    cell->setRevealed(m_reveal.isRevealed(row + 100));
+}
+
+void ZOVAEngineerController::swipGesture(int row)
+{
+    if (row < 0 || row >= int(m_engineerArray.size()))
+        return;
+    m_reveal.swipe(row + 100);
+    for (int r = 0; r < m_engineerTableView->rowCount(); ++r)
+        cellAt(r)->setRevealed(m_reveal.isRevealed(r + 100));
+}
+
+void ZOVAEngineerController::delButtonAction(int row)
+{
+    if (row < 0 || row >= int(m_engineerArray.size()) || !m_reveal.isRevealed(row + 100))
+        return;
+    const int32_t id = m_engineerArray[row].engineerID;
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    // Readings first, then the records and the project: nothing is left pointing nowhere.
+    if (!store.delHistoryDetailByEngineerID(id) || !store.delEngineerWithEngineerID(id))
+        qWarning("Projects: the project %d could not be deleted", id);
+    m_reveal.reset();
+    m_engineerArray = store.getAllEngineers();
+    reloadRows();
+}
+
+void ZOVAEngineerController::tableViewDidSelectRow(int row)
+{
+    if (m_reveal.isDelCellStatus() || row < 0 || row >= int(m_engineerArray.size()))
+        return;
+    auto *detail = new ZOVAEngineerDetailContoller;
+    detail->setTitle(localized("Project_Title"));
+    detail->setEngineerModel(m_engineerArray[row]);
+    pushScreen(detail);
+}
+
+void ZOVAEngineerController::cellImageButtonAction(int row)
+{
+    if (ZOVAEngineerTableViewCell *cell = cellAt(row))
+        m_alertImageView->open(cell->thumbnail());
+}
+
+void ZOVAEngineerController::alertViewBtnAction()
+{
+    m_alertImageView->close();
+}
+
+void ZOVAEngineerController::addButtonAction()
+{
+    auto *form = new ZOVAEngineerAddController;
+    form->setTitle(localized("NewProject_Title"));
+    pushScreen(form);
+}
+
+void ZOVAEngineerController::backToMainView()
+{
+    dismissController();
+}

@@ -1,0 +1,501 @@
+#include "ZOVAEngineerDetailContoller.h"
+
+#include "ActionSheet.h"
+#include "BrowseStyle.h"
+#include "BrowseText.h"
+#include "BusyOverlay.h"
+#include "CsvExportFlow.h"
+#include "ImageButton.h"
+#include "ImageLocalManager.h"
+#include "PhotoChoice.h"
+#include "LocationService.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
+#include "PhotoOverlay.h"
+#include "PresentationTest.h"
+#include "ProjectPhotos.h"
+#include "ProjectRules.h"
+#include "ReverseGeocoder.h"
+#include "SettingManager.h"
+#include "TaskRunner.h"
+#include "UIPlaceHolderTextView.h"
+#include "UserDefaults.h"
+#include "ZOVADBManager.h"
+#include "ZOVAEngineerDetailDataController.h"
+#include "ZOVAEngineerRecordPanel.h"
+#include "ZOVAEngineerRowList.h"
+#include "ZOVAEngineerTableViewCell.h"
+#include "ZOVANavigationBar.h"
+#include "ZOVATabBarController.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+constexpr int kHeaderTop = ZOVANavigationBar::Height;
+
+QLabel *makeLabel(QWidget *parent, const QRect &frame, int pixelSize, const QString &color, bool bold = false)
+{
+    auto *l = new QLabel(parent);
+    l->setGeometry(frame);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;%3")
+                         .arg(color)
+                         .arg(pixelSize)
+                         .arg(bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    return l;
+}
+
+// A record row: the Delete key or its context menu asks for a delete.
+class RecordRowKeys : public QObject
+{
+public:
+    RecordRowKeys(ZOVAEngineerTableViewCell *cell, std::function<void()> remove)
+        : QObject(cell), m_remove(std::move(remove))
+    {
+        cell->setFocusPolicy(Qt::TabFocus);
+        cell->setContextMenuPolicy(Qt::CustomContextMenu);
+        cell->installEventFilter(this);
+        QObject::connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint &at) {
+            QMenu menu(cell);
+            menu.addAction(localized("Delete_Title"), this, [this] { m_remove(); });
+            menu.exec(cell->mapToGlobal(at));
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+                m_remove();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_remove;
+};
+} // namespace
+
+ZOVAEngineerDetailContoller::ZOVAEngineerDetailContoller(QWidget *parent)
+    : ZOVARootController(QStringLiteral("ZOVAEngineerDetailContoller"), parent)
+{
+}
+
+ZOVAEngineerDetailContoller::~ZOVAEngineerDetailContoller()
+{
+    if (m_panel)
+        m_panel->deleteLater();
+}
+
+bool ZOVAEngineerDetailContoller::shouldAutorotateToInterfaceOrientation(int orientation)
+{
+    return orientation == 1;
+}
+
+void ZOVAEngineerDetailContoller::setEngineerModel(const ZOVAEngineerModel &model)
+{
+    m_engineerModel = model;
+}
+
+void ZOVAEngineerDetailContoller::setLocationServices(LocationService *location, ReverseGeocoder *geocoder)
+{
+    if (m_location)
+        disconnect(m_location, nullptr, this, nullptr);
+    m_location = location;
+    m_geocoder = geocoder;
+    if (m_location)
+        connect(m_location, &LocationService::didUpdateToLocation, this, &ZOVAEngineerDetailContoller::located);
+}
+
+const std::vector<ZOVAEngineerRecordModel> &ZOVAEngineerDetailContoller::records() const
+{
+    static const std::vector<ZOVAEngineerRecordModel> none;
+    return m_engineerModel.engineerRecordArray ? *m_engineerModel.engineerRecordArray : none;
+}
+
+void ZOVAEngineerDetailContoller::viewDidLoad()
+{
+    setObjectName(QStringLiteral("projectDetailScreen"));
+    setStyleSheet(QStringLiteral("ZOVAEngineerDetailContoller { background: #141a22; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    initLeftButtonItem(localized("Back_Title"), [this] { backToPrevious(); });
+    initRightButtonItem(localized("Export_Title"), [this] { exportButtonAction(); });
+    navigationBar()->setTitle(title());
+
+    m_engineerModel.engineerRecordArray =
+        ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(m_engineerModel.engineerID);
+
+    m_engineerImageView = new ImageButton(this);
+    m_engineerImageView->setObjectName(QStringLiteral("engineerImageView"));
+    connect(m_engineerImageView, &ImageButton::clicked, this, [this] { zoomEngineerBtnAction(); });
+    m_engineerNameLabel = makeLabel(this, {}, 19, QStringLiteral("#e8edf2"), true);
+    m_createLabel = makeLabel(this, {}, 12, QStringLiteral("#7d8b9a"));
+    m_createLabel->setText(localized("Main_Btn_Create"));
+    m_engineerCreateDateLabel = makeLabel(this, {}, 13, QStringLiteral("#c5ced8"));
+    m_recordLabel = makeLabel(this, {}, 12, QStringLiteral("#7d8b9a"));
+    m_recordLabel->setText(localized("Main_Btn_Record"));
+    m_engineerRecordLabel = makeLabel(this, {}, 13, QStringLiteral("#4fd1cb"), true);
+    m_engineerIntroTextView = new QTextEdit(this);
+    m_engineerIntroTextView->setObjectName(QStringLiteral("engineerIntroTextView"));
+    m_engineerIntroTextView->setReadOnly(true);
+    m_engineerIntroTextView->setFrameShape(QFrame::NoFrame);
+    m_engineerIntroTextView->setStyleSheet(QStringLiteral("QTextEdit { background: #1c2430; color: #c5ced8;"
+                                                          " border-radius: 6px; padding: 2px 4px; font-size: 13px; }")
+                                           + slimScrollBars());
+    m_addRecordButton = new ImageButton(this);
+    m_addRecordButton->setObjectName(QStringLiteral("addRecordButton"));
+    m_addRecordButton->setBackgroundImage(QPixmap::fromImage(
+        I18NDriver::defaultDriver().getImage(QStringLiteral("Project_Add_Button"))));
+    connect(m_addRecordButton, &ImageButton::clicked, this, [this] { addEngineerRecBtnAction(); });
+
+    m_recordTableView = new ZOVAEngineerRowList(false, this);
+    m_recordTableView->setObjectName(QStringLiteral("recordTableView"));
+    m_emptyLabel = makeLabel(this, {}, 13, QStringLiteral("#7d8b9a"));
+    m_emptyLabel->setText(localized("Project_Records_Empty_Msg"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+
+    m_photos = new ProjectPhotos(this);
+    connect(m_photos, &ProjectPhotos::photoArrived, this, [this] {
+        initData();
+        reloadRows();
+    });
+    m_dataLoadingView = new BusyOverlay(this);
+    m_alertView = new PhotoOverlay(this);
+    if (!m_location) {
+        auto *location = new LocationService(this);
+        setLocationServices(location, new ReverseGeocoder(this));
+    }
+    m_currentEngineerID = m_engineerModel.engineerID;
+    layoutViews();
+}
+
+void ZOVAEngineerDetailContoller::resizeEvent(QResizeEvent *event)
+{
+    ZOVARootController::resizeEvent(event);
+    layoutViews();
+}
+
+void ZOVAEngineerDetailContoller::layoutViews()
+{
+    if (!m_recordTableView)
+        return;
+    navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
+    const int top = kHeaderTop;
+    m_engineerImageView->setGeometry(14, top + 12, 100, 75);
+    m_engineerNameLabel->setGeometry(128, top + 10, 180, 24);
+    m_createLabel->setGeometry(128, top + 36, 180, 14);
+    m_engineerCreateDateLabel->setGeometry(128, top + 50, 180, 16);
+    m_recordLabel->setGeometry(124, top + 70, 64, 16);
+    m_engineerRecordLabel->setGeometry(190, top + 70, 100, 16);
+    m_engineerIntroTextView->setGeometry(14, top + 96, 292, 52);
+    m_addRecordButton->setGeometry(20, top + 158, 280, 40);
+    const int listTop = top + 208;
+    m_recordTableView->setGeometry(0, listTop, width(), qMax(0, height() - listTop));
+    m_emptyLabel->setGeometry(20, listTop + 20, width() - 40, 30);
+}
+
+void ZOVAEngineerDetailContoller::viewWillAppear(bool animated)
+{
+    ZOVARootController::viewWillAppear(animated);
+    initData();
+    reloadRows();
+}
+
+void ZOVAEngineerDetailContoller::initData()
+{
+    if (!m_engineerNameLabel)
+        return;
+    m_engineerNameLabel->setText(m_engineerModel.engineerName.value_or(QString()));
+    m_engineerImageView->setBackgroundImage(m_photos->photo(m_engineerModel.engineerPicture,
+                                                            QStringLiteral("Engineer_Bg2_none")));
+    m_engineerRecordLabel->setText(QStringLiteral(" %1").arg(records().size()));
+    m_engineerCreateDateLabel->setText(ProjectRules::timeText(
+        m_engineerModel.engineerCreateTime,
+        PresentationTest::textIs(QStringLiteral("MAIN_ADD_VIEW_TITLE"), QStringLiteral("记录")), m_times));
+    m_engineerIntroTextView->setPlainText(m_engineerModel.engineerIntroduction.value_or(QString()));
+}
+
+ZOVAEngineerTableViewCell *ZOVAEngineerDetailContoller::cellAt(int row) const
+{
+    return m_recordTableView ? m_recordTableView->cellAt(row) : nullptr;
+}
+
+bool ZOVAEngineerDetailContoller::isLoading() const
+{
+    return m_pending > 0;
+}
+
+void ZOVAEngineerDetailContoller::reloadRows()
+{
+    if (!m_recordTableView)
+        return;
+    const int n = int(records().size());
+    m_recordTableView->setRowCount(n, [this](ZOVAEngineerTableViewCell *cell, int row) {
+        connect(cell, &ZOVAEngineerTableViewCell::tapped, this, [this, row] { tableViewDidSelectRow(row); });
+        connect(cell, &ZOVAEngineerTableViewCell::thumbnailTapped, this, [this, row] { cellImageButtonAction(row); });
+        new RecordRowKeys(cell, [self = QPointer(this), row] {
+            if (self)
+                self->deleteRecord(row);
+        });
+    });
+    for (int row = 0; row < n; ++row)
+        fillRow(row);
+    m_emptyLabel->setVisible(n == 0);
+}
+
+void ZOVAEngineerDetailContoller::fillRow(int row)
+{
+    ZOVAEngineerTableViewCell *cell = cellAt(row);
+    const ZOVAEngineerRecordModel &r = records()[row];
+    cell->engineerNameLabel->setText(r.engineerRecordName.value_or(QString()));
+    cell->engineerModifyTimeLabel->setText(ProjectRules::timeText(
+        r.engineerRecTime, PresentationTest::textIs(QStringLiteral("Project_Title"), QStringLiteral("项目")), m_times));
+    cell->engineerRecordNumLabel->setText(
+        ProjectRules::countText(localized("Record_Title"), ProjectRules::countOf(r.engineerRecordCount)));
+    cell->setThumbnail(m_photos->photo(r.engineerRecordPicture, QStringLiteral("Engineer_Bg3_none")));
+    cell->setStyleSheet(QStringLiteral("ZOVAEngineerTableViewCell { border-bottom: 1px solid #2c3846; }"));
+    cell->engineerNameLabel->setStyleSheet(QStringLiteral("color: #e8edf2; background: transparent;"));
+}
+
+void ZOVAEngineerDetailContoller::backToPrevious()
+{
+    popViewController();
+}
+
+void ZOVAEngineerDetailContoller::tableViewDidSelectRow(int row)
+{
+    if (row < 0 || row >= int(records().size()))
+        return;
+    pushScreen(new ZOVAEngineerDetailDataController(records()[row]));
+}
+
+void ZOVAEngineerDetailContoller::deleteRecord(int row)
+{
+    if (row < 0 || row >= int(records().size()) || isLoading())
+        return;
+    const ZOVAEngineerRecordModel &r = records()[row];
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    if (!store.delHistoryDetailByEngineerIDAndEngineerRecID(m_engineerModel.engineerID, r.engineerRecordID)
+        || !store.delEngineerRecordWithEngineerRecordID(r.engineerRecordID))
+        qWarning("Projects: the record %d could not be deleted", r.engineerRecordID);
+    getDataFromDataBase();
+}
+
+void ZOVAEngineerDetailContoller::getDataFromDataBase()
+{
+    ++m_pending;
+    m_dataLoadingView->showOver();
+    const int32_t id = m_currentEngineerID;
+    TaskRunner::call<ZOVAEngineerModel>(
+        this,
+        [id] {
+            ZOVADBManager &store = ZOVADBManager::defaultManager();
+            ZOVAEngineerModel m = store.getEngineerByEngineerID(id);
+            const QString count = QString::number(m.engineerRecordArray ? m.engineerRecordArray->size() : 0);
+            if (store.modifyEngineerRecordCount(id, count))
+                m.projectRecordCount = count;
+            return m;
+        },
+        [this](ZOVAEngineerModel m) { reloadDataAndRemoveLoadingView(std::move(m)); });
+}
+
+void ZOVAEngineerDetailContoller::reloadDataAndRemoveLoadingView(ZOVAEngineerModel model)
+{
+    // The worker read a new project; it replaces the shown one here, on the main thread.
+    if (model.engineerID == m_currentEngineerID)
+        m_engineerModel = std::move(model);
+    if (--m_pending <= 0) {
+        m_pending = 0;
+        m_dataLoadingView->remove();
+    }
+    m_engineerRecordLabel->setText(QStringLiteral(" %1").arg(records().size()));
+    reloadRows();
+}
+
+void ZOVAEngineerDetailContoller::exportButtonAction()
+{
+    ActionSheet::Request request;
+    request.cancelButtonTitle = localized("Cancel_Title");
+    request.otherButtonTitles = {localized("Mail_ActionSheet_Title"), localized("To_Local_Title")};
+    ActionSheet::showInView(this, request, [self = QPointer(this)](const ActionSheet::Request &, int index) {
+        if (self)
+            self->exportChoice(index);
+    });
+}
+
+void ZOVAEngineerDetailContoller::exportChoice(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    ++m_pending;
+    m_dataLoadingView->showOver();
+    CsvExportFlow::startProject(
+        this, index, m_engineerModel,
+        PresentationTest::textIs(QStringLiteral("Main_Btn_Record"), QStringLiteral("  记录:")), [this] {
+            if (--m_pending <= 0) {
+                m_pending = 0;
+                m_dataLoadingView->remove();
+            }
+        });
+}
+
+void ZOVAEngineerDetailContoller::zoomEngineerBtnAction()
+{
+    m_alertView->open(m_engineerImageView->backgroundImage());
+}
+
+void ZOVAEngineerDetailContoller::cellImageButtonAction(int row)
+{
+    if (ZOVAEngineerTableViewCell *cell = cellAt(row))
+        m_alertView->open(cell->thumbnail());
+}
+
+void ZOVAEngineerDetailContoller::alertViewBtnAction()
+{
+    m_alertView->close();
+}
+
+// ----------------------------------------------------------------------------- new record panel
+
+void ZOVAEngineerDetailContoller::addEngineerRecBtnAction()
+{
+    if (!ProjectRules::canOpenRecordPanel(UserDefaults::standardUserDefaults().string(QStringLiteral("bluetoothStatus")))) {
+        Alert::alert(localized("Warning_Title"), localized("Warning_Cant_Record_No_bluetooth"), localized("Ok_Title"));
+        return;
+    }
+    if (!m_panel) {
+        // Over the whole tab container, its bars included.
+        QWidget *cover = window();
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (qobject_cast<ZOVATabBarController *>(w)) {
+                cover = w;
+                break;
+            }
+        }
+        m_panel = new ZOVAEngineerRecordPanel(cover);
+        connect(m_panel->addEngRecImageBtn, &ImageButton::clicked, this, [this] { newImageBtnAction(); });
+        connect(m_panel->addEngCancelButton, &QPushButton::clicked, this, [this] { addViewCancelBtnAction(); });
+        connect(m_panel->addEngReSaveButton, &QPushButton::clicked, this, [this] { addViewSaveBtnAction(); });
+    }
+    ++m_panelGeneration;
+    m_engineerRecordModel = {};
+    m_pictureKey.reset();
+    m_panel->newRecordIntroductionView->setText(QString());
+    m_panel->newRecordNameTextField->clear();
+    m_panel->open();
+    if (SettingManager::isGPS() && m_location) {
+        m_locating = true;
+        m_location->startUpdatingLocation();
+    }
+}
+
+void ZOVAEngineerDetailContoller::located(const QGeoCoordinate &at)
+{
+    if (!m_locating)
+        return;
+    // One fix is enough for an address.
+    m_locating = false;
+    m_location->stopUpdatingLocation();
+    if (!m_geocoder)
+        return;
+    const int generation = m_panelGeneration;
+    m_geocoder->reverseGeocodeLocation(at, [self = QPointer(this), generation](const QList<Placemark> &places,
+                                                                               const QString &) {
+        // Only into the record of the opening that asked; after a save only the model
+        // in memory changes, never the stored row.
+        if (!self || self->m_panelGeneration != generation)
+            return;
+        for (const Placemark &place : places) {
+            if (!place.formattedAddressLines.isEmpty())
+                self->m_engineerRecordModel.engineerRecGPS = place.formattedAddressLines.first();
+        }
+    });
+}
+
+void ZOVAEngineerDetailContoller::newImageBtnAction()
+{
+    PhotoChoice::ask(this, 1, [this](const QImage &image) { panelPhotoPicked(image); });
+}
+
+void ZOVAEngineerDetailContoller::photoChoice(int index)
+{
+    PhotoChoice::choose(this, index, [this](const QImage &image) { panelPhotoPicked(image); });
+}
+
+void ZOVAEngineerDetailContoller::panelPhotoPicked(const QImage &image)
+{
+    if (!m_panel || image.isNull())
+        return;
+    // Stored at once, as picked, under the pick time.
+    const QString key = ProjectRules::storedTime(ProjectRules::now());
+    if (!ImageLocalManager::SaveImageToLocal(image, key))
+        qWarning("Projects: the record photo %s could not be stored", qPrintable(key));
+    m_pictureKey = key;
+    m_engineerRecordModel.engineerRecordPicture = key;
+    m_panel->addEngRecImageBtn->setBackgroundImage(
+        QPixmap::fromImage(ImageLocalManager::scalImage(image, m_panel->addEngRecImageBtn->size() * 2)));
+}
+
+void ZOVAEngineerDetailContoller::addViewCancelBtnAction()
+{
+    if (!m_panel)
+        return;
+    m_locating = false;
+    if (m_location)
+        m_location->stopUpdatingLocation();
+    m_panel->close();
+    m_panel->resetPhotoButton();
+}
+
+void ZOVAEngineerDetailContoller::addViewSaveBtnAction()
+{
+    if (!m_panel || !m_panel->isOpen())
+        return;
+    const QString name = m_panel->newRecordNameTextField->text();
+    if (const QString problem = ProjectRules::nameProblem(name); !problem.isEmpty()) {
+        Alert::alert(localized("Warning_Title"), I18NDriver::defaultDriver().getString(problem), localized("Ok_Title"));
+        return;
+    }
+    ProjectRules::RecordInput in;
+    in.engineerID = m_currentEngineerID;
+    in.name = name;
+    in.note = m_panel->newRecordIntroductionView->text();
+    in.notePlaceholder = m_panel->newRecordIntroductionView->placeholder();
+    in.pictureKey = m_pictureKey;
+    in.time = ProjectRules::storedTime(ProjectRules::now());
+    in.autoRecord = SettingManager::isAutoRecord();
+    in.sampleRate = SettingManager::loadSetData(QStringLiteral("sample_rate"));
+    in.sampleSize = SettingManager::loadSetData(QStringLiteral("sample_size"));
+    in.address = m_engineerRecordModel.engineerRecGPS;
+    ZOVAEngineerRecordModel record = ProjectRules::newRecord(in);
+
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    const int32_t id = store.addEngineerRecordWithModel(record);
+    if (id < 0) {
+        // Nothing is handed over: the live screen would record into no record.
+        Alert::alert(localized("Warning_Title"), localized("Main_Save_Failed"), localized("Ok_Title"));
+        return;
+    }
+    record.engineerRecordID = id;
+    m_engineerRecordModel = record;
+    m_locating = false;
+    if (m_location)
+        m_location->stopUpdatingLocation();
+    m_panel->close();
+    if (!store.modifyEngineerModifyDate(m_currentEngineerID, record.engineerRecTime))
+        qWarning("Projects: the change time of project %d was not stored", m_currentEngineerID);
+    NotificationCenter::defaultCenter().post(Notifications::EngineerRecord, record);
+    m_engineerModel = store.getEngineerByEngineerID(m_currentEngineerID);
+    const QString count = QString::number(records().size());
+    if (store.modifyEngineerRecordCount(m_currentEngineerID, count))
+        m_engineerModel.projectRecordCount = count;
+    dismissController();
+}

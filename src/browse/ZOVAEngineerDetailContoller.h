@@ -1,0 +1,113 @@
+#pragma once
+
+#include "StoredTimeText.h"
+#include "ZOVAEngineerModel.h"
+#include "ZOVAEngineerRecordModel.h"
+#include "ZOVARootController.h"
+
+#include <QGeoCoordinate>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+class BusyOverlay;
+class ImageButton;
+class LocationService;
+class PhotoOverlay;
+class ProjectPhotos;
+class QLabel;
+class QTextEdit;
+class ReverseGeocoder;
+#include "ZOVAEngineerRecordPanel.h"
+class ZOVAEngineerRowList;
+class ZOVAEngineerTableViewCell;
+
+// One project: photo, name, creation time, introduction, record count and its records.
+// A record opens in the record viewer; a row's context menu or the Delete key deletes it;
+// "Export_Title" sends the project CSV by mail or into Documents. The add-record button
+// opens the new-record panel (only while a meter is linked), whose save stores the record,
+// hands it to the live screen and closes the tab container.
+class ZOVAEngineerDetailContoller : public ZOVARootController
+{
+    Q_OBJECT
+public:
+    explicit ZOVAEngineerDetailContoller(QWidget *parent = nullptr);
+    ~ZOVAEngineerDetailContoller() override;
+
+    void setEngineerModel(const ZOVAEngineerModel &model);
+    const ZOVAEngineerModel &engineerModel() const { return m_engineerModel; }
+    // Position and address services of the panel (tests); by default the screen's own.
+    void setLocationServices(LocationService *location, ReverseGeocoder *geocoder);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+
+    // What the person can do (also driven by tests).
+    void backToPrevious();
+    void exportButtonAction();
+    // Export sheet position 0 mail, 1 to Documents; the cancel position does nothing.
+    void exportChoice(int index);
+    void deleteRecord(int row);
+    void tableViewDidSelectRow(int row);
+    void zoomEngineerBtnAction();
+    void cellImageButtonAction(int row);
+    void alertViewBtnAction();
+
+    // The new-record panel.
+    void addEngineerRecBtnAction();
+    void newImageBtnAction();
+    // Photo sheet position 0 camera, 1 album.
+    void photoChoice(int index);
+    void addViewCancelBtnAction();
+    void addViewSaveBtnAction();
+
+    ZOVAEngineerRecordPanel *panel() const { return m_panel; }
+    const ZOVAEngineerRecordModel &engineerRecordModel() const { return m_engineerRecordModel; }
+    PhotoOverlay *alertView() const { return m_alertView; }
+    ZOVAEngineerTableViewCell *cellAt(int row) const;
+    QLabel *engineerRecordLabel() const { return m_engineerRecordLabel; }
+    QLabel *engineerCreateDateLabel() const { return m_engineerCreateDateLabel; }
+    bool isLoading() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void initData();
+    void reloadRows();
+    void fillRow(int row);
+    void getDataFromDataBase();
+    void reloadDataAndRemoveLoadingView(ZOVAEngineerModel model);
+    void panelPhotoPicked(const QImage &image);
+    void located(const QGeoCoordinate &at);
+    void layoutViews();
+    const std::vector<ZOVAEngineerRecordModel> &records() const;
+
+    ZOVAEngineerModel m_engineerModel;
+    int32_t m_currentEngineerID = 0;
+    ZOVAEngineerRecordModel m_engineerRecordModel;
+    std::optional<QString> m_pictureKey;
+    int m_panelGeneration = 0;
+    bool m_locating = false;
+    LocationService *m_location = nullptr;
+    ReverseGeocoder *m_geocoder = nullptr;
+    StoredTimeText m_times;
+
+    ImageButton *m_engineerImageView = nullptr;
+    QLabel *m_engineerNameLabel = nullptr;
+    QLabel *m_createLabel = nullptr;
+    QLabel *m_engineerCreateDateLabel = nullptr;
+    QLabel *m_recordLabel = nullptr;
+    QLabel *m_engineerRecordLabel = nullptr;
+    QTextEdit *m_engineerIntroTextView = nullptr;
+    ImageButton *m_addRecordButton = nullptr;
+    ZOVAEngineerRowList *m_recordTableView = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    BusyOverlay *m_dataLoadingView = nullptr;
+    PhotoOverlay *m_alertView = nullptr;
+    ProjectPhotos *m_photos = nullptr;
+    QPointer<ZOVAEngineerRecordPanel> m_panel;
+    int m_pending = 0;
+};

@@ -1,0 +1,122 @@
+#include "ZOVAEngineerRecordPanel.h"
+
+#include "BrowseText.h"
+#include "ImageButton.h"
+#include "LiveSupport.h"
+#include "ReturnEndsEditing.h"
+#include "UIPlaceHolderTextView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+// Scoped to the field's own class, so the hint label inside the note view keeps no frame.
+QString fieldStyle(const char *type)
+{
+    return QString::fromLatin1(type)
+           + QStringLiteral(" { background: #141a22; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
+                            " padding: 3px 6px; font-size: 14px; } QLabel { font-size: 14px; color: #6f7d8c; }");
+}
+
+QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, bool primary)
+{
+    auto *b = new QPushButton(title, parent);
+    b->setGeometry(frame);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(primary ? QStringLiteral("QPushButton { background: #4fd1cb; color: #141a22; border: none;"
+                                              " border-radius: 8px; font-size: 15px; font-weight: bold; }"
+                                              "QPushButton:pressed { background: #38b8b2; }")
+                             : QStringLiteral("QPushButton { background: #2c3846; color: #e8edf2; border: none;"
+                                              " border-radius: 8px; font-size: 15px; }"
+                                              "QPushButton:pressed { background: #3a4656; }"));
+    return b;
+}
+} // namespace
+
+ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
+    : FadingCover(cover)
+{
+    setObjectName(QStringLiteral("addEngRecoView"));
+
+    addEngContainView = new QWidget(this);
+    addEngContainView->setObjectName(QStringLiteral("addEngContainView"));
+    addEngContainView->setStyleSheet(QStringLiteral(
+        "QWidget#addEngContainView { background: #1c2430; border: 1px solid #2c3846; border-radius: 12px; }"));
+    addEngContainView->setAttribute(Qt::WA_StyledBackground);
+    placeContent(false);
+
+    addEngReTitleView = new QLabel(localized("MAIN_ADD_VIEW_TITLE"), addEngContainView);
+    addEngReTitleView->setGeometry(0, 12, 300, 24);
+    addEngReTitleView->setAlignment(Qt::AlignCenter);
+    addEngReTitleView->setStyleSheet(QStringLiteral("color: #e8edf2; font-size: 17px; font-weight: bold;"));
+    addEngReNameTitleView = new QLabel(localized("MAIN_ADD_VIEW_NAME"), addEngContainView);
+    addEngReNameTitleView->setGeometry(16, 48, 60, 30);
+    addEngReNameTitleView->setStyleSheet(QStringLiteral("color: #a5b4c4; font-size: 14px; font-weight: bold;"));
+    newRecordNameTextField = new QLineEdit(addEngContainView);
+    newRecordNameTextField->setObjectName(QStringLiteral("newRecordNameTextField"));
+    newRecordNameTextField->setGeometry(76, 48, 208, 30);
+    newRecordNameTextField->setPlaceholderText(localized("Main_record_name"));
+    newRecordNameTextField->setStyleSheet(fieldStyle("QLineEdit"));
+    newRecordIntroductionView = new UIPlaceHolderTextView(addEngContainView);
+    newRecordIntroductionView->setObjectName(QStringLiteral("newRecordIntroductionView"));
+    newRecordIntroductionView->setGeometry(16, 88, 180, 112);
+    newRecordIntroductionView->setStyleSheet(fieldStyle("QTextEdit"));
+    newRecordIntroductionView->setPlaceholder(localized("Main_Msg_Add_Content"));
+    addEngRecImageBtn = new ImageButton(addEngContainView);
+    addEngRecImageBtn->setObjectName(QStringLiteral("addEngRecImageBtn"));
+    addEngRecImageBtn->setGeometry(204, 88, 80, 80);
+    resetPhotoButton();
+    addEngCancelButton = button(localized("MAIN_ADD_VIEW_CANCEL"), addEngContainView, QRect(16, 214, 128, 40), false);
+    addEngReSaveButton = button(localized("MAIN_ADD_VIEW_ADD"), addEngContainView, QRect(156, 214, 128, 40), true);
+
+    connect(newRecordNameTextField, &QLineEdit::returnPressed, this, [this] {
+        newRecordNameTextField->clearFocus();
+        placeContent(false);
+    });
+    ReturnEndsEditing::install(newRecordIntroductionView);
+    newRecordNameTextField->installEventFilter(this);
+    newRecordIntroductionView->installEventFilter(this);
+}
+
+void ZOVAEngineerRecordPanel::placeContent(bool editing)
+{
+    addEngContainView->setGeometry(10, editing ? 10 : 60, 300, 270);
+}
+
+void ZOVAEngineerRecordPanel::resetPhotoButton()
+{
+    addEngRecImageBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("Engineer_Add_Button_Img")));
+}
+
+void ZOVAEngineerRecordPanel::open()
+{
+    fadeIn(parentWidget());
+}
+
+void ZOVAEngineerRecordPanel::close()
+{
+    newRecordNameTextField->clearFocus();
+    newRecordIntroductionView->clearFocus();
+    placeContent(false);
+    fadeOut();
+}
+
+bool ZOVAEngineerRecordPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget())
+        return FadingCover::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
+        placeContent(true);
+    else if (event->type() == QEvent::FocusOut && !newRecordNameTextField->hasFocus()
+             && !newRecordIntroductionView->hasFocus())
+        placeContent(false);
+    return false;
+}
+
+void ZOVAEngineerRecordPanel::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor(8, 12, 18, 215));
+}

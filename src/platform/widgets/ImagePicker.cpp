@@ -1,0 +1,148 @@
+#include "ImagePicker.h"
+
+#include <QCamera>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageCapture>
+#include <QImageReader>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+Q_LOGGING_CATEGORY(lcPicker, "zova.platform.picker")
+
+namespace {
+ImagePicker::Hook &hook()
+{
+    static ImagePicker::Hook h;
+    return h;
+}
+
+std::optional<bool> &cameraOverride()
+{
+    static std::optional<bool> v;
+    return v;
+}
+
+// A live view of the first camera with one capture button; closes itself after a capture.
+class CameraDialog : public QDialog
+{
+public:
+    CameraDialog(QWidget *parent, ImagePicker::Completion completion)
+        : QDialog(parent), m_completion(std::move(completion))
+    {
+        setWindowTitle(tr("Camera"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        m_view = new QLabel(this);
+        m_view->setMinimumSize(300, 225);
+        m_view->setAlignment(Qt::AlignCenter);
+        m_view->setStyleSheet(QStringLiteral("background: black;"));
+        auto *capture = new QPushButton(tr("Capture"), this);
+        auto *cancel = new QPushButton(tr("Cancel"), this);
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(cancel);
+        buttons->addStretch();
+        buttons->addWidget(capture);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_view);
+        layout->addLayout(buttons);
+
+        m_camera = new QCamera(QMediaDevices::defaultVideoInput(), this);
+        m_capture = new QImageCapture(this);
+        m_sink = new QVideoSink(this);
+        m_session.setCamera(m_camera);
+        m_session.setImageCapture(m_capture);
+        m_session.setVideoSink(m_sink);
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+            const QImage image = frame.toImage();
+            if (!image.isNull())
+                m_view->setPixmap(QPixmap::fromImage(image.scaled(m_view->size(), Qt::KeepAspectRatio)));
+        });
+        connect(m_capture, &QImageCapture::imageCaptured, this, [this](int, const QImage &image) {
+            if (m_completion && !image.isNull())
+                m_completion(image);
+            m_completion = {};
+            accept();
+        });
+        connect(m_capture, &QImageCapture::errorOccurred, this,
+                [](int, QImageCapture::Error, const QString &message) { qCWarning(lcPicker) << "capture failed:" << message; });
+        connect(capture, &QPushButton::clicked, m_capture, [this] { m_capture->capture(); });
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        m_camera->start();
+    }
+
+private:
+    ImagePicker::Completion m_completion;
+    QLabel *m_view;
+    QCamera *m_camera;
+    QImageCapture *m_capture;
+    QVideoSink *m_sink;
+    QMediaCaptureSession m_session;
+};
+} // namespace
+
+void ImagePicker::setHook(Hook h)
+{
+    hook() = std::move(h);
+}
+
+void ImagePicker::setCameraAvailable(std::optional<bool> available)
+{
+    cameraOverride() = available;
+}
+
+bool ImagePicker::isSourceTypeAvailable(Source source)
+{
+    if (source == Source::PhotoLibrary)
+        return true;
+    if (cameraOverride())
+        return *cameraOverride();
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
+QString ImagePicker::albumFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QFileDialog::tr("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+bool ImagePicker::pick(QWidget *parent, Source source, Completion completion)
+{
+    // Without a camera nothing is shown and nothing is said.
+    if (!isSourceTypeAvailable(source))
+        return false;
+    if (hook()) {
+        if (std::optional<QImage> image = hook()(source); image && completion)
+            completion(*image);
+        return true;
+    }
+    if (source == Source::Camera) {
+        auto *dialog = new CameraDialog(parent ? parent->window() : nullptr, std::move(completion));
+        dialog->open();
+        return true;
+    }
+    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(albumFilter());
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion](const QString &path) {
+        const QImage image(path);
+        if (image.isNull()) {
+            qCWarning(lcPicker) << "not a readable image:" << path;
+            return;
+        }
+        if (completion)
+            completion(image);
+    });
+    dialog->open();
+    return true;
+}

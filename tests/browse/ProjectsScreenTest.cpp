@@ -1,0 +1,778 @@
+// The Projects list, the new project form, the project detail and its new-record panel,
+// inside a real tab container over a host, with the store on disk and the work run at once.
+#include "BrowseTestSupport.h"
+#include "HistoryTestSupport.h"
+
+#include "ActionSheet.h"
+#include "FixPositionSource.h"
+#include "ImageButton.h"
+#include "ImageLocalManager.h"
+#include "ImageView.h"
+#include "ImagePicker.h"
+#include "LiveSupport.h"
+#include "LocationService.h"
+#include "LoopbackHttpServer.h"
+#include "ReverseGeocoder.h"
+#include "NavigationStack.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
+#include "PhotoOverlay.h"
+#include "ProjectRules.h"
+#include "ScreenHost.h"
+#include "UIPlaceHolderTextView.h"
+#include "UbiquityContainer.h"
+#include "UserDefaults.h"
+#include "iCloudSynchronizer.h"
+#include "ZOVAEngineerAddController.h"
+#include "ZOVAEngineerController.h"
+#include "ZOVAEngineerDetailContoller.h"
+#include "ZOVAEngineerDetailDataController.h"
+#include "ZOVAEngineerRecordPanel.h"
+#include "ZOVAEngineerTableViewCell.h"
+#include "ZOVARootController.h"
+#include "ZOVATabBarController.h"
+
+#include <QGeoPositionInfoSource>
+#include <QLabel>
+#include <QPainter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+using namespace HistoryTest;
+
+namespace {
+
+// Counts rows straight from the database file, past the store's own code.
+int countRows(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(ZOVADBManager::databaseFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+bool execute(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(ZOVADBManager::databaseFilePath().toUtf8().constData(), &db) == SQLITE_OK
+              && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+QImage solid(int w, int h, QColor color = Qt::darkCyan)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+class ProjectsScreenTest : public HistoryFixture
+{
+protected:
+    void SetUp() override
+    {
+        HistoryFixture::SetUp();
+        ActionSheet::setAnswerer([this](const ActionSheet::Request &r) -> std::optional<int> {
+            sheets << r.otherButtonTitles;
+            return sheetAnswer;
+        });
+        ImagePicker::setHook([this](ImagePicker::Source s) -> std::optional<QImage> {
+            pickedSources << int(s);
+            return picked;
+        });
+        ImagePicker::setCameraAvailable(false);
+        ProjectRules::setClock([this] { return clock; });
+        ZOVARootController::setCloudBackupHandler([this] { ++backups; });
+        UserDefaults::standardUserDefaults().remove("bluetoothStatus");
+        UserDefaults::standardUserDefaults().remove("iCouldOn");
+        UserDefaults::standardUserDefaults().remove("gps");
+        execute("DELETE FROM tb_Engineer; DELETE FROM tb_Engineer_record; DELETE FROM tb_History_detail;"
+                " DELETE FROM tb_History; DROP TRIGGER IF EXISTS refuse;");
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        ZOVARootController::setCloudBackupHandler({});
+        ProjectRules::setClock({});
+        ImagePicker::setHook({});
+        ImagePicker::setCameraAvailable(std::nullopt);
+        ActionSheet::setAnswerer({});
+        execute("DROP TRIGGER IF EXISTS refuse;");
+        HistoryFixture::TearDown();
+    }
+
+    int32_t addProject(const QString &name, const QString &count = "0", const QString &modified = "2014-03-05 14:07:09")
+    {
+        ZOVAEngineerModel m = ProjectRules::newProject(name, "About " + name, "", "2014-03-01 10:00:00");
+        m.engineerModifyTime = modified;
+        m.projectRecordCount = count;
+        return ZOVADBManager::defaultManager().addEngineerWithModel(m);
+    }
+    int32_t addRecord(int32_t project, const QString &name, int readings)
+    {
+        ProjectRules::RecordInput in;
+        in.engineerID = project;
+        in.name = name;
+        in.time = "2014-03-05 14:07:09";
+        ZOVAEngineerRecordModel r = ProjectRules::newRecord(in);
+        r.engineerRecordCount = QString::number(readings);
+        const int32_t id = ZOVADBManager::defaultManager().addEngineerRecordWithModel(r);
+        std::vector<ZOVAHistoryDetailModel> list;
+        for (int k = 0; k < readings; ++k) {
+            ZOVAHistoryDetailModel d = reading(float(k), "V");
+            d.engineerID = project;
+            d.engineerRecordID = id;
+            list.push_back(d);
+        }
+        EXPECT_TRUE(ZOVADBManager::defaultManager().addHistoryDetailWithArr(list));
+        return id;
+    }
+
+    // The tab container over a root, showing the Projects tab.
+    ZOVAEngineerController *open()
+    {
+        host.resize(320, 568);
+        host.setRootScreen(new HostedScreen);
+        host.show();
+        tabs = new ZOVATabBarController;
+        list = new ZOVAEngineerController;
+        QList<NavigationStack *> stacks;
+        for (int t = 0; t < 4; ++t)
+            stacks << new NavigationStack(t == 1 ? static_cast<HostedScreen *>(list) : new HostedScreen);
+        tabs->setViewControllers(stacks);
+        tabs->setselectedBarIndex(1);
+        host.presentScreen(tabs, false);
+        QCoreApplication::processEvents();
+        return list;
+    }
+    NavigationStack *stack() const { return tabs->viewControllers().at(1); }
+    HostedScreen *top() const { return stack()->topViewController(); }
+    ZOVAEngineerDetailContoller *openDetail(int row)
+    {
+        list->tableViewDidSelectRow(row);
+        QCoreApplication::processEvents();
+        return qobject_cast<ZOVAEngineerDetailContoller *>(top());
+    }
+    QStringList messages() const { return alertMessages(); }
+
+    ScreenHost host;
+    ZOVATabBarController *tabs = nullptr;
+    ZOVAEngineerController *list = nullptr;
+    QList<QStringList> sheets;
+    std::optional<int> sheetAnswer;
+    QList<int> pickedSources;
+    std::optional<QImage> picked;
+    QDateTime clock{QDate(2014, 3, 5), QTime(14, 7, 9)};
+    std::atomic<int> backups{0};
+};
+
+QString en(const char *key)
+{
+    return LiveSupport::text(QString::fromLatin1(key));
+}
+
+bool samePicture(const QPixmap &a, const QString &name)
+{
+    return a.toImage() == LiveSupport::image(name).toImage();
+}
+
+} // namespace
+
+TEST_F(ProjectsScreenTest, ListRowsRevealAndDeleteCascadeInSQLite)
+{
+    const int32_t a = addProject("Alpha", "3");
+    const int32_t b = addProject("Beta", "1", "2014-03-05 00:07:09");
+    const int32_t ra1 = addRecord(a, "A1", 3);
+    addRecord(a, "A2", 2);
+    addRecord(b, "B1", 4);
+    ZOVAHistoryModel free = recording("Free", "V");
+    const int32_t freeId = ZOVADBManager::defaultManager().addHistoryWithDetails(free, {reading(1, "V"), reading(2, "V")});
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(80, 60), "Alpha_2014-03-01 10:00:00"));
+
+    open();
+    ASSERT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_FALSE(list->isLoading());
+    ZOVAEngineerTableViewCell *row0 = list->cellAt(0);
+    EXPECT_EQ(row0->engineerNameLabel->text(), "Alpha");
+    EXPECT_EQ(row0->engineerRecordNumLabel->text(), en("Record_Title") + ": 3");   // the stored count
+    EXPECT_EQ(row0->engineerModifyTimeLabel->text(), "Mar 05,2014 02:07:09 PM");
+    EXPECT_EQ(list->cellAt(1)->engineerModifyTimeLabel->text(), "Mar 05,2014 12:07:09 AM");
+    EXPECT_EQ(row0->thumbnail().size(), QSize(80, 60));
+    EXPECT_TRUE(samePicture(list->cellAt(1)->thumbnail(), "Engineer_Bg1_none"));
+
+    // Nothing is deleted through a closed row; a swipe opens, a second closes.
+    list->delButtonAction(0);
+    EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), 2);
+    list->swipGesture(0);
+    EXPECT_TRUE(row0->delButton->isEnabled());
+    list->swipGesture(0);
+    EXPECT_FALSE(row0->delButton->isEnabled());
+    EXPECT_EQ(list->reveal().lastCellTag(), 0);
+    // A then B: only B stays open, and row taps open nothing meanwhile.
+    list->swipGesture(0);
+    list->swipGesture(1);
+    EXPECT_FALSE(list->cellAt(0)->delButton->isEnabled());
+    EXPECT_TRUE(list->cellAt(1)->delButton->isEnabled());
+    list->tableViewDidSelectRow(0);
+    EXPECT_EQ(stack()->count(), 1);
+    list->swipGesture(1);
+    list->swipGesture(0);
+
+    list->cellAt(0)->delButton->click();
+    EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), 1);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerID=%1").arg(a))), 0);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerID=%1").arg(a))), 0);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(ra1))), 0);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerID=%1").arg(b))), 4);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE historyRecordID=%1").arg(freeId))), 2);
+    EXPECT_TRUE(ImageLocalManager::LocalHaveImage("Alpha_2014-03-01 10:00:00"));   // photos stay
+    ASSERT_EQ(list->engineerArray().size(), 1u);
+    EXPECT_EQ(list->engineerArray()[0].engineerName, "Beta");
+    EXPECT_FALSE(list->reveal().isDelCellStatus());
+    EXPECT_EQ(backups, 0);
+
+    // The overlay shows the tapped thumbnail and closes again.
+    list->cellImageButtonAction(0);
+    ASSERT_TRUE(list->alertImageView()->isOpen());
+    EXPECT_TRUE(samePicture(list->alertImageView()->photo(), "Engineer_Bg1_none"));
+    list->alertViewBtnAction();
+    EXPECT_FALSE(list->alertImageView()->isOpen());
+
+    list->tableViewDidSelectRow(0);
+    EXPECT_NE(qobject_cast<ZOVAEngineerDetailContoller *>(top()), nullptr);
+}
+
+TEST_F(ProjectsScreenTest, EmptyStoreShowsNoRowsAndTheCoverComesDown)
+{
+    open();
+    EXPECT_TRUE(list->engineerArray().empty());
+    EXPECT_EQ(list->cellAt(0), nullptr);
+    EXPECT_FALSE(list->isLoading());
+    list->swipGesture(0);   // no row: nothing happens
+    EXPECT_EQ(list->reveal().lastCellTag(), 0);
+    list->backToMainView();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.presentedScreen(), nullptr);
+}
+
+TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+        QString intro;
+        std::optional<QImage> photo;
+        bool cloud;
+        QString alert;      // empty: saved
+        QSize storedPhoto;  // empty: no photo file
+    };
+    const Case cases[] = {
+        {"empty name", "", "", std::nullopt, false, "Main_Msg_Not_Null", {}},
+        {"nine", "123456789", "", std::nullopt, false, "Warning_Title_Lenght", {}},
+        {"eight, no photo, cloud off", "12345678", "", std::nullopt, false, "", {}},
+        {"blanks, wide photo, cloud on", "   ", "Pumps", solid(640, 480), true, "", {320, 240}},
+        {"narrow photo kept", "Tall", "x", solid(300, 400), false, "", {300, 400}},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        backups = 0;
+        UserDefaults::standardUserDefaults().setString("iCouldOn", c.cloud ? "1" : "0");
+        const size_t before = ZOVADBManager::defaultManager().getAllEngineers().size();
+        list->addButtonAction();
+        QCoreApplication::processEvents();
+        auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+        ASSERT_NE(form, nullptr);
+        form->nameTextField()->setText(c.name);
+        form->engineerIntroTextView()->setText(c.intro);
+        if (c.photo) {
+            picked = *c.photo;
+            form->addPhotoButtonAction();
+            EXPECT_EQ(sheets.last(), (QStringList{en("From_Camera_Title"), en("From_Photo_Album_Title")}));
+            form->actionSheetClickedButtonAtIndex(0);   // no camera: nothing shown
+            EXPECT_TRUE(form->engineerImage().isNull());
+            form->actionSheetClickedButtonAtIndex(1);
+            EXPECT_EQ(form->engineerImage().size(), c.photo->size());
+        }
+        form->doneButtonAction();
+        QThreadPool::globalInstance()->waitForDone();
+        const auto all = ZOVADBManager::defaultManager().getAllEngineers();
+        if (!c.alert.isEmpty()) {
+            EXPECT_EQ(messages(), QStringList{en(qPrintable(c.alert))});
+            EXPECT_EQ(all.size(), before);
+            EXPECT_EQ(top(), form);   // the form stays
+            form->backToPrevious();
+            QCoreApplication::processEvents();
+            continue;
+        }
+        EXPECT_TRUE(alerts.empty());
+        ASSERT_EQ(all.size(), before + 1);
+        const ZOVAEngineerModel &m = all.back();   // listed last
+        EXPECT_EQ(m.engineerName, c.name);
+        EXPECT_EQ(m.engineerCreateTime, ProjectRules::storedTime(clock));
+        EXPECT_EQ(m.engineerModifyTime, m.engineerCreateTime);
+        EXPECT_EQ(m.projectRecordCount, "0");
+        EXPECT_EQ(m.engineerIntroduction, c.intro.isEmpty() ? en("Main_Msg_Add_Content") : c.intro);
+        EXPECT_EQ(m.engineerPicture, c.name + "_" + ProjectRules::storedTime(clock));
+        const QImage photo = ImageLocalManager::GetImageFromLocal(*m.engineerPicture);
+        if (c.storedPhoto.isValid())
+            EXPECT_EQ(photo.size(), c.storedPhoto);
+        else
+            EXPECT_TRUE(photo.isNull());
+        EXPECT_EQ(backups, c.cloud ? 1 : 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top(), list);   // back on the list, which shows the new project
+        EXPECT_EQ(list->engineerArray().size(), before + 1);
+        picked.reset();
+        clock = clock.addSecs(1);
+    }
+    EXPECT_EQ(pickedSources, (QList<int>{int(ImagePicker::Source::PhotoLibrary), int(ImagePicker::Source::PhotoLibrary)}));
+}
+
+TEST_F(ProjectsScreenTest, AProjectTheStoreRefusesKeepsTheForm)
+{
+    open();
+    ASSERT_TRUE(execute("CREATE TRIGGER refuse BEFORE INSERT ON tb_Engineer BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    form->nameTextField()->setText("Lab");
+    form->doneButtonAction();
+    EXPECT_EQ(messages(), QStringList{en("Main_Save_Failed")});
+    EXPECT_EQ(top(), form);
+    EXPECT_EQ(form->nameTextField()->text(), "Lab");
+}
+
+TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
+{
+    const int32_t p = addProject("Plant", "2");
+    const int32_t r1 = addRecord(p, "R1", 3);
+    const int32_t r2 = addRecord(p, "R2", 2);
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->engineerRecordLabel()->text(), " 2");
+    EXPECT_EQ(detail->engineerCreateDateLabel()->text(), "Mar 01,2014 10:00:00 AM");
+    ASSERT_NE(detail->cellAt(1), nullptr);
+    EXPECT_EQ(detail->cellAt(1)->engineerNameLabel->text(), "R2");
+    EXPECT_EQ(detail->cellAt(1)->engineerRecordNumLabel->text(), en("Record_Title") + ": 2");
+    EXPECT_TRUE(samePicture(detail->cellAt(0)->thumbnail(), "Engineer_Bg3_none"));
+    EXPECT_FALSE(detail->cellAt(0)->bgImageView->isVisible());
+
+    // The Delete key on a row stands in for the platform's delete.
+    QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerRecordID=%1").arg(r1))), 0);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r1))), 0);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
+    EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "1");
+    EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
+    EXPECT_FALSE(detail->isLoading());
+
+    detail->deleteRecord(0);
+    EXPECT_EQ(detail->engineerRecordLabel()->text(), " 0");
+    EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "0");
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer WHERE engineerID=%1").arg(p))), 1);
+    detail->deleteRecord(0);   // nothing left: nothing happens
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(backups, 0);
+}
+
+TEST_F(ProjectsScreenTest, DetailOpensTheRecordViewerAndShowsPhotos)
+{
+    const int32_t p = addProject("Plant");
+    addRecord(p, "R1", 2);
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(120, 90, Qt::red), "Plant_2014-03-01 10:00:00"));
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->zoomEngineerBtnAction();
+    EXPECT_EQ(detail->alertView()->photo().size(), QSize(120, 90));
+    detail->alertViewBtnAction();
+    detail->cellImageButtonAction(0);
+    EXPECT_TRUE(samePicture(detail->alertView()->photo(), "Engineer_Bg3_none"));
+    detail->alertViewBtnAction();
+    detail->tableViewDidSelectRow(0);
+    QCoreApplication::processEvents();
+    EXPECT_NE(qobject_cast<ZOVAEngineerDetailDataController *>(top()), nullptr);
+}
+
+TEST_F(ProjectsScreenTest, ExportCodesMailAndSave)
+{
+    const int32_t p = addProject("Pump,1");
+    addRecord(p, "R1", 2);
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    const QString path = CsvExportFlow::pathFor(QString("Pump,1"));
+
+    sheetAnswer = 2;   // cancel
+    detail->exportButtonAction();
+    EXPECT_EQ(sheets.last(), (QStringList{en("Mail_ActionSheet_Title"), en("To_Local_Title")}));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(mails.empty());
+
+    sheetAnswer = 1;   // to Documents
+    detail->exportButtonAction();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(messages(), QStringList{en("Success_Title")});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0], "ProjectID,ProjectName,Introducation,CreateTime,ModifyTime");
+    // Names and texts holding a comma are quoted, so the columns stay in place.
+    EXPECT_TRUE(lines[1].startsWith(QByteArray::number(p) + ",\"Pump,1\",\"About Pump,1\",2014-03-01 10:00:00 AM,"))
+        << lines[1].constData();
+    EXPECT_EQ(lines[5], "1,R,DC,0.000,2014-05-06 10:11:12 AM");   // readings loaded for the export
+    EXPECT_FALSE(detail->isLoading());
+    QFile::remove(path);
+
+    if (MailComposer::canSendMail()) {
+        alerts.clear();
+        sheetAnswer = 0;   // mail: the file is written too, only the CSV is attached
+        detail->exportButtonAction();
+        EXPECT_TRUE(QFile::exists(path));
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_TRUE(mails[0].draft.png.isEmpty());
+        EXPECT_EQ(mails[0].draft.csvFileName, "Pump,1.csv");
+        ASSERT_NE(composer, nullptr);
+        emit composer->didFinishWithResult(MailComposer::Result::Cancelled, QString());
+        EXPECT_TRUE(alerts.empty());
+        detail->exportChoice(0);
+        emit composer->didFinishWithResult(MailComposer::Result::Sent, QString());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, en("Success_Title"));
+        EXPECT_EQ(alerts[0].message, en("Main_Msg_Mail_Send"));
+    }
+}
+
+TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
+{
+    const int32_t p = addProject("Plant", "0", "2014-03-01 10:00:00");
+    addRecord(p, "Old", 1);
+    UserDefaults::standardUserDefaults().setString("auto_record", "0");
+    UserDefaults::standardUserDefaults().setString("sample_size", "100");
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+
+    // Absent or "0": the alert, no panel.
+    for (const char *status : {"", "0"}) {
+        if (*status)
+            UserDefaults::standardUserDefaults().setString("bluetoothStatus", status);
+        alerts.clear();
+        detail->addEngineerRecBtnAction();
+        EXPECT_EQ(messages(), QStringList{en("Warning_Cant_Record_No_bluetooth")});
+        EXPECT_TRUE(!detail->panel() || !detail->panel()->isOpen());
+    }
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    alerts.clear();
+    detail->addEngineerRecBtnAction();
+    ZOVAEngineerRecordPanel *panel = detail->panel();
+    ASSERT_TRUE(panel && panel->isOpen());
+    EXPECT_EQ(panel->parentWidget(), tabs);   // over the bars too
+    EXPECT_TRUE(panel->newRecordNameTextField->text().isEmpty());
+
+    // A photo is stored at once under the pick time, as picked.
+    picked = solid(640, 480);
+    detail->photoChoice(1);
+    EXPECT_EQ(ImageLocalManager::GetImageFromLocal("2014-03-05 14:07:09").size(), QSize(640, 480));
+
+    // Names first.
+    for (const char *name : {"", "123456789"}) {
+        alerts.clear();
+        panel->newRecordNameTextField->setText(name);
+        detail->addViewSaveBtnAction();
+        EXPECT_EQ(alerts.size(), 1u);
+        EXPECT_TRUE(panel->isOpen());
+    }
+    alerts.clear();
+
+    std::vector<ZOVAEngineerRecordModel> posted;
+    std::vector<int> countsAtPost;
+    ObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        Notifications::EngineerRecord, [&](const std::any &o) {
+            posted.push_back(std::any_cast<ZOVAEngineerRecordModel>(o));
+            countsAtPost.push_back(int(ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p).size()));
+        }));
+    clock = clock.addSecs(5);
+    panel->newRecordNameTextField->setText("12345678");
+    panel->addEngReSaveButton->click();
+    ASSERT_EQ(posted.size(), 1u);
+    const ZOVAEngineerRecordModel &r = posted[0];
+    EXPECT_GT(r.engineerRecordID, 0);
+    EXPECT_EQ(countsAtPost[0], 2);   // stored before the post
+    const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.back().engineerRecordID, r.engineerRecordID);
+    EXPECT_EQ(stored.back().engineerRecordName, "12345678");
+    EXPECT_EQ(stored.back().engineerRecordNote, en("Main_Msg_Add_Content"));
+    EXPECT_EQ(stored.back().engineerRecordPicture, "2014-03-05 14:07:09");
+    EXPECT_EQ(stored.back().engineerRecordRate, " ");
+    EXPECT_EQ(stored.back().engineerRecordSize, "100");
+    EXPECT_FALSE(stored.back().engineerRecGPS.has_value());
+    const ZOVAEngineerModel project = ZOVADBManager::defaultManager().getEngineerByEngineerID(p);
+    EXPECT_EQ(project.engineerModifyTime, "2014-03-05 14:07:14");
+    EXPECT_EQ(project.engineerModifyTime, r.engineerRecTime);
+    EXPECT_EQ(project.projectRecordCount, "2");
+    EXPECT_TRUE(alerts.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.presentedScreen(), nullptr);   // the container is gone
+    EXPECT_EQ(backups, 0);
+}
+
+TEST_F(ProjectsScreenTest, ARecordTheStoreRefusesPostsNothingAndKeepsThePanel)
+{
+    const int32_t p = addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->addEngineerRecBtnAction();
+    ASSERT_TRUE(execute("CREATE TRIGGER refuse BEFORE INSERT ON tb_Engineer_record BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+    int posts = 0;
+    ObserverToken token(NotificationCenter::defaultCenter().addObserver(Notifications::EngineerRecord,
+                                                                        [&](const std::any &) { ++posts; }));
+    detail->panel()->newRecordNameTextField->setText("R");
+    detail->addViewSaveBtnAction();
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(messages(), QStringList{en("Main_Save_Failed")});
+    EXPECT_TRUE(detail->panel()->isOpen());
+    EXPECT_EQ(detail->panel()->newRecordNameTextField->text(), "R");
+    EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).engineerModifyTime, "2014-03-05 14:07:09");
+    EXPECT_EQ(host.presentedScreen(), tabs);
+    // Cancel closes it; the texts stay for the next opening to clear.
+    detail->addViewCancelBtnAction();
+    EXPECT_FALSE(detail->panel()->isOpen());
+    EXPECT_EQ(detail->panel()->newRecordNameTextField->text(), "R");
+}
+
+TEST_F(ProjectsScreenTest, ScreenshotsOfListFormDetailAndPanel)
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(QColor(40, 90, 130));
+    {
+        QPainter p(&photo);
+        p.fillRect(40, 150, 320, 120, QColor(200, 160, 60));
+        p.setBrush(QColor(240, 240, 200));
+        p.drawEllipse(QPoint(300, 80), 40, 40);
+    }
+    const int32_t p = addProject("Boiler", "2");
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(photo, "Boiler_2014-03-01 10:00:00"));
+    addProject("Pumps", "0", "2014-04-11 08:30:00");
+    addProject(QString::fromUtf8("Lab 3"), "5", "2014-05-20 17:45:12");
+    addRecord(p, "Inlet", 120);
+    const int32_t r2 = addRecord(p, "Outlet", 64);
+    Q_UNUSED(r2);
+    open();
+    list->grab().save(screenshotPath("projects-list.png"));
+    list->swipGesture(1);
+    list->grab().save(screenshotPath("projects-list-revealed.png"));
+    list->swipGesture(1);
+
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    form->nameTextField()->setText("Chiller");
+    picked = photo;
+    form->actionSheetClickedButtonAtIndex(1);
+    form->grab().save(screenshotPath("projects-form.png"));
+    form->backToPrevious();
+    QCoreApplication::processEvents();
+
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->grab().save(screenshotPath("projects-detail.png"));
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    detail->addEngineerRecBtnAction();
+    QTest::qWait(400);
+    detail->panel()->newRecordNameTextField->setText("Valve 2");
+    tabs->grab().save(screenshotPath("projects-panel.png"));
+}
+
+
+TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
+{
+    struct Case
+    {
+        const char *what;
+        bool service;
+        bool answerBeforeSave;
+        std::optional<QString> stored;   // the stored row's address
+        std::optional<QString> inMemory; // the panel's record after the answer
+    };
+    const QByteArray places = R"({"places":[{"lines":["1 Mill Lane","Leeds"]},{"lines":[]},{"lines":["Mill Yard"]}]})";
+    const Case cases[] = {
+        {"answered before the save: last place wins", true, true, QString("Mill Yard"), QString("Mill Yard")},
+        {"answered after the save: only the model in memory", true, false, std::nullopt, QString("Mill Yard")},
+        {"no service address", false, true, std::nullopt, std::nullopt},
+    };
+    const int32_t p = addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    UserDefaults::standardUserDefaults().setString("gps", "1");
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server;
+        ASSERT_TRUE(server.listen());
+        server.enqueue("/places", LoopbackHttpServer::Reply::withStatus(200, places));
+        auto *source = new FixPositionSource;
+        LocationService location(source);
+        ReverseGeocoder geocoder;
+        geocoder.setServiceUrl(c.service ? server.url("/places") : QUrl());
+        UserDefaults::standardUserDefaults().remove("geocoder_url");
+
+        ZOVAEngineerDetailContoller *detail = openDetail(0);
+        ASSERT_NE(detail, nullptr);
+        detail->setLocationServices(&location, &geocoder);
+        detail->addEngineerRecBtnAction();
+        EXPECT_TRUE(source->running);
+        detail->panel()->newRecordNameTextField->setText("R");
+        source->fix();
+        EXPECT_FALSE(source->running);   // one fix is enough
+        if (c.answerBeforeSave && c.service) {
+            ASSERT_TRUE(server.waitForRequests(1));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->engineerRecordModel().engineerRecGPS.has_value(); }, 10000));
+        }
+        EXPECT_EQ(detail->engineerRecordModel().engineerRecGPS, c.answerBeforeSave ? c.inMemory : std::nullopt);
+        QPointer<ZOVAEngineerDetailContoller> alive(detail);
+        detail->addViewSaveBtnAction();
+        const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored.back().engineerRecGPS, c.stored);
+        if (!c.answerBeforeSave) {
+            // The answer comes once the container and its screens are gone: the stored row
+            // keeps no address.
+            ASSERT_TRUE(server.waitForRequests(1));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
+                      std::nullopt);
+        }
+        // Open the tab again for the next case.
+        if (alive)
+            alive->setLocationServices(nullptr, nullptr);
+        open();
+    }
+}
+
+TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrives)
+{
+    QTemporaryDir cloud;
+    iCloudSynchronizer::synchronizer().setContainer(std::make_shared<UbiquityContainer>(cloud.path()));
+    addProject("Local");
+    addProject("Remote");
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(90, 60, Qt::red), "Local_2014-03-01 10:00:00"));
+    ASSERT_TRUE(solid(70, 50, Qt::blue).save(cloud.filePath("Remote_2014-03-0110:00:00.jpg"), "JPEG"));
+    ASSERT_FALSE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
+
+    // Store work waits until the test lets it run.
+    struct HeldRunner : TaskRunner
+    {
+        std::vector<std::pair<std::function<void()>, std::function<void()>>> queue;
+        void run(std::function<void()> work, QObject *, std::function<void()> done) override
+        {
+            queue.emplace_back(std::move(work), std::move(done));
+        }
+        void flush()
+        {
+            auto now = std::move(queue);
+            queue.clear();
+            for (auto &[work, done] : now) {
+                work();
+                done();
+            }
+        }
+    } held;
+    TaskRunner::setCurrent(&held);
+    open();
+    held.flush();   // the list
+    ASSERT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_EQ(list->cellAt(0)->thumbnail().size(), QSize(90, 60));
+    // Not the other row's photo: the placeholder, while the fetch runs.
+    EXPECT_TRUE(samePicture(list->cellAt(1)->thumbnail(), "Engineer_Bg1_none"));
+    ASSERT_EQ(held.queue.size(), 1u);   // one fetch
+    held.flush();
+    TaskRunner::setCurrent(&TaskRunner::synchronous());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->cellAt(1)->thumbnail().size() == QSize(70, 50); }, 5000));
+    EXPECT_TRUE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
+    iCloudSynchronizer::synchronizer().setContainer(nullptr);
+}
+
+TEST_F(ProjectsScreenTest, ChineseTablesKeepStoredTimesOnEveryProjectsScreenAndInTheCsv)
+{
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("zh-Hans"));
+    const int32_t p = addProject("Plant", "1");
+    addRecord(p, "R1", 1);
+    open();
+    EXPECT_EQ(list->cellAt(0)->engineerModifyTimeLabel->text(), "2014-03-05 14:07:09");
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->engineerCreateDateLabel()->text(), "2014-03-01 10:00:00");
+    EXPECT_EQ(detail->cellAt(0)->engineerModifyTimeLabel->text(), "2014-03-05 14:07:09");
+    detail->exportChoice(1);
+    QFile f(CsvExportFlow::pathFor(QString("Plant")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    EXPECT_TRUE(csv.contains(",2014-03-01 10:00:00,2014-03-05 14:07:09\n")) << csv.constData();
+    EXPECT_TRUE(csv.contains(",2014-05-06 10:11:12\n")) << csv.constData();
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
+{
+    addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    open();
+    host.activateWindow();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->addEngineerRecBtnAction();
+    ZOVAEngineerRecordPanel *panel = detail->panel();
+    ASSERT_TRUE(panel);
+    UIPlaceHolderTextView *note = panel->newRecordIntroductionView;
+    note->setFocus();
+    QCoreApplication::processEvents();
+    if (note->hasFocus()) {
+        EXPECT_EQ(panel->addEngContainView->y(), 10);   // up while typing
+    }
+    QTest::keyClicks(note, "ab");
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::keyClicks(note, "c");
+    EXPECT_EQ(note->text(), "abc");
+    EXPECT_FALSE(note->hasFocus());
+    EXPECT_EQ(panel->addEngContainView->y(), 60);
+    // Pasted text keeps its line breaks.
+    note->insertPlainText("\nd");
+    EXPECT_EQ(note->text(), "abc\nd");
+
+    detail->backToPrevious();
+    QCoreApplication::processEvents();
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->engineerIntroTextView(), "x");
+    QTest::keyClick(form->engineerIntroTextView(), Qt::Key_Enter);
+    QTest::keyClicks(form->engineerIntroTextView(), "y");
+    EXPECT_EQ(form->engineerIntroTextView()->text(), "xy");
+}
