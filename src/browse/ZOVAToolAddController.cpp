@@ -6,6 +6,7 @@
 #include "SettingManager.h"
 #include "WheelPicker.h"
 #include "ZOVANavigationBar.h"
+#include "DarkLook.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -40,7 +41,7 @@ ImageButton *ZOVAToolAddController::makeRow(QWidget *content, int y, const char 
     bold.setPixelSize(16);
     bold.setBold(true);
     caption->setFont(bold);
-    caption->setStyleSheet(QStringLiteral("color: #2b3a55;"));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Caption));
     if (valueLabel) {
         *valueLabel = new QLabel(row);
         (*valueLabel)->setGeometry(110, 0, 180, 44);
@@ -49,7 +50,7 @@ ImageButton *ZOVAToolAddController::makeRow(QWidget *content, int y, const char 
         QFont f = (*valueLabel)->font();
         f.setPixelSize(16);
         (*valueLabel)->setFont(f);
-        (*valueLabel)->setStyleSheet(QStringLiteral("color: #1d55a8;"));
+        (*valueLabel)->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Accent));
     }
     if (action)
         connect(row, &QAbstractButton::clicked, this, action);
@@ -60,7 +61,7 @@ void ZOVAToolAddController::viewDidLoad()
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 238, 241));
+    pal.setColor(QPalette::Window, DarkLook::colour(DarkLook::Page));
     setPalette(pal);
 
     initLeftButtonItem(tr18("Cancel_Title"), [this] { backToMainView(); });
@@ -74,21 +75,22 @@ void ZOVAToolAddController::viewDidLoad()
     m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("editorForm"));
-    content->setStyleSheet(QStringLiteral("#editorForm { background: transparent; }"
-                                          "ImageButton { background: white; }"));
+    content->setStyleSheet(QString(QStringLiteral("#editorForm { background: transparent; }"
+                                          "ImageButton { background: %1; }")).arg(DarkLook::Row));
     // The 480-point screen scrolls the form so the lower limit clears the picker.
     content->resize(320, m_tall ? 460 : 500);
     m_scrollView->setWidget(content);
 
     auto *panel = new QWidget(content);
     panel->setGeometry(10, 16, 300, 4 * 45 - 1);
-    panel->setStyleSheet(QStringLiteral("background: white; border: 1px solid #c4c8d0; border-radius: 8px;"));
+    panel->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;").arg(DarkLook::Row, DarkLook::Line));
     auto *nameRow = makeRow(content, 16, "Tool_Btn_Name", nullptr, nullptr);
     m_nameTextField = new QLineEdit(nameRow);
     m_nameTextField->setGeometry(110, 6, 180, 32);
     m_nameTextField->setPlaceholderText(tr18("Tool_Btn_Name_Hints"));
     m_nameTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_nameTextField->setFrame(false);
+    m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(DarkLook::Text));
     QFont f = m_nameTextField->font();
     f.setPixelSize(16);
     m_nameTextField->setFont(f);
@@ -100,7 +102,7 @@ void ZOVAToolAddController::viewDidLoad()
     for (int i = 1; i < 4; ++i) {
         auto *line = new QWidget(content);
         line->setGeometry(18, 16 + 45 * i - 1, 284, 1);
-        line->setStyleSheet(QStringLiteral("background: #d8dbe0;"));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(DarkLook::Line));
     }
     panel->lower();
 

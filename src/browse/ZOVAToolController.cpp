@@ -10,6 +10,7 @@
 #include "ZOVANavigationBar.h"
 #include "ZOVAToolAddController.h"
 #include "ZOVAToolIconView.h"
+#include "DarkLook.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -46,7 +47,7 @@ void ZOVAToolController::viewDidLoad()
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 238, 241));
+    pal.setColor(QPalette::Window, DarkLook::colour(DarkLook::Page));
     setPalette(pal);
 
     m_toolBgImage = new ImageView(QPixmap::fromImage(UIImageVSExtensions::imageNamed("Tool_Bg", "png")), this);
@@ -65,7 +66,7 @@ void ZOVAToolController::viewDidLoad()
     QFont tipsFont = m_toolTipsMsgLabel->font();
     tipsFont.setPixelSize(13);
     m_toolTipsMsgLabel->setFont(tipsFont);
-    m_toolTipsMsgLabel->setStyleSheet(QStringLiteral("color: #333; background: transparent;"));
+    m_toolTipsMsgLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(DarkLook::Caption));
 
     m_alarmSwitch = new UISwitch(this);
     m_alarmSwitch->setOn(ToolsTabModel::multipleAlarmOn());
@@ -76,8 +77,9 @@ void ZOVAToolController::viewDidLoad()
     m_alarmTableView->setFocusPolicy(Qt::NoFocus);
     m_alarmTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_alarmTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_alarmTableView->setStyleSheet(QStringLiteral("QListWidget { background: white; border: none; border-top: 1px solid #b8bcc4; }"
-                                                   "QListWidget::item { border-bottom: 1px solid #e0e0e0; }"));
+    m_alarmTableView->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; border-top: 1px solid %2; }"
+                                                   "QListWidget::item { border-bottom: 1px solid %2; }")
+                                        .arg(DarkLook::Row, DarkLook::Line));
 
     initNavigationBar();
     m_model.loadAlarmDataFromLocal();

@@ -2,6 +2,7 @@
 
 #include "ImageButton.h"
 #include "UIImageVSExtensions.h"
+#include "DarkLook.h"
 
 #include <QLabel>
 
@@ -26,5 +27,6 @@ QLabel *ZOVAAlarmCell::makeLabel(const QRect &frame, const QString &text)
     f.setPixelSize(16);
     label->setFont(f);
     label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
     return label;
 }

@@ -5,6 +5,7 @@
 #include "UISwitch.h"
 #include "WheelPicker.h"
 #include "ZOVANavigationBar.h"
+#include "DarkLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,8 +17,8 @@ QString tr18(const char *key)
 }
 
 const QString kRowStyle = QStringLiteral(
-    "QPushButton { background: white; border: none; border-bottom: 1px solid #e0e0e0; }"
-    "QPushButton:pressed { background: #dfe3e8; }");
+    "QPushButton { background: %1; border: none; border-bottom: 1px solid %2; }"
+    "QPushButton:pressed { background: %3; }").arg(DarkLook::Row, DarkLook::Line, DarkLook::Pressed);
 } // namespace
 
 ZOVAAlarmController::ZOVAAlarmController(QWidget *parent) : ZOVARootController(QStringLiteral("ZOVAAlarmController"), parent)
@@ -31,11 +32,11 @@ QPushButton *ZOVAAlarmController::makeRow(int y, const char *captionKey, QLabel 
     row->setStyleSheet(kRowStyle);
     auto *caption = new QLabel(tr18(captionKey), row);
     caption->setGeometry(15, 0, 140, 44);
-    caption->setStyleSheet(QStringLiteral("color: #222; font-size: 15px; background: transparent;"));
+    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; background: transparent;").arg(DarkLook::Text));
     *value = new QLabel(row);
     (*value)->setGeometry(150, 0, 155, 44);
     (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    (*value)->setStyleSheet(QStringLiteral("color: #1a5fb4; font-size: 15px; background: transparent;"));
+    (*value)->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; background: transparent;").arg(DarkLook::Accent));
     for (QLabel *l : {caption, *value})
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return row;
@@ -51,11 +52,11 @@ void ZOVAAlarmController::viewDidLoad()
     auto *switchRow = new QWidget(this);
     switchRow->setObjectName(QStringLiteral("switchRow"));
     switchRow->setAttribute(Qt::WA_StyledBackground);
-    switchRow->setStyleSheet(QStringLiteral("#switchRow { background: white; }"));
+    switchRow->setStyleSheet(QStringLiteral("#switchRow { background: %1; }").arg(DarkLook::Row));
     switchRow->setGeometry(0, ZOVANavigationBar::Height + 16, 320, 44);
     auto *switchCaption = new QLabel(tr18("Alarm_switch"), switchRow);
     switchCaption->setGeometry(15, 0, 200, 44);
-    switchCaption->setStyleSheet(QStringLiteral("color: #222; font-size: 15px;"));
+    switchCaption->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(DarkLook::Text));
     m_alarmSwitch = new UISwitch(switchRow);
     m_alarmSwitch->setGeometry(226, 8, 79, 27);
     connect(m_alarmSwitch, &UISwitch::valueChanged, this, &ZOVAAlarmController::alarmSwitchValueChange);

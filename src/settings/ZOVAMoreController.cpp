@@ -10,6 +10,7 @@
 #include "ZOVANavigationBar.h"
 #include "SettingManager.h"
 #include "ZOVATipsContrller.h"
+#include "DarkLook.h"
 
 #include <QCoreApplication>
 
@@ -35,9 +36,9 @@ QPixmap png(const QString &name)
 }
 
 const QString kRowStyle = QStringLiteral(
-    "QPushButton { background: white; border: 1px solid #c8ccd2; border-radius: 6px; color: #222;"
+    "QPushButton { background: %1; border: 1px solid %2; border-radius: 6px; color: %3;"
     " text-align: left; padding-left: 14px; font-size: 15px; }"
-    "QPushButton:pressed { background: #dfe3e8; }");
+    "QPushButton:pressed { background: %4; }").arg(DarkLook::Row, DarkLook::Line, DarkLook::Text, DarkLook::Pressed);
 } // namespace
 
 ZOVAMoreController::ZOVAMoreController(bool tall, QWidget *parent)
@@ -63,7 +64,7 @@ QPushButton *ZOVAMoreController::makeRowButton(QWidget *parent, const char *key,
     if (chevron) {
         auto *mark = new QLabel(QStringLiteral("›"), button);
         mark->setGeometry(250, 0, 22, 42);
-        mark->setStyleSheet(QStringLiteral("color: #9aa0a8; font-size: 24px; background: transparent;"));
+        mark->setStyleSheet(QStringLiteral("color: %1; font-size: 24px; background: transparent;").arg(DarkLook::Muted));
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return button;
@@ -149,24 +150,25 @@ void ZOVAMoreController::buildOverlay()
     auto *panel = new QWidget(m_exportingView);
     panel->setObjectName(QStringLiteral("exportPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#exportPanel { background: white; border-radius: 10px; }"));
+    panel->setStyleSheet(QStringLiteral("#exportPanel { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(DarkLook::Row, DarkLook::Line));
     panel->setFixedSize(260, 170);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(18, 16, 18, 14);
     m_exportViewTitleLabel = new QLabel(tr18("SHARE_CVS_TIP_MSG"), panel);
     m_exportViewTitleLabel->setWordWrap(true);
     m_exportViewTitleLabel->setAlignment(Qt::AlignCenter);
-    m_exportViewTitleLabel->setStyleSheet(QStringLiteral("color: #222; font-size: 15px;"));
+    m_exportViewTitleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(DarkLook::Text));
     m_exportProgress = new QProgressBar(panel);
     m_exportProgress->setTextVisible(false);
     m_exportProgress->setFixedHeight(8);
     m_exportCountLabel = new QLabel(panel);
     m_exportCountLabel->setAlignment(Qt::AlignCenter);
-    m_exportCountLabel->setStyleSheet(QStringLiteral("color: #666; font-size: 12px;"));
+    m_exportCountLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(DarkLook::Caption));
     m_exportCancelBtn = new QPushButton(tr18("Cancel_Title"), panel);
     m_exportCancelBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #e9ecef; border: 1px solid #c8ccd2; border-radius: 6px; padding: 6px 24px;"
-        " font-size: 14px; color: #222; } QPushButton:pressed { background: #d0d4da; }"));
+        "QPushButton { background: %1; border: 1px solid %2; border-radius: 6px; padding: 6px 24px;"
+        " font-size: 14px; color: %3; } QPushButton:pressed { background: %4; }")
+        .arg(DarkLook::Pressed, DarkLook::Line, DarkLook::Text, DarkLook::Page));
     connect(m_exportCancelBtn, &QPushButton::clicked, this, &ZOVAMoreController::cancelExportButtonAction);
     layout->addWidget(m_exportViewTitleLabel);
     layout->addWidget(m_exportProgress);

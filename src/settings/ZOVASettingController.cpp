@@ -7,6 +7,7 @@
 #include "UISwitch.h"
 #include "WheelPicker.h"
 #include "ZOVANavigationBar.h"
+#include "DarkLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,7 +32,7 @@ QLabel *caption(QWidget *parent, const QRect &frame, const QString &text, int pi
     f.setPixelSize(pixels);
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #2b3a55; background: transparent;"));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(DarkLook::Caption));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -41,7 +42,7 @@ QWidget *panel(QWidget *parent, const QRect &frame)
     auto *w = new QWidget(parent);
     w->setGeometry(frame);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("background: white; border-bottom: 1px solid #d5d9e0;"));
+    w->setStyleSheet(QStringLiteral("background: %1; border-bottom: 1px solid %2;").arg(DarkLook::Row, DarkLook::Line));
     return w;
 }
 } // namespace
@@ -63,14 +64,14 @@ QWidget *ZOVASettingController::makeRow(QWidget *parent, const QRect &frame, con
     QFont f = (*value)->font();
     f.setPixelSize(15);
     (*value)->setFont(f);
-    (*value)->setStyleSheet(QStringLiteral("color: #1d55a8; background: transparent; border: none;"));
+    (*value)->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(DarkLook::Accent));
     (*value)->setAttribute(Qt::WA_TransparentForMouseEvents);
     *button = new QPushButton(row);
     (*button)->setGeometry(0, 0, frame.width(), frame.height());
     (*button)->setFlat(true);
     (*button)->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
-                                            "QPushButton:pressed { background: rgba(47,127,209,40); }"
-                                            "QPushButton:disabled { background: rgba(200,200,200,160); }"));
+                                            "QPushButton:pressed { background: rgba(79,209,203,40); }"
+                                            "QPushButton:disabled { background: rgba(20,26,34,160); }"));
     (*button)->lower();
     return row;
 }
@@ -87,7 +88,7 @@ void ZOVASettingController::viewDidLoad()
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 238, 241));
+    pal.setColor(QPalette::Window, DarkLook::colour(DarkLook::Page));
     setPalette(pal);
 
     setTitle(tr18("Setting_title"));
@@ -101,7 +102,7 @@ void ZOVASettingController::viewDidLoad()
     m_mainScrollView->setWidgetResizable(false);
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("settingsPage"));
-    m_page->setStyleSheet(QStringLiteral("#settingsPage { background: #eceef1; }"));
+    m_page->setStyleSheet(QStringLiteral("#settingsPage { background: %1; }").arg(DarkLook::Page));
     m_page->resize(PageWidth, PageHeight);
     m_mainScrollView->setWidget(m_page);
 

@@ -4,6 +4,7 @@
 #include "PageBackground.h"
 #include "TipsModel.h"
 #include "ZOVANavigationBar.h"
+#include "DarkLook.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -15,7 +16,7 @@ ZOVATipContentController::ZOVATipContentController(QWidget *parent)
 
 void ZOVATipContentController::viewDidLoad()
 {
-    fillPageBackground(this, Qt::white);
+    fillPageBackground(this);
     I18NDriver &driver = I18NDriver::defaultDriver();
     initLeftButtonItem(driver.getString(QStringLiteral("Back_Title")), [this] { popViewController(); });
     m_tableSourceArray = TipsModel::lines(m_cellIndex, driver.getCurrentLanguage());
@@ -26,7 +27,7 @@ void ZOVATipContentController::viewDidLoad()
     m_contentTableView->setFocusPolicy(Qt::NoFocus);
     m_contentTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contentTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_contentTableView->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
+    m_contentTableView->setStyleSheet(QStringLiteral("QListWidget { background: %1; }").arg(DarkLook::Page));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(15);
     const int lineHeight = QFontMetrics(font).lineSpacing();
@@ -38,7 +39,7 @@ void ZOVATipContentController::viewDidLoad()
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setContentsMargins(15, 0, 15, 0);
-        label->setStyleSheet(QStringLiteral("color: #222;"));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
         // A longer line is cut after its sixth row of text.
         label->setMaximumHeight(qMin(100, TipsModel::MaxLinesPerRow * lineHeight));
         m_contentTableView->setItemWidget(item, label);

@@ -5,6 +5,7 @@
 #include "TipsModel.h"
 #include "ZOVANavigationBar.h"
 #include "ZOVATipContentController.h"
+#include "DarkLook.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -32,8 +33,9 @@ void ZOVATipsContrller::viewDidLoad()
     m_tipsTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tipsTableView->setFocusPolicy(Qt::NoFocus);
     m_tipsTableView->setStyleSheet(QStringLiteral(
-        "QListWidget { background: white; } QListWidget::item { border-bottom: 1px solid #e0e0e0; color: #222; }"
-        "QListWidget::item:selected, QListWidget::item:pressed { background: #d9d9d9; color: #222; }"));
+        "QListWidget { background: %1; } QListWidget::item { border-bottom: 1px solid %2; color: %3; }"
+        "QListWidget::item:selected, QListWidget::item:pressed { background: %4; color: %3; }")
+        .arg(DarkLook::Row, DarkLook::Line, DarkLook::Text, DarkLook::Pressed));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(15);
     for (const QString &title : std::as_const(m_titleArray)) {
@@ -42,10 +44,11 @@ void ZOVATipsContrller::viewDidLoad()
         auto *cell = new QWidget;
         auto *label = new QLabel(title, cell);
         label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
         label->setGeometry(15, 0, 270, 50);
         auto *disclosure = new QLabel(QStringLiteral("›"), cell);
         disclosure->setGeometry(292, 0, 20, 50);
-        disclosure->setStyleSheet(QStringLiteral("color: #9aa0a8; font-size: 24px;"));
+        disclosure->setStyleSheet(QStringLiteral("color: %1; font-size: 24px;").arg(DarkLook::Muted));
         for (QLabel *l : {label, disclosure})
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_tipsTableView->setItemWidget(item, cell);
