@@ -1,22 +1,29 @@
 #include "GAIHostReachability.h"
 
-#include <QCoreApplication>
+#include "PlatformReachabilitySource.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkInformation>
 #include <QTimer>
 
 namespace {
 
-QNetworkInformation *information()
+// The platform's flags in the classic bits this library speaks.
+quint32 toGAIFlags(ReachabilityFlags flags)
 {
-    static const bool loaded = QNetworkInformation::loadDefaultBackend();
-    return loaded ? QNetworkInformation::instance() : nullptr;
+    if (!(flags & ReachabilityFlag::Reachable))
+        return 0;
+    quint32 gai = kGAIReachabilityFlagsReachable;
+    if (flags & ReachabilityFlag::IsWWAN)
+        gai |= kGAIReachabilityFlagsIsWWAN;
+    return gai;
 }
 
 } // namespace
 
 GAIHostReachability::GAIHostReachability(const QString &host) : m_host(host) {}
+
+GAIHostReachability::~GAIHostReachability() = default;
 
 void GAIHostReachability::setCallback(GAIReachabilityCallback callback, void *info)
 {
@@ -26,24 +33,9 @@ void GAIHostReachability::setCallback(GAIReachabilityCallback callback, void *in
 
 quint32 GAIHostReachability::networkFlags()
 {
-    if (qEnvironmentVariable("ZOVA_OFFLINE") == QLatin1String("1"))
+    if (PlatformReachabilitySource::forcedOffline())
         return 0;
-    QNetworkInformation *info = information();
-    if (!info)
-        return kGAIReachabilityFlagsReachable; // no backend: let the lookup decide
-    switch (info->reachability()) {
-    case QNetworkInformation::Reachability::Disconnected:
-        return 0;
-    case QNetworkInformation::Reachability::Local:
-    case QNetworkInformation::Reachability::Site:
-    case QNetworkInformation::Reachability::Online:
-    case QNetworkInformation::Reachability::Unknown:
-        break;
-    }
-    quint32 flags = kGAIReachabilityFlagsReachable;
-    if (info->transportMedium() == QNetworkInformation::TransportMedium::Cellular)
-        flags |= kGAIReachabilityFlagsIsWWAN;
-    return flags;
+    return toGAIFlags(PlatformReachabilitySource::networkFlags());
 }
 
 bool GAIHostReachability::schedule()
@@ -51,8 +43,7 @@ bool GAIHostReachability::schedule()
     if (m_scheduled)
         return true;
     m_scheduled = true;
-    if (QNetworkInformation *info = information())
-        connect(info, &QNetworkInformation::reachabilityChanged, this, &GAIHostReachability::evaluate);
+    m_source.startWatching([this] { evaluate(); });
     QTimer::singleShot(0, this, &GAIHostReachability::evaluate);
     return true;
 }
@@ -60,8 +51,7 @@ bool GAIHostReachability::schedule()
 void GAIHostReachability::unschedule()
 {
     m_scheduled = false;
-    if (QNetworkInformation *info = information())
-        info->disconnect(this);
+    m_source.stopWatching();
     if (m_lookupId >= 0)
         QHostInfo::abortHostLookup(m_lookupId);
     m_lookupId = -1;
@@ -71,20 +61,24 @@ void GAIHostReachability::evaluate()
 {
     if (!m_scheduled)
         return;
-    const quint32 network = networkFlags();
-    if (!(network & kGAIReachabilityFlagsReachable)) {
+    if (PlatformReachabilitySource::forcedOffline()) {
         report(0);
         return;
     }
-    if (!QHostAddress(m_host).isNull()) {
-        report(network);
+    if (const auto flags = PlatformReachabilitySource::addressFlags(QHostAddress(m_host))) {
+        report(toGAIFlags(*flags));
         return;
     }
+    // The lookup runs without holding the main thread; its answer goes through the same
+    // rules as the bounded one sharing uses.
     if (m_lookupId >= 0)
         QHostInfo::abortHostLookup(m_lookupId);
-    m_lookupId = QHostInfo::lookupHost(m_host, this, [this, network](const QHostInfo &result) {
+    m_lookupId = QHostInfo::lookupHost(m_host, this, [this](const QHostInfo &result) {
         m_lookupId = -1;
-        report(result.error() == QHostInfo::NoError && !result.addresses().isEmpty() ? network : 0);
+        HostLookup::Addresses addresses;
+        if (result.error() == QHostInfo::NoError && !result.addresses().isEmpty())
+            addresses = result.addresses();
+        report(toGAIFlags(PlatformReachabilitySource::flagsForAddresses(addresses)));
     });
 }
 

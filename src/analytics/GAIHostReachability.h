@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GAIReachabilityApi.h"
+#include "PlatformReachabilitySource.h"
 
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@ class GAIHostReachability : public QObject
     Q_OBJECT
 public:
     explicit GAIHostReachability(const QString &host);
+    ~GAIHostReachability() override;
     void setCallback(GAIReachabilityCallback callback, void *info);
     bool schedule();
     void unschedule();
@@ -24,6 +26,7 @@ private:
     QString m_host;
     GAIReachabilityCallback m_callback = nullptr;
     void *m_info = nullptr;
+    PlatformReachabilitySource m_source; // the change notices
     bool m_scheduled = false;
     int m_lookupId = -1;
 };

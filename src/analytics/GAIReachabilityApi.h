@@ -25,7 +25,7 @@ enum GAIReachabilityFlag : quint32 {
     kGAIReachabilityFlagsIsWWAN = 262144,
 };
 
-// The system's: the network state (QNetworkInformation, where a backend exists) plus a
-// lookup of the host; ZOVA_OFFLINE=1 reports "not reachable". Reports arrive on the main
+// The system's: the platform's reachability rules (PlatformReachabilitySource) applied to
+// a lookup of the host; ZOVA_OFFLINE=1 reports "not reachable". Reports arrive on the main
 // thread, the first one soon after scheduling, then on every change of the network state.
 const GAIReachabilityApi &GAIDefaultReachabilityApi();

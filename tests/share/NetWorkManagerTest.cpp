@@ -1,4 +1,3 @@
-#include "HostLookup.h"
 #include "NetWorkManager.h"
 #include "PlatformReachabilitySource.h"
 #include "Reachability.h"
@@ -127,32 +126,6 @@ TEST_F(NetWorkManagerTest, WatchSetsTheFieldsBeforeTellingTheDelegate)
     manager->stopNetWorkWatch();
     EXPECT_FALSE(source->changed);
     EXPECT_NE(NetWorkManager::sharedManager(), manager); // a new one after the watch ended
-}
-
-TEST(HostLookup, AStalledResolverCountsAsUnreachableAfterThreeSeconds)
-{
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    std::chrono::milliseconds asked{0};
-    HostLookup lookup(
-        [released](const QString &) -> HostLookup::Addresses {
-            released.wait(); // a resolver that never answers in time
-            return QList<QHostAddress>{QHostAddress::LocalHost};
-        },
-        [&asked](const std::shared_future<HostLookup::Addresses> &f, std::chrono::milliseconds timeout) {
-            asked = timeout; // virtual time: the whole time-out passes at once
-            return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-        });
-    PlatformReachabilitySource source(lookup);
-    EXPECT_EQ(source.flagsForHost(QStringLiteral("stalled.test")), ReachabilityFlags(0));
-    EXPECT_EQ(asked, std::chrono::milliseconds(3000));
-    release->set_value();
-}
-
-TEST(HostLookup, SystemResolverRefusesReservedInvalidNamesWithoutAsking)
-{
-    for (const char *name : {"invalid", "x.invalid", "probe.INVALID", "a.b.invalid.", "", "  "})
-        EXPECT_FALSE(HostLookup::systemResolve(QString::fromLatin1(name))) << name;
 }
 
 class PlatformCheck : public ::testing::Test

@@ -54,7 +54,7 @@ bool PlatformReachabilitySource::interfaceUp(bool linkLocalOnly)
     });
 }
 
-ReachabilityFlags PlatformReachabilitySource::networkFlags() const
+ReachabilityFlags PlatformReachabilitySource::networkFlags()
 {
     ReachabilityFlags flags = 0;
     QNetworkInformation *info = information();
@@ -82,8 +82,12 @@ std::optional<ReachabilityFlags> PlatformReachabilitySource::flagsForHost(const 
 {
     if (forcedOffline())
         return ReachabilityFlags(0);
-    const auto addresses = m_lookup.lookup(host);
-    if (!addresses)
+    return flagsForAddresses(m_lookup.lookup(host));
+}
+
+ReachabilityFlags PlatformReachabilitySource::flagsForAddresses(const HostLookup::Addresses &addresses)
+{
+    if (forcedOffline() || !addresses)
         return ReachabilityFlags(0);
     if (std::all_of(addresses->begin(), addresses->end(), [](const QHostAddress &a) { return a.isLoopback(); }))
         return ReachabilityFlags(ReachabilityFlag::Reachable);
@@ -91,6 +95,11 @@ std::optional<ReachabilityFlags> PlatformReachabilitySource::flagsForHost(const 
 }
 
 std::optional<ReachabilityFlags> PlatformReachabilitySource::flagsForAddress(const QHostAddress &address)
+{
+    return addressFlags(address);
+}
+
+std::optional<ReachabilityFlags> PlatformReachabilitySource::addressFlags(const QHostAddress &address)
 {
     if (address.isNull())
         return std::nullopt;
