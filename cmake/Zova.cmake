@@ -20,7 +20,9 @@ function(zova_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${ZOVA_WARNINGS})
+  # Test programs are mostly gtest and Qt Test templates: a light optimisation level keeps
+  # their compile time down while the code under test stays fully optimised.
+  target_compile_options(${name} PRIVATE ${ZOVA_WARNINGS} -O1)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE zova_testmain_gui ${ARG_DEPS})
   else()
