@@ -1,6 +1,7 @@
 // Alarms made on the Tools tab and the settings screen, checked against readings that the
 // simulator sends and the protocol layer decodes, as the live screen checks them.
 #include "AlarmChecker.h"
+#include "WidgetTestSupport.h"
 #include "AlarmOutput.h"
 #include "BTDataManager.h"
 #include "DeviceType.h"
@@ -27,14 +28,6 @@ struct CountingOutput : AlarmOutput
     void play() override { ++plays; }
     int plays = 0;
 };
-
-void turnTo(WheelPicker *picker, int component, int row)
-{
-    for (int guard = 0; guard < 20 && picker->selectedRowInComponent(component) != row; ++guard) {
-        const int now = picker->selectedRowInComponent(component);
-        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(component, row > now ? now + 1 : now - 1));
-    }
-}
 
 // Readings of a simulated VK-7370 (DC volts around 12 V).
 QList<ReadingRecord> simulatedReadings()

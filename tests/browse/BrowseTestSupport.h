@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WidgetTestSupport.h"
+
 #include "Alert.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
@@ -40,27 +42,6 @@ struct UpdateAlarmsSpy
     NotificationCenter::Token token;
     int count = 0;
     QStringList arrayAtPost;
-};
-
-// Records every alert and answers it with its first button.
-struct AlertRecorder
-{
-    AlertRecorder()
-    {
-        Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
-            requests << r;
-            return 0;
-        });
-    }
-    ~AlertRecorder() { Alert::setAnswerer({}); }
-    QStringList messages() const
-    {
-        QStringList m;
-        for (const auto &r : requests)
-            m << r.message;
-        return m;
-    }
-    QList<Alert::Request> requests;
 };
 
 inline QString screenshotPath(const QString &name)

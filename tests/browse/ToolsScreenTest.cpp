@@ -1,4 +1,5 @@
 #include "AlarmChecker.h"
+#include "WidgetTestSupport.h"
 #include "AlarmOutput.h"
 #include "BrowseTestSupport.h"
 #include "ImageButton.h"
@@ -26,15 +27,6 @@ struct CountingOutput : AlarmOutput
     void play() override { ++plays; }
     int plays = 0;
 };
-
-// Turns a wheel one row at a time, as a user clicking the neighbouring row would.
-void turnTo(WheelPicker *picker, int component, int row)
-{
-    for (int guard = 0; guard < 20 && picker->selectedRowInComponent(component) != row; ++guard) {
-        const int now = picker->selectedRowInComponent(component);
-        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowCentre(component, row > now ? now + 1 : now - 1));
-    }
-}
 
 struct ToolsScreenFixture : ::testing::Test
 {
