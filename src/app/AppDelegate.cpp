@@ -62,14 +62,16 @@ Screen *presentOnce(ScreenHost *host, QPointer<Screen> &shown)
 }
 } // namespace
 
-QList<StartupProblem> AppDelegate::checkBeforeLaunch()
+QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
 {
+    if (storeContentsPending)
+        *storeContentsPending = false;
     QList<StartupProblem> problems;
     if (auto problem = StartupCheck::checkSettingsFile(AppPaths::preferencesFile()))
         problems << *problem;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
-    else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath()))
+    else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath(), storeContentsPending))
         problems << *store;
     return problems;
 }
@@ -160,6 +162,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     // 11. Show.
     step("show");
     m_window->show();
+
+    if (options.checkStoreContents) {
+        step("storeContents");
+        checkStoreContents();
+    }
 
     LocalNotificationCenter::defaultCenter().setReceiver(
         [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
@@ -273,6 +280,30 @@ void AppDelegate::reportStartupProblems()
         return;
     Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), messages.join(QStringLiteral("\n\n")),
                  localized("Ok_Title", QStringLiteral("OK")));
+}
+
+void AppDelegate::checkStoreContents()
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    QPointer<AppDelegate> self(this);
+    ZOVADBManager::defaultManager().holdWritesDuring([self, path] {
+        const RecordStoreCheck::Result result = RecordStoreCheck::checkContents(path);
+        if (result.problem == RecordStoreCheck::Problem::None)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path, result] {
+                if (!self)
+                    return;
+                const std::optional<StartupProblem> problem = StartupCheck::recordStoreProblem(path, result);
+                if (!problem)
+                    return;
+                self->m_problems << *problem;
+                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
+                             localized("Ok_Title", QStringLiteral("OK")));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // ---- Lifecycle

@@ -42,10 +42,13 @@ public:
         int screenHeight = 568;          // 480 or 568 points
         bool linkTest = false;           // open the link-test screen over the root
         QList<StartupProblem> problems;  // found before launch (checkBeforeLaunch)
+        bool checkStoreContents = false; // the record store's quick check, left for after the window
     };
 
-    // The settings file and the Documents folder, checked before anything reads them.
-    static QList<StartupProblem> checkBeforeLaunch();
+    // The settings file, the Documents folder and the record store's header, checked before
+    // anything reads them. `storeContentsPending` answers whether the store's whole-file
+    // check is left for after the window (LaunchOptions::checkStoreContents).
+    static QList<StartupProblem> checkBeforeLaunch(bool *storeContentsPending = nullptr);
 
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -105,6 +108,9 @@ private:
     void startReconnectTimer();
     void stopReconnectTimer();
     void reportStartupProblems();
+    // The quick check over the whole store file, on the store worker with writes held;
+    // damage found there is told like damage found before the window.
+    void checkStoreContents();
     void step(const char *name) { m_launchSteps << QString::fromLatin1(name); }
 
     QPointer<QMainWindow> m_window;

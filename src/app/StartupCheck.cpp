@@ -4,6 +4,8 @@
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "RecordStoreCheck.h"
+#include "StartupProgress.h"
+#include "ZOVADBManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,9 +132,25 @@ std::optional<StartupProblem> StartupCheck::checkDocuments(const QString &folder
     return StartupProblem{StartupProblem::DocumentsUnwritable, message};
 }
 
-std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path)
+std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path, bool *contentsPending)
 {
-    const RecordStoreCheck::Result result = RecordStoreCheck::check(path);
+    RecordStoreCheck::Result result;
+    if (RecordStoreCheck::indexesMissing(path)) {
+        StartupProgress::run(text("Store_Indexing"), [&result, path] {
+            result = RecordStoreCheck::check(path);
+            if (result.outcome == RecordStoreCheck::Outcome::Sound)
+                ZOVADBManager::defaultManager().createIndexes();
+        });
+    } else {
+        result = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+    }
+    if (contentsPending)
+        *contentsPending = result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked;
+    return recordStoreProblem(path, result);
+}
+
+std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result)
+{
     QString reason;
     switch (result.problem) {
     case RecordStoreCheck::Problem::None:

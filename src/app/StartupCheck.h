@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessoryManager.h"
+#include "RecordStoreCheck.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +29,13 @@ public:
     // The Documents folder must exist as a folder and take new files (database, CSV, photos).
     static std::optional<StartupProblem> checkDocuments(const QString &folder);
     // The record store file: damaged ones are kept aside and renewed, unwritable ones told.
-    static std::optional<StartupProblem> checkRecordStore(const QString &path);
+    // Only the header and schema are read here, so the window does not wait for a pass over
+    // a large file; `contentsPending` answers whether the quick check is still to run (see
+    // AppDelegate). An older store without the reading indexes is checked in full and
+    // given them here, once, with a progress display when that takes a while.
+    static std::optional<StartupProblem> checkRecordStore(const QString &path, bool *contentsPending = nullptr);
+    // What a record store check found, in words; nothing for a sound store.
+    static std::optional<StartupProblem> recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result);
     // No meter configured, or none of the configured ones is there now.
     static std::optional<StartupProblem> checkMeters(int configuredCount, int connectedCount);
 

@@ -119,7 +119,7 @@ int main(int argc, char **argv)
 
     // Before anything reads the settings file or writes into Documents.
     AppDelegate::LaunchOptions launch;
-    launch.problems = AppDelegate::checkBeforeLaunch();
+    launch.problems = AppDelegate::checkBeforeLaunch(&launch.checkStoreContents);
     launch.screenHeight = options.screenHeight;
     launch.linkTest = options.linkTest;
 

@@ -34,12 +34,10 @@ Problem writeProblem(const QString &path)
     return Problem::None;
 }
 
-Problem integrityProblem(const QString &path)
+Problem integrityProblem(const QString &path, int openFlags)
 {
     sqlite3 *db = nullptr;
-    // Read-write, so that a hot journal left by a crash is rolled back rather than
-    // mistaken for damage.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, openFlags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return Problem::NotDatabase;
     }
@@ -62,6 +60,59 @@ Problem integrityProblem(const QString &path)
     sqlite3_finalize(check);
     sqlite3_close(db);
     return problem;
+}
+
+// What every statement needs before it runs: a database header and a schema that parses.
+// Opened read-write, so that a hot journal left by a crash is rolled back first rather than
+// mistaken for damage.
+Problem schemaProblem(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return Problem::NotDatabase;
+    }
+    sqlite3_stmt *query = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &query, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW)
+        rc = sqlite3_step(query);
+    Problem problem = Problem::None;
+    if (rc != SQLITE_DONE) {
+        problem = (rc & 0xff) == SQLITE_NOTADB ? Problem::NotDatabase : Problem::Malformed;
+        qCWarning(lcStore).noquote() << "the record store" << path << "fails its check:" << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return problem;
+}
+
+quint32 bigEndian32(const QByteArray &bytes, int at)
+{
+    return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16
+           | quint32(quint8(bytes[at + 2])) << 8 | quint32(quint8(bytes[at + 3]));
+}
+
+// A copy cut short (an interrupted download or backup) loses its tail: the header still
+// counts the pages it had. SQLite keeps that count only while the two change counters
+// agree.
+Problem sizeProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Problem::NotDatabase;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return Problem::None; // empty: SQLite makes it a database on first write
+    qint64 pageSize = quint16(quint8(header[16]) << 8 | quint8(header[17]));
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian32(header, 28);
+    if (pages != 0 && bigEndian32(header, 24) == bigEndian32(header, 92) && pages * pageSize > file.size()) {
+        qCWarning(lcStore).noquote() << "the record store" << path << "is shorter than its header says:"
+                                     << file.size() << "of" << pages * pageSize << "bytes";
+        return Problem::Malformed;
+    }
+    return Problem::None;
 }
 
 bool hasAllTables(const QString &path)
@@ -105,12 +156,53 @@ bool tableNameTaken(const QString &path)
     return taken;
 }
 
-bool createTables(const QString &path)
+bool createTables(const QString &path, ZOVADBManager::Indexes indexes)
 {
-    return ZOVADBManager::defaultManager().createAllTableNeeded() && hasAllTables(path);
+    return ZOVADBManager::defaultManager().createAllTableNeeded(indexes) && hasAllTables(path);
+}
+
+// Under the store lock with the shared connection closed: the damaged file goes aside
+// under a name of its own and a fresh store takes its place.
+RecordStoreCheck::Result keepAside(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked)
+{
+    using Outcome = RecordStoreCheck::Outcome;
+    BaseDao::closeSharedDatabase();
+    const QString kept = RecordStoreCheck::damagedPath(path, now);
+    if (!QFile::rename(path, kept)) {
+        qCWarning(lcStore).noquote() << "the damaged record store" << path << "could not be moved aside";
+        return {Outcome::NotKept, problem, QString(), contentsChecked};
+    }
+    // A journal belongs to the file it was written for.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, kept + QStringLiteral("-journal"));
+    qCWarning(lcStore).noquote() << "the damaged record store was kept as" << kept << "- starting a new one";
+    if (!createTables(path, ZOVADBManager::Indexes::Build))
+        qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
+    return {Outcome::Renewed, problem, kept, contentsChecked};
 }
 
 } // namespace
+
+bool RecordStoreCheck::indexesMissing(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    bool missing = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", -1, &query,
+                              nullptr) == SQLITE_OK) {
+        for (const QString &name : ZOVADBManager::indexNames()) {
+            const QByteArray utf8 = name.toUtf8();
+            sqlite3_reset(query);
+            sqlite3_bind_text(query, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            missing = missing || (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == 0);
+        }
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return missing;
+}
 
 QString RecordStoreCheck::damagedPath(const QString &path, const QDateTime &when)
 {
@@ -122,7 +214,7 @@ QString RecordStoreCheck::damagedPath(const QString &path, const QDateTime &when
     return candidate;
 }
 
-RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDateTime &now)
+RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDateTime &now, Depth depth)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -137,27 +229,40 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
         qCWarning(lcStore).noquote() << "the record store" << path << "cannot be written; recordings cannot be saved";
         return Result{Outcome::Unwritable, problem, QString()};
     }
-    Problem problem = integrityProblem(path);
+    Problem problem = Problem::None;
+    if (depth == Depth::Header) {
+        problem = schemaProblem(path);
+        if (problem == Problem::None)
+            problem = sizeProblem(path);
+        if (problem == Problem::None && tableNameTaken(path))
+            problem = Problem::Tables;
+        if (problem == Problem::None && hasAllTables(path) && !indexesMissing(path))
+            return Result{Outcome::Sound, Problem::None, QString()};
+    }
+    bool contentsChecked = false;
+    if (problem == Problem::None) {
+        problem = integrityProblem(path, SQLITE_OPEN_READWRITE);
+        contentsChecked = true;
+    }
     if (problem == Problem::None && tableNameTaken(path))
         problem = Problem::Tables;
     if (problem == Problem::None) {
-        if (createTables(path))
-            return Result{Outcome::Sound, Problem::None, QString()};
+        if (createTables(path, ZOVADBManager::Indexes::TablesOnly))
+            return Result{Outcome::Sound, Problem::None, QString(), contentsChecked};
         problem = Problem::Tables;
     }
-    BaseDao::closeSharedDatabase();
+    return keepAside(path, now, problem, contentsChecked);
+}
 
-    const QString kept = damagedPath(path, now);
-    if (!QFile::rename(path, kept)) {
-        qCWarning(lcStore).noquote() << "the damaged record store" << path << "could not be moved aside";
-        return Result{Outcome::NotKept, problem, QString()};
-    }
-    // A journal belongs to the file it was written for.
-    const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal))
-        QFile::rename(journal, kept + QStringLiteral("-journal"));
-    qCWarning(lcStore).noquote() << "the damaged record store was kept as" << kept << "- starting a new one";
-    if (!createTables(path))
-        qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
-    return Result{Outcome::Renewed, problem, kept};
+RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return Result{info.exists() ? Outcome::Sound : Outcome::Absent, Problem::None, QString(), true};
+    // Without the store lock: the whole file is read, and readers need not wait for that.
+    const Problem problem = integrityProblem(path, SQLITE_OPEN_READONLY);
+    if (problem == Problem::None)
+        return Result{Outcome::Sound, Problem::None, QString(), true};
+    StoreGuard guard(StoreLock::mutex());
+    return keepAside(path, now, problem, true);
 }

@@ -7,6 +7,10 @@
 // database, fails SQLite's quick check, or cannot get its tables is kept beside it under
 // a new name (never overwritten or deleted) and a fresh store takes its place; a file or
 // folder that cannot be written is left exactly as it is.
+//
+// The quick check reads the whole file, which takes seconds on a large store; the start-up
+// asks for Depth::Header before the window (the file header, the schema and the tables)
+// and runs checkContents() on the store worker after it, holding writes until it is done.
 class RecordStoreCheck
 {
 public:
@@ -24,9 +28,21 @@ public:
         Outcome outcome = Outcome::Sound;
         Problem problem = Problem::None;
         QString keptPath;
+        // Whether the quick check ran; a Header check of a sound file leaves it for later.
+        bool contentsChecked = false;
     };
+    // Header: the quick check is left out where the file has every table and index (the
+    // store as this app leaves it); otherwise it runs, as nothing is written before it.
+    enum class Depth { Full, Header };
 
-    static Result check(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
+    static Result check(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
+                        Depth depth = Depth::Full);
+    // The quick check of a file that passed check(path, now, Depth::Header), on a connection
+    // of its own so readers of the store go on meanwhile; a damaged file is kept aside and
+    // renewed as check() does. Call it where no write can run meanwhile.
+    static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
+    // Whether a sound store file lacks any of the reading indexes (an older store).
+    static bool indexesMissing(const QString &path);
 
     // "<path>.damaged-<yyyyMMdd-HHmmss>"; a "-2", "-3"... is added while that name is taken.
     static QString damagedPath(const QString &path, const QDateTime &when);

@@ -10,10 +10,12 @@
 #include "ZOVAHistoryDetailDAO.h"
 #include "ZOVAToolDAO.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <sqlite3.h>
 
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +41,16 @@ const char *const kCreateEngineerRecord =
 const char *const kCreateTools =
     "CREATE TABLE IF NOT EXISTS tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin "
     "integer, alarmMax integer, alarmName text)";
+
+// Every query for one recording, project record or project finds its rows through these
+// instead of passing over every reading of the store. Older stores gain them on opening;
+// older versions of the app read a file with them unchanged.
+const char *const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID)",
+    "CREATE INDEX IF NOT EXISTS idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)",
+    "CREATE INDEX IF NOT EXISTS idx_Engineer_record_engineerID ON tb_Engineer_record(engineerID)",
+    "CREATE INDEX IF NOT EXISTS idx_History_recordType ON tb_History(recordType)",
+};
 
 } // namespace
 
@@ -71,6 +83,11 @@ bool ZOVADBManager::createTable(const char *sql)
 
 bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> statements)
 {
+    return runCreateStatements(statements.begin(), statements.end());
+}
+
+bool ZOVADBManager::runCreateStatements(const char *const *begin, const char *const *end)
+{
     StoreGuard guard(StoreLock::mutex());
     // Inside a transaction of this thread's (the lock is ours), a second connection would
     // wait for that transaction for ever: use the shared connection instead.
@@ -80,8 +97,8 @@ bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> stat
     if (!db)
         return false;
     bool ok = true;
-    for (const char *sql : statements) {
-        if (!db->executeUpdate(QString::fromLatin1(sql))) {
+    for (const char *const *sql = begin; sql != end; ++sql) {
+        if (!db->executeUpdate(QString::fromLatin1(*sql))) {
             qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
             ok = false;
         }
@@ -116,9 +133,30 @@ bool ZOVADBManager::createToolsTable()
     return createTable(kCreateTools);
 }
 
-bool ZOVADBManager::createAllTableNeeded()
+bool ZOVADBManager::createAllTableNeeded(Indexes indexes)
 {
-    return runCreateStatements({kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools});
+    const bool tables =
+        runCreateStatements({kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools});
+    return indexes == Indexes::TablesOnly ? tables : createIndexes() && tables;
+}
+
+bool ZOVADBManager::createIndexes()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = runCreateStatements(std::begin(kIndexes), std::end(kIndexes));
+    // Only the first opening of an older store builds them, and on a large one that shows.
+    if (timer.elapsed() >= 100)
+        qCInfo(lcStore).noquote() << QStringLiteral("the reading indexes took %1 s to build").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1);
+    return ok;
+}
+
+QStringList ZOVADBManager::indexNames()
+{
+    QStringList names;
+    for (const char *sql : kIndexes)
+        names << QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5);
+    return names;
 }
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
@@ -153,32 +191,38 @@ QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QStrin
 
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
+    waitUntilWritable();
     return ZOVAHistoryDAO::defaultDAO().delHistoryByHistoryRecordID(historyRecordID);
 }
 
 int32_t ZOVADBManager::addHistory(const ZOVAHistoryModel &history)
 {
+    waitUntilWritable();
     return ZOVAHistoryDAO::defaultDAO().addHistory(history);
 }
 
 int32_t ZOVADBManager::addHistoryWithDetails(const ZOVAHistoryModel &history,
                                              const std::vector<ZOVAHistoryDetailModel> &details)
 {
+    waitUntilWritable();
     return ZOVAHistoryDAO::defaultDAO().addHistoryWithDetails(history, details);
 }
 
 bool ZOVADBManager::delHistoryDetailByEngineerID(int32_t engineerID)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerID(engineerID);
 }
 
 bool ZOVADBManager::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID);
 }
 
 bool ZOVADBManager::delHistoryDetailByRecordId(int32_t historyRecordID)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByRecordId(historyRecordID);
 }
 
@@ -195,44 +239,52 @@ std::vector<ZOVAHistoryDetailModel> ZOVADBManager::getHistoryDetailByEngineerID(
 
 bool ZOVADBManager::addHistoryDetail(const ZOVAHistoryDetailModel &detail)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetail(detail);
 }
 
 bool ZOVADBManager::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(details);
 }
 
 bool ZOVADBManager::modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID,
                                                                  const std::optional<QString> &newName)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().modifyHistoryDetailValueNameByHistoryDetailID(historyDetailID, newName);
 }
 
 bool ZOVADBManager::modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
                                                              const std::optional<QString> &newName)
 {
+    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().modifyEngineerDetailValueNameByEngineerID(engineerID, engineerDetailID,
                                                                                        newName);
 }
 
 bool ZOVADBManager::modifyEngineerModifyDate(int32_t engineerID, const std::optional<QString> &dateValue)
 {
+    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().modifyEngineerModifyDate(engineerID, dateValue);
 }
 
 bool ZOVADBManager::modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &countValue)
 {
+    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().modifyEngineerRecordCount(engineerID, countValue);
 }
 
 int32_t ZOVADBManager::addEngineerWithModel(const ZOVAEngineerModel &engineer)
 {
+    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().addEngineerWithModel(engineer);
 }
 
 bool ZOVADBManager::delEngineerWithEngineerID(int32_t engineerID)
 {
+    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().delEngineerWithEngineerID(engineerID);
 }
 
@@ -263,21 +315,25 @@ std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getEngineerRecordsByEngineer
 
 int32_t ZOVADBManager::addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithModel(record);
 }
 
 bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithArray(records);
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerRecordID(engineerRecordID);
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerID(int32_t engineerID)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerID(engineerID);
 }
 
@@ -288,27 +344,32 @@ std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getAllEngineerRecords()
 
 bool ZOVADBManager::modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordFunction(function, engineerRecordID);
 }
 
 bool ZOVADBManager::modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordCount(count, engineerRecordID);
 }
 
 bool ZOVADBManager::addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
                                              const std::vector<ZOVAHistoryDetailModel> &details)
 {
+    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordDetails(engineerID, engineerRecordID, details);
 }
 
 bool ZOVADBManager::delToolByAlarmID(int32_t alarmID)
 {
+    waitUntilWritable();
     return ZOVAToolDAO::defaultDAO().delToolByAlarmID(alarmID);
 }
 
 int32_t ZOVADBManager::addToolByToolModel(const ZOVAToolModel &tool)
 {
+    waitUntilWritable();
     return ZOVAToolDAO::defaultDAO().addToolByToolModel(tool);
 }
 
@@ -322,9 +383,16 @@ ZOVAToolModel ZOVADBManager::getToolById(int32_t alarmID)
     return ZOVAToolDAO::defaultDAO().getToolByAlarmID(alarmID);
 }
 
+namespace {
+// Set while a task of the store worker runs: the worker's own writes are already ordered
+// after the check by its queue, and one queued before the check must not wait for it.
+thread_local bool onStoreWorker = false;
+} // namespace
+
 void ZOVADBManager::enqueue(std::function<void()> task)
 {
     m_worker.start([task = std::move(task)]() {
+        onStoreWorker = true;
         try {
             task();
         } catch (const std::exception &e) {
@@ -338,6 +406,44 @@ void ZOVADBManager::enqueue(std::function<void()> task)
 void ZOVADBManager::waitForPendingWork()
 {
     m_worker.waitForDone();
+}
+
+void ZOVADBManager::holdWritesDuring(std::function<void()> check)
+{
+    {
+        std::lock_guard lock(m_holdMutex);
+        m_writesHeld = true;
+    }
+    enqueue([this, check = std::move(check)] {
+        // Released however the check ends, so a failed check cannot stop every save.
+        struct Release
+        {
+            ZOVADBManager *manager;
+            ~Release()
+            {
+                {
+                    std::lock_guard lock(manager->m_holdMutex);
+                    manager->m_writesHeld = false;
+                }
+                manager->m_holdReleased.notify_all();
+            }
+        } release{this};
+        check();
+    });
+}
+
+bool ZOVADBManager::writesHeld() const
+{
+    std::lock_guard lock(m_holdMutex);
+    return m_writesHeld;
+}
+
+void ZOVADBManager::waitUntilWritable() const
+{
+    if (onStoreWorker)
+        return;
+    std::unique_lock lock(m_holdMutex);
+    m_holdReleased.wait(lock, [this] { return !m_writesHeld; });
 }
 
 bool ZOVADBManager::reopenDatabase()

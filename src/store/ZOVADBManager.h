@@ -8,10 +8,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,8 +41,14 @@ public:
     bool createEngineerTable();
     bool createEngineerRecordTable();
     bool createToolsTable();
-    // The five tables, if missing (run at launch); true when every statement ran.
-    bool createAllTableNeeded();
+    // The five tables and the reading indexes, if missing (run at launch); true when every
+    // statement ran. TablesOnly leaves the indexes to a later createIndexes(): on an older
+    // store of many readings their first build takes a while.
+    enum class Indexes { Build, TablesOnly };
+    bool createAllTableNeeded(Indexes indexes = Indexes::Build);
+    bool createIndexes();
+    // The names of the indexes createIndexes() makes.
+    static QStringList indexNames();
 
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();
@@ -106,6 +115,13 @@ public:
     void enqueue(std::function<void()> task);
     void waitForPendingWork();
 
+    // Runs `check` on the store worker ahead of every task queued after it; until it has
+    // returned, the writes of this facade wait (from any thread) while reads go on. For
+    // the whole-file check after start-up: nothing is written into a store that may turn
+    // out damaged, and nothing asked for meanwhile is lost.
+    void holdWritesDuring(std::function<void()> check);
+    bool writesHeld() const;
+
     // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
     // tables exist. For after the file was replaced on disk (takes the store lock itself).
     bool reopenDatabase();
@@ -124,6 +140,12 @@ private:
     ~ZOVADBManager();
     bool createTable(const char *sql);
     bool runCreateStatements(std::initializer_list<const char *> statements);
+    bool runCreateStatements(const char *const *begin, const char *const *end);
+    // Every write goes through here first.
+    void waitUntilWritable() const;
 
     QThreadPool m_worker;
+    mutable std::mutex m_holdMutex;
+    mutable std::condition_variable m_holdReleased;
+    bool m_writesHeld = false;
 };

@@ -34,6 +34,11 @@ const QStringList kSchema = {
                    "text, engineerRecordFunction text, engineerRecordCount text)"),
     QStringLiteral("CREATE TABLE tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin integer, alarmMax "
                    "integer, alarmName text)"),
+    // Beside the unchanged tables: the readings found by their recording or project record.
+    QStringLiteral("CREATE INDEX idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID)"),
+    QStringLiteral("CREATE INDEX idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)"),
+    QStringLiteral("CREATE INDEX idx_Engineer_record_engineerID ON tb_Engineer_record(engineerID)"),
+    QStringLiteral("CREATE INDEX idx_History_recordType ON tb_History(recordType)"),
 };
 
 QStringList schemaOf(FMDatabase &db)

@@ -1,0 +1,173 @@
+// Every statement the record store runs for one recording, project record or project,
+// planned by SQLite itself: none may pass over every reading of the store, whose size
+// grows with each recording kept.
+#include "StoreTestSupport.h"
+
+#include "RecordStoreCheck.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace StoreTest;
+
+namespace {
+
+// The statements a call runs on the shared connection, as prepared (before binding).
+class StatementTrace
+{
+public:
+    explicit StatementTrace(sqlite3 *db) : m_db(db)
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::onStatement, this);
+    }
+    ~StatementTrace() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    const QStringList &statements() const { return m_statements; }
+
+private:
+    static int onStatement(unsigned, void *self, void *statement, void *)
+    {
+        auto *trace = static_cast<StatementTrace *>(self);
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (!trace->m_statements.contains(sql))
+            trace->m_statements << sql;
+        return 0;
+    }
+    sqlite3 *m_db;
+    QStringList m_statements;
+};
+
+// The plan lines that walk the whole readings table (under its name or the alias "d"),
+// through the table itself or through a whole index of it.
+QStringList readingScans(sqlite3 *db, const QString &sql)
+{
+    static const QRegularExpression scan(QStringLiteral("^SCAN (tb_History_detail|d)\\b"));
+    QStringList found;
+    sqlite3_stmt *plan = nullptr;
+    const QByteArray text = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &plan, nullptr) != SQLITE_OK) {
+        found << QStringLiteral("cannot plan: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        return found;
+    }
+    while (sqlite3_step(plan) == SQLITE_ROW) {
+        const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+        if (scan.match(detail).hasMatch())
+            found << detail;
+    }
+    sqlite3_finalize(plan);
+    return found;
+}
+
+struct Fixture
+{
+    int32_t recording = 0;
+    int32_t project = 0;
+    int32_t record = 0;
+    int32_t preset = 0;
+};
+
+// A few recordings and a project record with readings: enough rows that a scan and a
+// search differ, and every call has something to find.
+Fixture filledStore()
+{
+    Fixture f;
+    f.recording = store().addHistoryWithDetails(header(QStringLiteral("a")), readings(50));
+    store().addHistoryWithDetails(header(QStringLiteral("b"), QStringLiteral("A")), readings(50));
+    ZOVAEngineerModel project;
+    project.engineerName = QStringLiteral("p");
+    f.project = store().addEngineerWithModel(project);
+    ZOVAEngineerRecordModel record;
+    record.engineerID = f.project;
+    record.engineerRecordName = QStringLiteral("r");
+    f.record = store().addEngineerRecordWithModel(record);
+    store().addEngineerRecordDetails(f.project, f.record, readings(50));
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("t");
+    f.preset = store().addToolByToolModel(preset);
+    return f;
+}
+
+struct Call
+{
+    const char *name;
+    std::function<void(const Fixture &)> run;
+};
+
+class QueryPlanTest : public TablesTest
+{
+};
+
+TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
+{
+    const Fixture f = filledStore();
+    ASSERT_GT(f.recording, 0);
+    ASSERT_GT(f.record, 0);
+    ZOVADBManager &s = store();
+    // Loads of every item with its readings ("withAll") read the whole table on purpose
+    // and are not here.
+    const Call calls[] = {
+        {"open a recording", [&](const Fixture &x) { s.getHistoryDetailByRecordId(x.recording); }},
+        {"open a project record", [&](const Fixture &x) { s.getHistoryDetailByEngineerID(x.project, x.record); }},
+        {"one recording's header", [&](const Fixture &x) { s.getHistoryByHistoryRecordID(x.recording); }},
+        {"the type filter", [&](const Fixture &) { s.getHistoryHeadersByRecordType(QStringLiteral("V")); }},
+        {"the type filter's counts", [&](const Fixture &) { s.getReadingCountsByRecordType(QStringLiteral("V")); }},
+        {"one project", [&](const Fixture &x) { s.getEngineerByEngineerID(x.project); }},
+        {"a project's records", [&](const Fixture &x) { s.getEngineerRecordsByEngineerID(x.project); }},
+        {"one preset", [&](const Fixture &x) { s.getToolById(x.preset); }},
+        {"rename a reading", [&](const Fixture &) { s.modifyHistoryDetailValueNameByHistoryDetailID(3, QStringLiteral("n")); }},
+        {"rename a project reading",
+         [&](const Fixture &x) { s.modifyEngineerDetailValueNameByEngineerID(x.project, 120, QStringLiteral("n")); }},
+        {"a record's function", [&](const Fixture &x) { s.modifyEnineerRecordFunction(QStringLiteral("DC"), x.record); }},
+        {"store a project recording", [&](const Fixture &x) { s.addEngineerRecordDetails(x.project, x.record, readings(2)); }},
+        {"delete a project record's readings",
+         [&](const Fixture &x) { s.delHistoryDetailByEngineerIDAndEngineerRecID(x.project, x.record); }},
+        {"delete a project record", [&](const Fixture &x) { s.delEngineerRecordWithEngineerRecordID(x.record); }},
+        {"delete a project's readings", [&](const Fixture &x) { s.delHistoryDetailByEngineerID(x.project); }},
+        {"delete a project", [&](const Fixture &x) { s.delEngineerWithEngineerID(x.project); }},
+        {"delete a recording's readings", [&](const Fixture &x) { s.delHistoryDetailByRecordId(x.recording + 1); }},
+        {"delete a recording", [&](const Fixture &x) { s.delHistoryByHistoryRecordID(x.recording); }},
+    };
+    sqlite3 *db = BaseDao::sharedDatabase()->sqliteHandle();
+    for (const Call &call : calls) {
+        SCOPED_TRACE(call.name);
+        StatementTrace trace(db);
+        call.run(f);
+        const QStringList statements = trace.statements();
+        EXPECT_FALSE(statements.isEmpty());
+        for (const QString &sql : statements)
+            EXPECT_EQ(readingScans(db, sql), QStringList()) << sql.toStdString();
+    }
+}
+
+TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
+{
+    // A store as older versions left it: the tables alone.
+    const Fixture f = filledStore();
+    auto db = BaseDao::sharedDatabase();
+    for (const QString &name : ZOVADBManager::indexNames())
+        ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
+    BaseDao::closeSharedDatabase();
+    const QString path = ZOVADBManager::databaseFilePath();
+    EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
+    // Without them the readings of one recording are found by a pass over all of them.
+    db = BaseDao::sharedDatabase();
+    EXPECT_FALSE(readingScans(db->sqliteHandle(),
+                              QStringLiteral("select * from tb_History_detail where historyRecordID = ?"))
+                     .isEmpty());
+
+    ASSERT_TRUE(store().createAllTableNeeded());
+    EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+    EXPECT_EQ(store().getHistoryDetailByRecordId(f.recording).size(), 50u);
+    EXPECT_EQ(store().getHistoryDetailByEngineerID(f.project, f.record).size(), 50u);
+    EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 150);
+    // Opening again builds nothing twice.
+    ASSERT_TRUE(store().createAllTableNeeded());
+    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name like 'idx_%'")),
+              int(ZOVADBManager::indexNames().size()));
+}
+
+} // namespace
