@@ -10,6 +10,8 @@
 #include "NotificationNames.h"
 #include "UserDefaults.h"
 #include "WithoutFileOverride.h"
+#include "BaseDao.h"
+#include "RecordStoreCheck.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -178,6 +180,72 @@ TEST_F(StartupProblemsTest, ARecordStoreProblemIsToldInPlainWords)
     EXPECT_TRUE(AlertText::plain(problems.first().message)
                     .contains(QStringLiteral("Recordings cannot be saved until it is writable")));
     EXPECT_EQ(readFile(path), fresh);
+}
+
+// A store whose header and schema read but with a page in the middle overwritten.
+bool storeDamagedInside(const QString &path)
+{
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVAHistoryModel header;
+    header.recordName = QStringLiteral("old");
+    std::vector<ZOVAHistoryDetailModel> readings(400);
+    for (size_t i = 0; i < readings.size(); ++i)
+        readings[i].valueName = QStringLiteral("reading %1 with a long enough name").arg(i);
+    if (!store.createAllTableNeeded() || store.addHistoryWithDetails(header, readings) <= 0)
+        return false;
+    BaseDao::closeSharedDatabase();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.size() < 8 * 4096)
+        return false;
+    file.seek((file.size() / 4096 / 2) * 4096);
+    return file.write(QByteArray(4096, char(0x5a))) == 4096;
+}
+
+TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    ASSERT_TRUE(storeDamagedInside(path));
+    const QByteArray damaged = readFile(path);
+    AppDelegate::LaunchOptions options;
+    options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
+    // Before the window only the header and schema were read: they are sound.
+    EXPECT_TRUE(options.problems.isEmpty());
+    EXPECT_TRUE(options.checkStoreContents);
+    launch(options);
+    EXPECT_TRUE(app->window()->isVisible());
+    ZOVADBManager::defaultManager().waitForPendingWork();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(app->startupProblems().size(), 2); // no meter, then the store
+    EXPECT_EQ(app->startupProblems().last().kind, StartupProblem::StoreDamaged);
+    ASSERT_FALSE(alerts.isEmpty());
+    const QString message = AlertText::plain(alerts.last().message);
+    EXPECT_TRUE(message.contains(QStringLiteral("a new, empty record store was started"))) << message.toStdString();
+    const QStringList kept = QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.first())), damaged);
+    EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+}
+
+TEST_F(StartupProblemsTest, AnOlderStoreIsCheckedInFullAndIndexedOnceBeforeTheWindow)
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(store.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+    ZOVAHistoryModel header;
+    header.recordName = QStringLiteral("old");
+    ASSERT_GT(store.addHistoryWithDetails(header, std::vector<ZOVAHistoryDetailModel>(30)), 0);
+    BaseDao::closeSharedDatabase();
+    ASSERT_TRUE(RecordStoreCheck::indexesMissing(path));
+
+    bool pending = true;
+    EXPECT_TRUE(AppDelegate::checkBeforeLaunch(&pending).isEmpty());
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+    EXPECT_EQ(store.getAllHistory().size(), 1u);
+    // The next start reads the header only and leaves the rest for after the window.
+    EXPECT_TRUE(AppDelegate::checkBeforeLaunch(&pending).isEmpty());
+    EXPECT_TRUE(pending);
 }
 
 TEST_F(StartupProblemsTest, TheAppRunsOnWithAnUnreadableSettingsFile)

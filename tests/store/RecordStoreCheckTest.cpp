@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -205,6 +208,143 @@ TEST(RecordStoreCheckTest, AStoreThatCannotBeWrittenIsLeftExactlyAsItIs)
                         .isEmpty());
         QFile::remove(path);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Overwrites one page in the middle of the file: the header and the schema stay sound,
+// only a pass over the whole file finds it.
+bool damageInside(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 pageSize = 4096;
+    const qint64 middle = (file.size() / pageSize / 2) * pageSize;
+    file.seek(middle);
+    return middle > pageSize && file.write(QByteArray(pageSize, char(0x5a))) == pageSize;
+}
+
+TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTheRestForLater)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &path)> prepare;
+        Outcome outcome;
+        Problem problem;
+        bool contentsChecked;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](const QString &path) { return write(path, QByteArray(20000, char(0xa7))); },
+         Outcome::Renewed, Problem::NotDatabase, false},
+        {"truncated mid-page",
+         [](const QString &path) {
+             if (!realStore(path))
+                 return false;
+             const QByteArray bytes = readAll(path);
+             return write(path, bytes.left(bytes.size() / 2 + 1000));
+         },
+         Outcome::Renewed, Problem::Malformed, false},
+        {"a sound store of this app", [](const QString &path) { return realStore(path); }, Outcome::Sound,
+         Problem::None, false},
+        {"damaged inside", [](const QString &path) { return realStore(path) && damageInside(path); }, Outcome::Sound,
+         Problem::None, false},
+        // Nothing is written before the whole file was read, so these get the quick check now.
+        {"tables missing",
+         [](const QString &path) { return execute(path, "CREATE TABLE notes(x)"); },
+         Outcome::Sound, Problem::None, true},
+        {"an older store without the indexes, damaged inside",
+         [](const QString &path) {
+             return realStore(path) && execute(path, "DROP INDEX idx_History_detail_historyRecordID")
+                    && damageInside(path);
+         },
+         Outcome::Renewed, Problem::Malformed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DB::databaseFilePath();
+        QFile::remove(path);
+        ASSERT_TRUE(c.prepare(path));
+        const QByteArray before = checksum(path);
+        const RecordStoreCheck::Result result =
+            RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.problem, c.problem);
+        EXPECT_EQ(result.contentsChecked, c.contentsChecked);
+        if (c.outcome == Outcome::Renewed) {
+            EXPECT_EQ(checksum(result.keptPath), before);
+            QFile::remove(result.keptPath);
+        } else if (!c.contentsChecked) {
+            EXPECT_EQ(checksum(path), before);
+        }
+        BaseDao::closeSharedDatabase();
+    }
+}
+
+TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideAndWhatWasSavedMeanwhileIsInTheFreshStore)
+{
+    const QString path = DB::databaseFilePath();
+    ASSERT_TRUE(realStore(path));
+    ASSERT_TRUE(damageInside(path));
+    const QByteArray before = checksum(path);
+    ASSERT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
+              Outcome::Sound);
+
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    RecordStoreCheck::Result found;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    store.holdWritesDuring([&found, path, released] {
+        released.wait();
+        found = RecordStoreCheck::checkContents(path, QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    });
+    EXPECT_TRUE(store.writesHeld());
+    // A recording finished meanwhile on the worker, and a preset added from another thread:
+    // both wait for the check, then land in the fresh store.
+    int32_t recording = -1;
+    store.enqueue([&recording, &store] {
+        recording = store.addHistoryWithDetails(StoreTest::header(QStringLiteral("meanwhile")), StoreTest::readings(5));
+    });
+    std::atomic<bool> presetStored = false;
+    std::thread writer([&store, &presetStored] {
+        ZOVAToolModel preset;
+        preset.alarmName = QStringLiteral("meanwhile");
+        presetStored = store.addToolByToolModel(preset) > 0;
+    });
+    EXPECT_FALSE(presetStored.load());
+    release.set_value();
+    writer.join();
+    store.waitForPendingWork();
+    EXPECT_FALSE(store.writesHeld());
+
+    EXPECT_EQ(found.outcome, Outcome::Renewed);
+    EXPECT_EQ(found.problem, Problem::Malformed);
+    EXPECT_EQ(found.keptPath, path + QStringLiteral(".damaged-20261212-090000"));
+    EXPECT_EQ(checksum(found.keptPath), before);
+    EXPECT_TRUE(presetStored.load());
+    EXPECT_GT(recording, 0);
+    const auto history = store.getAllHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.front().recordName, QStringLiteral("meanwhile"));
+    EXPECT_EQ(store.getHistoryDetailByRecordId(recording).size(), 5u);
+    EXPECT_EQ(store.getAllTools().size(), 1u);
+    EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+}
+
+TEST(RecordStoreCheckTest, ASoundStoreIsLeftAsItIsByTheLaterCheck)
+{
+    const QString path = DB::databaseFilePath();
+    ASSERT_TRUE(realStore(path));
+    const QByteArray before = checksum(path);
+    const RecordStoreCheck::Result result = RecordStoreCheck::checkContents(path);
+    EXPECT_EQ(result.outcome, Outcome::Sound);
+    EXPECT_TRUE(result.contentsChecked);
+    EXPECT_EQ(checksum(path), before);
+    EXPECT_EQ(historyCount(), 1);
 }
 
 } // namespace
