@@ -1,6 +1,6 @@
 // Record store: one recording of 1,000,000 readings stored and loaded through the facade,
 // each against the raw SQLite loop doing the same work in the same run.
-//   zova-bench --benchmark_filter=Store
+//   zova-bench --benchmark_filter='Store(Save|Load)'   (StoreLarge: LargeStoreBench.cpp)
 // Counters: raw_s / facade_s (seconds), ratio (facade / raw; the targets are <= 1.5 for
 // storing and <= 2 for loading) and, for the load, peak_MB (resident memory added while
 // loading).
@@ -139,7 +139,7 @@ double rawStep(sqlite3 *db, int64_t &touched)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_StoreRecordingVsRawInsert(benchmark::State &state)
+void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
 {
     fixture();
     double raw = 0, facade = 0;
@@ -161,9 +161,9 @@ void BM_StoreRecordingVsRawInsert(benchmark::State &state)
     state.counters["facade_s"] = facade;
     state.counters["ratio"] = facade / raw;
 }
-BENCHMARK(BM_StoreRecordingVsRawInsert)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_LoadRecordingVsRawStep(benchmark::State &state)
+void BM_StoreLoadRecordingVsRawStep(benchmark::State &state)
 {
     // Stored once by the facade and once raw, then loaded both ways.
     fixture();
@@ -198,6 +198,6 @@ void BM_LoadRecordingVsRawStep(benchmark::State &state)
     state.counters["peak_MB"] = peakMB;
     state.counters["readings"] = double(loaded);
 }
-BENCHMARK(BM_LoadRecordingVsRawStep)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StoreLoadRecordingVsRawStep)->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace

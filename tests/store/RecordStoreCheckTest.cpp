@@ -66,6 +66,15 @@ bool realStore(const QString &path)
     return ok && QFileInfo(path).size() > 8 * 4096;
 }
 
+// A copy cut short in the middle of a page.
+bool truncatedStore(const QString &path)
+{
+    if (!realStore(path))
+        return false;
+    const QByteArray bytes = readAll(path);
+    return write(path, bytes.left(bytes.size() / 2 + 1000));
+}
+
 int historyCount()
 {
     return int(ZOVADBManager::defaultManager().getAllHistory().size());
@@ -92,12 +101,7 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
          },
          Outcome::Renewed, Problem::NotDatabase},
         {"truncated mid-page",
-         [](const QString &path) {
-             if (!realStore(path))
-                 return false;
-             const QByteArray bytes = readAll(path);
-             return write(path, bytes.left(bytes.size() / 2 + 1000));
-         },
+         truncatedStore,
          Outcome::Renewed, Problem::Malformed},
         {"a table's name taken by a view",
          [](const QString &path) { return execute(path, "CREATE VIEW tb_History AS SELECT 1 AS historyRecordID"); },
@@ -242,12 +246,7 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
          [](const QString &path) { return write(path, QByteArray(20000, char(0xa7))); },
          Outcome::Renewed, Problem::NotDatabase, false},
         {"truncated mid-page",
-         [](const QString &path) {
-             if (!realStore(path))
-                 return false;
-             const QByteArray bytes = readAll(path);
-             return write(path, bytes.left(bytes.size() / 2 + 1000));
-         },
+         truncatedStore,
          Outcome::Renewed, Problem::Malformed, false},
         {"a sound store of this app", [](const QString &path) { return realStore(path); }, Outcome::Sound,
          Problem::None, false},

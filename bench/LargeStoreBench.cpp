@@ -1,0 +1,252 @@
+// The record store at the size years of use give it: 20,000,000 readings in recordings of
+// 1,000 (about 2 GB with its indexes), built once into $ZOVA_BENCH_DIR (default
+// /tmp/zova-bench-cache) and reused; sized down by tens when the disk has no room.
+//   zova-bench --benchmark_filter=LargeStore
+// StoreLargeOpen: one 1,000-reading recording opened through the facade, against the same
+//   indexed query stepped in raw SQLite (ratio_raw, target <= 2), the same open in a
+//   20,000-reading store (ratio_small, target <= 2) and a pass over every reading as
+//   before the indexes (scan_ms). index_build_s: the indexes' first build, when this run
+//   built the store.
+// StoreLargeStartup: the record store's part of start-up before the window with the large
+//   store and with an empty one (large_ms, empty_ms, added_ms: what the large store adds to
+//   the start; the whole start is within 1.5x when added_ms stays well under the app's own
+//   start of some 400 ms), and the whole-file check that now runs after the window
+//   (check_after_window_s; start-up used to wait for it).
+// Figures are with the file in the page cache.
+#include "BaseDao.h"
+#include "DB.h"
+#include "RecordStoreCheck.h"
+#include "ZOVADBManager.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t kLargeReadings = 20000000;
+constexpr int64_t kSmallReadings = 20000;
+constexpr int kPerRecording = 1000;
+// Bytes a reading takes on disk with its share of the indexes, with room to spare.
+constexpr int64_t kBytesPerReading = 130;
+
+QString cacheDir()
+{
+    const QString dir = qEnvironmentVariableIsEmpty("ZOVA_BENCH_DIR")
+                            ? QStringLiteral("/tmp/zova-bench-cache")
+                            : qEnvironmentVariable("ZOVA_BENCH_DIR");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+bool exec(sqlite3 *db, const QString &sql)
+{
+    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Points the facade's store file at `target` (read only by these benchmarks); an empty
+// target leaves no store file.
+void useStore(const QString &target)
+{
+    BaseDao::closeSharedDatabase();
+    QFile::remove(DB::databaseFilePath());
+    if (!target.isEmpty())
+        QFile::link(target, DB::databaseFilePath());
+}
+
+struct Built
+{
+    QString path;
+    int64_t readings = 0;
+    double indexBuildSeconds = 0; // 0 when the store came from the cache
+};
+
+// A store of `wanted` readings (fewer when the disk is short), from the cache when there.
+Built largeStore(int64_t wanted)
+{
+    Built b;
+    const QStorageInfo disk(cacheDir());
+    for (b.readings = wanted; b.readings > kSmallReadings; b.readings /= 10) {
+        b.path = QDir(cacheDir()).filePath(QStringLiteral("store-%1.sqlite").arg(b.readings));
+        if (QFileInfo::exists(b.path) || disk.bytesAvailable() > b.readings * kBytesPerReading * 2)
+            break;
+    }
+    b.path = QDir(cacheDir()).filePath(QStringLiteral("store-%1.sqlite").arg(b.readings));
+    if (QFileInfo::exists(b.path))
+        return b;
+
+    // The tables as the app makes them, filled in bulk, then indexed through the facade as
+    // an older store is on its first opening.
+    BaseDao::closeSharedDatabase();
+    QFile::remove(DB::databaseFilePath());
+    ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
+    BaseDao::closeSharedDatabase();
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
+    const int64_t recordings = b.readings / kPerRecording;
+    const bool filled =
+        exec(db, QStringLiteral("PRAGMA synchronous=OFF")) && exec(db, QStringLiteral("PRAGMA journal_mode=OFF"))
+        && exec(db, QStringLiteral("BEGIN"))
+        && exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ")
+                        + QString::number(recordings)
+                        + QStringLiteral(") INSERT INTO tb_History(historyRecordID,recordName,recordMode,sampleRate,"
+                                         "sampleSize,recordDate,gps,recordType,recordFunction,recordCount) SELECT i,"
+                                         "'bench '||i,'Auto','1',5,'2026-12-12 08:00:00','',char(86+i%3),'DC','")
+                        + QString::number(kPerRecording) + QStringLiteral("' FROM n"))
+        // Texts as a meter gives them: a name per reading, a clock time, the value again.
+        && exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ")
+                        + QString::number(b.readings - 1)
+                        + QStringLiteral(") INSERT INTO tb_History_detail(historyDetailRecordID,recordNumble,value,"
+                                         "valueName,recordTime,historyRecordID,engineerID,engineerRecordID,valueUnit,"
+                                         "valueExtra,valueType) SELECT i+1,(i%1000)*10,(i%1000)*0.01,'bench_'||(i+1),"
+                                         "printf('2026-12-12 %02d:%02d:%02d',(i/3600)%24,(i/60)%60,i%60),i/")
+                        + QString::number(kPerRecording)
+                        + QStringLiteral("+1,-1,-1,'V',printf('%.2f',(i%1000)*0.01),'DC' FROM n"))
+        && exec(db, QStringLiteral("COMMIT"));
+    sqlite3_close(db);
+    QElapsedTimer timer;
+    timer.start();
+    const bool indexed = filled && ZOVADBManager::defaultManager().createIndexes();
+    b.indexBuildSeconds = seconds(timer);
+    BaseDao::closeSharedDatabase();
+    if (!indexed || !QFile::rename(DB::databaseFilePath(), b.path)) {
+        QFile::remove(DB::databaseFilePath());
+        b.path.clear();
+    }
+    return b;
+}
+
+// The readings of one recording stepped column by column in raw SQLite: the floor.
+double rawOpen(const QString &path, int32_t id, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, id);
+    int64_t sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sum += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c) : sqlite3_column_int64(stmt, c);
+    }
+    sqlite3_finalize(stmt);
+    const double s = seconds(timer);
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    return s;
+}
+
+// The best of a few opens of one recording through the facade; 0 when one lost readings.
+double facadeOpen(int32_t id)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(id);
+        best = std::min(best, seconds(timer));
+        if (readings.size() != size_t(kPerRecording))
+            return 0;
+    }
+    return best;
+}
+
+void BM_StoreLargeOpen(benchmark::State &state)
+{
+    const Built large = largeStore(kLargeReadings);
+    const Built small = largeStore(kSmallReadings);
+    if (large.path.isEmpty() || small.path.isEmpty()) {
+        state.SkipWithError("could not build the stores");
+        return;
+    }
+    const auto middle = [](const Built &b) { return int32_t(b.readings / kPerRecording / 2); };
+    const char *indexed = "select * from tb_History_detail where historyRecordID = ?";
+    double largeOpen = 0, smallOpen = 0, raw = 1e9, scan = 0;
+    for (auto _ : state) {
+        useStore(small.path);
+        smallOpen = facadeOpen(middle(small));
+        useStore(large.path);
+        largeOpen = facadeOpen(middle(large));
+        for (int i = 0; i < 5; ++i)
+            raw = std::min(raw, rawOpen(large.path, middle(large), indexed));
+        scan = rawOpen(large.path, middle(large), "select * from tb_History_detail not indexed where historyRecordID = ?");
+    }
+    useStore(QString());
+    if (largeOpen == 0 || smallOpen == 0)
+        state.SkipWithError("an open lost readings");
+    state.counters["store_readings"] = double(large.readings);
+    state.counters["store_MB"] = double(QFileInfo(large.path).size()) / 1e6;
+    state.counters["open_ms"] = largeOpen * 1e3;
+    state.counters["raw_ms"] = raw * 1e3;
+    state.counters["small_store_open_ms"] = smallOpen * 1e3;
+    state.counters["scan_ms"] = scan * 1e3;
+    state.counters["ratio_raw"] = largeOpen / raw;
+    state.counters["ratio_small"] = largeOpen / smallOpen;
+    if (large.indexBuildSeconds > 0)
+        state.counters["index_build_s"] = large.indexBuildSeconds;
+}
+BENCHMARK(BM_StoreLargeOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What start-up does with the store before the window: the header check (or, on an older
+// store, the full one) and the tables step.
+double storeStartup()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString path = DB::databaseFilePath();
+    RecordStoreCheck::indexesMissing(path);
+    RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+    ZOVADBManager::defaultManager().createAllTableNeeded();
+    return seconds(timer);
+}
+
+void BM_StoreLargeStartup(benchmark::State &state)
+{
+    const Built large = largeStore(kLargeReadings);
+    if (large.path.isEmpty()) {
+        state.SkipWithError("could not build the store");
+        return;
+    }
+    double empty = 1e9, full = 1e9, later = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            BaseDao::closeSharedDatabase();
+            QFile::remove(DB::databaseFilePath());
+            ZOVADBManager::defaultManager().createAllTableNeeded();
+            BaseDao::closeSharedDatabase();
+            empty = std::min(empty, storeStartup());
+            useStore(large.path);
+            full = std::min(full, storeStartup());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (RecordStoreCheck::checkContents(DB::databaseFilePath()).outcome != RecordStoreCheck::Outcome::Sound)
+            state.SkipWithError("the large store fails its check");
+        later = seconds(timer);
+    }
+    useStore(QString());
+    state.counters["store_MB"] = double(QFileInfo(large.path).size()) / 1e6;
+    state.counters["empty_ms"] = empty * 1e3;
+    state.counters["large_ms"] = full * 1e3;
+    state.counters["ratio"] = full / empty;
+    // What the large store adds to the whole start (the rest does not depend on it).
+    state.counters["added_ms"] = (full - empty) * 1e3;
+    state.counters["check_after_window_s"] = later;
+}
+BENCHMARK(BM_StoreLargeStartup)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
