@@ -48,6 +48,43 @@ void reserveReadings(FMDatabase &db, std::vector<ZOVAHistoryDetailModel> &list, 
 
 const QString kTable = QStringLiteral("tb_History_detail");
 
+// The count text's hint bounded by the table's highest id, as reserveReadings does.
+size_t boundedHint(FMDatabase &db, int hint)
+{
+    if (hint <= 0)
+        return 0;
+    const int64_t bound = db.intForQuery(QStringLiteral("select max(historyDetailRecordID) from tb_History_detail"));
+    return size_t(std::max<int64_t>(0, std::min<int64_t>(hint, bound)));
+}
+
+ReadingColumns::Utf8 utf8At(sqlite3_stmt *stmt, int column)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    if (!bytes)
+        return {};
+    return {bytes, sqlite3_column_bytes(stmt, column)};
+}
+
+// Steps the owner's readings straight into columns: no model, no string per reading.
+void readColumns(FMDatabase &db, const QString &where, const QVariantList &owner, ReadingColumns &columns)
+{
+    auto rs = db.executeQuery(QStringLiteral("select historyDetailRecordID,recordNumble,value,valueName,recordTime,"
+                                             "valueUnit,valueExtra,valueType,historyRecordID,engineerID,engineerRecordID "
+                                             "from tb_History_detail where ")
+                                  + where,
+                              owner);
+    if (!rs)
+        return;
+    sqlite3_stmt *stmt = rs->statement() ? rs->statement()->statement() : nullptr;
+    while (rs->next()) {
+        if (columns.empty())
+            columns.setOwner(sqlite3_column_int(stmt, 8), sqlite3_column_int(stmt, 9), sqlite3_column_int(stmt, 10));
+        columns.append(sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1), float(sqlite3_column_double(stmt, 2)),
+                       utf8At(stmt, 3), utf8At(stmt, 4), utf8At(stmt, 5), utf8At(stmt, 6), utf8At(stmt, 7));
+    }
+    rs->close();
+}
+
 // Binds one text column of the bulk insert from a UTF-8 buffer of its own. Bindings stay
 // in place across sqlite3_reset, so a text that is the very same string as the previous
 // row's (units, functions) is not bound again at all.
@@ -348,6 +385,36 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
                                      {historyRecordID});
     appendDetails(rs, list);
     return list;
+}
+
+ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    ReadingColumns columns;
+    auto database = db();
+    if (!database)
+        return columns;
+    columns.setOwner(historyRecordID, -1, -1);
+    columns.reserve(boundedHint(*database, database->intForQuery(
+        QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID})));
+    readColumns(*database, QStringLiteral("historyRecordID = ?"), {historyRecordID}, columns);
+    return columns;
+}
+
+ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    ReadingColumns columns;
+    auto database = db();
+    if (!database)
+        return columns;
+    columns.setOwner(-1, engineerID, engineerRecordID);
+    columns.reserve(boundedHint(*database, database->intForQuery(
+        QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
+        {engineerRecordID, engineerID})));
+    readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ?"), {engineerID, engineerRecordID},
+                columns);
+    return columns;
 }
 
 std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>>

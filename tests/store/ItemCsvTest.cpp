@@ -112,7 +112,7 @@ TEST(ItemCsvTest, FieldsNeedingQuotesAreQuotedAndAllOthersStayAsTheyAre)
 TEST(ItemCsvTest, EmptyItemsGiveOnlyTheirHeaderLines)
 {
     const QByteArray recording =
-        build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), {}, nullptr); });
+        build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), std::vector<ZOVAHistoryDetailModel>{}, nullptr); });
     EXPECT_EQ(recording.count('\n'), 3);
     EXPECT_TRUE(recording.endsWith("recordID,valueName,function,value,recordTime\n"));
 
