@@ -1,11 +1,9 @@
 #include "ReadingColumns.h"
 
+#include "HugePages.h"
+
 #include <cstring>
 #include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -68,20 +66,11 @@ int numberStart(const char *s, int size)
     return at;
 }
 
-// A large column asks for huge pages: filling a million readings otherwise spends much of
-// its time faulting in 4 KiB pages one by one.
 template<typename T>
 void reserveColumn(std::vector<T> &column, size_t n)
 {
     column.reserve(n);
-#ifdef __linux__
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(column.data());
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + column.capacity() * sizeof(T)) & ~(kHuge - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
+    HugePages::advise(column.data(), column.capacity() * sizeof(T));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ZOVAHistoryDetailDAO.h"
 
+#include "HugePages.h"
 #include "Logging.h"
 #include "StoreLock.h"
 #include "StoreTransaction.h"
@@ -14,41 +15,28 @@
 #include <exception>
 #include <string>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace {
 
+size_t boundedHint(FMDatabase &db, int hint);
+
 // Reserves room for about `count` readings (a hint from a count text, bounded by the
-// table's highest id). A large list asks for huge pages: filling a million readings
-// otherwise spends much of its time faulting in 4 KiB pages one by one.
+// table's highest id), in huge pages where it is large.
 void reserveReadings(FMDatabase &db, std::vector<ZOVAHistoryDetailModel> &list, int hint)
 {
-    if (hint <= 0)
-        return;
-    const int64_t bound = db.intForQuery(QStringLiteral("select max(historyDetailRecordID) from tb_History_detail"));
-    const int64_t count = std::min<int64_t>(hint, bound);
-    if (count <= 0)
+    const size_t count = boundedHint(db, hint);
+    if (count == 0)
         return;
     try {
         list.reserve(size_t(count));
     } catch (const std::exception &) {
         return; // the list grows as it is filled instead
     }
-#ifdef __linux__
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + list.capacity() * sizeof(ZOVAHistoryDetailModel)) & ~(kHuge - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
+    HugePages::advise(list.data(), list.capacity() * sizeof(ZOVAHistoryDetailModel));
 }
 
 const QString kTable = QStringLiteral("tb_History_detail");
 
-// The count text's hint bounded by the table's highest id, as reserveReadings does.
+// A count text's hint bounded by the table's highest id (a wrong count only costs regrowth).
 size_t boundedHint(FMDatabase &db, int hint)
 {
     if (hint <= 0)
