@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <QString>
+#include <QStringList>
+
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
@@ -37,3 +42,21 @@ inline sqlite3 *openRawReadings(const std::string &path)
     sqlite3_exec(db, kRawReadingsTable, nullptr, nullptr, nullptr);
     return db;
 }
+
+// Work a benchmark runs in a fresh zova-bench process of its own ("zova-bench --child NAME
+// ARGS..."), so a first load pays for its page faults as a new app would. The task writes
+// its figures to standard output and answers the exit code.
+using ChildTask = std::function<int(const QStringList &args)>;
+inline std::map<QString, ChildTask> &childTasks()
+{
+    static std::map<QString, ChildTask> tasks;
+    return tasks;
+}
+struct ChildTaskRegistration
+{
+    ChildTaskRegistration(const QString &name, ChildTask task) { childTasks()[name] = std::move(task); }
+};
+
+// Runs the named task in a fresh process and gives back what it printed; empty when the
+// process failed.
+QByteArray runChild(const QString &name, const QStringList &args);

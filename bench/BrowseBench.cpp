@@ -1,10 +1,17 @@
 // History, viewer, compare and CSV with recordings of 1,000,000 readings, each against a
 // baseline measured in the same run.
 //   zova-bench --benchmark_filter=Browse
-// BM_BrowseRecordingCsvVsSqliteTool: the viewer's recording CSV (English times) written
-//   from the loaded readings, against the sqlite3 tool exporting the same rows' columns as
-//   CSV to a file. Counters csv_s, sqlite3_s, ratio (target <= 1), added_MB (resident
-//   memory added while writing; target <= 64).
+// BM_BrowseFirstLoadVsRawStep: one recording's readings loaded as the viewer keeps them, in
+//   a fresh process (its first load, page faults included), against a fresh process
+//   stepping the same query with raw SQLite and touching every column; the best of three
+//   process pairs. Counters load_s, raw_s, ratio (target <= 1.3), bytes_per_reading (resident
+//   memory the loaded readings hold; target <= 64), held_bytes_per_reading (as counted by
+//   the columns themselves).
+// BM_BrowseRecordingCsvVsSqliteTool: a recording opened in the viewer and exported as its CSV
+//   (English times; the rows stream from the store, so the open's load is not waited for),
+//   against the sqlite3 tool exporting the same rows' columns as CSV to a file. Counters
+//   csv_s, sqlite3_s, ratio (target <= 1), added_MB (resident memory added while
+//   exporting; target <= 20).
 // BM_BrowseViewerAndCompareVsLoads: the viewer opened on one such recording (its full load,
 //   header, extremes and first table rows painted) against one full store load, and the
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
@@ -21,6 +28,7 @@
 #include "ZOVAHistoryDetailController.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +37,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -78,6 +88,92 @@ std::vector<int32_t> storeRecordings(int count)
     return ids;
 }
 
+// Resident memory before and after `work`, and its seconds, as "seconds added_kB".
+QByteArray measured(const std::function<void()> &work)
+{
+    const long before = statusKB("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    work();
+    const double s = seconds(t);
+    return QByteArray::number(s, 'f', 6) + ' ' + QByteArray::number(qlonglong(statusKB("VmRSS") - before));
+}
+
+int printed(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+// args: database path, recording id.
+const ChildTaskRegistration rawStepTask(QStringLiteral("raw-step"), [](const QStringList &args) {
+    sqlite3 *db = nullptr;
+    if (args.size() < 2 || sqlite3_open_v2(args[0].toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+    int64_t sum = 0, rows = 0;
+    const QByteArray line = measured([&] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from tb_History_detail where historyRecordID = ?", -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, args[1].toInt());
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c : {0, 1, 5, 6, 7})
+                sum += sqlite3_column_int(stmt, c);
+            sum += int64_t(sqlite3_column_double(stmt, 2));
+            for (int c : {3, 4, 8, 9, 10}) {
+                const unsigned char *text = sqlite3_column_text(stmt, c);
+                sum += text ? text[0] + sqlite3_column_bytes(stmt, c) : 0;
+            }
+        }
+        sqlite3_finalize(stmt);
+    });
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    return printed(line + ' ' + QByteArray::number(qlonglong(rows)) + " 0");
+});
+
+// args: recording id (the store of $ZOVA_HOME).
+const ChildTaskRegistration columnsLoadTask(QStringLiteral("columns-load"), [](const QStringList &args) {
+    if (args.isEmpty() || !BaseDao::sharedDatabase())
+        return 1;
+    ReadingColumns columns;
+    const QByteArray line = measured(
+        [&] { columns = ZOVADBManager::defaultManager().readingColumnsByRecordId(args[0].toInt()); });
+    return printed(line + ' ' + QByteArray::number(qulonglong(columns.size())) + ' '
+                   + QByteArray::number(qulonglong(columns.bytesHeld())));
+});
+
+void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
+{
+    const std::vector<int32_t> ids = storeRecordings(1);
+    BaseDao::closeSharedDatabase(); // the fresh processes open it themselves
+    const QString id = QString::number(ids[0]);
+    double load = 1e9, raw = 1e9, bytesPerReading = 0, heldPerReading = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 3; ++pair) {
+            const QList<QByteArray> r = runChild(QStringLiteral("raw-step"), {DB::databaseFilePath(), id}).split(' ');
+            const QList<QByteArray> c = runChild(QStringLiteral("columns-load"), {id}).split(' ');
+            if (r.size() < 4 || c.size() < 4 || c[2].toLongLong() != kReadings || r[2].toLongLong() != kReadings) {
+                state.SkipWithError("a fresh-process load failed or lost readings");
+                return;
+            }
+            raw = std::min(raw, r[0].toDouble());
+            if (c[0].toDouble() < load) {
+                load = c[0].toDouble();
+                bytesPerReading = c[1].toDouble() * 1024.0 / double(kReadings);
+                heldPerReading = c[3].toDouble() / double(kReadings);
+            }
+        }
+    }
+    state.counters["load_s"] = load;
+    state.counters["raw_s"] = raw;
+    state.counters["ratio"] = load / raw;
+    state.counters["bytes_per_reading"] = bytesPerReading;
+    state.counters["held_bytes_per_reading"] = heldPerReading;
+}
+BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
+
 double sqliteToolExport(int32_t id, const QString &out)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -99,7 +195,6 @@ void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
     const ViewerSubject subject = ViewerSubject::ofRecording(ZOVADBManager::defaultManager().getAllHistory().front());
-    const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(ids[0]);
     const QString dir = QFileInfo(DB::databaseFilePath()).path();
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     double csv = 1e9, tool = 1e9, addedMB = 0;
@@ -116,7 +211,7 @@ void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
         const long before = statusKB("VmRSS");
         QElapsedTimer timer;
         timer.start();
-        if (!CsvExportFlow::writeViewerCsv(path, subject, readings, false, english))
+        if (!CsvExportFlow::writeViewerCsv(path, subject, nullptr, false, english))
             state.SkipWithError("CSV write failed");
         csv = std::min(csv, seconds(timer));
         addedMB = std::max(addedMB, double(statusKB("VmHWM") - before) / 1024.0);
@@ -142,7 +237,7 @@ void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
             const long before = statusKB("VmRSS");
             QElapsedTimer t;
             t.start();
-            const auto readings = store.getHistoryDetailByRecordId(ids[0]);
+            const auto readings = store.readingColumnsByRecordId(ids[0]);
             load = std::min(load, seconds(t));
             bytesPerReading = double(statusKB("VmRSS") - before) * 1024.0 / double(readings.size());
         }

@@ -1,9 +1,8 @@
-// Record store: one recording of 1,000,000 readings stored and loaded through the facade,
-// each against the raw SQLite loop doing the same work in the same run.
-//   zova-bench --benchmark_filter='Store(Save|Load)'   (StoreLarge: LargeStoreBench.cpp)
-// Counters: raw_s / facade_s (seconds), ratio (facade / raw; the targets are <= 1.5 for
-// storing and <= 2 for loading) and, for the load, peak_MB (resident memory added while
-// loading).
+// Record store: one recording of 1,000,000 readings stored through the facade, against the
+// raw SQLite loop doing the same work in the same run (the first load in a fresh process:
+// ReadingLoadBench.cpp; large stores: LargeStoreBench.cpp).
+//   zova-bench --benchmark_filter=StoreSave
+// Counters: raw_s / facade_s (seconds), ratio (facade / raw; the target is <= 1.5).
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "DB.h"
@@ -15,8 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <algorithm>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -117,28 +114,6 @@ double rawInsert(sqlite3 *db)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double rawStep(sqlite3 *db, int64_t &touched)
-{
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "select * from tb_History_detail where historyRecordID = ?", -1, &stmt, nullptr);
-    sqlite3_bind_int(stmt, 1, 1);
-    int64_t sum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c : {0, 1, 5, 6, 7})
-            sum += sqlite3_column_int(stmt, c);
-        sum += int64_t(sqlite3_column_double(stmt, 2));
-        for (int c : {3, 4, 8, 9, 10}) {
-            const unsigned char *text = sqlite3_column_text(stmt, c);
-            sum += text ? text[0] + sqlite3_column_bytes(stmt, c) : 0;
-        }
-    }
-    sqlite3_finalize(stmt);
-    touched = sum;
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
 {
     fixture();
@@ -163,41 +138,5 @@ void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_StoreLoadRecordingVsRawStep(benchmark::State &state)
-{
-    // Stored once by the facade and once raw, then loaded both ways.
-    fixture();
-    freshStore();
-    ZOVADBManager::defaultManager().addHistoryWithDetails(benchHeader(), fixture().readings);
-    sqlite3 *db = freshRaw();
-    rawInsert(db);
-    // The best of each over the iterations (the first load of a process also pays for
-    // faulting in fresh heap pages).
-    double raw = 1e9, facade = 1e9, peakMB = 0;
-    size_t loaded = 0;
-    int64_t touched = 0;
-    for (auto _ : state) {
-        raw = std::min(raw, rawStep(db, touched));
-        benchmark::DoNotOptimize(touched);
-
-        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak resident size
-        const long before = statusKB("VmRSS");
-        QElapsedTimer timer;
-        timer.start();
-        const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(1);
-        facade = std::min(facade, double(timer.nsecsElapsed()) / 1e9);
-        peakMB = std::max(peakMB, double(statusKB("VmHWM") - before) / 1024.0);
-        loaded = readings.size();
-    }
-    sqlite3_close(db);
-    if (loaded != size_t(kReadings))
-        state.SkipWithError("load lost readings");
-    state.counters["raw_s"] = raw;
-    state.counters["facade_s"] = facade;
-    state.counters["ratio"] = facade / raw;
-    state.counters["peak_MB"] = peakMB;
-    state.counters["readings"] = double(loaded);
-}
-BENCHMARK(BM_StoreLoadRecordingVsRawStep)->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace

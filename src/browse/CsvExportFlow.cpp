@@ -53,31 +53,33 @@ QByteArray CsvExportFlow::pngOf(const QImage &image)
     return bytes;
 }
 
-bool CsvExportFlow::writeViewerCsv(const QString &path, const ViewerSubject &subject,
-                                   const std::vector<ZOVAHistoryDetailModel> &readings, bool chineseTimes,
-                                   const StoredTimeText &times)
+bool CsvExportFlow::writeViewerCsv(const QString &path, const ViewerSubject &subject, const ReadingColumns *readings,
+                                   bool chineseTimes, const StoredTimeText &times)
 {
     const StoredTimeText *converter = chineseTimes ? nullptr : &times;
+    const bool recording = subject.profile == ViewerSubject::Recording;
     return ItemCsv::writeFile(path, [&](CsvWriter &out) {
-        if (subject.profile == ViewerSubject::Recording)
-            ItemCsv::writeRecording(out, subject.recording, readings, converter);
+        if (readings && recording)
+            ItemCsv::writeRecording(out, subject.recording, *readings, converter);
+        else if (readings)
+            ItemCsv::writeProjectRecord(out, subject.record, *readings, converter);
+        else if (recording)
+            ItemCsv::writeStoredRecording(out, subject.recording, converter);
         else
-            ItemCsv::writeProjectRecord(out, subject.record, readings, converter);
+            ItemCsv::writeStoredProjectRecord(out, subject.record, converter);
     });
 }
 
 void CsvExportFlow::start(QWidget *screen, int code, const ViewerSubject &subject,
-                          std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings, const QImage &image,
-                          bool chineseTimes, std::function<void()> finished)
+                          std::shared_ptr<const ReadingColumns> readings, const QImage &image, bool chineseTimes,
+                          std::function<void()> finished)
 {
     const QString path = pathFor(subject.name());
     const StoredTimeText times; // the locale is read here, on the main thread
-    if (!readings)
-        readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
     MailDraft draft{pngOf(image), path, attachmentNameFor(subject.name())};
     TaskRunner::call<bool>(
         screen, [path, subject, readings, chineseTimes, times] {
-            return writeViewerCsv(path, subject, *readings, chineseTimes, times);
+            return writeViewerCsv(path, subject, readings.get(), chineseTimes, times);
         },
         [screen, code, draft, finished](bool ok) { written(screen, ok, code == 0, draft, finished, "EMAIL_TITLE", "EMAIL_MSG"); });
 }
@@ -101,12 +103,7 @@ bool CsvExportFlow::writeProjectCsv(const QString &path, const ZOVAEngineerModel
                                     const StoredTimeText &times)
 {
     const StoredTimeText *converter = chineseTimes ? nullptr : &times;
-    return ItemCsv::writeFile(path, [&](CsvWriter &out) {
-        ItemCsv::writeProject(out, project, converter, [](const ZOVAEngineerRecordModel &record) {
-            return ZOVADBManager::defaultManager().getHistoryDetailByEngineerID(record.engineerID,
-                                                                                record.engineerRecordID);
-        });
-    });
+    return ItemCsv::writeFile(path, [&](CsvWriter &out) { ItemCsv::writeStoredProject(out, project, converter); });
 }
 
 void CsvExportFlow::startProject(QWidget *screen, int code, const ZOVAEngineerModel &project, bool chineseTimes,

@@ -39,18 +39,19 @@ public:
     static QString attachmentNameFor(const std::optional<QString> &baseName);
     static QByteArray pngOf(const QImage &image);
 
-    // The viewer's CSV into `path`; false on any failed write.
-    static bool writeViewerCsv(const QString &path, const ViewerSubject &subject,
-                               const std::vector<ZOVAHistoryDetailModel> &readings, bool chineseTimes,
-                               const StoredTimeText &times);
+    // The viewer's CSV into `path`: the readings given, or with none given the subject's
+    // readings streamed from the store as stored. False on any failed read or write.
+    static bool writeViewerCsv(const QString &path, const ViewerSubject &subject, const ReadingColumns *readings,
+                               bool chineseTimes, const StoredTimeText &times);
 
-    // Export code 0 (mail) or 5 (save) from a viewer. `finished` runs on the main thread
-    // when the work is over (the overlay comes down), before any mail or alert.
+    // Export code 0 (mail) or 5 (save) from a viewer (`readings` null: from the store).
+    // `finished` runs on the main thread when the work is over (the overlay comes down),
+    // before any mail or alert.
     static void start(QWidget *screen, int code, const ViewerSubject &subject,
-                      std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings, const QImage &image,
-                      bool chineseTimes, std::function<void()> finished);
+                      std::shared_ptr<const ReadingColumns> readings, const QImage &image, bool chineseTimes,
+                      std::function<void()> finished);
 
-    // The project CSV into `path`; records that carry no readings get theirs from the store.
+    // The project CSV into `path`, every record's readings streamed from the store.
     static bool writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,
                                 const StoredTimeText &times);
     // Export code 0 (mail) or 1 (save) from a project's detail screen: the CSV alone is

@@ -31,6 +31,14 @@ Extremes Extremes::of(const std::vector<ZOVAHistoryDetailModel> &readings)
     return e;
 }
 
+Extremes Extremes::ofValues(const std::vector<float> &values)
+{
+    Extremes e;
+    for (float v : values)
+        e.add(v);
+    return e;
+}
+
 QString Extremes::label(float value, const std::optional<QString> &unit)
 {
     if (value == -OverRange)

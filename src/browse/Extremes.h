@@ -22,6 +22,7 @@ struct Extremes
 
     void add(float v);
     static Extremes of(const std::vector<ZOVAHistoryDetailModel> &readings);
+    static Extremes ofValues(const std::vector<float> &values);
 
     // "-OL", "OL" or "%.4f <unit>" (C locale).
     static QString label(float value, const std::optional<QString> &unit);

@@ -57,8 +57,30 @@ bool ViewerRules::unitTheSame(const std::vector<ZOVAHistoryDetailModel> &reading
     return true;
 }
 
+bool ViewerRules::unitTheSame(const ReadingColumns &readings)
+{
+    uint32_t last = 0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const uint32_t unit = readings.unitKey(i);
+        if (last && unit != last)
+            return false;
+        last = unit;
+    }
+    return true;
+}
+
 ViewerHeader ViewerRules::header(const ViewerSubject &subject, const std::vector<ZOVAHistoryDetailModel> &readings,
                                  bool englishLayout, bool chineseTimes, const StoredTimeText &times)
+{
+    ReadingColumns columns;
+    columns.reserve(readings.size());
+    for (const ZOVAHistoryDetailModel &m : readings)
+        columns.append(m);
+    return headerOf(subject, columns, englishLayout, chineseTimes, times);
+}
+
+ViewerHeader ViewerRules::headerOf(const ViewerSubject &subject, const ReadingColumns &readings, bool englishLayout,
+                                   bool chineseTimes, const StoredTimeText &times)
 {
     ViewerHeader h;
     h.englishLayout = englishLayout;
@@ -85,12 +107,12 @@ ViewerHeader ViewerRules::header(const ViewerSubject &subject, const std::vector
         showExtremes = any && unitTheSame(readings);
     }
     if (any) {
-        h.span = span(subject.profile, text(readings.front().recordTime), text(readings.back().recordTime),
+        h.span = span(subject.profile, text(readings.time(0)), text(readings.time(readings.size() - 1)),
                       chineseTimes, times);
-        const Extremes e = Extremes::of(readings);
+        const Extremes e = Extremes::ofValues(readings.values());
         if (showExtremes) {
-            h.minText = Extremes::label(e.lowest, readings.front().valueUnit);
-            h.maxText = Extremes::label(e.highest, readings.front().valueUnit);
+            h.minText = Extremes::label(e.lowest, readings.unit(0));
+            h.maxText = Extremes::label(e.highest, readings.unit(0));
         }
         h.hasChart = true;
         h.chartMax = float(double(e.maxNotOL) * 1.3);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZOVAEngineerRecordModel.h"
+#include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 
@@ -60,6 +61,8 @@ public:
 
     static ViewerHeader header(const ViewerSubject &subject, const std::vector<ZOVAHistoryDetailModel> &readings,
                                bool englishLayout, bool chineseTimes, const StoredTimeText &times);
+    static ViewerHeader headerOf(const ViewerSubject &subject, const ReadingColumns &readings, bool englishLayout,
+                                 bool chineseTimes, const StoredTimeText &times);
     static QString span(ViewerSubject::Profile profile, const QString &first, const QString &last, bool chineseTimes,
                         const StoredTimeText &times);
     // The table's time column.
@@ -67,4 +70,5 @@ public:
     // Every reading has the same unit (an absent unit before the first set one counts as
     // not set).
     static bool unitTheSame(const std::vector<ZOVAHistoryDetailModel> &readings);
+    static bool unitTheSame(const ReadingColumns &readings);
 };

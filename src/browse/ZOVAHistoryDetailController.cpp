@@ -45,14 +45,21 @@ QString nibFor(ViewerSubject::Profile profile)
 ZOVAHistoryDetailController::ZOVAHistoryDetailController(const ViewerSubject &subject,
                                                          std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings,
                                                          QWidget *parent)
-    : ZOVARootController(nibFor(subject.profile), parent), m_subject(subject), m_readings(std::move(readings))
+    : ZOVARootController(nibFor(subject.profile), parent), m_subject(subject), m_chartReadings(std::move(readings))
 {
     // The header's own reading list is not kept twice.
     m_subject.recording.historyDetailArray.reset();
     m_subject.record.engineerRecDataArray.reset();
-    if (!m_readings && subject.profile == ViewerSubject::Recording && subject.recording.historyDetailArray
+    if (!m_chartReadings && subject.profile == ViewerSubject::Recording && subject.recording.historyDetailArray
         && !subject.recording.historyDetailArray->empty())
-        m_readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(*subject.recording.historyDetailArray);
+        m_chartReadings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(*subject.recording.historyDetailArray);
+    if (m_chartReadings) {
+        auto columns = std::make_shared<ReadingColumns>();
+        columns->reserve(m_chartReadings->size());
+        for (const ZOVAHistoryDetailModel &m : *m_chartReadings)
+            columns->append(m);
+        m_readings = std::move(columns);
+    }
 }
 
 ZOVAHistoryDetailController::~ZOVAHistoryDetailController()
@@ -215,37 +222,43 @@ void ZOVAHistoryDetailController::viewDidLoad()
     initViewWithModelData();
     m_waitingView->showOver();
     const ViewerSubject subject = m_subject;
-    TaskRunner::call<std::shared_ptr<std::vector<ZOVAHistoryDetailModel>>>(
+    TaskRunner::call<std::shared_ptr<const ReadingColumns>>(
         this,
         [subject] {
             ZOVADBManager &store = ZOVADBManager::defaultManager();
-            auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(
+            return std::make_shared<const ReadingColumns>(
                 subject.profile == ViewerSubject::Recording
-                    ? store.getHistoryDetailByRecordId(subject.recording.historyRecordID)
-                    : store.getHistoryDetailByEngineerID(subject.record.engineerID, subject.record.engineerRecordID));
-            return list;
+                    ? store.readingColumnsByRecordId(subject.recording.historyRecordID)
+                    : store.readingColumnsByEngineerID(subject.record.engineerID, subject.record.engineerRecordID));
         },
-        [this](std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> list) {
+        [this](std::shared_ptr<const ReadingColumns> list) {
             m_waitingView->remove();
+            m_readFromStore = true;
             showReadings(std::move(list));
             emit readingsLoaded();
         });
 }
 
-void ZOVAHistoryDetailController::showReadings(std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings)
+void ZOVAHistoryDetailController::showReadings(std::shared_ptr<const ReadingColumns> readings)
 {
-    m_readings = readings ? std::move(readings) : std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
+    m_readings = readings ? std::move(readings) : std::make_shared<const ReadingColumns>();
     initViewWithModelData();
     m_tableModel->setReadings(m_readings, m_header.chineseTimes);
-    if (m_header.hasChart && !m_chart) {
-        m_chart = new DataChartView(QRect(0, kChartTop, 320, 228), m_curveView);
-        m_chart->setTouchable(true);
-        m_chart->setDataItem(m_readings.get());
-        m_chart->setMaxMin(m_header.chartMax, m_header.chartMin);
-        m_chart->show();
-    }
     if (m_subject.profile == ViewerSubject::Recording)
         m_curveUnitLabel->setText(m_header.chartText);
+}
+
+void ZOVAHistoryDetailController::ensureChart()
+{
+    if (m_chart || !m_header.hasChart || !m_readings)
+        return;
+    if (!m_chartReadings)
+        m_chartReadings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(m_readings->models());
+    m_chart = new DataChartView(QRect(0, kChartTop, 320, 228), m_curveView);
+    m_chart->setTouchable(true);
+    m_chart->setDataItem(m_chartReadings.get());
+    m_chart->setMaxMin(m_header.chartMax, m_header.chartMin);
+    m_chart->show();
 }
 
 void ZOVAHistoryDetailController::initNavBarView()
@@ -258,8 +271,8 @@ void ZOVAHistoryDetailController::initNavBarView()
 void ZOVAHistoryDetailController::initViewWithModelData()
 {
     const ViewerSubject::Profile profile = m_subject.profile;
-    static const std::vector<ZOVAHistoryDetailModel> none;
-    m_header = ViewerRules::header(m_subject, m_readings ? *m_readings : none, ViewerRules::englishLayout(profile),
+    static const ReadingColumns none;
+    m_header = ViewerRules::headerOf(m_subject, m_readings ? *m_readings : none, ViewerRules::englishLayout(profile),
                                    ViewerRules::chineseTimes(profile), StoredTimeText());
     const bool recording = profile == ViewerSubject::Recording;
     // Value columns line up after the English titles; other languages share one column.
@@ -329,6 +342,8 @@ bool ZOVAHistoryDetailController::isWaiting() const
 void ZOVAHistoryDetailController::switchGraphicsBtnAction()
 {
     const bool chart = !isChartShown();
+    if (chart)
+        ensureChart();
     m_curveView->setVisible(chart);
     m_gridDataView->setVisible(!chart);
     m_columnTitles->setVisible(!chart);
@@ -380,8 +395,10 @@ void ZOVAHistoryDetailController::shareButtonAction()
     // A series without readings has no chart: it shares no picture.
     if (!m_readings || m_readings->empty())
         m_viewImage = QImage();
-    else if (m_subject.profile == ViewerSubject::Recording)
+    else if (m_subject.profile == ViewerSubject::Recording) {
+        ensureChart();
         m_viewImage = m_chart ? m_chart->grab().toImage() : QImage();
+    }
     else
         m_viewImage = ShareFlow::captureWindow(this);
     ShareFlow::showSheet(this, this, true);
@@ -394,11 +411,10 @@ void ZOVAHistoryDetailController::societyLoginInWithType(int code, const QString
     case ShareFlow::Action::MailCsv:
     case ShareFlow::Action::SaveCsv:
         m_waitingView->showOver();
-        m_tableModel->setFrozen(true);
-        CsvExportFlow::start(this, code, m_subject, m_readings, m_scrapImage, m_header.chineseTimes, [this] {
-            m_tableModel->setFrozen(false);
-            m_waitingView->remove();
-        });
+        // Readings read from the store are written from it again, as stored; handed ones
+        // from memory.
+        CsvExportFlow::start(this, code, m_subject, m_readFromStore ? nullptr : m_readings, m_scrapImage,
+                             m_header.chineseTimes, [this] { m_waitingView->remove(); });
         break;
     case ShareFlow::Action::Compose:
         ShareFlow::compose(this, code, m_scrapImage);

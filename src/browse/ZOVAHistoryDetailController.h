@@ -25,7 +25,8 @@ class ZOVAHistoryDetailController : public ZOVARootController, public ShareSheet
 {
     Q_OBJECT
 public:
-    // `readings` given: the series' readings already loaded (no store read).
+    // `readings` given: the series' readings already loaded (no store read; the CSV is
+    // written from them). Otherwise they load from the store and the CSV streams from it.
     explicit ZOVAHistoryDetailController(const ViewerSubject &subject,
                                          std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings = {},
                                          QWidget *parent = nullptr);
@@ -45,7 +46,9 @@ public:
     void societyLoginInWithType(int code, const QString &name) override;
 
     const ViewerSubject &subject() const { return m_subject; }
-    std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings() const { return m_readings; }
+    std::shared_ptr<const ReadingColumns> readings() const { return m_readings; }
+    // The chart's own reading list, made when the chart is first needed (null before).
+    std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> chartReadings() const { return m_chartReadings; }
     const ViewerHeader &header() const { return m_header; }
     bool isChartShown() const;
     DataChartView *chart() const { return m_chart; }
@@ -64,13 +67,17 @@ protected:
 
 private:
     void initNavBarView();
-    void showReadings(std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings);
+    void showReadings(std::shared_ptr<const ReadingColumns> readings);
+    // The chart, made on first use: it keeps a model per reading, the table does not.
+    void ensureChart();
     void initViewWithModelData();
     void layoutViews();
     QLabel *makeLabel(const QString &name, QWidget *parent, int pixelSize, const QColor &color);
 
     ViewerSubject m_subject;
-    std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> m_readings;
+    std::shared_ptr<const ReadingColumns> m_readings;
+    std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> m_chartReadings;
+    bool m_readFromStore = false;
     ViewerHeader m_header;
     QImage m_viewImage;
     QImage m_scrapImage;

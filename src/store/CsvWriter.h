@@ -33,6 +33,9 @@ public:
 
     // Writes what is buffered; false once any write failed.
     bool flush();
+    // What feeds the writer failed (a store read): the output is incomplete, so flush and
+    // ok answer false from now on.
+    void fail() { m_ok = false; }
     bool ok() const { return m_ok; }
 
     // The field as it goes into the file (no separator).

@@ -1,31 +1,102 @@
 #include "ItemCsv.h"
 
+#include "BaseDao.h"
 #include "CsvWriter.h"
+#include "FMDatabase.h"
+#include "StoreLock.h"
 #include "StoredTimeText.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv")
+
+namespace {
+
+// One reading line: its number from 1, name, function, displayed value and time.
+void writeReading(CsvWriter &out, long long k, const std::optional<QString> &name, const std::optional<QString> &type,
+                  const std::optional<QString> &extra, const std::optional<QString> &time, const StoredTimeText *times)
+{
+    out.number(k);
+    out.text(name);
+    out.text(type);
+    out.text(extra);
+    out.time(time, times);
+    out.endLine();
+}
+
+std::optional<QString> textAt(sqlite3_stmt *stmt, int column)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column));
+}
+
+} // namespace
 
 void ItemCsv::writeReadings(CsvWriter &out, const std::vector<ZOVAHistoryDetailModel> &readings,
                             const StoredTimeText *times)
 {
     long long k = 0;
-    for (const ZOVAHistoryDetailModel &r : readings) {
-        out.number(++k);
-        out.text(r.valueName);
-        out.text(r.valueType);
-        out.text(r.valueExtra);
-        out.time(r.recordTime, times);
-        out.endLine();
-    }
+    for (const ZOVAHistoryDetailModel &r : readings)
+        writeReading(out, ++k, r.valueName, r.valueType, r.valueExtra, r.recordTime, times);
 }
 
-void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording,
-                             const std::vector<ZOVAHistoryDetailModel> &readings, const StoredTimeText *times)
+void ItemCsv::writeReadings(CsvWriter &out, const ReadingColumns &readings, const StoredTimeText *times)
+{
+    for (size_t i = 0; i < readings.size(); ++i)
+        writeReading(out, (long long)i + 1, readings.name(i), readings.type(i), readings.extra(i), readings.time(i),
+                     times);
+}
+
+bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
+                                  const StoredTimeText *times)
+{
+    // Held for the whole read: in rollback-journal mode an open read would make a writer
+    // fail, and with the lock writers wait instead.
+    StoreGuard guard(StoreLock::mutex());
+    auto db = BaseDao::sharedDatabase();
+    if (!db) {
+        qCWarning(lcItemCsv) << "no record store for the CSV";
+        out.fail();
+        return false;
+    }
+    sqlite3 *handle = db->sqliteHandle();
+    const QByteArray sql = QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ")
+        + where;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        qCWarning(lcItemCsv) << "CSV query failed:" << sqlite3_errmsg(handle);
+        out.fail();
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    int index = 0;
+    for (int32_t id : owner)
+        sqlite3_bind_int(raw, ++index, id);
+    long long k = 0;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        writeReading(out, ++k, textAt(raw, 0), textAt(raw, 1), textAt(raw, 2), textAt(raw, 3), times);
+        if (!out.ok())
+            return false;
+    }
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcItemCsv) << "CSV read failed:" << sqlite3_errstr(rc);
+        out.fail();
+        return false;
+    }
+    return true;
+}
+
+void ItemCsv::writeRecordingHead(CsvWriter &out, const ZOVAHistoryModel &recording)
 {
     out.rawLine(u"HistoryName,RecordMode,RecordRate,RecordSize,HistoryDate,HistoryGPS\n");
     out.text(recording.recordName);
@@ -36,11 +107,9 @@ void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording,
     out.text(recording.gps);
     out.endLine();
     out.rawLine(u"recordID,valueName,function,value,recordTime\n");
-    writeReadings(out, readings, times);
 }
 
-void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
-                                 const std::vector<ZOVAHistoryDetailModel> &readings, const StoredTimeText *times)
+void ItemCsv::writeProjectRecordHead(CsvWriter &out, const ZOVAEngineerRecordModel &record)
 {
     out.rawLine(u"Name,RecordRate,RecordSize,HistoryDate,HistoryGPS\n");
     out.text(record.engineerRecordName);
@@ -50,11 +119,52 @@ void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &
     out.text(record.engineerRecGPS);
     out.endLine();
     out.rawLine(u"ID,valueName,function,value,recordTime\n");
+}
+
+void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording,
+                             const std::vector<ZOVAHistoryDetailModel> &readings, const StoredTimeText *times)
+{
+    writeRecordingHead(out, recording);
     writeReadings(out, readings, times);
 }
 
-void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times,
-                           const ReadingLoader &readingsFor)
+void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const ReadingColumns &readings,
+                             const StoredTimeText *times)
+{
+    writeRecordingHead(out, recording);
+    writeReadings(out, readings, times);
+}
+
+bool ItemCsv::writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times)
+{
+    writeRecordingHead(out, recording);
+    return writeStoredReadings(out, "historyRecordID = ?", {recording.historyRecordID}, times);
+}
+
+void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+                                 const std::vector<ZOVAHistoryDetailModel> &readings, const StoredTimeText *times)
+{
+    writeProjectRecordHead(out, record);
+    writeReadings(out, readings, times);
+}
+
+void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+                                 const ReadingColumns &readings, const StoredTimeText *times)
+{
+    writeProjectRecordHead(out, record);
+    writeReadings(out, readings, times);
+}
+
+bool ItemCsv::writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+                                       const StoredTimeText *times)
+{
+    writeProjectRecordHead(out, record);
+    return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ?",
+                               {record.engineerID, record.engineerRecordID}, times);
+}
+
+bool ItemCsv::writeProjectWith(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times,
+                               const std::function<bool(const ZOVAEngineerRecordModel &)> &readingsOf)
 {
     out.rawLine(u"ProjectID,ProjectName,Introducation,CreateTime,ModifyTime\n");
     out.number(project.engineerID);
@@ -64,7 +174,7 @@ void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, con
     out.time(project.engineerModifyTime, times);
     out.endLine();
     if (!project.engineerRecordArray)
-        return;
+        return true;
     for (const ZOVAEngineerRecordModel &record : *project.engineerRecordArray) {
         out.rawLine(u"ID,RecordName,RecordNote,RecordType,RecordGps,RecordRate,RecordSize,RecordTime \n");
         out.number(record.engineerRecordID);
@@ -77,11 +187,30 @@ void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, con
         out.time(record.engineerRecTime, times);
         out.endLine();
         out.rawLine(u"ID,valueName,function,value,recordTime\n");
+        if (!readingsOf(record))
+            return false;
+    }
+    return true;
+}
+
+void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times,
+                           const ReadingLoader &readingsFor)
+{
+    writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
         if (record.engineerRecDataArray && !record.engineerRecDataArray->empty())
             writeReadings(out, *record.engineerRecDataArray, times);
         else if (readingsFor)
             writeReadings(out, readingsFor(record), times);
-    }
+        return true;
+    });
+}
+
+bool ItemCsv::writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times)
+{
+    return writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
+        return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ?",
+                                   {record.engineerID, record.engineerRecordID}, times);
+    });
 }
 
 bool ItemCsv::writeFile(const QString &path, const std::function<void(CsvWriter &)> &build)

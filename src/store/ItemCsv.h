@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingColumns.h"
 #include "ZOVAEngineerModel.h"
 #include "ZOVAEngineerRecordModel.h"
 #include "ZOVAHistoryDetailModel.h"
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class CsvWriter;
@@ -23,12 +25,26 @@ class ItemCsv
 public:
     static void writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording,
                                const std::vector<ZOVAHistoryDetailModel> &readings, const StoredTimeText *times);
+    static void writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const ReadingColumns &readings,
+                               const StoredTimeText *times);
     static void writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
                                    const std::vector<ZOVAHistoryDetailModel> &readings, const StoredTimeText *times);
+    static void writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+                                   const ReadingColumns &readings, const StoredTimeText *times);
     // `readingsFor` gives the readings of a record that carries none (loaded for the export).
     using ReadingLoader = std::function<std::vector<ZOVAHistoryDetailModel>(const ZOVAEngineerRecordModel &)>;
     static void writeProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times,
                              const ReadingLoader &readingsFor);
+
+    // The same texts with the readings streamed from the record store as they are stored
+    // (an empty displayed value stays empty), never held in memory whole. The store lock
+    // is held while they are read. False, with a log line, when the read failed (the writer
+    // is then failed too, so writeFile keeps the old file).
+    static bool writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times);
+    static bool writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+                                         const StoredTimeText *times);
+    // Every record's readings come from the store, also where the record carries some.
+    static bool writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times);
 
     // Builds into `path` atomically (QSaveFile): the old file stays whole unless every byte
     // of the new one was written. False, with a log line, on any failure.
@@ -37,4 +53,13 @@ public:
 private:
     static void writeReadings(CsvWriter &out, const std::vector<ZOVAHistoryDetailModel> &readings,
                               const StoredTimeText *times);
+    static void writeReadings(CsvWriter &out, const ReadingColumns &readings, const StoredTimeText *times);
+    // The owner's stored readings (`where` names the owner columns, bound to `owner`).
+    static bool writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
+                                    const StoredTimeText *times);
+    static void writeRecordingHead(CsvWriter &out, const ZOVAHistoryModel &recording);
+    static void writeProjectRecordHead(CsvWriter &out, const ZOVAEngineerRecordModel &record);
+    // The project's lines; `readingsOf` writes each record's readings.
+    static bool writeProjectWith(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times,
+                                 const std::function<bool(const ZOVAEngineerRecordModel &)> &readingsOf);
 };

@@ -237,6 +237,16 @@ std::vector<ZOVAHistoryDetailModel> ZOVADBManager::getHistoryDetailByEngineerID(
     return ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByEngineerID(engineerID, engineerRecordID);
 }
 
+ReadingColumns ZOVADBManager::readingColumnsByRecordId(int32_t historyRecordID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().readingColumnsByRecordId(historyRecordID);
+}
+
+ReadingColumns ZOVADBManager::readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
+{
+    return ZOVAHistoryDetailDAO::defaultDAO().readingColumnsByEngineerID(engineerID, engineerRecordID);
+}
+
 bool ZOVADBManager::addHistoryDetail(const ZOVAHistoryDetailModel &detail)
 {
     waitUntilWritable();

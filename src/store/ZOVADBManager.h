@@ -2,6 +2,7 @@
 
 #include "ZOVAEngineerModel.h"
 #include "ZOVAEngineerRecordModel.h"
+#include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 #include "ZOVAToolModel.h"
@@ -72,6 +73,8 @@ public:
     bool delHistoryDetailByRecordId(int32_t historyRecordID);
     std::vector<ZOVAHistoryDetailModel> getHistoryDetailByRecordId(int32_t historyRecordID);
     std::vector<ZOVAHistoryDetailModel> getHistoryDetailByEngineerID(int32_t engineerID, int32_t engineerRecordID);
+    ReadingColumns readingColumnsByRecordId(int32_t historyRecordID);
+    ReadingColumns readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID);
     bool addHistoryDetail(const ZOVAHistoryDetailModel &detail);
     // All or nothing, in one transaction.
     bool addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details);

@@ -1,5 +1,6 @@
 #include "ZOVAHistoryDetailDAO.h"
 
+#include "HugePages.h"
 #include "Logging.h"
 #include "StoreLock.h"
 #include "StoreTransaction.h"
@@ -14,39 +15,63 @@
 #include <exception>
 #include <string>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace {
 
+size_t boundedHint(FMDatabase &db, int hint);
+
 // Reserves room for about `count` readings (a hint from a count text, bounded by the
-// table's highest id). A large list asks for huge pages: filling a million readings
-// otherwise spends much of its time faulting in 4 KiB pages one by one.
+// table's highest id), in huge pages where it is large.
 void reserveReadings(FMDatabase &db, std::vector<ZOVAHistoryDetailModel> &list, int hint)
 {
-    if (hint <= 0)
-        return;
-    const int64_t bound = db.intForQuery(QStringLiteral("select max(historyDetailRecordID) from tb_History_detail"));
-    const int64_t count = std::min<int64_t>(hint, bound);
-    if (count <= 0)
+    const size_t count = boundedHint(db, hint);
+    if (count == 0)
         return;
     try {
         list.reserve(size_t(count));
     } catch (const std::exception &) {
         return; // the list grows as it is filled instead
     }
-#ifdef __linux__
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + list.capacity() * sizeof(ZOVAHistoryDetailModel)) & ~(kHuge - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
+    HugePages::advise(list.data(), list.capacity() * sizeof(ZOVAHistoryDetailModel));
 }
 
 const QString kTable = QStringLiteral("tb_History_detail");
+
+// A count text's hint bounded by the table's highest id (a wrong count only costs regrowth).
+size_t boundedHint(FMDatabase &db, int hint)
+{
+    if (hint <= 0)
+        return 0;
+    const int64_t bound = db.intForQuery(QStringLiteral("select max(historyDetailRecordID) from tb_History_detail"));
+    return size_t(std::max<int64_t>(0, std::min<int64_t>(hint, bound)));
+}
+
+ReadingColumns::Utf8 utf8At(sqlite3_stmt *stmt, int column)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    if (!bytes)
+        return {};
+    return {bytes, sqlite3_column_bytes(stmt, column)};
+}
+
+// Steps the owner's readings straight into columns: no model, no string per reading.
+void readColumns(FMDatabase &db, const QString &where, const QVariantList &owner, ReadingColumns &columns)
+{
+    auto rs = db.executeQuery(QStringLiteral("select historyDetailRecordID,recordNumble,value,valueName,recordTime,"
+                                             "valueUnit,valueExtra,valueType,historyRecordID,engineerID,engineerRecordID "
+                                             "from tb_History_detail where ")
+                                  + where,
+                              owner);
+    if (!rs)
+        return;
+    sqlite3_stmt *stmt = rs->statement() ? rs->statement()->statement() : nullptr;
+    while (rs->next()) {
+        if (columns.empty())
+            columns.setOwner(sqlite3_column_int(stmt, 8), sqlite3_column_int(stmt, 9), sqlite3_column_int(stmt, 10));
+        columns.append(sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1), float(sqlite3_column_double(stmt, 2)),
+                       utf8At(stmt, 3), utf8At(stmt, 4), utf8At(stmt, 5), utf8At(stmt, 6), utf8At(stmt, 7));
+    }
+    rs->close();
+}
 
 // Binds one text column of the bulk insert from a UTF-8 buffer of its own. Bindings stay
 // in place across sqlite3_reset, so a text that is the very same string as the previous
@@ -348,6 +373,36 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
                                      {historyRecordID});
     appendDetails(rs, list);
     return list;
+}
+
+ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    ReadingColumns columns;
+    auto database = db();
+    if (!database)
+        return columns;
+    columns.setOwner(historyRecordID, -1, -1);
+    columns.reserve(boundedHint(*database, database->intForQuery(
+        QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID})));
+    readColumns(*database, QStringLiteral("historyRecordID = ?"), {historyRecordID}, columns);
+    return columns;
+}
+
+ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
+{
+    StoreGuard guard(StoreLock::mutex());
+    ReadingColumns columns;
+    auto database = db();
+    if (!database)
+        return columns;
+    columns.setOwner(-1, engineerID, engineerRecordID);
+    columns.reserve(boundedHint(*database, database->intForQuery(
+        QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
+        {engineerRecordID, engineerID})));
+    readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ?"), {engineerID, engineerRecordID},
+                columns);
+    return columns;
 }
 
 std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>>

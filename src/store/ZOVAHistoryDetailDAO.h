@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseDao.h"
+#include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 
 #include <QSet>
@@ -32,6 +33,9 @@ public:
     std::vector<ZOVAHistoryDetailModel> getAllDetail();
     std::vector<ZOVAHistoryDetailModel> getHistoryDetailByEngineerID(int32_t engineerID, int32_t engineerRecordID);
     std::vector<ZOVAHistoryDetailModel> getHistoryDetailByRecordId(int32_t historyRecordID);
+    // The same readings held compactly (what the viewer and its table keep).
+    ReadingColumns readingColumnsByRecordId(int32_t historyRecordID);
+    ReadingColumns readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID);
 
     // One pass over the table for many owners at once (lists "with readings").
     std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>>

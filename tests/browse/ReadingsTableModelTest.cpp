@@ -7,9 +7,9 @@
 TEST(ReadingsTableModelTest, RowsShowNumberNameFunctionValueAndTime)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
-    list->push_back(HistoryTest::reading(1.5f, QStringLiteral("V"), QStringLiteral("2014-05-06 13:01:02"), QStringLiteral("1.500")));
-    list->push_back(HistoryTest::reading(0, QStringLiteral("V"), QStringLiteral("2014-05-06 00:01:02"), QStringLiteral("")));
+    auto list = std::make_shared<ReadingColumns>();
+    list->append(HistoryTest::reading(1.5f, QStringLiteral("V"), QStringLiteral("2014-05-06 13:01:02"), QStringLiteral("1.500")));
+    list->append(HistoryTest::reading(0, QStringLiteral("V"), QStringLiteral("2014-05-06 00:01:02"), QStringLiteral("")));
     ReadingsTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     model.setReadings(list, false);
@@ -23,16 +23,10 @@ TEST(ReadingsTableModelTest, RowsShowNumberNameFunctionValueAndTime)
     EXPECT_EQ(cell(0, 4), QStringLiteral("01:01:02 PM"));
     EXPECT_EQ(cell(1, 4), QStringLiteral("12:01:02 AM"));
 
-    // An empty value is shown as 0.0000 and keeps it (the chart pop-up and the CSV see it).
-    EXPECT_EQ((*list)[1].valueExtra, QStringLiteral(""));
+    // An empty value is shown as 0.0000 and stays empty in the readings (a CSV written
+    // later must not depend on which rows were drawn).
     EXPECT_EQ(cell(1, 3), QStringLiteral("0.0000 V"));
-    EXPECT_EQ((*list)[1].valueExtra, QStringLiteral("0.0000"));
-
-    (*list)[1].valueExtra = QStringLiteral("");
-    model.setFrozen(true); // an export is reading the list
-    EXPECT_EQ(cell(1, 3), QStringLiteral("0.0000 V"));
-    EXPECT_EQ((*list)[1].valueExtra, QStringLiteral(""));
-    model.setFrozen(false);
+    EXPECT_EQ(list->extra(1), QStringLiteral(""));
 
     model.setReadings(list, true);
     EXPECT_EQ(cell(0, 4), QStringLiteral("13:01:02"));

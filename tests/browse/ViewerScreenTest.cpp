@@ -58,9 +58,15 @@ TEST_F(ViewerScreenTest, LoadsEveryReadingAndSwitchesBetweenTableAndChart)
 
     host.grab().save(screenshotFile(QStringLiteral("history-viewer-table.png")));
     EXPECT_FALSE(v->isChartShown());
-    ASSERT_TRUE(v->chart());
-    EXPECT_EQ(v->chart()->dataItem(), v->readings().get());
+    // The table alone keeps no model per reading; the chart gets its list when first shown.
+    EXPECT_FALSE(v->chart());
+    EXPECT_FALSE(v->chartReadings());
     v->switchGraphicsBtnAction();
+    ASSERT_TRUE(v->chart());
+    ASSERT_TRUE(v->chartReadings());
+    EXPECT_EQ(v->chart()->dataItem(), v->chartReadings().get());
+    EXPECT_EQ(v->chartReadings()->size(), 12000u);
+    EXPECT_EQ((*v->chartReadings())[11999], v->readings()->model(11999));
     host.grab().save(screenshotFile(QStringLiteral("history-viewer-chart.png")));
     EXPECT_TRUE(v->isChartShown());
     EXPECT_FALSE(v->dataTableView()->isVisibleTo(v));

@@ -1,6 +1,8 @@
 #include "CsvWriter.h"
 #include "ItemCsv.h"
+#include "StoreTestSupport.h"
 #include "StoredTimeText.h"
+#include "ZOVAHistoryDetailDAO.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -112,7 +114,7 @@ TEST(ItemCsvTest, FieldsNeedingQuotesAreQuotedAndAllOthersStayAsTheyAre)
 TEST(ItemCsvTest, EmptyItemsGiveOnlyTheirHeaderLines)
 {
     const QByteArray recording =
-        build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), {}, nullptr); });
+        build([&](CsvWriter &w) { ItemCsv::writeRecording(w, benchRecording(), std::vector<ZOVAHistoryDetailModel>{}, nullptr); });
     EXPECT_EQ(recording.count('\n'), 3);
     EXPECT_TRUE(recording.endsWith("recordID,valueName,function,value,recordTime\n"));
 
@@ -238,4 +240,93 @@ TEST(ItemCsvTest, TrickyTextsReadBackThroughPythonsCsvModule)
         EXPECT_EQ(row[1].toString(), names[i]);
         EXPECT_EQ(row[0].toString(), QString::number(i + 1));
     }
+}
+
+namespace {
+class StoredItemCsvTest : public StoreTest::TablesTest
+{
+protected:
+    // Readings with every odd text: absent, empty (written as stored), quoted, bad time.
+    std::vector<ZOVAHistoryDetailModel> odd()
+    {
+        std::vector<ZOVAHistoryDetailModel> list = benchReadings();
+        list.push_back(reading(QStringLiteral("R_3"), QString(), QStringLiteral("2014-05-06 13:00:00")));
+        list.push_back(reading(QStringLiteral("a, \"b\""), QStringLiteral("-OL"), QStringLiteral("bad time")));
+        ZOVAHistoryDetailModel absent;
+        list.push_back(absent);
+        return list;
+    }
+};
+} // namespace
+
+// The streamed CSVs hold the very bytes the in-memory writer makes from the same readings.
+TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
+{
+    const std::vector<ZOVAHistoryDetailModel> list = odd();
+    ZOVADBManager &store = StoreTest::store();
+    ZOVAHistoryModel recording = benchRecording();
+    recording.historyRecordID = store.addHistoryWithDetails(recording, list);
+    ASSERT_GT(recording.historyRecordID, 0);
+    ZOVAEngineerRecordModel record;
+    record.engineerID = 3;
+    record.engineerRecordID = 9;
+    record.engineerRecordName = QStringLiteral("Pump");
+    ASSERT_TRUE(ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(list, -1, 3, 9));
+    ZOVAEngineerRecordModel unstored = record;
+    unstored.engineerRecordID = 10;
+    ZOVAEngineerModel project;
+    project.engineerID = 3;
+    project.engineerName = QStringLiteral("Lab");
+    project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{record, unstored};
+
+    const StoredTimeText english(kEnglish);
+    for (const StoredTimeText *times : {static_cast<const StoredTimeText *>(nullptr), &english}) {
+        EXPECT_EQ(build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredRecording(w, recording, times)); }),
+                  build([&](CsvWriter &w) { ItemCsv::writeRecording(w, recording, list, times); }));
+        EXPECT_EQ(build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProjectRecord(w, record, times)); }),
+                  build([&](CsvWriter &w) { ItemCsv::writeProjectRecord(w, record, list, times); }));
+        const QByteArray streamed =
+            build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProject(w, project, times)); });
+        EXPECT_EQ(streamed, build([&](CsvWriter &w) {
+                      ItemCsv::writeProject(w, project, times, [&](const ZOVAEngineerRecordModel &r) {
+                          return r.engineerRecordID == 9 ? list : std::vector<ZOVAHistoryDetailModel>{};
+                      });
+                  }));
+    }
+    // An empty displayed value is written empty, as stored.
+    EXPECT_TRUE(build([&](CsvWriter &w) { ItemCsv::writeStoredRecording(w, recording, nullptr); })
+                    .contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n"));
+}
+
+// Readings in memory on a record do not stand in for the stored ones: a shown "0.0000"
+// must not reach the file.
+TEST_F(StoredItemCsvTest, ProjectCsvTakesEveryRecordsReadingsFromTheStore)
+{
+    ASSERT_TRUE(ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
+    ZOVAEngineerRecordModel record;
+    record.engineerID = 3;
+    record.engineerRecordID = 9;
+    std::vector<ZOVAHistoryDetailModel> shown = odd();
+    shown[2].valueExtra = QStringLiteral("0.0000");
+    record.engineerRecDataArray = shown;
+    ZOVAEngineerModel project;
+    project.engineerID = 3;
+    project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{record};
+    const QByteArray csv = build([&](CsvWriter &w) { ItemCsv::writeStoredProject(w, project, nullptr); });
+    EXPECT_TRUE(csv.contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n")) << csv.constData();
+}
+
+TEST_F(StoredItemCsvTest, AFailedReadFailsTheFileAndKeepsTheOldOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Bench 1.csv"));
+    ASSERT_TRUE(ItemCsv::writeFile(path, [](CsvWriter &w) { w.rawLine(u"old\n"); }));
+    ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
+    EXPECT_FALSE(ItemCsv::writeFile(path, [](CsvWriter &w) { ItemCsv::writeStoredRecording(w, benchRecording(), nullptr); }));
+    ZOVAEngineerModel project;
+    project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{ZOVAEngineerRecordModel{}};
+    EXPECT_FALSE(ItemCsv::writeFile(path, [&](CsvWriter &w) { ItemCsv::writeStoredProject(w, project, nullptr); }));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old\n"));
 }

@@ -1,0 +1,287 @@
+#include "ReadingColumns.h"
+
+#include "HugePages.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kHasNumber = 0x80000000u;
+constexpr unsigned char kExtraAbsent = 0xFE;
+constexpr unsigned char kExtraInTable = 0xFF;
+constexpr int kInlineExtra = 7;
+constexpr int kMaxNumberDigits = 9; // fits 32 bits
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "yyyy-MM-dd HH:mm:ss" by its shape alone, so every such text packs and unpacks exactly.
+bool packTime(const char *s, int size, int64_t &packed)
+{
+    if (size != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
+        return false;
+    int64_t v = 0;
+    for (int i = 0; i < 19; ++i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
+            continue;
+        if (!isDigit(s[i]))
+            return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    packed = v;
+    return true;
+}
+
+QString unpackTime(int64_t packed)
+{
+    char16_t text[19];
+    for (int i = 18; i >= 0; --i) {
+        if (i == 4 || i == 7) {
+            text[i] = u'-';
+        } else if (i == 10) {
+            text[i] = u' ';
+        } else if (i == 13 || i == 16) {
+            text[i] = u':';
+        } else {
+            text[i] = char16_t(u'0' + packed % 10);
+            packed /= 10;
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(text), 19);
+}
+
+// The running number at the end of a name: 1-9 digits without a leading zero (so the
+// text comes back the same), or none.
+int numberStart(const char *s, int size)
+{
+    int at = size;
+    while (at > 0 && size - at < kMaxNumberDigits + 1 && isDigit(s[at - 1]))
+        --at;
+    const int digits = size - at;
+    if (digits == 0 || digits > kMaxNumberDigits || (s[at] == '0' && digits > 1))
+        return -1;
+    return at;
+}
+
+template<typename T>
+void reserveColumn(std::vector<T> &column, size_t n)
+{
+    column.reserve(n);
+    HugePages::advise(column.data(), column.capacity() * sizeof(T));
+}
+
+} // namespace
+
+ReadingColumns::Dictionary::Dictionary()
+{
+    m_texts.emplace_back();
+    m_bytes.emplace_back();
+}
+
+uint32_t ReadingColumns::Dictionary::indexOf(Utf8 text)
+{
+    if (!text.data)
+        return 0;
+    if (m_last) {
+        const QByteArray &last = m_bytes[m_last];
+        if (last.size() == text.size && std::memcmp(last.constData(), text.data, size_t(text.size)) == 0)
+            return m_last;
+    }
+    const auto it = m_index.constFind(QByteArray::fromRawData(text.data, text.size));
+    if (it != m_index.constEnd())
+        return m_last = it.value();
+    const QByteArray bytes(text.data, text.size);
+    m_last = uint32_t(m_texts.size());
+    m_texts.push_back(fromUtf8(std::string_view(text.data, size_t(text.size))));
+    m_bytes.push_back(bytes);
+    m_index.insert(bytes, m_last);
+    return m_last;
+}
+
+size_t ReadingColumns::Dictionary::bytesHeld() const
+{
+    size_t n = m_texts.capacity() * sizeof(QString) + m_bytes.capacity() * sizeof(QByteArray);
+    for (size_t i = 1; i < m_texts.size(); ++i)
+        n += size_t(m_texts[i].capacity()) * 2 + size_t(m_bytes[i].capacity()) + 64;
+    return n;
+}
+
+QString ReadingColumns::fromUtf8(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+ReadingColumns::ReadingColumns() = default;
+
+void ReadingColumns::reserve(size_t n)
+{
+    // A count hint that memory cannot hold leaves the columns to grow as they fill.
+    try {
+        reserveColumn(m_values, n);
+        reserveColumn(m_ids, n);
+        reserveColumn(m_numbles, n);
+        reserveColumn(m_units, n);
+        reserveColumn(m_types, n);
+        reserveColumn(m_times, n);
+        reserveColumn(m_prefixes, n);
+        reserveColumn(m_numbers, n);
+        reserveColumn(m_extras, n);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+void ReadingColumns::setOwner(int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID)
+{
+    m_historyRecordID = historyRecordID;
+    m_engineerID = engineerID;
+    m_engineerRecordID = engineerRecordID;
+}
+
+void ReadingColumns::append(int32_t id, int32_t recordNumble, float value, Utf8 name, Utf8 time, Utf8 unit,
+                            Utf8 extra, Utf8 type)
+{
+    m_values.push_back(value);
+    m_ids.push_back(id);
+    m_numbles.push_back(recordNumble);
+    m_units.push_back(m_unitTexts.indexOf(unit));
+    m_types.push_back(m_typeTexts.indexOf(type));
+
+    int64_t digits = 0;
+    if (!time.data)
+        m_times.push_back(-1);
+    else if (packTime(time.data, time.size, digits))
+        m_times.push_back(digits);
+    else
+        m_times.push_back(-int64_t(m_timeTexts.indexOf(time)) - 1);
+
+    const int at = name.data ? numberStart(name.data, name.size) : -1;
+    if (at < 0) {
+        m_prefixes.push_back(m_nameTexts.indexOf(name));
+        m_numbers.push_back(0);
+    } else {
+        m_prefixes.push_back(m_nameTexts.indexOf({name.data, at}) | kHasNumber);
+        uint32_t n = 0;
+        for (int i = at; i < name.size; ++i)
+            n = n * 10 + uint32_t(name.data[i] - '0');
+        m_numbers.push_back(n);
+    }
+
+    // Byte 0 tells the form: a length up to 7 with the bytes after it, or a tag.
+    unsigned char slot[8] = {};
+    if (!extra.data) {
+        slot[0] = kExtraAbsent;
+    } else if (extra.size <= kInlineExtra) {
+        slot[0] = (unsigned char)extra.size;
+        std::memcpy(slot + 1, extra.data, size_t(extra.size));
+    } else {
+        slot[0] = kExtraInTable;
+        const uint32_t index = m_extraTexts.indexOf(extra);
+        std::memcpy(slot + 1, &index, sizeof index);
+    }
+    uint64_t packed = 0;
+    std::memcpy(&packed, slot, sizeof packed);
+    m_extras.push_back(packed);
+}
+
+void ReadingColumns::append(const ZOVAHistoryDetailModel &m)
+{
+    QByteArray bytes[5];
+    const std::optional<QString> *texts[5] = {&m.valueName, &m.recordTime, &m.valueUnit, &m.valueExtra,
+                                              &m.valueType};
+    Utf8 utf8[5];
+    for (int i = 0; i < 5; ++i) {
+        if (!*texts[i])
+            continue;
+        bytes[i] = (*texts[i])->toUtf8();
+        utf8[i] = {bytes[i].constData() ? bytes[i].constData() : "", int(bytes[i].size())};
+    }
+    append(m.historyDetailRecordID, m.recordNumble, m.value, utf8[0], utf8[1], utf8[2], utf8[3], utf8[4]);
+}
+
+std::optional<QString> ReadingColumns::name(size_t i) const
+{
+    const uint32_t prefix = m_prefixes[i];
+    if (!(prefix & kHasNumber))
+        return m_nameTexts.text(prefix);
+    QString text = *m_nameTexts.text(prefix & ~kHasNumber);
+    text += QString::number(m_numbers[i]);
+    return text;
+}
+
+std::optional<QString> ReadingColumns::time(size_t i) const
+{
+    const int64_t code = m_times[i];
+    if (code >= 0)
+        return unpackTime(code);
+    return m_timeTexts.text(uint32_t(-(code + 1)));
+}
+
+std::optional<QString> ReadingColumns::unit(size_t i) const
+{
+    return m_unitTexts.text(m_units[i]);
+}
+
+std::optional<QString> ReadingColumns::type(size_t i) const
+{
+    return m_typeTexts.text(m_types[i]);
+}
+
+std::optional<QString> ReadingColumns::extra(size_t i) const
+{
+    unsigned char slot[8];
+    std::memcpy(slot, &m_extras[i], sizeof slot);
+    if (slot[0] == kExtraAbsent)
+        return std::nullopt;
+    if (slot[0] == kExtraInTable) {
+        uint32_t index = 0;
+        std::memcpy(&index, slot + 1, sizeof index);
+        return m_extraTexts.text(index);
+    }
+    return fromUtf8(std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0]));
+}
+
+bool ReadingColumns::extraIsEmpty(size_t i) const
+{
+    unsigned char slot[8];
+    std::memcpy(slot, &m_extras[i], sizeof slot);
+    return slot[0] == 0;
+}
+
+ZOVAHistoryDetailModel ReadingColumns::model(size_t i) const
+{
+    ZOVAHistoryDetailModel m;
+    m.value = m_values[i];
+    m.historyDetailRecordID = m_ids[i];
+    m.recordNumble = m_numbles[i];
+    m.recordTime = time(i);
+    m.historyRecordID = m_historyRecordID;
+    m.valueName = name(i);
+    m.engineerID = m_engineerID;
+    m.engineerRecordID = m_engineerRecordID;
+    m.valueExtra = extra(i);
+    m.valueUnit = unit(i);
+    m.valueType = type(i);
+    return m;
+}
+
+std::vector<ZOVAHistoryDetailModel> ReadingColumns::models() const
+{
+    std::vector<ZOVAHistoryDetailModel> list;
+    list.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        list.push_back(model(i));
+    return list;
+}
+
+size_t ReadingColumns::bytesHeld() const
+{
+    return m_values.capacity() * sizeof(float) + m_ids.capacity() * sizeof(int32_t)
+        + m_numbles.capacity() * sizeof(int32_t) + m_units.capacity() * sizeof(uint32_t)
+        + m_types.capacity() * sizeof(uint32_t) + m_times.capacity() * sizeof(int64_t)
+        + m_prefixes.capacity() * sizeof(uint32_t) + m_numbers.capacity() * sizeof(uint32_t)
+        + m_extras.capacity() * sizeof(uint64_t) + m_unitTexts.bytesHeld() + m_typeTexts.bytesHeld()
+        + m_nameTexts.bytesHeld() + m_timeTexts.bytesHeld() + m_extraTexts.bytesHeld();
+}

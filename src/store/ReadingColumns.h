@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ZOVAHistoryDetailModel.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The readings of one recording or project record held as columns, about 44 bytes a
+// reading instead of a model with five strings: values, ids and counters in flat arrays,
+// units and functions as indexes into the few distinct texts, times packed as their
+// digits, names split into a shared prefix and a running number, displayed values kept
+// inline when short. Every text comes back exactly as stored (absent stays absent); a
+// text that fits no packed form is kept whole in a shared table.
+class ReadingColumns
+{
+public:
+    // A stored text as UTF-8; a null pointer stands for an absent text.
+    struct Utf8
+    {
+        const char *data = nullptr;
+        int size = 0;
+    };
+
+    ReadingColumns();
+
+    size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+    void reserve(size_t n);
+
+    void append(int32_t id, int32_t recordNumble, float value, Utf8 name, Utf8 time, Utf8 unit, Utf8 extra,
+                Utf8 type);
+    void append(const ZOVAHistoryDetailModel &m);
+
+    // The owner every reading of the list carries (one load is one owner).
+    void setOwner(int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID);
+
+    float value(size_t i) const { return m_values[i]; }
+    const std::vector<float> &values() const { return m_values; }
+    int32_t id(size_t i) const { return m_ids[i]; }
+    int32_t recordNumble(size_t i) const { return m_numbles[i]; }
+    std::optional<QString> name(size_t i) const;
+    std::optional<QString> time(size_t i) const;
+    std::optional<QString> unit(size_t i) const;
+    std::optional<QString> extra(size_t i) const;
+    std::optional<QString> type(size_t i) const;
+    // Equal keys for equal unit texts; 0 for an absent unit.
+    uint32_t unitKey(size_t i) const { return m_units[i]; }
+    // Whether the displayed value is present and empty (the screens show "0.0000").
+    bool extraIsEmpty(size_t i) const;
+
+    ZOVAHistoryDetailModel model(size_t i) const;
+    std::vector<ZOVAHistoryDetailModel> models() const;
+
+    // Bytes held, the shared tables included.
+    size_t bytesHeld() const;
+
+private:
+    // Distinct texts, each made once; index 0 is the absent text.
+    class Dictionary
+    {
+    public:
+        Dictionary();
+        uint32_t indexOf(Utf8 text);
+        std::optional<QString> text(uint32_t index) const { return index ? std::optional(m_texts[index]) : std::nullopt; }
+        size_t bytesHeld() const;
+
+    private:
+        std::vector<QString> m_texts;
+        std::vector<QByteArray> m_bytes;
+        QHash<QByteArray, uint32_t> m_index;
+        uint32_t m_last = 0; // readings mostly repeat the text of the reading before
+    };
+
+    static QString fromUtf8(std::string_view bytes);
+
+    std::vector<float> m_values;
+    std::vector<int32_t> m_ids;
+    std::vector<int32_t> m_numbles;
+    std::vector<uint32_t> m_units;
+    std::vector<uint32_t> m_types;
+    std::vector<int64_t> m_times;     // >= 0: the 14 digits of a "yyyy-MM-dd HH:mm:ss" text
+    std::vector<uint32_t> m_prefixes; // name: prefix index, top bit set when a number follows
+    std::vector<uint32_t> m_numbers;
+    std::vector<uint64_t> m_extras;   // byte 0: length, or absent / in the table
+    Dictionary m_unitTexts;
+    Dictionary m_typeTexts;
+    Dictionary m_nameTexts;           // names' prefixes and names that do not split
+    Dictionary m_timeTexts;           // times of any other shape
+    Dictionary m_extraTexts;          // displayed values longer than 7 bytes
+    int32_t m_historyRecordID = 0;
+    int32_t m_engineerID = 0;
+    int32_t m_engineerRecordID = 0;
+};

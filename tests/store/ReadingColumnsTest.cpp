@@ -1,0 +1,122 @@
+#include "ReadingColumns.h"
+#include "StoreTestSupport.h"
+#include "ZOVAHistoryDetailDAO.h"
+
+#include <gtest/gtest.h>
+
+using namespace StoreTest;
+
+namespace {
+
+// Every text comes back exactly, whichever packed form it took.
+TEST(ReadingColumnsTest, EveryTextComesBackAsGivenWhateverItsShape)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> name, time, extra, unit, type;
+    };
+    const std::optional<QString> none;
+    const auto t = [](const char16_t *s) { return std::optional<QString>(QString::fromUtf16(s)); };
+    const Case cases[] = {
+        {"usual", t(u"A_12"), t(u"2014-05-06 10:11:12"), t(u"1.234"), t(u"V"), t(u"DC")},
+        {"absent everywhere", none, none, none, none, none},
+        {"empty everywhere", t(u""), t(u""), t(u""), t(u""), t(u"")},
+        {"leading zero stays", t(u"A007"), t(u"2014-5-6 1:2:3"), t(u"1234567"), t(u"mV"), t(u"AC")},
+        {"only digits, ten digits", t(u"1234567890"), t(u"2014-05-06T10:11:12"), t(u"12345678"), t(u"\u00B0C"), t(u"DC")},
+        {"zero and nine digits", t(u"0"), t(u"9999-99-99 99:99:99"), t(u"-100.000"), t(u"V"), t(u"DC")},
+        {"letters in the time", t(u"R_4294967295"), t(u"2014-05-0x 10:11:12"), t(u"OL"), t(u"V"), t(u"DC")},
+        {"not ascii", t(u"\u6D4B\u91CF 3"), t(u"2014-05-06 10:11:12 "), t(u"\u03A9\u03A9\u03A9\u03A9"), t(u"k\u03A9"),
+         t(u"\U0001F50B")},
+        {"hostile", t(u"x' OR '1'='1"), t(u"nul\0in"), t(u"a,\"b\"\n"), t(u"V"), t(u"DC")},
+    };
+    ReadingColumns columns;
+    std::vector<ZOVAHistoryDetailModel> given;
+    int i = 0;
+    for (const Case &c : cases) {
+        ZOVAHistoryDetailModel m;
+        m.value = float(i) - 0.5f;
+        m.historyDetailRecordID = 10 + i;
+        m.recordNumble = 100 * i;
+        m.valueName = c.name;
+        m.recordTime = c.time;
+        m.valueExtra = c.extra;
+        m.valueUnit = c.unit;
+        m.valueType = c.type;
+        m.historyRecordID = 7;
+        m.engineerID = -1;
+        m.engineerRecordID = -1;
+        columns.append(m);
+        given.push_back(m);
+        ++i;
+    }
+    columns.setOwner(7, -1, -1);
+    ASSERT_EQ(columns.size(), given.size());
+    for (size_t k = 0; k < given.size(); ++k) {
+        const ZOVAHistoryDetailModel back = columns.model(k);
+        EXPECT_EQ(back, given[k]) << cases[k].what;
+        // Equal compares a null and an empty QString alike: absence is checked on its own.
+        EXPECT_EQ(back.valueName.has_value(), given[k].valueName.has_value()) << cases[k].what;
+        EXPECT_EQ(back.recordTime.has_value(), given[k].recordTime.has_value()) << cases[k].what;
+        EXPECT_EQ(back.valueExtra.has_value(), given[k].valueExtra.has_value()) << cases[k].what;
+        EXPECT_EQ(back.valueUnit.has_value(), given[k].valueUnit.has_value()) << cases[k].what;
+        EXPECT_EQ(back.valueType.has_value(), given[k].valueType.has_value()) << cases[k].what;
+        EXPECT_EQ(columns.extraIsEmpty(k), given[k].valueExtra && given[k].valueExtra->isEmpty()) << cases[k].what;
+    }
+    EXPECT_EQ(columns.models(), given);
+}
+
+TEST(ReadingColumnsTest, UnitKeysMatchExactlyWhenTheUnitTextsMatch)
+{
+    ReadingColumns columns;
+    const char16_t *units[] = {u"V", u"mV", u"V", u"", nullptr, u"mV"};
+    for (const char16_t *unit : units) {
+        ZOVAHistoryDetailModel m;
+        if (unit)
+            m.valueUnit = QString::fromUtf16(unit);
+        columns.append(m);
+    }
+    EXPECT_EQ(columns.unitKey(0), columns.unitKey(2));
+    EXPECT_EQ(columns.unitKey(1), columns.unitKey(5));
+    EXPECT_NE(columns.unitKey(0), columns.unitKey(1));
+    EXPECT_NE(columns.unitKey(3), columns.unitKey(4)); // empty is not absent
+    EXPECT_EQ(columns.unitKey(4), 0u);
+}
+
+class ReadingColumnsLoadTest : public TablesTest
+{
+};
+
+// The compact load gives the same readings, in the same order, as the model load.
+TEST_F(ReadingColumnsLoadTest, LoadsTheSameReadingsAsTheModelLoadForEitherOwner)
+{
+    ZOVAHistoryDetailDAO &dao = ZOVAHistoryDetailDAO::defaultDAO();
+    std::vector<ZOVAHistoryDetailModel> list = readings(30);
+    list[3].valueName.reset();
+    list[4].valueExtra = QString();
+    list[5].recordTime = QStringLiteral("odd time");
+    list[6].valueUnit = QStringLiteral("mV");
+    ASSERT_TRUE(dao.addHistoryDetailWithOwner(list, 4, -1, -1));
+    ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(5, QStringLiteral("other")), 5, -1, -1));
+    ASSERT_TRUE(dao.addHistoryDetailWithOwner(list, -1, 8, 2));
+
+    struct Case
+    {
+        const char *what;
+        ReadingColumns columns;
+        std::vector<ZOVAHistoryDetailModel> models;
+    };
+    const Case cases[] = {
+        {"recording", dao.readingColumnsByRecordId(4), dao.getHistoryDetailByRecordId(4)},
+        {"project record", dao.readingColumnsByEngineerID(8, 2), dao.getHistoryDetailByEngineerID(8, 2)},
+        {"nothing stored", dao.readingColumnsByRecordId(99), dao.getHistoryDetailByRecordId(99)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.columns.models(), c.models) << c.what;
+        for (size_t k = 0; k < c.models.size(); ++k)
+            EXPECT_EQ(c.columns.model(k).valueName.has_value(), c.models[k].valueName.has_value()) << c.what;
+    }
+    EXPECT_EQ(cases[0].columns.size(), 30u);
+}
+
+} // namespace
