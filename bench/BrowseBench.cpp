@@ -15,7 +15,8 @@
 // BM_BrowseViewerAndCompareVsLoads: the viewer opened on one such recording (its full load,
 //   header, extremes and first table rows painted) against one full store load, and the
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
-//   viewer_ratio, compare_ratio (targets <= 2), bytes_per_reading held by a full load.
+//   viewer_ratio, compare_ratio (targets <= 2), bytes_per_reading held by the first full
+//   load.
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "CsvExportFlow.h"
@@ -239,7 +240,9 @@ void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
             t.start();
             const auto readings = store.readingColumnsByRecordId(ids[0]);
             load = std::min(load, seconds(t));
-            bytesPerReading = double(statusKB("VmRSS") - before) * 1024.0 / double(readings.size());
+            // The first load only: later ones reuse pages the allocator kept and read ~0.
+            if (bytesPerReading == 0)
+                bytesPerReading = double(statusKB("VmRSS") - before) * 1024.0 / double(readings.size());
         }
         {
             QElapsedTimer t;

@@ -1,7 +1,9 @@
 // Chart drawing cost. Run: zova-bench --benchmark_filter=Chart|LiveGraph
-//  - StoredChart1M: one repaint (grid and curve) of a 1,000,000-reading recording, the
-//    decimating renderer against drawing every point, both timed in the same run; the
-//    counter "ratio" must stay at or below 0.1.
+//  - StoredChart/N: one repaint (grid, dots and curve, 2 device pixels per point) of an
+//    N-reading recording, against a cosmetic 1-px QPainter::drawPolyline of every point
+//    (mapped in the same loop), both in the same run. Counters stored_ms (mean of 10
+//    repaints; targets <= 3 at 1,000,000 and <= 10 at 10,000,000), polyline_ms, ratio,
+//    pyramid_ms (the series' block extremes, built once per load).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "ChartGeometry.h"
@@ -32,7 +34,7 @@ std::vector<float> randomWalk(size_t n)
     return v;
 }
 
-double repaintMs(const ChartGeometry &g, const ChartSeries &s, CurveRenderer::Mode mode, QImage &img)
+double repaintMs(const ChartGeometry &g, const ChartSeries &s, QImage &img)
 {
     CurveStyle style;
     style.layered = true;
@@ -46,16 +48,40 @@ double repaintMs(const ChartGeometry &g, const ChartSeries &s, CurveRenderer::Mo
     for (const GridLine &l : g.yGrid())
         p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
     p.setClipRect(g.plotRect());
-    CurveRenderer::draw(p, g, s, g.visibleRange(s.size(), g.rightX - 10, 5), style, mode);
+    CurveRenderer::draw(p, g, s, g.visibleRange(s.size(), g.rightX - 10, 5), style);
     p.end();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void StoredChart1M(benchmark::State &state)
+// The plain way: every reading mapped and joined by one cosmetic 1-px polyline.
+double polylineMs(const ChartGeometry &g, const std::vector<float> &values, QImage &img)
 {
-    const std::vector<float> values = randomWalk(1000000);
+    QElapsedTimer t;
+    t.start();
+    img.fill(Qt::transparent);
+    std::vector<QPointF> points;
+    points.reserve(values.size());
+    for (size_t j = 0; j < values.size(); ++j)
+        points.emplace_back(g.sampleX((long long)j), g.valueY(values[j]));
+    QPainter p(&img);
+    QPen pen(QColor(38, 190, 255), 1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.setClipRect(g.plotRect());
+    p.drawPolyline(points.data(), int(points.size()));
+    p.end();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void StoredChart(benchmark::State &state)
+{
+    const std::vector<float> values = randomWalk(size_t(state.range(0)));
     ChartSeries s;
     s.assignValues(values, true);
+    QElapsedTimer built;
+    built.start();
+    s.pyramid();
+    const double pyramidMs = double(built.nsecsElapsed()) / 1e6;
     ChartGeometry g;
     ZoomPanState z;
     float lo = 0, hi = 0;
@@ -64,21 +90,22 @@ void StoredChart1M(benchmark::State &state)
     QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(2);
 
-    double decimated = 0, everyPoint = 0;
+    double stored = 0, polyline = 0;
     for (auto _ : state) {
         const int rounds = 10;
         double sum = 0;
         for (int i = 0; i < rounds; ++i)
-            sum += repaintMs(g, s, CurveRenderer::Mode::Auto, img);
-        decimated = sum / rounds;
-        everyPoint = repaintMs(g, s, CurveRenderer::Mode::EveryPoint, img);
-        state.SetIterationTime((decimated + everyPoint) / 1000.0);
+            sum += repaintMs(g, s, img);
+        stored = sum / rounds;
+        polyline = polylineMs(g, values, img);
+        state.SetIterationTime((stored + polyline) / 1000.0);
     }
-    state.counters["decimated_ms"] = decimated;
-    state.counters["every_point_ms"] = everyPoint;
-    state.counters["ratio"] = everyPoint > 0 ? decimated / everyPoint : 0;
+    state.counters["stored_ms"] = stored;
+    state.counters["polyline_ms"] = polyline;
+    state.counters["ratio"] = polyline > 0 ? stored / polyline : 0;
+    state.counters["pyramid_ms"] = pyramidMs;
 }
-BENCHMARK(StoredChart1M)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void LiveGraph(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #include "ZOVAHistoryCompareControllerViewController.h"
 
+#include "BackgroundRelease.h"
 #include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
@@ -39,6 +40,9 @@ ZOVAHistoryCompareControllerViewController::ZOVAHistoryCompareControllerViewCont
 ZOVAHistoryCompareControllerViewController::~ZOVAHistoryCompareControllerViewController()
 {
     delete m_selectColorView;
+    // The chart shares the recordings: it goes first, so they are freed off the main thread.
+    delete m_compareView;
+    BackgroundRelease::release(m_data.recordings);
 }
 
 void ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(int ms)

@@ -1,5 +1,6 @@
 #include "ZOVAHistoryDetailController.h"
 
+#include "BackgroundRelease.h"
 #include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
@@ -64,8 +65,12 @@ ZOVAHistoryDetailController::ZOVAHistoryDetailController(const ViewerSubject &su
 
 ZOVAHistoryDetailController::~ZOVAHistoryDetailController()
 {
-    // The chart holds the reading list by pointer: it goes first.
+    // The chart holds the reading list by pointer: it goes first, then the table's share,
+    // so the list is freed off the main thread.
     delete m_chart;
+    delete m_table;
+    delete m_tableModel;
+    BackgroundRelease::release(m_readings);
 }
 
 bool ZOVAHistoryDetailController::shouldAutorotateToInterfaceOrientation(int orientation)

@@ -5,6 +5,8 @@ void ChartSeries::clear()
     values.clear();
     joinPrev.clear();
     m_lastUnit.reset();
+    m_pyramid.clear();
+
 }
 
 void ChartSeries::reserve(size_t n)
@@ -31,3 +33,10 @@ void ChartSeries::assignValues(const std::vector<float> &v, bool joinAll)
     if (joinAll)
         m_lastUnit = QString();
 }
+
+const MinMaxPyramid &ChartSeries::pyramid() const
+{
+    m_pyramid.update(values);
+    return m_pyramid;
+}
+

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MinMaxPyramid.h"
 #include "ZOVAHistoryDetailModel.h"
 
 #include <QString>
@@ -10,7 +11,8 @@
 
 // The columns a chart draws from: every reading's value and whether a line joins it to
 // the reading before (both units present and equal). Built once per list so drawing a
-// frame never walks the model objects.
+// frame never walks the model objects. The columns change only through the calls below
+// (appends, or clear and refill), which keeps the summaries in step.
 class ChartSeries
 {
 public:
@@ -38,6 +40,11 @@ public:
     // Plain values without units (no line joins any two readings unless joinAll).
     void assignValues(const std::vector<float> &v, bool joinAll);
 
+    // Value extremes by block, brought up to date with the columns on use.
+    const MinMaxPyramid &pyramid() const;
+
 private:
     std::optional<QString> m_lastUnit;
+    mutable MinMaxPyramid m_pyramid;
+
 };

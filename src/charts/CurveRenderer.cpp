@@ -1,5 +1,7 @@
 #include "CurveRenderer.h"
 
+#include "CurveEnvelope.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -9,18 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Far-off points (an over-range reading on a live scale lies ~1e11 pt away) are pulled in
-// so the rasteriser never sees huge coordinates; the visible part of a line is unchanged
-// to well below a pixel.
-constexpr double kFar = 100000.0;
-
-double clampY(const ChartGeometry &g, double y)
-{
-    if (std::isnan(y))
-        return g.bottomY + kFar;
-    return std::clamp(y, g.topY - kFar, g.bottomY + kFar);
-}
 
 QPen curvePen(const CurveStyle &style)
 {
@@ -59,7 +49,7 @@ void drawEveryPoint(QPainter &p, const ChartGeometry &g, const ChartSeries &s, I
     std::vector<QPointF> pts;
     pts.reserve(size_t(range.size()));
     for (long long j = range.first; j <= range.last; ++j)
-        pts.emplace_back(g.sampleX(j), clampY(g, g.valueY(s.values[size_t(j)])));
+        pts.emplace_back(g.sampleX(j), CurveEnvelope::drawnY(g, s.values[size_t(j)]));
     const double r = style.diameter / 2;
 
     if (style.layered && style.showCircle) {
@@ -84,99 +74,33 @@ void drawEveryPoint(QPainter &p, const ChartGeometry &g, const ChartSeries &s, I
     }
 }
 
-struct ColumnBucket
-{
-    long long col = 0;
-    std::array<long long, 4> idx{};  // first, min, max, last
-    std::array<double, 4> y{};
-    bool used = false;
-};
-
 void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
                    const CurveStyle &style, double dpr)
 {
-    std::vector<std::vector<QPointF>> polylines(1);
-    ColumnBucket b;
-    auto flush = [&]() {
-        if (!b.used)
-            return;
-        std::array<long long, 4> order = b.idx;
-        std::sort(order.begin(), order.end());
-        long long prev = -1;
-        for (long long j : order) {
-            if (j == prev)
-                continue;
-            prev = j;
-            const int k = j == b.idx[0] ? 0 : j == b.idx[1] ? 1 : j == b.idx[2] ? 2 : 3;
-            polylines.back().emplace_back(g.sampleX(j), b.y[size_t(k)]);
-        }
-        b.used = false;
-    };
-
-    // Dot cells: the plot widened by what a dot can reach into it.
-    const double reach = style.diameter / 2 + style.lineWidth;
-    const QRectF area = g.plotRect().adjusted(-reach, -reach, reach, reach);
-    const long long cellX0 = (long long)std::floor(area.left() * dpr);
-    const long long cellY0 = (long long)std::floor(area.top() * dpr);
-    const long long cellsW = (long long)std::ceil(area.right() * dpr) - cellX0 + 1;
-    const long long cellsH = (long long)std::ceil(area.bottom() * dpr) - cellY0 + 1;
-    std::vector<uint8_t> cells;
-    if (style.showCircle && cellsW > 0 && cellsH > 0)
-        cells.assign(size_t(cellsW * cellsH), 0);
-
-    for (long long j = range.first; j <= range.last; ++j) {
-        const double x = g.sampleX(j);
-        const double y = clampY(g, g.valueY(s.values[size_t(j)]));
-        if (j > range.first && !s.joinPrev[size_t(j)]) {
-            flush();
-            polylines.emplace_back();
-        }
-        const long long col = (long long)std::floor(x * dpr);
-        if (b.used && col != b.col)
-            flush();
-        if (!b.used) {
-            b.used = true;
-            b.col = col;
-            b.idx.fill(j);
-            b.y.fill(y);
-        } else {
-            if (y < b.y[1]) { b.idx[1] = j; b.y[1] = y; }
-            if (y > b.y[2]) { b.idx[2] = j; b.y[2] = y; }
-            b.idx[3] = j;
-            b.y[3] = y;
-        }
-        if (!cells.empty() && area.contains(x, y)) {
-            const long long cx = (long long)std::floor(x * dpr) - cellX0;
-            const long long cy = (long long)std::floor(y * dpr) - cellY0;
-            if (cx >= 0 && cy >= 0 && cx < cellsW && cy < cellsH)
-                cells[size_t(cy * cellsW + cx)] = 1;
-        }
-    }
-    flush();
-
+    const CurveEnvelope env =
+        CurveEnvelope::build(g, s, range, style.showCircle, style.diameter / 2 + style.lineWidth, dpr);
     auto stamp = [&](const QImage &sprite) {
         const double half = sprite.width() / dpr / 2;
-        for (long long cy = 0; cy < cellsH; ++cy) {
-            const uint8_t *row = cells.data() + cy * cellsW;
-            for (long long cx = 0; cx < cellsW; ++cx) {
-                if (!row[cx])
+        for (long long cy = 0; cy < env.cellsH; ++cy) {
+            for (long long cx = 0; cx < env.cellsW; ++cx) {
+                if (!env.cell(cx, cy))
                     continue;
-                const double px = (double(cx + cellX0) + 0.5) / dpr;
-                const double py = (double(cy + cellY0) + 0.5) / dpr;
+                const double px = (double(cx + env.cellX0) + 0.5) / dpr;
+                const double py = (double(cy + env.cellY0) + 0.5) / dpr;
                 p.drawImage(QPointF(px - half, py - half), sprite);
             }
         }
     };
 
-    if (!cells.empty() && style.layered)
+    if (env.hasCells() && style.layered)
         stamp(dotSprite(style, dpr, false));
     p.setPen(curvePen(style));
     p.setBrush(Qt::NoBrush);
-    for (const auto &line : polylines) {
+    for (const auto &line : env.polylines) {
         if (line.size() >= 2)
             p.drawPolyline(line.data(), int(line.size()));
     }
-    if (!cells.empty())
+    if (env.hasCells())
         stamp(dotSprite(style, dpr, style.layered));
 }
 
