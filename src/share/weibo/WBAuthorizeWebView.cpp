@@ -2,6 +2,7 @@
 
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "ScreenArea.h"
 #include "WBPanelGeometry.h"
 
 #include <QApplication>
@@ -35,15 +36,7 @@ private:
 
 WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
 {
-    QWidget *anchor = root ? root->window() : QApplication::activeWindow();
-    if (!anchor) {
-        const auto tops = QApplication::topLevelWidgets();
-        for (QWidget *w : tops)
-            if (w->isVisible()) {
-                anchor = w;
-                break;
-            }
-    }
+    QWidget *anchor = root ? ScreenArea::of(root) : ScreenArea::ofApp();
     m_window = anchor;
     if (anchor) {
         setParent(anchor);

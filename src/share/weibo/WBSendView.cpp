@@ -2,14 +2,14 @@
 
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "OnScreenKeyboard.h"
+#include "ScreenArea.h"
 #include "WBPanelGeometry.h"
 #include "WBTextCounter.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -81,15 +81,7 @@ QString buttonStyle(bool enabled)
 
 QWidget *windowFor(QWidget *window)
 {
-    if (window)
-        return window->window();
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops)
-        if (w->isVisible())
-            return w;
-    return nullptr;
+    return window ? ScreenArea::of(window) : ScreenArea::ofApp();
 }
 
 } // namespace
@@ -105,8 +97,8 @@ WBSendView::WBSendView(const QString &appKey, const QString &appSecret, const QS
     QWidget::hide();
     buildViews();
     textViewDidChange();
-    connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, this, [this] {
-        if (QGuiApplication::inputMethod()->isVisible())
+    connect(&OnScreenKeyboard::instance(), &OnScreenKeyboard::visibleChanged, this, [this](bool visible) {
+        if (visible)
             keyboardWillShow();
         else
             keyboardWillHide();
