@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppStyle.h"
+
 #include <QString>
 
 // Thin phone-like scroll bars for the browse screens' lists and panes.
@@ -7,7 +9,7 @@ inline QString slimScrollBars()
 {
     return QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #4a5868; border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
-        "{ height: 0; background: none; }");
+        "{ height: 0; background: none; }").arg(AppStyle::css(AppStyle::Frame));
 }

@@ -3,6 +3,7 @@
 #include "BrowseText.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
+#include "OnScreenKeyboard.h"
 #include "ReturnEndsEditing.h"
 #include "UIPlaceHolderTextView.h"
 
@@ -79,11 +80,13 @@ ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
     ReturnEndsEditing::install(newRecordIntroductionView);
     newRecordNameTextField->installEventFilter(this);
     newRecordIntroductionView->installEventFilter(this);
+    connect(&OnScreenKeyboard::instance(), &OnScreenKeyboard::visibleChanged, this,
+            [this] { placeContent(newRecordNameTextField->hasFocus() || newRecordIntroductionView->hasFocus()); });
 }
 
 void ZOVAEngineerRecordPanel::placeContent(bool editing)
 {
-    addEngContainView->setGeometry(10, editing ? 10 : 60, 300, 270);
+    addEngContainView->setGeometry(10, 60 - OnScreenKeyboard::instance().shiftFor(editing, 50), 300, 270);
 }
 
 void ZOVAEngineerRecordPanel::resetPhotoButton()

@@ -37,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The content moves up while a field is edited, back down when editing ends.
+    // The content moves up while a field is edited with an on-screen keyboard up, back
+    // down when editing ends or the keyboard goes.
     void placeContent(bool editing);
 };

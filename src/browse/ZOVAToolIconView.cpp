@@ -1,5 +1,6 @@
 #include "ZOVAToolIconView.h"
 
+#include "AppStyle.h"
 #include "ImageButton.h"
 #include "UIImageVSExtensions.h"
 
@@ -29,7 +30,7 @@ ZOVAToolIconView::ZOVAToolIconView(TimerService &timers, QWidget *parent)
     nameFont.setPixelSize(16);
     nameFont.setBold(true);
     m_iconNameLabel->setFont(nameFont);
-    m_iconNameLabel->setStyleSheet(QStringLiteral("color: #404040; background: transparent;"));
+    m_iconNameLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::OnLight)));
     m_iconNameLabel->setAlignment(Qt::AlignCenter);
 
     m_iconFlagLabel = new QLabel(this);
@@ -37,14 +38,15 @@ ZOVAToolIconView::ZOVAToolIconView(TimerService &timers, QWidget *parent)
     QFont flagFont = m_iconFlagLabel->font();
     flagFont.setPixelSize(40);
     m_iconFlagLabel->setFont(flagFont);
-    m_iconFlagLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    m_iconFlagLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::OnLight)));
     m_iconFlagLabel->setAlignment(Qt::AlignCenter);
 
     for (QLabel *label : {m_iconNameLabel, m_iconFlagLabel})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_delButton = new ImageButton(this);
-    m_delButton->setGeometry(55, 0, 30, 30);
+    // Over the icon's corner and inside the view: the view clips what sticks out.
+    m_delButton->setGeometry(50, 0, 30, 30);
     m_delButton->setBackgroundImage(image("Tool_Button_Delete"));
 
     connect(m_iconButton, &QAbstractButton::pressed, this, &ZOVAToolIconView::iconButtonDownAction);

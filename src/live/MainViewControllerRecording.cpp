@@ -7,6 +7,7 @@
 #include "LiveLayout.h"
 #include "LiveSupport.h"
 #include "LocationService.h"
+#include "OnScreenKeyboard.h"
 #include "RecordingSession.h"
 #include "ReverseGeocoder.h"
 #include "SwipeGestureRecognizer.h"
@@ -201,8 +202,11 @@ void MainViewController::bindRecording()
         _graphPopView->hide();
     });
 
-    // While typing on the smaller screen the dialog moves up; Return puts it back.
+    // While typing on the smaller screen the dialog moves up out of an on-screen keyboard's
+    // way; Return puts it back.
     _addRecordNameTextField->installEventFilter(new FocusInWatcher(this, [this] { placeAddContainView(true); }));
+    connect(&OnScreenKeyboard::instance(), &OnScreenKeyboard::visibleChanged, this,
+            [this] { placeAddContainView(_addRecordNameTextField->hasFocus()); });
     connect(_addRecordNameTextField, &QLineEdit::returnPressed, this, [this] {
         _addRecordNameTextField->clearFocus();
         placeAddContainView(false);
@@ -320,7 +324,7 @@ void MainViewController::placeAddContainView(bool typing)
 {
     const bool landscape = landscapeLayout();
     // Only the smaller screen lacks room above the keyboard.
-    const bool up = typing && !m_is568;
+    const bool up = !m_is568 && OnScreenKeyboard::instance().shouldShift(typing);
     QRect frame = LiveLayout::addContainViewFrame(m_is568, landscape);
     if (up)
         frame.moveTop(landscape ? 15 : 20);

@@ -1,5 +1,7 @@
 #include "PlaceholderScreen.h"
 
+#include "AppStyle.h"
+
 #include "LiveSupport.h"
 #include "ZOVANavigationBar.h"
 
@@ -12,7 +14,7 @@ void PlaceholderScreen::viewDidLoad()
 {
     ZOVARootController::viewDidLoad();
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("PlaceholderScreen { background: #eef1f4; }"));
+    setStyleSheet(QStringLiteral("PlaceholderScreen { background: %1; }").arg(AppStyle::css(AppStyle::Page)));
     if (title().isEmpty())
         setTitle(LiveSupport::text(m_titleKey));
     navigationBar();

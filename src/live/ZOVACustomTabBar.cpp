@@ -1,5 +1,7 @@
 #include "ZOVACustomTabBar.h"
 
+#include "AppStyle.h"
+
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "LiveSupport.h"
@@ -108,12 +110,15 @@ QPixmap ZOVACustomTabBar::highlightPicture()
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient glow(QPointF(40, 30), 42);
-    glow.setColorAt(0.0, QColor(255, 168, 40, 120));
-    glow.setColorAt(1.0, QColor(255, 168, 40, 0));
+    QColor glowColour = AppStyle::color(AppStyle::Glow);
+    glowColour.setAlpha(120);
+    glow.setColorAt(0.0, glowColour);
+    glowColour.setAlpha(0);
+    glow.setColorAt(1.0, glowColour);
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawRoundedRect(QRectF(3, 3, 74, 44), 10, 10);
-    p.setBrush(QColor(255, 168, 40));
+    p.setBrush(AppStyle::color(AppStyle::Glow));
     p.drawRoundedRect(QRectF(18, 45, 44, 3), 1.5, 1.5);
     return picture;
 }

@@ -1,5 +1,7 @@
 #include "ZOVAMainGraphView.h"
 
+#include "AppStyle.h"
+
 #include "FitLabel.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -16,7 +18,7 @@ const QColor kText(165, 252, 250);
 
 QString labelStyle()
 {
-    return QStringLiteral("color: rgb(165,252,250); background: transparent;");
+    return QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Reading));
 }
 
 // The panel picture made taller by stretching only the plain band below the flag rows,

@@ -1,5 +1,7 @@
 #include "ZOVANavigationBar.h"
 
+#include "AppStyle.h"
+
 #include "LiveSupport.h"
 
 #include <QLabel>
@@ -8,7 +10,7 @@
 ZOVANavigationBar::ZOVANavigationBar(QWidget *parent) : QWidget(parent), m_title(new QLabel(this))
 {
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     QFont f = m_title->font();
     f.setPixelSize(18);
     f.setBold(true);
@@ -72,5 +74,5 @@ void ZOVANavigationBar::paintEvent(QPaintEvent *)
     if (!m_background.isNull())
         p.drawPixmap(rect(), m_background);
     else
-        p.fillRect(rect(), QColor(255, 146, 0));
+        p.fillRect(rect(), AppStyle::color(AppStyle::Bar));
 }

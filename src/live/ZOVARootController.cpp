@@ -51,11 +51,18 @@ ZOVANavigationBar *ZOVARootController::navigationBar()
 {
     if (!m_navigationBar) {
         m_navigationBar = new ZOVANavigationBar(this);
-        m_navigationBar->setGeometry(0, 0, std::max(320, width()), ZOVANavigationBar::Height);
+        m_navigationBar->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
         m_navigationBar->setTitle(m_title);
         m_navigationBar->show();
     }
     return m_navigationBar;
+}
+
+void ZOVARootController::resizeEvent(QResizeEvent *event)
+{
+    HostedScreen::resizeEvent(event);
+    if (m_navigationBar)
+        m_navigationBar->resize(width(), m_navigationBar->height());
 }
 
 ImageButton *ZOVARootController::makeBarButton(const QString &title)

@@ -82,6 +82,11 @@ public:
     // Replaces the cloud sync entry (tests); none set means the cloud manager's sync.
     static void setCloudBackupHandler(std::function<void()> handler);
 
+protected:
+    // The bar spans the screen: a screen built before its first layout is wider (a new
+    // widget is 640 wide) and the bar's right item would land off screen.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     ImageButton *makeBarButton(const QString &title);
 

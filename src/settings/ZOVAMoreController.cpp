@@ -2,6 +2,7 @@
 
 #include "CopyAndStatementViewController.h"
 #include "I18NDriver.h"
+#include "MailComposer.h"
 #include "PageBackground.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -113,6 +114,9 @@ void ZOVAMoreController::viewDidLoad()
     m_moreTableView->hide();
 
     buildOverlay();
+    m_flow.setComposerFactory([this]() -> MailComposer * {
+        return MailComposer::canSendMail() ? new MailComposer(window()) : nullptr;
+    });
     m_flow.setView({[this] { showOverlay(); }, [this] { hideOverlay(); },
                     [this](qint64 written, qint64 total) { showProgress(written, total); }, {}});
     navigationBar()->raise();

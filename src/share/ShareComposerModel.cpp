@@ -1,5 +1,7 @@
 #include "ShareComposerModel.h"
 
+#include "AppStyle.h"
+
 QString ShareComposerModel::titleKey() const
 {
     switch (m_titleIndex) {
@@ -20,7 +22,7 @@ ShareComposerModel::Counter ShareComposerModel::counterFor(const QString &text, 
     const int n = int(text.size()); // UTF-16 units: a character beyond the BMP counts 2
     c.remaining = kLimit - n;
     c.sendEnabled = n <= kLimit;
-    c.color = n <= kLimit ? QColor(Qt::darkGray) : QColor(Qt::red);
+    c.color = AppStyle::color(n <= kLimit ? AppStyle::Caption : AppStyle::Danger);
     c.text = sendTitle == QStringLiteral("发送") ? QStringLiteral("还可输入 %1 字").arg(c.remaining)
                                                  : QStringLiteral("%1 Lefted").arg(c.remaining);
     return c;

@@ -1,5 +1,6 @@
 #include "ZOVAShareController.h"
 
+#include "AppStyle.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -38,8 +39,8 @@ QIcon pinIcon()
     pin.cubicTo(8, 22, 8, 18, 8, 15);
     pin.arcTo(8, 3, 24, 24, 180, -180);
     pin.cubicTo(32, 18, 32, 22, 20, 37);
-    p.fillPath(pin, QColor(0x1a, 0x5f, 0xb4));
-    p.setBrush(Qt::white);
+    p.fillPath(pin, AppStyle::color(AppStyle::Pin));
+    p.setBrush(AppStyle::color(AppStyle::White));
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(20, 15), 5, 5);
     return QIcon(pm);
@@ -99,16 +100,14 @@ void ZOVAShareController::buildViews()
     m_shareTitleButton = new QPushButton(navigationBar());
     m_shareTitleButton->setFlat(true);
     m_shareTitleButton->setFocusPolicy(Qt::NoFocus);
-    m_shareTitleButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-size: 17px; font-weight: bold; border: none; background: transparent; }"));
+    m_shareTitleButton->setObjectName(QStringLiteral("shareComposerTitle"));
 
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("composerCard"));
-    m_card->setStyleSheet(QStringLiteral("#composerCard { background: white; border: 1px solid #d0d4d9;"
-                                         " border-radius: 8px; }"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
     m_contentHolderTextview = new ShareComposerTextView(m_card);
+    m_contentHolderTextview->setObjectName(QStringLiteral("composerText"));
     m_contentHolderTextview->setFrameShape(QFrame::NoFrame);
-    m_contentHolderTextview->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; font-size: 15px; }"));
     m_contentHolderTextview->setAcceptRichText(false);
     m_wordsRemainLabel = new QLabel(m_card);
     m_wordsRemainLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -118,9 +117,9 @@ void ZOVAShareController::buildViews()
     m_locationButton->setIconSize(QSize(22, 22));
     m_locationButton->setFlat(true);
     m_locationButton->setFocusPolicy(Qt::NoFocus);
-    m_locationButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    m_locationButton->setObjectName(QStringLiteral("composerPlaceButton"));
     m_locationMessageLabel = new QLabel(this);
-    m_locationMessageLabel->setStyleSheet(QStringLiteral("color: #55595e; font-size: 13px;"));
+    m_locationMessageLabel->setObjectName(QStringLiteral("composerPlace"));
 
     m_scrapImageVIew = new ImageView(this);
     m_scrapImageVIew->setCentered(false);
@@ -159,9 +158,9 @@ void ZOVAShareController::resizeEvent(QResizeEvent *event)
 void ZOVAShareController::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xec, 0xef, 0xf2));
+    p.fillRect(rect(), AppStyle::color(AppStyle::Page));
     if (m_scrapImageVIew && !m_scrapImage.isNull())
-        p.fillRect(m_scrapImageVIew->geometry().adjusted(-1, -1, 1, 1), QColor(0xc4, 0xc9, 0xcf));
+        p.fillRect(m_scrapImageVIew->geometry().adjusted(-1, -1, 1, 1), AppStyle::color(AppStyle::Frame));
     ZOVARootController::paintEvent(event);
 }
 
@@ -250,15 +249,13 @@ void ZOVAShareController::sendButtonAction()
         QWidget *win = window();
         if (!m_waitingView) {
             m_waitingView = new QWidget(win);
-            m_waitingView->setObjectName(QStringLiteral("waitingView"));
-            m_waitingView->setStyleSheet(QStringLiteral("#waitingView { background: rgba(0, 0, 0, 140); }"));
+            m_waitingView->setObjectName(QStringLiteral("composerWaiting"));
             m_waitingView->setAttribute(Qt::WA_StyledBackground);
             auto *layout = new QVBoxLayout(m_waitingView);
             m_waitintViewContentLabel = new QLabel(m_waitingView);
             m_waitintViewContentLabel->setAlignment(Qt::AlignCenter);
             m_waitintViewContentLabel->setMinimumSize(200, 60);
-            m_waitintViewContentLabel->setStyleSheet(QStringLiteral(
-                "color: white; font-size: 16px; background: rgba(30, 30, 30, 220); border-radius: 10px;"));
+            m_waitintViewContentLabel->setObjectName(QStringLiteral("composerWaitingText"));
             layout->addWidget(m_waitintViewContentLabel, 0, Qt::AlignCenter);
         }
         // Over the whole window: 320 x 568 on the tall screen, 320 x 480 otherwise.

@@ -28,6 +28,7 @@
 #include "ZOVAEngineerDetailContoller.h"
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAEngineerRecordPanel.h"
+#include "OnScreenKeyboard.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVARootController.h"
 #include "ZOVATabBarController.h"
@@ -738,6 +739,50 @@ TEST_F(ProjectsScreenTest, ChineseTablesKeepStoredTimesOnEveryProjectsScreenAndI
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
+// Typing moves the panel only out of an on-screen keyboard's way; without one the first
+// click on Cancel lands on Cancel.
+TEST_F(ProjectsScreenTest, RecordPanelMovesOnlyForAnOnScreenKeyboard)
+{
+    addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    open();
+    host.activateWindow();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    struct Case { bool keyboard; int typingTop; };
+    for (const Case c : {Case{false, 60}, Case{true, 10}}) {
+        SCOPED_TRACE(c.keyboard ? "keyboard up" : "no keyboard");
+        OnScreenKeyboard::instance().setSimulatedVisible(c.keyboard);
+        detail->addEngineerRecBtnAction();
+        ZOVAEngineerRecordPanel *panel = detail->panel();
+        ASSERT_TRUE(panel && panel->isOpen());
+        QWidget *window = panel->window();
+        const QPoint cancelAt = panel->addEngCancelButton->mapTo(window, panel->addEngCancelButton->rect().center());
+        EXPECT_EQ(panel->addEngContainView->y(), 60);
+
+        panel->newRecordNameTextField->setFocus();
+        QCoreApplication::processEvents();
+        if (!panel->newRecordNameTextField->hasFocus())
+            GTEST_SKIP() << "no keyboard focus on this platform";
+        EXPECT_EQ(panel->addEngContainView->y(), c.typingTop);
+        // The keyboard going away puts the content back while the field keeps its focus.
+        OnScreenKeyboard::instance().setSimulatedVisible(false);
+        EXPECT_EQ(panel->addEngContainView->y(), 60);
+        OnScreenKeyboard::instance().setSimulatedVisible(c.keyboard);
+
+        if (!c.keyboard) {
+            QWidget *hit = window->childAt(cancelAt);
+            EXPECT_EQ(hit, panel->addEngCancelButton);
+            QTest::mouseClick(panel->addEngCancelButton, Qt::LeftButton);
+        } else {
+            detail->addViewCancelBtnAction();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(panel->isOpen());
+    }
+    OnScreenKeyboard::instance().setSimulatedVisible(std::nullopt);
+}
+
 TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
 {
     addProject("Plant");
@@ -753,7 +798,7 @@ TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
     note->setFocus();
     QCoreApplication::processEvents();
     if (note->hasFocus()) {
-        EXPECT_EQ(panel->addEngContainView->y(), 10);   // up while typing
+        EXPECT_EQ(panel->addEngContainView->y(), 60);   // no on-screen keyboard: nothing moves
     }
     QTest::keyClicks(note, "ab");
     QTest::keyClick(note, Qt::Key_Return);

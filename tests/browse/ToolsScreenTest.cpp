@@ -142,6 +142,7 @@ TEST_F(ToolsScreenFixture, EditModeHidesMarkedIconsAndCancelBringsThemBack)
     for (ZOVAToolIconView *i : tools->iconViews()) {
         EXPECT_FALSE(i->iconButton()->isEnabled());
         EXPECT_TRUE(i->delButton()->isVisible());
+        EXPECT_TRUE(i->rect().contains(i->delButton()->geometry())); // not clipped by the icon view
     }
     QTest::mouseClick(icon(a)->delButton(), Qt::LeftButton);
     QTest::mouseClick(icon(b)->delButton(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "Alert.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
+#include "OnScreenKeyboard.h"
 #include "RecordingSession.h"
 #include "ZOVADBManager.h"
 #include "ZOVAMainView.h"
@@ -83,11 +84,16 @@ TEST(MainViewControllerRecordingTest, DialogFramesInEveryLayout)
         EXPECT_FALSE(s._addRecordView->isHidden());
         EXPECT_EQ(s._addRecordView->geometry(), c.view);
         EXPECT_EQ(s._addContainView->geometry(), c.panel);
+        // Typing moves the dialog only out of an on-screen keyboard's way.
         QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(s._addRecordNameTextField, &in);
+        EXPECT_EQ(s._addContainView->geometry(), c.panel);
+        OnScreenKeyboard::instance().setSimulatedVisible(true);
         QCoreApplication::sendEvent(s._addRecordNameTextField, &in);
         EXPECT_EQ(s._addContainView->geometry(), c.typing);
         QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
         EXPECT_EQ(s._addContainView->geometry(), c.panel);
+        OnScreenKeyboard::instance().setSimulatedVisible(std::nullopt);
 
         // A bad name keeps the dialog; Cancel goes back to the live screen.
         s._addRecordNameTextField->setText("123456789");

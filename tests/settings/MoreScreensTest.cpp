@@ -2,6 +2,7 @@
 #include "CopyAndStatementViewController.h"
 #include "HostedScreen.h"
 #include "ImageView.h"
+#include "MailComposer.h"
 #include "MoreTabModel.h"
 #include "ScreenHost.h"
 #include "SettingManager.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QTextBrowser>
 #include <QThreadPool>
+#include <QApplication>
 
 #include <atomic>
 
@@ -218,6 +220,28 @@ TEST_F(MoreScreenFixture, ExportOverlayCoversTheWindowAndTheDateStyleFollowsTheT
     EXPECT_TRUE(chinese->chineseDates());
     host.grab().save(screenshotPath(QStringLiteral("more-zh.png")));
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// The bulk mail composer opens over the app window like every other modal, not
+// detached in the middle of the screen.
+TEST_F(MoreScreenFixture, BulkMailComposerOpensOverTheAppWindow)
+{
+    open();
+    std::vector<std::function<void()>> tasks;
+    screen->exportFlow().setRunner([&](std::function<void()> task) { tasks.push_back(std::move(task)); });
+    screen->cvsBtnAction();
+    ASSERT_EQ(tasks.size(), 1u);
+    tasks.front()();
+    QCoreApplication::processEvents();
+    MailComposer *composer = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<MailComposer *>(top); c && c->isVisible())
+            composer = c;
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->parentWidget(), screen->window());
+    EXPECT_TRUE(composer->isModal());
+    composer->reject();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "ZOVAShareController.h"
 #include "ZPRFacebook.h"
 
+#include "AppStyle.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "LogCapture.h"
 #include "ManualTimerService.h"
+#include "ScreenHost.h"
 #include "TestHome.h"
 #include "UserDefaults.h"
+#include "WidgetTestSupport.h"
 
 #include <QMimeData>
 #include <QPushButton>
@@ -137,6 +140,27 @@ protected:
         closed = std::make_unique<QSignalSpy>(composer.data(), &ZOVAShareController::composerClosed);
         return composer;
     }
+    // As the app opens it: presented over a phone-sized window with the app's look, the
+    // composer built before the host lays it out.
+    ZOVAShareController *present(int titleIndex)
+    {
+        AppStyle::apply(*qApp);
+        host = std::make_unique<ScreenHost>();
+        host->resize(320, 568);
+        host->setRootScreen(new HostedScreen);
+        host->show();
+        composer = new ZOVAShareController;
+        composer->setTwitterService(&twitter);
+        composer->setLocationService(&location);
+        composer->setGeocoder(&geocoder);
+        composer->setTimerService(&timers);
+        composer->setTitleIndex(titleIndex);
+        composer->setScrapImage(image);
+        host->presentScreen(composer);
+        closed = std::make_unique<QSignalSpy>(composer.data(), &ZOVAShareController::composerClosed);
+        QCoreApplication::processEvents();
+        return composer;
+    }
     void type(const QString &text) { composer->contentHolderTextview()->setText(text); }
     void send() { QTest::mouseClick(composer->sendButton(), Qt::LeftButton); }
 
@@ -152,6 +176,7 @@ protected:
     QImage image;
     QPointer<ZOVAShareController> composer;
     std::unique_ptr<QSignalSpy> closed;
+    std::unique_ptr<ScreenHost> host;
 };
 
 TEST(ShareComposerModel, CounterInBothFormsAtTheLimitAndBeyond)
@@ -178,7 +203,7 @@ TEST(ShareComposerModel, CounterInBothFormsAtTheLimitAndBeyond)
         const auto counter = ShareComposerModel::counterFor(c.text, QString::fromUtf8(c.sendTitle));
         EXPECT_EQ(counter.text, QString::fromUtf8(c.counter)) << c.text.size();
         EXPECT_EQ(counter.sendEnabled, c.sendEnabled) << c.text.size();
-        EXPECT_EQ(counter.color, c.red ? QColor(Qt::red) : QColor(Qt::darkGray)) << c.text.size();
+        EXPECT_EQ(counter.color, AppStyle::color(c.red ? AppStyle::Danger : AppStyle::Caption)) << c.text.size();
     }
 }
 
@@ -208,6 +233,43 @@ TEST_F(ComposerTest, OpensWithTitleCounterAndPlaceholderInEitherLanguage)
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("zh-Hans"));
     open(1);
     EXPECT_EQ(composer->wordsRemainLabel()->text(), QStringLiteral("还可输入 140 字"));
+}
+
+TEST_F(ComposerTest, SendIsOnScreenAndTypedTextIsReadableInBothLanguages)
+{
+    twitter.account = true;
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        present(ShareComposerModel::Twitter);
+        ASSERT_EQ(composer->size(), QSize(320, 568));
+
+        ImageButton *send = composer->sendButton();
+        const QRect sendRect(send->mapTo(composer, QPoint(0, 0)), send->size());
+        EXPECT_TRUE(send->isVisible());
+        EXPECT_TRUE(composer->rect().contains(sendRect)) << sendRect.x() << "," << sendRect.y();
+        EXPECT_EQ(send->title(), I18NDriver::defaultDriver().getString(QStringLiteral("SEND_TITLE")));
+
+        // The glyphs of the typed text against the empty part of the text view.
+        type(QStringLiteral("MMMM 3.300 V MMMM"));
+        ShareComposerTextView *text = composer->contentHolderTextview();
+        const QImage shot = composer->grab().toImage();
+        const QPoint textAt = text->mapTo(composer, QPoint(0, 0));
+        const QColor background = shot.pixelColor(textAt + QPoint(text->width() - 6, text->height() - 6));
+        const QRect firstLine(textAt + QPoint(2, 2), QSize(text->width() / 2, text->fontMetrics().height() + 8));
+        EXPECT_GE(strongestContrast(shot, firstLine, background), 4.5) << background.name().toStdString();
+        // The counter and the place line are read too.
+        EXPECT_GE(contrastRatio(ShareComposerModel::counterFor({}, send->title()).color, background), 4.5);
+
+        // Send works where it is drawn.
+        QWidget *window = composer->window();
+        EXPECT_EQ(window->childAt(send->mapTo(window, send->rect().center())), send);
+        QTest::mouseClick(send, Qt::LeftButton);
+        EXPECT_EQ(twitter.posted.size(), 1);
+        EXPECT_EQ(closed->count(), 1);
+        twitter.posted.clear();
+        host.reset();
+    }
 }
 
 struct PasteableTextView : ShareComposerTextView

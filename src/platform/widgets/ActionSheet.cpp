@@ -1,5 +1,7 @@
 #include "ActionSheet.h"
 
+#include "AppStyle.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,15 +18,6 @@ ActionSheet::Answerer &answerer()
 
 constexpr int kMargin = 8;
 constexpr int kButtonHeight = 44;
-
-QString buttonStyle(bool cancel)
-{
-    return QStringLiteral("QPushButton { background: %1; color: #1a5fb4; border: none; border-radius: 10px;"
-                          " font-size: 17px; %2 }"
-                          "QPushButton:pressed { background: #d8d8dc; }")
-        .arg(cancel ? QStringLiteral("white") : QStringLiteral("#f7f7f8"),
-             cancel ? QStringLiteral("font-weight: bold;") : QString());
-}
 } // namespace
 
 void ActionSheet::setAnswerer(Answerer a)
@@ -58,21 +51,20 @@ ActionSheet::ActionSheet(QWidget *window, const Request &request, Completion com
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("actionSheetPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#actionSheetPanel { background: rgba(229, 229, 234, 235);"
-                                          " border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(1);
     if (!request.title.isEmpty()) {
         auto *title = new QLabel(request.title, m_panel);
+        title->setObjectName(QStringLiteral("actionSheetTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("color: #6e6e73; font-size: 13px; background: #f7f7f8; padding: 8px;"));
+        title->setWordWrap(true);
         layout->addWidget(title);
     }
     auto addButton = [&](const QString &text, int index, bool cancel) {
         auto *button = new QPushButton(text, m_panel);
         button->setFixedHeight(kButtonHeight);
-        button->setStyleSheet(buttonStyle(cancel));
+        button->setProperty("cancel", cancel);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, [this, index] { pressButton(index); });
         m_buttons.append(button);
@@ -124,7 +116,7 @@ void ActionSheet::pressButton(int index)
 void ActionSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 110));
+    p.fillRect(rect(), AppStyle::color(AppStyle::ScrimLight));
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent *event)

@@ -1,9 +1,123 @@
 #include "AppStyle.h"
 
+#include "Bundle.h"
+#include "Logging.h"
+
 #include <QApplication>
-#include <QColor>
-#include <QPalette>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QStyleFactory>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace {
+
+constexpr const char *kKeys[] = {
+    "page", "bar", "row", "raised", "field", "pressed", "line", "frame", "text", "caption", "muted",
+    "disabled", "accent", "accentPressed", "onAccent", "onLight", "reading", "warn", "warnPanel", "warnText", "danger",
+    "success", "link", "scrim", "scrimLight", "scrimDark", "glow", "grid", "gridLight", "gridFine", "curve",
+    "curveAlt", "curveLine", "curveStats", "marker", "markerLine", "chartPage", "photoBack", "pin", "white"};
+static_assert(std::size(kKeys) == AppStyle::RoleCount, "one palette key per role");
+
+QByteArray readResource(const QString &name)
+{
+    const auto data = Bundle::resourceData(name);
+    if (!data)
+        qCWarning(lcPlatform).noquote() << "AppStyle: cannot read the resource" << name;
+    return data.value_or(QByteArray());
+}
+
+const std::array<QColor, AppStyle::RoleCount> &colours()
+{
+    static const std::array<QColor, AppStyle::RoleCount> table = [] {
+        std::array<QColor, AppStyle::RoleCount> t;
+        const QJsonObject palette = QJsonDocument::fromJson(readResource(QStringLiteral("style/palette.json"))).object();
+        for (int i = 0; i < AppStyle::RoleCount; ++i) {
+            const QString key = QString::fromLatin1(kKeys[i]);
+            t[i] = QColor::fromString(palette.value(key).toString());
+            if (!t[i].isValid()) {
+                // Grey keeps text readable on both light and dark while the slip is mended.
+                qCWarning(lcPlatform).noquote() << "AppStyle: the palette has no colour for" << key;
+                t[i] = QColor(Qt::gray);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QColor AppStyle::color(Role role)
+{
+    return role >= 0 && role < RoleCount ? colours()[role] : QColor(Qt::gray);
+}
+
+QString AppStyle::key(Role role)
+{
+    return role >= 0 && role < RoleCount ? QString::fromLatin1(kKeys[role]) : QString();
+}
+
+QString AppStyle::css(Role role)
+{
+    const QColor c = color(role);
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString AppStyle::styleSheet()
+{
+    static const QString sheet = [] {
+        const QString source = QString::fromUtf8(readResource(QStringLiteral("style/zova.qss")));
+        static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
+        QString out;
+        qsizetype from = 0;
+        for (auto it = token.globalMatch(source); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out += QStringView(source).mid(from, m.capturedStart() - from);
+            const auto found = std::find(std::begin(kKeys), std::end(kKeys), m.captured(1).toLatin1());
+            if (found == std::end(kKeys))
+                qCWarning(lcPlatform).noquote() << "AppStyle: the style sheet names an unknown colour" << m.captured(0);
+            else
+                out += css(Role(found - std::begin(kKeys)));
+            from = m.capturedEnd();
+        }
+        out += QStringView(source).mid(from);
+        return out;
+    }();
+    return sheet;
+}
+
+QPalette AppStyle::palette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, color(Page));
+    p.setColor(QPalette::WindowText, color(Text));
+    p.setColor(QPalette::Base, color(Field));
+    p.setColor(QPalette::AlternateBase, color(Row));
+    p.setColor(QPalette::Text, color(Text));
+    p.setColor(QPalette::Button, color(Raised));
+    p.setColor(QPalette::ButtonText, color(Text));
+    p.setColor(QPalette::BrightText, color(Warn));
+    p.setColor(QPalette::ToolTipBase, color(Raised));
+    p.setColor(QPalette::ToolTipText, color(Text));
+    p.setColor(QPalette::PlaceholderText, color(Muted));
+    p.setColor(QPalette::Highlight, color(Accent));
+    p.setColor(QPalette::HighlightedText, color(OnAccent));
+    p.setColor(QPalette::Link, color(Link));
+    p.setColor(QPalette::Light, color(Frame));
+    p.setColor(QPalette::Midlight, color(Line));
+    p.setColor(QPalette::Mid, color(Line));
+    p.setColor(QPalette::Dark, color(Page));
+    p.setColor(QPalette::Shadow, color(Field));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, color(Disabled));
+    return p;
+}
 
 void AppStyle::apply(QApplication &app)
 {
@@ -11,34 +125,6 @@ void AppStyle::apply(QApplication &app)
     // user's theme.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
-
-    const QColor window(Window), panel(Panel), text(Text), accent(Accent);
-    QPalette palette;
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, QColor(0x15, 0x17, 0x1a));
-    palette.setColor(QPalette::AlternateBase, panel);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, panel);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, accent);
-    palette.setColor(QPalette::ToolTipBase, panel);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8f, 0x96));
-    palette.setColor(QPalette::Highlight, accent);
-    palette.setColor(QPalette::HighlightedText, window);
-    palette.setColor(QPalette::Link, accent);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, QColor(0x70, 0x74, 0x7a));
-    app.setPalette(palette);
-
-    // Only dialogs get rules of their own: screens draw their buttons from images.
-    app.setStyleSheet(QStringLiteral(
-        "QMessageBox { background-color: #2b2f34; }"
-        "QMessageBox QLabel { color: #eeeeee; min-width: 220px; }"
-        "QMessageBox QPushButton, QDialog QPushButton {"
-        "  color: #ffffff; background-color: #3a3f45; border: 1px solid #d9a534;"
-        "  border-radius: 6px; padding: 5px 18px; min-width: 60px; }"
-        "QMessageBox QPushButton:pressed, QDialog QPushButton:pressed { background-color: #24282c; }"
-        "QMessageBox QPushButton:focus, QDialog QPushButton:focus { border: 2px solid #d9a534; }"));
+    app.setPalette(palette());
+    app.setStyleSheet(styleSheet());
 }

@@ -1,18 +1,71 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
 class QApplication;
 
-// The app's dark look, applied once at start-up so that every window and dialog made
-// later (alerts, the start-up report, the developer screens) matches the live screen
-// instead of the desktop's light default.
+// The app's one dark look. Colours are chosen once, by role, in the palette resource
+// (":/style/palette.json"); the style sheet resource (":/style/zova.qss") names roles as
+// "@role". Widgets ask for a role, never for a colour value of their own, so a change of
+// look is an edit of those two files.
 class AppStyle
 {
 public:
-    static void apply(QApplication &app);
+    enum Role {
+        Page,          // page background
+        Bar,           // bars over a page
+        Row,           // rows, panels, sheets
+        Raised,        // boxes and dialogs over a page
+        Field,         // text fields
+        Pressed,       // a row or button being pressed
+        Line,          // borders and separators
+        Frame,         // borders of raised boxes, scroll handles
+        Text,          // main text
+        Caption,       // captions
+        Muted,         // hints, disclosure marks
+        Disabled,      // text of a control that does nothing now
+        Accent,        // values, highlights, the default action
+        AccentPressed, // the default action while pressed
+        OnAccent,      // text on the accent
+        OnLight,       // text on a light picture (preset icons)
+        Reading,       // live readings
+        Warn,          // alarm and attention text
+        WarnPanel,     // the alarm box's background
+        WarnText,      // text in the alarm box
+        Danger,        // a limit passed, a failure
+        Success,       // a success
+        Link,          // links
+        Scrim,         // the dimmed window behind a modal panel
+        ScrimLight,    // a lighter dimming
+        ScrimDark,     // a nearly opaque cover
+        Glow,          // the selected tab's glow
+        Grid,          // chart grid
+        GridLight,     // chart grid on a dark plot
+        GridFine,      // fine chart lines
+        Curve,         // the first curve
+        CurveAlt,      // the second curve
+        CurveLine,     // multi-line chart curves
+        CurveStats,    // the statistics line
+        Marker,        // chart marker fill
+        MarkerLine,    // chart marker outline
+        ChartPage,     // under a statistics chart
+        PhotoBack,     // behind a photo
+        Pin,           // the place pin
+        White,         // white drawn on a coloured mark
+        RoleCount
+    };
 
-    // The colours screens and dialogs share.
-    static constexpr unsigned Window = 0x1f2226;
-    static constexpr unsigned Panel = 0x2b2f34;
-    static constexpr unsigned Text = 0xeeeeee;
-    static constexpr unsigned Accent = 0xd9a534;
+    static QColor color(Role role);
+    // The colour as a style sheet value: "#rrggbb", or "rgba(r, g, b, a)" when see-through.
+    static QString css(Role role);
+    // The role's key in the palette resource ("page", "accentPressed"…).
+    static QString key(Role role);
+    // The style sheet with every "@role" filled in; an unknown role is logged and left out.
+    static QString styleSheet();
+    static QPalette palette();
+
+    // Applied once at start-up, so that every window and dialog made later matches.
+    static void apply(QApplication &app);
 };

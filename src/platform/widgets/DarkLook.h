@@ -1,19 +1,21 @@
 #pragma once
 
+#include "AppStyle.h"
+
 #include <QColor>
-#include <QLatin1StringView>
+#include <QString>
 
-// The colours of the dark screens (History, Projects), kept in one place so the Tools,
-// More and settings screens stay in step with them.
+// Short names of the palette roles most screens use in their style sheets
+// ("color: %1;".arg(DarkLook::Text)). The colours themselves live in the palette resource.
 namespace DarkLook {
-inline constexpr QLatin1StringView Page("#141a22");      // page background
-inline constexpr QLatin1StringView Row("#1c2430");       // rows, panels, bars
-inline constexpr QLatin1StringView Pressed("#26303d");   // a row being pressed
-inline constexpr QLatin1StringView Line("#2c3846");      // borders and separators
-inline constexpr QLatin1StringView Text("#e6edf3");      // main text
-inline constexpr QLatin1StringView Caption("#a5b4c4");   // row captions
-inline constexpr QLatin1StringView Muted("#7d8b9a");     // hints, disclosure marks
-inline constexpr QLatin1StringView Accent("#4fd1cb");    // values and highlights
+inline const QString Page = AppStyle::css(AppStyle::Page);       // page background
+inline const QString Row = AppStyle::css(AppStyle::Row);         // rows, panels, bars
+inline const QString Pressed = AppStyle::css(AppStyle::Pressed); // a row being pressed
+inline const QString Line = AppStyle::css(AppStyle::Line);       // borders and separators
+inline const QString Text = AppStyle::css(AppStyle::Text);       // main text
+inline const QString Caption = AppStyle::css(AppStyle::Caption); // row captions
+inline const QString Muted = AppStyle::css(AppStyle::Muted);     // hints, disclosure marks
+inline const QString Accent = AppStyle::css(AppStyle::Accent);   // values and highlights
 
-inline QColor colour(QLatin1StringView name) { return QColor(QString(name)); }
+inline QColor colour(const QString &css) { return QColor::fromString(css); }
 } // namespace DarkLook

@@ -1,5 +1,7 @@
 #include "ImagePicker.h"
 
+#include "AppStyle.h"
+
 #include <QCamera>
 #include <QDialog>
 #include <QFileDialog>
@@ -43,7 +45,7 @@ public:
         m_view = new QLabel(this);
         m_view->setMinimumSize(300, 225);
         m_view->setAlignment(Qt::AlignCenter);
-        m_view->setStyleSheet(QStringLiteral("background: black;"));
+        m_view->setStyleSheet(QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::PhotoBack)));
         auto *capture = new QPushButton(tr("Capture"), this);
         auto *cancel = new QPushButton(tr("Cancel"), this);
         auto *buttons = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "MailComposer.h"
 
+#include "AppStyle.h"
+
 #include "AppPaths.h"
 #include "Logging.h"
 
@@ -161,7 +163,7 @@ void MailComposer::buildDialog()
     auto *bar = new QLabel(composerText("Mail_Compose_Title", "New Message"), this);
     bar->setAlignment(Qt::AlignCenter);
     bar->setMinimumHeight(40);
-    bar->setStyleSheet(QStringLiteral("background: #111; color: white; font-weight: bold; font-size: 15px;"));
+    bar->setObjectName(QStringLiteral("mailComposerBar"));
     layout->addWidget(bar);
 
     auto *form = new QFormLayout;
@@ -180,7 +182,7 @@ void MailComposer::buildDialog()
     bodyBox->addWidget(m_bodyEdit);
     m_attachmentsLabel = new QLabel(this);
     m_attachmentsLabel->setWordWrap(true);
-    m_attachmentsLabel->setStyleSheet(QStringLiteral("color: #555;"));
+    m_attachmentsLabel->setObjectName(QStringLiteral("mailAttachments"));
     m_attachmentsLabel->hide();
     bodyBox->addWidget(m_attachmentsLabel);
     m_statusLabel = new QLabel(this);
@@ -483,7 +485,7 @@ void MailComposer::saveToOutbox(const QByteArray &message)
     // The dialog stays to name the file; closing it is all that is left.
     m_finished = true;
     emit didFinishWithResult(Result::Saved, path);
-    m_statusLabel->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
+    m_statusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppStyle::css(AppStyle::Success)));
     m_statusLabel->setText(composerText("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
                            + QDir::toNativeSeparators(path));
     m_statusLabel->show();
@@ -503,7 +505,7 @@ void MailComposer::fail(const QString &error)
         finish(Result::Failed, error);
         return;
     }
-    m_statusLabel->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_statusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppStyle::css(AppStyle::Danger)));
     m_statusLabel->setText(error);
     m_statusLabel->show();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppStyle.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPointer>
@@ -42,7 +44,7 @@ protected:
 private:
     void prepareLabel();
     QString m_placeholder;
-    QColor m_placeholderColor = QColor(191, 191, 191);
+    QColor m_placeholderColor = AppStyle::color(AppStyle::Muted);
     QPointer<QLabel> m_label;
     bool m_preparePending = false;
 };

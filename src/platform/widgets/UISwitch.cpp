@@ -1,5 +1,7 @@
 #include "UISwitch.h"
 
+#include "AppStyle.h"
+
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -24,16 +26,16 @@ void UISwitch::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = r.height() / 2;
-    p.setPen(QPen(QColor(170, 170, 170), 1));
-    p.setBrush(isOn() ? QColor(0, 122, 230) : QColor(238, 238, 238));
+    p.setPen(QPen(AppStyle::color(AppStyle::Frame), 1));
+    p.setBrush(isOn() ? AppStyle::color(AppStyle::Accent) : AppStyle::color(AppStyle::Field));
     if (!isEnabled())
         p.setOpacity(0.5);
     p.drawRoundedRect(r, radius, radius);
     const QRectF knob(isOn() ? r.right() - r.height() : r.left(), r.top(), r.height(), r.height());
     QRadialGradient g(knob.center(), knob.width() / 2);
-    g.setColorAt(0, Qt::white);
-    g.setColorAt(1, QColor(215, 215, 215));
-    p.setPen(QPen(QColor(150, 150, 150), 1));
+    g.setColorAt(0, AppStyle::color(AppStyle::White));
+    g.setColorAt(1, AppStyle::color(AppStyle::Caption));
+    p.setPen(QPen(AppStyle::color(AppStyle::Frame), 1));
     p.setBrush(g);
     p.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
 }

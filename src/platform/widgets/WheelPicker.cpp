@@ -1,5 +1,7 @@
 #include "WheelPicker.h"
 
+#include "AppStyle.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -139,11 +141,13 @@ void WheelPicker::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Darker towards the edges, as a drum turning away.
     QLinearGradient bg(0, 0, 0, height());
-    bg.setColorAt(0, QColor(214, 216, 222));
-    bg.setColorAt(0.5, QColor(250, 250, 252));
-    bg.setColorAt(1, QColor(214, 216, 222));
+    bg.setColorAt(0, AppStyle::color(AppStyle::Field));
+    bg.setColorAt(0.5, AppStyle::color(AppStyle::Raised));
+    bg.setColorAt(1, AppStyle::color(AppStyle::Field));
     p.fillRect(rect(), bg);
+    const QColor text = AppStyle::color(AppStyle::Text);
 
     const int mid = height() / 2;
     const QRect band(0, mid - m_rowHeight / 2, width(), m_rowHeight);
@@ -158,7 +162,9 @@ void WheelPicker::paintEvent(QPaintEvent *)
             if (y < -m_rowHeight || y > height() + m_rowHeight)
                 continue;
             const double fade = 1.0 - qMin(0.75, std::abs(y - mid) / double(height()));
-            p.setPen(QColor(0, 0, 0, int(255 * fade)));
+            QColor pen = text;
+            pen.setAlphaF(float(fade));
+            p.setPen(pen);
             QFont f = font();
             f.setPixelSize(qMax(10, m_rowHeight * 5 / 8));
             f.setBold(i == w.selected && !drag);
@@ -166,11 +172,13 @@ void WheelPicker::paintEvent(QPaintEvent *)
             p.drawText(QRect(r.left(), y - m_rowHeight / 2, r.width(), m_rowHeight), Qt::AlignCenter, w.rows[i]);
         }
         p.restore();
-        p.setPen(QColor(150, 152, 160));
+        p.setPen(AppStyle::color(AppStyle::Line));
         p.drawLine(componentRect(c).topRight(), componentRect(c).bottomRight());
     }
-    p.setPen(QPen(QColor(120, 140, 190), 1));
-    p.setBrush(QColor(120, 150, 220, 50));
+    QColor selection = AppStyle::color(AppStyle::Accent);
+    p.setPen(QPen(selection, 1));
+    selection.setAlpha(40);
+    p.setBrush(selection);
     p.drawRect(band.adjusted(1, 0, -2, 0));
 }
 

@@ -1,5 +1,7 @@
 #include "FBDialog.h"
 
+#include "AppStyle.h"
+
 #include "FBDialogPage.h"
 #include "FBDialogRules.h"
 #include "FBSpinner.h"
@@ -55,7 +57,7 @@ QPixmap closeImage()
     p.setPen(Qt::NoPen);
     p.setBrush(kBorderBlue);
     p.drawEllipse(QRectF(1, 1, 18, 18));
-    p.setPen(QPen(QColor(167, 184, 216), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(AppStyle::color(AppStyle::Caption), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(6.5, 6.5), QPointF(13.5, 13.5));
     p.drawLine(QPointF(13.5, 6.5), QPointF(6.5, 13.5));
     return pm;
@@ -162,7 +164,7 @@ void FBDialog::show()
         m_background = new QWidget(m_window);
         m_background->setObjectName(QStringLiteral("FBDialogBackground"));
         m_background->setAttribute(Qt::WA_StyledBackground);
-        m_background->setStyleSheet(QStringLiteral("#FBDialogBackground { background: rgba(0, 0, 0, 90); }"));
+        m_background->setStyleSheet(QStringLiteral("#FBDialogBackground { background: %1; }").arg(AppStyle::css(AppStyle::ScrimLight)));
         m_background->setGeometry(m_window->rect());
         m_background->show();
         setParent(m_window);

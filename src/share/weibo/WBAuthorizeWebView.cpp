@@ -1,7 +1,10 @@
 #include "WBAuthorizeWebView.h"
 
+#include "AppStyle.h"
+
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "ScreenArea.h"
 #include "WBPanelGeometry.h"
 
 #include <QApplication>
@@ -35,15 +38,7 @@ private:
 
 WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
 {
-    QWidget *anchor = root ? root->window() : QApplication::activeWindow();
-    if (!anchor) {
-        const auto tops = QApplication::topLevelWidgets();
-        for (QWidget *w : tops)
-            if (w->isVisible()) {
-                anchor = w;
-                break;
-            }
-    }
+    QWidget *anchor = root ? ScreenArea::of(root) : ScreenArea::ofApp();
     m_window = anchor;
     if (anchor) {
         setParent(anchor);
@@ -56,12 +51,13 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
     m_panelView = new QWidget(m_wholeView);
     m_panelView->setObjectName(QStringLiteral("wbAuthorizePanel"));
     m_panelView->setAttribute(Qt::WA_StyledBackground);
-    m_panelView->setStyleSheet(QStringLiteral("#wbAuthorizePanel { background: rgba(0, 0, 0, 140); border-radius: 10px; }"));
+    m_panelView->setStyleSheet(QStringLiteral("#wbAuthorizePanel { background: %1; border-radius: 10px; }").arg(AppStyle::css(AppStyle::Scrim)));
     m_containerView = new QWidget(m_panelView);
     m_containerView->setObjectName(QStringLiteral("wbAuthorizeContainer"));
     m_containerView->setAttribute(Qt::WA_StyledBackground);
-    m_containerView->setStyleSheet(QStringLiteral("#wbAuthorizeContainer { background: white;"
-                                                  " border: 1px solid rgba(0, 0, 0, 178); }"));
+    // The sign-in page is the service's own light page.
+    m_containerView->setStyleSheet(QStringLiteral("#wbAuthorizeContainer { background: %1; border: 1px solid %2; }")
+                                       .arg(AppStyle::css(AppStyle::White), AppStyle::css(AppStyle::Frame)));
 
     // No disk cache and no stored cookies: nothing of the login outlives the panel.
     m_profile = new QWebEngineProfile(this);
@@ -86,13 +82,13 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
     m_toolbar = new QWidget(m_wholeView);
     m_toolbar->setObjectName(QStringLiteral("wbAuthorizeToolbar"));
     m_toolbar->setAttribute(Qt::WA_StyledBackground);
-    m_toolbar->setStyleSheet(QStringLiteral("#wbAuthorizeToolbar { background: black; }"));
+    m_toolbar->setStyleSheet(QStringLiteral("#wbAuthorizeToolbar { background: %1; }").arg(AppStyle::css(AppStyle::Bar)));
     m_cancelButton = new QPushButton(I18NDriver::defaultDriver().getString(QStringLiteral("Cancel_Title")), m_toolbar);
     m_cancelButton->setObjectName(QStringLiteral("wbAuthorizeCancel"));
     m_cancelButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: #3a3a3c; border: 1px solid #5a5a5e; border-radius: 5px;"
+        "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 5px;"
         " font-size: 13px; font-weight: bold; padding: 0 10px; }"
-        "QPushButton:pressed { background: #1c1c1e; }"));
+        "QPushButton:pressed { background: %4; }").arg(AppStyle::css(AppStyle::Text), AppStyle::css(AppStyle::Raised), AppStyle::css(AppStyle::Frame), AppStyle::css(AppStyle::Pressed)));
     m_cancelButton->setGeometry(6, 7, 70, 30);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
 
@@ -226,5 +222,5 @@ void WBAuthorizeWebView::paintEvent(QPaintEvent *)
 {
     // The window behind stays visible but dimmed, as under any modal panel.
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 120));
+    p.fillRect(rect(), AppStyle::color(AppStyle::ScrimLight));
 }

@@ -1,5 +1,7 @@
 #include "WBLogInAlertView.h"
 
+#include "AppStyle.h"
+
 #include "I18NDriver.h"
 
 #include <QLabel>
@@ -20,8 +22,9 @@ QLineEdit *makeField(QWidget *parent, const QRect &frame)
     auto *field = new QLineEdit(parent);
     field->setGeometry(frame);
     field->setClearButtonEnabled(true);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #8e8e93;"
-                                        " border-radius: 6px; padding: 0 6px; font-size: 15px; }"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                                        " border-radius: 6px; padding: 0 6px; font-size: 15px; }")
+                             .arg(AppStyle::css(AppStyle::Field), AppStyle::css(AppStyle::Text), AppStyle::css(AppStyle::Frame)));
     return field;
 }
 
@@ -29,7 +32,7 @@ QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &frame)
 {
     auto *label = new QLabel(text, parent);
     label->setGeometry(frame);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 16px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 16px;").arg(AppStyle::css(AppStyle::Text)));
     return label;
 }
 
@@ -55,9 +58,8 @@ WBLogInAlertView::WBLogInAlertView(QWidget *parent) : QDialog(parent, Qt::Dialog
     m_passwordTextField->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhHiddenText);
 
     const QString buttonStyle = QStringLiteral(
-        "QPushButton { color: white; font-size: 16px; border: 1px solid rgba(255,255,255,90); border-radius: 7px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6d7b99, stop:1 #3c4a69); }"
-        "QPushButton:pressed { background: #2b3550; }");
+        "QPushButton { color: %1; font-size: 16px; border: 1px solid %2; border-radius: 7px; background: %3; }"
+        "QPushButton:pressed { background: %4; }").arg(AppStyle::css(AppStyle::Text), AppStyle::css(AppStyle::Frame), AppStyle::css(AppStyle::Pressed), AppStyle::css(AppStyle::Page));
     m_cancelButton = new QPushButton(L("取消"), this);
     m_cancelButton->setGeometry(12, kButtonTop, 125, 40);
     m_cancelButton->setStyleSheet(buttonStyle);
@@ -107,9 +109,9 @@ void WBLogInAlertView::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x2d, 0x3a, 0x5a, 240));
-    g.setColorAt(1, QColor(0x10, 0x18, 0x2e, 240));
+    g.setColorAt(0, AppStyle::color(AppStyle::Raised));
+    g.setColorAt(1, AppStyle::color(AppStyle::Row));
     p.fillPath(path, g);
-    p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+    p.setPen(QPen(AppStyle::color(AppStyle::Frame), 2));
     p.drawPath(path);
 }

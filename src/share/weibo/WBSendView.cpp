@@ -1,15 +1,17 @@
 #include "WBSendView.h"
 
+#include "AppStyle.h"
+
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "OnScreenKeyboard.h"
+#include "ScreenArea.h"
 #include "WBPanelGeometry.h"
 #include "WBTextCounter.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -34,8 +36,8 @@ QPixmap panelBackground(const QSize &size)
     QPainterPath path;
     path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 9, 9);
     QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(0xfa, 0xfa, 0xfa));
-    g.setColorAt(1, QColor(0xe4, 0xe6, 0xea));
+    g.setColorAt(0, AppStyle::color(AppStyle::Raised));
+    g.setColorAt(1, AppStyle::color(AppStyle::Row));
     p.fillPath(path, g);
     // The title bar.
     constexpr qreal barHeight = 47; // below the buttons, above the text in either orientation
@@ -43,12 +45,12 @@ QPixmap panelBackground(const QSize &size)
     bar.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, barHeight), 9, 9);
     bar.addRect(QRectF(0.5, 20, size.width() - 1, barHeight - 20));
     QLinearGradient gb(0, 0, 0, barHeight);
-    gb.setColorAt(0, QColor(0xf4, 0xf5, 0xf7));
-    gb.setColorAt(1, QColor(0xd9, 0xdc, 0xe1));
+    gb.setColorAt(0, AppStyle::color(AppStyle::Bar));
+    gb.setColorAt(1, AppStyle::color(AppStyle::Bar));
     p.fillPath(bar.simplified(), gb);
-    p.setPen(QColor(0xb8, 0xbc, 0xc4));
+    p.setPen(AppStyle::color(AppStyle::Line));
     p.drawLine(QPointF(1, barHeight + 0.5), QPointF(size.width() - 1, barHeight + 0.5));
-    p.setPen(QPen(QColor(0x9a, 0x9e, 0xa6), 1));
+    p.setPen(QPen(AppStyle::color(AppStyle::Frame), 1));
     p.drawPath(path);
     return pm;
 }
@@ -60,7 +62,7 @@ QIcon roundCross(const QColor &fill, const QColor &cross)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 4));
+    p.setPen(QPen(AppStyle::color(AppStyle::Raised), 4));
     p.setBrush(fill);
     p.drawEllipse(QRectF(8, 8, 44, 44));
     p.setPen(QPen(cross, 5, Qt::SolidLine, Qt::RoundCap));
@@ -72,24 +74,15 @@ QIcon roundCross(const QColor &fill, const QColor &cross)
 // "btn.png".
 QString buttonStyle(bool enabled)
 {
-    return QStringLiteral("QPushButton { color: %1; font-size: 13px; font-weight: bold; border: 1px solid #7d838c;"
-                          " border-radius: 5px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                          " stop:0 #8a919c, stop:1 #5b626d); }"
-                          "QPushButton:pressed { background: #4a5059; }")
-        .arg(enabled ? QStringLiteral("white") : QStringLiteral("#b8bcc2"));
+    return QStringLiteral("QPushButton { color: %1; font-size: 13px; font-weight: bold; border: 1px solid %2;"
+                          " border-radius: 5px; background: %3; }"
+                          "QPushButton:pressed { background: %4; }")
+        .arg(enabled ? AppStyle::css(AppStyle::OnAccent) : AppStyle::css(AppStyle::Disabled), AppStyle::css(AppStyle::Frame), enabled ? AppStyle::css(AppStyle::Accent) : AppStyle::css(AppStyle::Pressed), AppStyle::css(AppStyle::AccentPressed));
 }
 
 QWidget *windowFor(QWidget *window)
 {
-    if (window)
-        return window->window();
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops)
-        if (w->isVisible())
-            return w;
-    return nullptr;
+    return window ? ScreenArea::of(window) : ScreenArea::ofApp();
 }
 
 } // namespace
@@ -105,8 +98,8 @@ WBSendView::WBSendView(const QString &appKey, const QString &appSecret, const QS
     QWidget::hide();
     buildViews();
     textViewDidChange();
-    connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, this, [this] {
-        if (QGuiApplication::inputMethod()->isVisible())
+    connect(&OnScreenKeyboard::instance(), &OnScreenKeyboard::visibleChanged, this, [this](bool visible) {
+        if (visible)
             keyboardWillShow();
         else
             keyboardWillHide();
@@ -138,9 +131,9 @@ void WBSendView::buildViews()
 
     m_titleLabel = new QLabel(L("微博"), m_panelView);
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: black; font-size: 19px; background: transparent;"));
+    m_titleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 19px; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     auto *shadow = new QGraphicsDropShadowEffect(m_titleLabel);
-    shadow->setColor(Qt::white);
+    shadow->setColor(AppStyle::color(AppStyle::Page));
     shadow->setOffset(0, 1);
     shadow->setBlurRadius(0);
     m_titleLabel->setGraphicsEffect(shadow);
@@ -152,7 +145,7 @@ void WBSendView::buildViews()
     m_contentTextView = new QTextEdit(m_panelView);
     m_contentTextView->setAcceptRichText(false);
     m_contentTextView->setFrameShape(QFrame::NoFrame);
-    m_contentTextView->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: black; font-size: 16px; }"));
+    m_contentTextView->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; font-size: 16px; }").arg(AppStyle::css(AppStyle::Text)));
     m_contentTextView->setPlainText(m_contentText);
     connect(m_contentTextView, &QTextEdit::textChanged, this, [this] { textViewDidChange(); });
 
@@ -160,7 +153,7 @@ void WBSendView::buildViews()
     m_wordCountLabel->setAlignment(Qt::AlignCenter);
 
     m_clearTextButton = new QPushButton(m_panelView);
-    m_clearTextButton->setIcon(roundCross(QColor(0x9a, 0x9e, 0xa6), Qt::white));
+    m_clearTextButton->setIcon(roundCross(AppStyle::color(AppStyle::Muted), AppStyle::color(AppStyle::Page)));
     m_clearTextButton->setIconSize(QSize(22, 22));
     m_clearTextButton->setFlat(true);
     m_clearTextButton->setFocusPolicy(Qt::NoFocus);
@@ -173,15 +166,15 @@ void WBSendView::buildViews()
         m_contentImageView = new QLabel(m_panelView);
         m_contentImageView->setPixmap(QPixmap::fromImage(
             m_contentImage.scaled(size - QSize(10, 10), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-        m_contentImageView->setStyleSheet(QStringLiteral("QLabel { border: 5px solid white; background: white; }"));
+        m_contentImageView->setStyleSheet(QStringLiteral("QLabel { border: 5px solid %1; background: %1; }").arg(AppStyle::css(AppStyle::White)));
         m_contentImageView->resize(size);
         auto *imageShadow = new QGraphicsDropShadowEffect(m_contentImageView);
-        imageShadow->setColor(QColor(0, 0, 0, 128));
+        imageShadow->setColor(AppStyle::color(AppStyle::Scrim));
         imageShadow->setOffset(0, 0);
         imageShadow->setBlurRadius(6);
         m_contentImageView->setGraphicsEffect(imageShadow);
         m_clearImageButton = new QPushButton(m_panelView);
-        m_clearImageButton->setIcon(roundCross(Qt::black, Qt::white));
+        m_clearImageButton->setIcon(roundCross(AppStyle::color(AppStyle::Page), AppStyle::color(AppStyle::Text)));
         m_clearImageButton->setIconSize(QSize(20, 20));
         m_clearImageButton->setFlat(true);
         m_clearImageButton->setFocusPolicy(Qt::NoFocus);
@@ -291,7 +284,7 @@ void WBSendView::textViewDidChange()
     m_wordCountLabel->setText(QString::number(left));
     const bool ok = left >= 0;
     m_wordCountLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 16px;")
-                                        .arg(ok ? QStringLiteral("#555555") : QStringLiteral("red")));
+                                        .arg(ok ? AppStyle::css(AppStyle::Caption) : AppStyle::css(AppStyle::Danger)));
     m_sendButton->setEnabled(ok);
     m_sendButton->setStyleSheet(buttonStyle(ok));
 }
@@ -349,5 +342,5 @@ void WBSendView::paintEvent(QPaintEvent *)
     if (!m_backdrop)
         return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 153));
+    p.fillRect(rect(), AppStyle::color(AppStyle::Scrim));
 }

@@ -1,3 +1,4 @@
+#include "AppStyle.h"
 #include "WBAuthorizeWebView.h"
 #include "WBLogInAlertView.h"
 #include "WBPanelGeometry.h"
@@ -138,7 +139,7 @@ TEST_F(WBSendViewTest, TheCountDecidesWhetherSendWorks)
     EXPECT_TRUE(view->sendButton()->isEnabled());
     type(QString(281, QLatin1Char('a')));
     EXPECT_EQ(view->wordCountLabel()->text(), QStringLiteral("-1"));
-    EXPECT_TRUE(view->wordCountLabel()->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_TRUE(view->wordCountLabel()->styleSheet().contains(AppStyle::css(AppStyle::Danger)));
     EXPECT_FALSE(view->sendButton()->isEnabled());
     QTest::mouseClick(view->clearTextButton(), Qt::LeftButton);
     EXPECT_TRUE(view->contentTextView()->toPlainText().isEmpty());
