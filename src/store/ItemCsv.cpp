@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
-Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv")
+Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv", QtInfoMsg)
 
 void ItemCsv::writeReadings(CsvWriter &out, const std::vector<ZOVAHistoryDetailModel> &readings,
                             const StoredTimeText *times)
