@@ -1,6 +1,7 @@
 #include "HistoryTestSupport.h"
 #include "CompareChartView.h"
 #include "HistoryListModel.h"
+#include "HistoryRowDelegate.h"
 #include "ImageButton.h"
 #include "ScreenHost.h"
 #include "RowDeleteActions.h"
@@ -262,4 +263,24 @@ TEST_F(HistoryScreenTest, RowsDeleteBySwipeContextMenuAndDeleteKey)
     QCoreApplication::sendEvent(vp, &nowhere);
     EXPECT_EQ(names(list), expected);
     RowDeleteActions::setMenuRunner({});
+}
+
+// Names of up to 8 characters, wide Latin or Chinese, fit whole beside the count, which
+// stays clear of the delete button.
+TEST_F(HistoryScreenTest, EightCharacterNamesFitTheirRow)
+{
+    auto *list = open();
+    const QFont base = list->historyTableView()->font();
+    const QString names[] = {QStringLiteral("WWWWWWWW"), QStringLiteral("Feeder12"), QStringLiteral("泵站温度监测记录"),
+                             QStringLiteral("MMMMMMMM")};
+    for (bool compare : {false, true}) {
+        const QRect name = HistoryRowDelegate::nameRect(compare);
+        EXPECT_LE(name.right() + 5 + 53, HistoryRowDelegate::deleteRect(compare).left());
+        for (const QString &n : names) {
+            SCOPED_TRACE(n.toStdString());
+            const QFont f = HistoryRowDelegate::nameFont(base, n, compare);
+            EXPECT_LE(QFontMetrics(f).horizontalAdvance(n), name.width());
+            EXPECT_GE(f.pixelSize(), 13);
+        }
+    }
 }
