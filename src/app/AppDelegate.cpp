@@ -206,22 +206,24 @@ HostedScreen *AppDelegate::createRootScreen()
 
 void AppDelegate::buildMenus()
 {
+    // The desktop's own menus follow the language of every other text.
+    const auto tr = [](const char *key) { return I18NDriver::defaultDriver().getString(QString::fromLatin1(key)); };
     QMenuBar *bar = m_window->menuBar();
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
-    QAction *rotation = view->addAction(QStringLiteral("&Rotate"), this, [this] { rotate(); });
+    QMenu *view = bar->addMenu(tr("Menu_View"));
+    QAction *rotation = view->addAction(tr("Menu_Rotate"), this, [this] { rotate(); });
     rotation->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 #ifndef ZOVA_HAVE_LIVE_SCREEN
     rotation->setEnabled(false);
 #endif
-    QMenu *developer = bar->addMenu(QStringLiteral("&Developer"));
-    QAction *linkTest = developer->addAction(QStringLiteral("&Link test"), this, [this] { showLinkTest(); });
+    QMenu *developer = bar->addMenu(tr("Menu_Developer"));
+    QAction *linkTest = developer->addAction(tr("Menu_Link_Test"), this, [this] { showLinkTest(); });
     linkTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    developer->addAction(QStringLiteral("&Picker test"), this, [this] { showPickerTest(); });
-    developer->addAction(QStringLiteral("&Chart gallery"), this, [this] { showChartGallery(); });
-    developer->addAction(QStringLiteral("&Stand-alone alarm editor"), this, [this] { showStandaloneAlarmEditor(m_host.data()); });
-    developer->addAction(QStringLiteral("&Intro video"), this, [this] { showIntroVideo(m_host.data()); });
+    developer->addAction(tr("Menu_Picker_Test"), this, [this] { showPickerTest(); });
+    developer->addAction(tr("Menu_Chart_Gallery"), this, [this] { showChartGallery(); });
+    developer->addAction(tr("Menu_Alarm_Editor"), this, [this] { showStandaloneAlarmEditor(m_host.data()); });
+    developer->addAction(tr("Menu_Intro_Video"), this, [this] { showIntroVideo(m_host.data()); });
 #ifdef ZOVA_HAVE_LIVE_SCREEN
-    developer->addAction(QStringLiteral("&Weibo panel"), this, [this] { showWeiboPanelDemo(m_window); });
+    developer->addAction(tr("Menu_Weibo_Panel"), this, [this] { showWeiboPanelDemo(m_window); });
 #endif
 }
 

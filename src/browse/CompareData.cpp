@@ -4,7 +4,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcCompare, "zova.browse.compare")
+Q_LOGGING_CATEGORY(lcCompare, "zova.browse.compare", QtInfoMsg)
 
 namespace {
 const QString kFahrenheit = QStringLiteral("\u00B0F");

@@ -12,10 +12,11 @@
 #include "ZOVARootController.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcExport, "zova.browse.export")
+Q_LOGGING_CATEGORY(lcExport, "zova.browse.export", QtInfoMsg)
 
 namespace {
 CsvExportFlow::MailPresenter &presenter()
@@ -39,7 +40,8 @@ QString CsvExportFlow::pathFor(const std::optional<QString> &baseName)
 
 QString CsvExportFlow::attachmentNameFor(const std::optional<QString> &baseName)
 {
-    return baseName.value_or(QStringLiteral("(null)")) + QStringLiteral(".csv");
+    const QString name = baseName.value_or(QString());
+    return (name.isEmpty() ? QStringLiteral("(null)") : name) + QStringLiteral(".csv");
 }
 
 QByteArray CsvExportFlow::pngOf(const QImage &image)
@@ -95,8 +97,9 @@ void CsvExportFlow::written(QWidget *screen, bool ok, bool mail, const MailDraft
     }
     if (mail)
         openMail(screen, draft, sentTitle, sentMessage);
-    else
-        Alert::alert(QString(), localized("Success_Title"), localized("Ok_Title"));
+    else // the documents folder is a hidden path: name the file itself
+        Alert::alert(QString(), localized("Success_Title") + QLatin1Char('\n') + QDir::toNativeSeparators(draft.csvPath),
+                     localized("Ok_Title"));
 }
 
 bool CsvExportFlow::writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,

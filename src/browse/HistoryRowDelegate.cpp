@@ -27,6 +27,16 @@ QRect HistoryRowDelegate::deleteRect(bool compareLayout)
     return compareLayout ? QRect(289, 17, 44, 42) : QRect(272, 17, 44, 42);
 }
 
+QRect HistoryRowDelegate::nameRect(bool compareLayout)
+{
+    return QRect(compareLayout ? 72 : 55, 11, 145, 24);
+}
+
+QFont HistoryRowDelegate::nameFont(const QFont &base, const QString &name, bool compareLayout)
+{
+    return fitted(base, name, 20, 13, nameRect(compareLayout).width());
+}
+
 QString HistoryRowDelegate::backgroundFor(int row, int32_t id) const
 {
     if (m_state->reveal().isRevealed(row + 100))
@@ -58,7 +68,8 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const int dx = m_state->isCompareStatus() ? 17 : 0;
     const QColor darkGray(64, 64, 64);
 
-    // The record type shrinks to fit its 34-point button, the name its 75-point label.
+    // The record type shrinks to fit its 34-point button. The name takes the room up to the
+    // delete button, with the count after it: an 8-character name fits whole.
     const QString type = index.data(HistoryListModel::TypeRole).toString();
     const QRect typeRect(14 + dx, 6, 34, 64);
     p->setFont(fitted(option.font, type, 16, 8, typeRect.width() - 2));
@@ -66,8 +77,8 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->drawText(typeRect, Qt::AlignCenter, type);
 
     const QString name = index.data(HistoryListModel::NameRole).toString();
-    const QRect nameRect(55 + dx, 11, 75, 24);
-    const QFont nameFont = fitted(option.font, name, 20, 13, nameRect.width());
+    const QRect nameRect = HistoryRowDelegate::nameRect(m_state->isCompareStatus());
+    const QFont nameFont = HistoryRowDelegate::nameFont(option.font, name, m_state->isCompareStatus());
     p->setFont(nameFont);
     p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameRect.width()));
@@ -75,7 +86,7 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     QFont smallFont = option.font;
     smallFont.setPixelSize(14);
     p->setFont(smallFont);
-    p->drawText(QRect(138 + dx, 14, 53, 18), Qt::AlignCenter, index.data(HistoryListModel::CountRole).toString());
+    p->drawText(QRect(nameRect.right() + 5, 14, 53, 18), Qt::AlignCenter, index.data(HistoryListModel::CountRole).toString());
     p->setPen(QColor(150, 150, 150));
     p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(HistoryListModel::DateRole).toString());

@@ -12,10 +12,12 @@
 #include "ZOVAEngineerAddController.h"
 #include "ZOVAEngineerDetailContoller.h"
 #include "ZOVAEngineerRowList.h"
+#include "RowDeleteActions.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 
 #include <QLabel>
+#include <QPointer>
 
 ZOVAEngineerController::ZOVAEngineerController(QWidget *parent)
     : ZOVARootController(QStringLiteral("ZOVAEngineerController"), parent)
@@ -125,6 +127,10 @@ void ZOVAEngineerController::reloadRows()
         connect(cell, &ZOVAEngineerTableViewCell::tapped, this, [this, row] { tableViewDidSelectRow(row); });
         connect(cell, &ZOVAEngineerTableViewCell::thumbnailTapped, this, [this, row] { cellImageButtonAction(row); });
         connect(cell, &ZOVAEngineerTableViewCell::deleteTapped, this, [this, row] { delButtonAction(row); });
+        RowDeleteActions::forRow(cell, row, [self = QPointer(this)](int r) {
+            if (self)
+                self->deleteProject(r);
+        });
     });
     for (int row = 0; row < n; ++row)
         fillRow(row);
@@ -155,7 +161,13 @@ void ZOVAEngineerController::swipGesture(int row)
 
 void ZOVAEngineerController::delButtonAction(int row)
 {
-    if (row < 0 || row >= int(m_engineerArray.size()) || !m_reveal.isRevealed(row + 100))
+    if (row >= 0 && m_reveal.isRevealed(row + 100))
+        deleteProject(row);
+}
+
+void ZOVAEngineerController::deleteProject(int row)
+{
+    if (row < 0 || row >= int(m_engineerArray.size()))
         return;
     const int32_t id = m_engineerArray[row].engineerID;
     ZOVADBManager &store = ZOVADBManager::defaultManager();

@@ -33,6 +33,8 @@ public:
     // What the person can do (also driven by tests).
     void swipGesture(int row);
     void delButtonAction(int row);
+    // Deletes a project, its records and their readings (the delete button, context menu or key).
+    void deleteProject(int row);
     void tableViewDidSelectRow(int row);
     void cellImageButtonAction(int row);
     void alertViewBtnAction();

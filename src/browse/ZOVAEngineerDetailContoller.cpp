@@ -24,6 +24,7 @@
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAEngineerRecordPanel.h"
 #include "ZOVAEngineerRowList.h"
+#include "RowDeleteActions.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 #include "ZOVATabBarController.h"
@@ -49,39 +50,6 @@ QLabel *makeLabel(QWidget *parent, const QRect &frame, int pixelSize, const QStr
     return l;
 }
 
-// A record row: the Delete key or its context menu asks for a delete.
-class RecordRowKeys : public QObject
-{
-public:
-    RecordRowKeys(ZOVAEngineerTableViewCell *cell, std::function<void()> remove)
-        : QObject(cell), m_remove(std::move(remove))
-    {
-        cell->setFocusPolicy(Qt::TabFocus);
-        cell->setContextMenuPolicy(Qt::CustomContextMenu);
-        cell->installEventFilter(this);
-        QObject::connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint &at) {
-            QMenu menu(cell);
-            menu.addAction(localized("Delete_Title"), this, [this] { m_remove(); });
-            menu.exec(cell->mapToGlobal(at));
-        });
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-                m_remove();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_remove;
-};
 } // namespace
 
 ZOVAEngineerDetailContoller::ZOVAEngineerDetailContoller(QWidget *parent)
@@ -156,7 +124,7 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
         I18NDriver::defaultDriver().getImage(QStringLiteral("Project_Add_Button"))));
     connect(m_addRecordButton, &ImageButton::clicked, this, [this] { addEngineerRecBtnAction(); });
 
-    m_recordTableView = new ZOVAEngineerRowList(false, this);
+    m_recordTableView = new ZOVAEngineerRowList(true, this);
     m_recordTableView->setObjectName(QStringLiteral("recordTableView"));
     m_emptyLabel = makeLabel(this, {}, 13, QStringLiteral("#7d8b9a"));
     m_emptyLabel->setText(localized("Project_Records_Empty_Msg"));
@@ -241,9 +209,14 @@ void ZOVAEngineerDetailContoller::reloadRows()
     m_recordTableView->setRowCount(n, [this](ZOVAEngineerTableViewCell *cell, int row) {
         connect(cell, &ZOVAEngineerTableViewCell::tapped, this, [this, row] { tableViewDidSelectRow(row); });
         connect(cell, &ZOVAEngineerTableViewCell::thumbnailTapped, this, [this, row] { cellImageButtonAction(row); });
-        new RecordRowKeys(cell, [self = QPointer(this), row] {
+        connect(cell, &ZOVAEngineerTableViewCell::swiped, this, [this, row] { swipGesture(row); });
+        connect(cell, &ZOVAEngineerTableViewCell::deleteTapped, this, [this, row] {
+            if (m_reveal.isRevealed(row + 100))
+                deleteRecord(row);
+        });
+        RowDeleteActions::forRow(cell, row, [self = QPointer(this)](int r) {
             if (self)
-                self->deleteRecord(row);
+                self->deleteRecord(r);
         });
     });
     for (int row = 0; row < n; ++row)
@@ -261,6 +234,7 @@ void ZOVAEngineerDetailContoller::fillRow(int row)
     cell->engineerRecordNumLabel->setText(
         ProjectRules::countText(localized("Record_Title"), ProjectRules::countOf(r.engineerRecordCount)));
     cell->setThumbnail(m_photos->photo(r.engineerRecordPicture, QStringLiteral("Engineer_Bg3_none")));
+    cell->setRevealed(m_reveal.isRevealed(row + 100));
     cell->setStyleSheet(QStringLiteral("ZOVAEngineerTableViewCell { border-bottom: 1px solid #2c3846; }"));
     cell->engineerNameLabel->setStyleSheet(QStringLiteral("color: #e8edf2; background: transparent;"));
 }
@@ -270,9 +244,18 @@ void ZOVAEngineerDetailContoller::backToPrevious()
     popViewController();
 }
 
-void ZOVAEngineerDetailContoller::tableViewDidSelectRow(int row)
+void ZOVAEngineerDetailContoller::swipGesture(int row)
 {
     if (row < 0 || row >= int(records().size()))
+        return;
+    m_reveal.swipe(row + 100);
+    for (int r = 0; r < m_recordTableView->rowCount(); ++r)
+        cellAt(r)->setRevealed(m_reveal.isRevealed(r + 100));
+}
+
+void ZOVAEngineerDetailContoller::tableViewDidSelectRow(int row)
+{
+    if (m_reveal.isDelCellStatus() || row < 0 || row >= int(records().size()))
         return;
     pushScreen(new ZOVAEngineerDetailDataController(records()[row]));
 }
@@ -286,6 +269,7 @@ void ZOVAEngineerDetailContoller::deleteRecord(int row)
     if (!store.delHistoryDetailByEngineerIDAndEngineerRecID(m_engineerModel.engineerID, r.engineerRecordID)
         || !store.delEngineerRecordWithEngineerRecordID(r.engineerRecordID))
         qWarning("Projects: the record %d could not be deleted", r.engineerRecordID);
+    m_reveal.reset();
     getDataFromDataBase();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RevealState.h"
 #include "StoredTimeText.h"
 #include "ZOVAEngineerModel.h"
 #include "ZOVAEngineerRecordModel.h"
@@ -50,6 +51,9 @@ public:
     // Export sheet position 0 mail, 1 to Documents; the cancel position does nothing.
     void exportChoice(int index);
     void deleteRecord(int row);
+    // A swipe on a record row shows or hides its delete button.
+    void swipGesture(int row);
+    const RevealState &reveal() const { return m_reveal; }
     void tableViewDidSelectRow(int row);
     void zoomEngineerBtnAction();
     void cellImageButtonAction(int row);
@@ -110,4 +114,5 @@ private:
     ProjectPhotos *m_photos = nullptr;
     QPointer<ZOVAEngineerRecordPanel> m_panel;
     int m_pending = 0;
+    RevealState m_reveal;
 };

@@ -8,6 +8,7 @@
 #include "HistoryRowDelegate.h"
 #include "LiveSupport.h"
 #include "PresentationTest.h"
+#include "RowDeleteActions.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryCompareControllerViewController.h"
@@ -83,6 +84,9 @@ void ZOVAHistoryController::viewDidLoad()
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setStyleSheet(QStringLiteral("QListView { background: #141a22; }") + slimScrollBars());
     m_table->viewport()->installEventFilter(this);
+    new RowDeleteActions(
+        m_table, [this](const QPoint &at) { return m_table->indexAt(at).row(); },
+        [this] { return m_table->currentIndex().row(); }, [this](int row) { deleteRow(row); });
 
     m_dataLoadingView = new BusyOverlay(this);
     layoutViews();
@@ -256,8 +260,14 @@ void ZOVAHistoryController::swipGesture(int row)
 
 void ZOVAHistoryController::delButtonAction(int row)
 {
+    if (row >= 0 && m_state.reveal().isRevealed(row + 100))
+        deleteRow(row);
+}
+
+void ZOVAHistoryController::deleteRow(int row)
+{
     const ZOVAHistoryModel *m = m_model->headerAt(row);
-    if (!m || !m_state.reveal().isRevealed(row + 100))
+    if (!m)
         return;
     const int32_t id = m->historyRecordID;
     m_state.deleted(id);

@@ -39,6 +39,8 @@ public:
     void backToMainView();
     void swipGesture(int row);
     void delButtonAction(int row);
+    // Deletes a recording and its readings (the delete button, context menu or key).
+    void deleteRow(int row);
     void tableViewDidSelectRow(int row);
 
     const HistoryListState &state() const { return m_state; }

@@ -9,6 +9,7 @@
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "ShareFlow.h"
+#include "ShrinkToFitDelegate.h"
 #include "StoredTimeText.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
@@ -20,7 +21,6 @@
 #include <QTableView>
 
 namespace {
-constexpr int kHeaderHeight = 160;
 constexpr int kColumnTitleHeight = 24;
 constexpr int kToolBarHeight = 44;
 constexpr int kChartTop = 20;
@@ -31,10 +31,16 @@ struct Column
     int x, w;
     Qt::Alignment align;
 };
+// The titles over the table's columns; the Name column is the widest, names being the longest texts.
 const Column kColumns[ReadingsTableModel::ColumnCount] = {
-    {8, 24, Qt::AlignLeft}, {40, 48, Qt::AlignLeft}, {90, 41, Qt::AlignHCenter},
-    {141, 75, Qt::AlignHCenter}, {219, 62, Qt::AlignHCenter},
+    {6, 22, Qt::AlignLeft}, {32, 68, Qt::AlignLeft}, {102, 44, Qt::AlignHCenter},
+    {146, 70, Qt::AlignHCenter}, {216, 62, Qt::AlignHCenter},
 };
+const int kColumnWidths[ReadingsTableModel::ColumnCount] = {28, 74, 44, 70, 84};
+// Header rows of 24 points, the last (the recording's span) two lines high.
+constexpr int kHeaderContentHeight = 200;
+constexpr int kShortHeaderHeight = 148;   // six whole rows; the rest scrolls
+constexpr int kTableRowHeight = 36;
 
 QString nibFor(ViewerSubject::Profile profile)
 {
@@ -110,8 +116,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_headerContent = new QWidget;
     m_headerContent->setObjectName(QStringLiteral("headerContent"));
     const bool recording = m_subject.profile == ViewerSubject::Recording;
-    const bool tall = !window() || window()->height() >= 568 || height() >= 568;
-    m_headerContent->resize(320, recording && tall ? 250 : 200);
+    m_headerContent->resize(320, kHeaderContentHeight);
     m_detailScrollView->setWidget(m_headerContent);
 
     const QColor titleColor(165, 180, 196), valueColor(232, 237, 242);
@@ -166,13 +171,13 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(36);
+    m_table->verticalHeader()->setDefaultSectionSize(kTableRowHeight);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setMinimumSectionSize(1);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {34, 50, 52, 78, 86};
     for (int c = 0; c < ReadingsTableModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
+        m_table->setColumnWidth(c, kColumnWidths[c]);
+    m_table->setItemDelegateForColumn(ReadingsTableModel::Name, new ShrinkToFitDelegate(7, m_table));
     m_table->setShowGrid(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
@@ -323,8 +328,12 @@ void ZOVAHistoryDetailController::layoutViews()
         return;
     navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
     int y = ZOVANavigationBar::Height;
-    m_detailScrollView->setGeometry(0, y, width(), kHeaderHeight);
-    y += kHeaderHeight;
+    // The whole header where the table still keeps four rows; otherwise whole rows only,
+    // never one cut in half.
+    const int room = height() - kToolBarHeight - y - kColumnTitleHeight - kHeaderContentHeight;
+    const int headerHeight = room >= 4 * kTableRowHeight ? kHeaderContentHeight : kShortHeaderHeight;
+    m_detailScrollView->setGeometry(0, y, width(), headerHeight);
+    y += headerHeight;
     m_columnTitles->setGeometry(0, y, width(), kColumnTitleHeight);
     const int bottom = height() - kToolBarHeight;
     m_gridDataView->setGeometry(0, y + kColumnTitleHeight, width(), qMax(0, bottom - y - kColumnTitleHeight));

@@ -11,6 +11,7 @@
 #include "Logging.h"
 #include "MainScreen.h"
 #include "NotificationNames.h"
+#include "RecordingSession.h"
 #include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
 #include "ZOVAMainGraphView.h"
@@ -264,6 +265,7 @@ void MainViewController::buildRecordBar()
     _editNameConfirmBtn->setTitle(QStringLiteral("OK"));
     connect(_editNameConfirmBtn, &QAbstractButton::clicked, this, [this] { editKeyboardOKBtnAction(); });
     connect(_modifyNameButton, &QAbstractButton::clicked, this, [this] { modifyNameBtnAction(); });
+    connect(_editKeyboardTextField, &QLineEdit::returnPressed, this, [this] { renameFieldShouldReturn(); });
     _editKeyboardView->hide();
 }
 
@@ -906,6 +908,8 @@ void MainViewController::_220warningButtonAction()
 void MainViewController::editKeyboardOKBtnAction()
 {
     const QString text = _editKeyboardTextField->text();
+    // The session counts readings as they come; the screen's copy follows only state changes.
+    currentRecordID = m_recording->currentRecordID();
     m_renamer.setModifyTag(modifyTag);
     const PointRenamer::Outcome out =
         m_renamer.confirm(text, detailDataArray, currentRecordID, isRecording, !renamePopView.isNull());
@@ -920,8 +924,16 @@ void MainViewController::editKeyboardOKBtnAction()
     _editKeyboardTextField->clear();
 }
 
+void MainViewController::renameFieldShouldReturn()
+{
+    // Return gives up the keyboard and removes the bar without renaming; OK renames.
+    _editKeyboardTextField->clearFocus();
+    _editKeyboardView->hide();
+}
+
 void MainViewController::modifyNameBtnAction()
 {
+    currentRecordID = m_recording->currentRecordID();
     const bool opens = m_renamer.start(currentRecordID, isRecording);
     modifyTag = m_renamer.modifyTag();
     if (!opens)

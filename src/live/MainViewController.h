@@ -148,6 +148,7 @@ public:
     void addViewSaveButtonAction();
     void recordUpAction();
     void modifyNameBtnAction();
+    void renameFieldShouldReturn();
     // Places the add-record dialog for an orientation text ("Interface_Landscape" or portrait).
     void modifySaveView(const QString &orientation);
     // The recording's rules (made on first use).

@@ -92,9 +92,7 @@ bool MainViewController::shouldAutorotateToInterfaceOrientation(int orientation)
     const bool supported = orientation == 1 || isLandscapeOrientation(orientation);
     _graphPopView->hide();
     // The older path ends an open rename edit first.
-    if (_editKeyboardTextField->hasFocus())
-        _editKeyboardTextField->clearFocus();
-    _editKeyboardView->hide();
+    renameFieldShouldReturn();
     if (supported)
         layoutForOrientation(orientation, true);
     return supported;

@@ -12,7 +12,7 @@ class ScreenFactories
 public:
     // Tab indexes of the tab container.
     enum Tab { HistoryTab = 0, ProjectsTab = 1, ToolsTab = 2, MoreTab = 3, TabCount = 4 };
-    // `tall` is the 568-point screen (the Parts' "568h" interface files).
+    // `tall` asks for the 568-point layout rather than the 480-point one.
     using Factory = std::function<HostedScreen *(bool tall)>;
 
     static void setTabRoot(int tab, Factory factory);

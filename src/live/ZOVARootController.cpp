@@ -136,9 +136,9 @@ float ZOVARootController::findMinIgnoreOL(const QList<float> &ascending)
 
 QString ZOVARootController::csvFileNameFor(const QString &name)
 {
-    if (name.isEmpty())
-        return {};
-    QString base = name;
+    // A recording without a name is still exported, under the text shown for a missing
+    // name, rather than as a hidden ".csv" or not at all.
+    QString base = name.isEmpty() ? QStringLiteral("(null)") : name;
     for (QChar &c : base) {
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'_';

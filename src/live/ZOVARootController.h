@@ -55,7 +55,7 @@ public:
     // cannot leave Documents: "/", NUL and control characters become "_", and so does a
     // leading ".". Returns whether every byte was written.
     bool writeFile(const QString &text, const QString &name);
-    // The file name writeFile uses for a base name; empty when none can be made.
+    // The file name writeFile uses for a base name; an empty name gives "(null).csv".
     static QString csvFileNameFor(const QString &name);
 
     // One cloud backup pass, on the caller's thread (nothing while the switch "iCouldOn" is off).

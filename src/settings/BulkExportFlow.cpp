@@ -179,7 +179,11 @@ void BulkExportFlow::deliverLocal(const std::shared_ptr<Job> &job)
         exportFailed();
         return;
     }
-    Alert::alert(QString(), tr18("Success_Title"), tr18("Ok_Title"));
+    // The documents folder is a hidden path: name the files themselves.
+    Alert::alert(QString(),
+                 tr18("Success_Title") + QLatin1Char('\n') + QDir::toNativeSeparators(historyFilePath()) +
+                     QLatin1Char('\n') + QDir::toNativeSeparators(projectFilePath()),
+                 tr18("Ok_Title"));
 }
 
 void BulkExportFlow::deliverMail(const std::shared_ptr<Job> &job)

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv")
+Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv", QtInfoMsg)
 
 namespace {
 

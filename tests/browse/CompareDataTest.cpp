@@ -121,3 +121,17 @@ TEST(CompareDataTest, PaletteLegendAndFactors)
     for (const auto &[unit, factor] : factors)
         EXPECT_FLOAT_EQ(CompareData::unitChange(unit), factor) << unit.value_or("(absent)").toStdString();
 }
+
+// The console stays quiet by default: comparing prints no trace unless debug lines are asked for.
+TEST(CompareDataTest, TracesAreOffByDefault)
+{
+    static int debugLines = 0;
+    debugLines = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+        if (type == QtDebugMsg)
+            ++debugLines;
+    });
+    CompareData::prepare(make({{"mV", {500}}, {"V", {1}}}));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(debugLines, 0);
+}

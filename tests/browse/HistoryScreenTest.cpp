@@ -1,8 +1,10 @@
 #include "HistoryTestSupport.h"
 #include "CompareChartView.h"
 #include "HistoryListModel.h"
+#include "HistoryRowDelegate.h"
 #include "ImageButton.h"
 #include "ScreenHost.h"
+#include "RowDeleteActions.h"
 #include "ZOVAHistoryChangeColorView.h"
 #include "ZOVAHistoryCompareControllerViewController.h"
 #include "ZOVAHistoryController.h"
@@ -10,8 +12,10 @@
 #include "ZOVANavigationBar.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -217,4 +221,66 @@ TEST_F(HistoryScreenTest, CompareShowsLegendWithoutChartWhenEveryRecordingIsEmpt
     EXPECT_FALSE(compare->compareView());
     compare->pointButtonAction(); // no chart: nothing to do, nothing breaks
     compare->zoomInAction();
+}
+
+// Beside the swipe and its button, a row deletes through its context menu and the Delete key.
+TEST_F(HistoryScreenTest, RowsDeleteBySwipeContextMenuAndDeleteKey)
+{
+    RowDeleteActions::setMenuRunner([](QMenu &menu, const QPoint &) { return menu.actions().value(0); });
+    enum class Gesture { SwipeAndButton, ContextMenu, DeleteKey };
+    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu, Gesture::DeleteKey};
+    seed();
+    auto *list = open();
+    QWidget *vp = list->historyTableView()->viewport();
+    QStringList expected = names(list);
+    for (Gesture g : gestures) {
+        SCOPED_TRACE(int(g));
+        const QString gone = expected.takeAt(1);
+        const int32_t id = ZOVADBManager::defaultManager().getAllHistory().at(1).historyRecordID;
+        switch (g) {
+        case Gesture::SwipeAndButton:
+            drag(list, rowPoint(list, 1, {220, 38}), rowPoint(list, 1, {120, 40}));
+            QTest::mouseClick(vp, Qt::LeftButton, {}, rowPoint(list, 1, {290, 38}));
+            break;
+        case Gesture::ContextMenu: {
+            const QPoint at = rowPoint(list, 1, {100, 38});
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+            QCoreApplication::sendEvent(vp, &menu);
+            break;
+        }
+        case Gesture::DeleteKey:
+            list->historyTableView()->setCurrentIndex(list->model()->index(1, 0));
+            QTest::keyClick(list->historyTableView(), Qt::Key_Delete);
+            break;
+        }
+        EXPECT_EQ(names(list), expected) << gone.toStdString();
+        EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(id).historyRecordID, 0);
+        EXPECT_EQ(host.topScreen(), list);
+    }
+    // A menu away from any row deletes nothing.
+    const QPoint below(100, vp->height() - 2);
+    QContextMenuEvent nowhere(QContextMenuEvent::Mouse, below, vp->mapToGlobal(below));
+    QCoreApplication::sendEvent(vp, &nowhere);
+    EXPECT_EQ(names(list), expected);
+    RowDeleteActions::setMenuRunner({});
+}
+
+// Names of up to 8 characters, wide Latin or Chinese, fit whole beside the count, which
+// stays clear of the delete button.
+TEST_F(HistoryScreenTest, EightCharacterNamesFitTheirRow)
+{
+    auto *list = open();
+    const QFont base = list->historyTableView()->font();
+    const QString names[] = {QStringLiteral("WWWWWWWW"), QStringLiteral("Feeder12"), QStringLiteral("泵站温度监测记录"),
+                             QStringLiteral("MMMMMMMM")};
+    for (bool compare : {false, true}) {
+        const QRect name = HistoryRowDelegate::nameRect(compare);
+        EXPECT_LE(name.right() + 5 + 53, HistoryRowDelegate::deleteRect(compare).left());
+        for (const QString &n : names) {
+            SCOPED_TRACE(n.toStdString());
+            const QFont f = HistoryRowDelegate::nameFont(base, n, compare);
+            EXPECT_LE(QFontMetrics(f).horizontalAdvance(n), name.width());
+            EXPECT_GE(f.pixelSize(), 13);
+        }
+    }
 }

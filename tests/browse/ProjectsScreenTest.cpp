@@ -18,11 +18,14 @@
 #include "NotificationNames.h"
 #include "PhotoOverlay.h"
 #include "ProjectRules.h"
+#include "RowDeleteActions.h"
 #include "ScreenHost.h"
 #include "UIPlaceHolderTextView.h"
 #include "UbiquityContainer.h"
 #include "UserDefaults.h"
 #include "iCloudSynchronizer.h"
+
+#include <QDir>
 #include "ZOVAEngineerAddController.h"
 #include "ZOVAEngineerController.h"
 #include "ZOVAEngineerDetailContoller.h"
@@ -39,6 +42,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QThreadPool>
 
@@ -376,7 +381,7 @@ TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
     EXPECT_EQ(detail->cellAt(1)->engineerNameLabel->text(), "R2");
     EXPECT_EQ(detail->cellAt(1)->engineerRecordNumLabel->text(), en("Record_Title") + ": 2");
     EXPECT_TRUE(samePicture(detail->cellAt(0)->thumbnail(), "Engineer_Bg3_none"));
-    EXPECT_FALSE(detail->cellAt(0)->bgImageView->isVisible());
+    EXPECT_TRUE(detail->cellAt(0)->bgImageView->isVisible());   // rows swipe like the Projects list
 
     // The Delete key on a row stands in for the platform's delete.
     QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
@@ -433,7 +438,7 @@ TEST_F(ProjectsScreenTest, ExportCodesMailAndSave)
     sheetAnswer = 1;   // to Documents
     detail->exportButtonAction();
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(messages(), QStringList{en("Success_Title")});
+    EXPECT_EQ(messages(), QStringList{en("Success_Title") + "\n" + QDir::toNativeSeparators(path)});
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -820,4 +825,59 @@ TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
     QTest::keyClick(form->engineerIntroTextView(), Qt::Key_Enter);
     QTest::keyClicks(form->engineerIntroTextView(), "y");
     EXPECT_EQ(form->engineerIntroTextView()->text(), "xy");
+}
+
+// Projects and a project's records: each list deletes by its swipe and delete button, by the
+// row's context menu and by the Delete key.
+TEST_F(ProjectsScreenTest, EveryListDeletesBySwipeContextMenuAndDeleteKey)
+{
+    RowDeleteActions::setMenuRunner([](QMenu &menu, const QPoint &) { return menu.actions().value(0); });
+    enum class Gesture { SwipeAndButton, ContextMenu, DeleteKey };
+    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu, Gesture::DeleteKey};
+    const auto act = [](ZOVAEngineerTableViewCell *cell, Gesture g) {
+        switch (g) {
+        case Gesture::SwipeAndButton:
+            QTest::mousePress(cell, Qt::LeftButton, {}, {220, 38});
+            QTest::mouseRelease(cell, Qt::LeftButton, {}, {120, 40});
+            QTest::mouseClick(cell->delButton, Qt::LeftButton);
+            break;
+        case Gesture::ContextMenu: {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, {100, 38}, cell->mapToGlobal(QPoint(100, 38)));
+            QCoreApplication::sendEvent(cell, &menu);
+            break;
+        }
+        case Gesture::DeleteKey:
+            QTest::keyClick(cell, Qt::Key_Delete);
+            break;
+        }
+        QCoreApplication::processEvents();
+    };
+    const int32_t p = addProject("Plant", "4");
+    for (int i = 0; i < 4; ++i)
+        addRecord(p, QStringLiteral("R%1").arg(i), 1);
+    for (int i = 0; i < 3; ++i)
+        addProject(QStringLiteral("Other%1").arg(i), "0");
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    for (Gesture g : gestures) {
+        SCOPED_TRACE(int(g));
+        const int records = countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerID=%1").arg(p)));
+        act(detail->cellAt(1), g);
+        EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerID=%1").arg(p))),
+                  records - 1);
+        EXPECT_EQ(top(), detail);   // no viewer opened by the gesture
+        EXPECT_FALSE(detail->reveal().isDelCellStatus());
+    }
+    detail->backToPrevious();
+    QCoreApplication::processEvents();
+    for (Gesture g : gestures) {
+        SCOPED_TRACE(int(g));
+        const int projects = countRows("SELECT count(*) FROM tb_Engineer");
+        act(list->cellAt(1), g);
+        EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), projects - 1);
+        EXPECT_EQ(top(), list);
+    }
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer WHERE engineerID=%1").arg(p))), 1);
+    RowDeleteActions::setMenuRunner({});
 }

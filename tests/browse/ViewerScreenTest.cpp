@@ -5,6 +5,7 @@
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAHistoryDetailController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -123,7 +124,9 @@ TEST_F(ViewerScreenTest, ShareCodesMailSaveOrCompose)
     QFile::remove(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")));
     v->societyLoginInWithType(5, {});
     EXPECT_EQ(mails.size(), 2u);
-    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.")});
+    // The confirmation names the file: the documents folder is a hidden path.
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.\n") +
+                                           QDir::toNativeSeparators(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")))});
     EXPECT_FALSE(documentsFile(QStringLiteral("Bench, 1.csv")).isEmpty());
 
     for (int code : {1, 2, 3, 4})
@@ -158,14 +161,36 @@ TEST_F(ViewerScreenTest, WithoutReadingsOnlyTheCsvGoesAndAFailedWriteSendsNothin
     ASSERT_EQ(share.composerImages.size(), 1);
     EXPECT_TRUE(share.composerImages[0].isNull());
 
-    // A name no file can be made of: a warning, no mail, no success.
-    ZOVAHistoryModel nameless = recording(QString());
-    auto *w = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(nameless),
+    // A recording without a name (empty or NULL) is exported under "(null)", never as a
+    // hidden ".csv"; a file that cannot be written gives a warning, no mail and no success.
+    const std::optional<QString> names[] = {QString(), std::nullopt};
+    for (const std::optional<QString> &name : names) {
+        SCOPED_TRACE(name ? "empty" : "NULL");
+        QFile::remove(AppPaths::documentsFile(QStringLiteral("(null).csv")));
+        ZOVAHistoryModel nameless = recording(QString());
+        nameless.recordName = name;
+        auto *w = new ZOVAHistoryDetailController(
+            ViewerSubject::ofRecording(nameless),
+            std::make_shared<std::vector<ZOVAHistoryDetailModel>>(1, reading(1, "V")));
+        host.pushScreen(w);
+        mails.clear();
+        w->societyLoginInWithType(0, {});
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].draft.csvFileName, QStringLiteral("(null).csv"));
+        EXPECT_TRUE(documentsFile(QStringLiteral("(null).csv")).startsWith("HistoryName,"));
+        EXPECT_FALSE(QFile::exists(AppPaths::documentsFile(QStringLiteral(".csv"))));
+        host.popScreen();
+    }
+    alerts.clear();
+    mails.clear();
+    QFile::remove(AppPaths::documentsFile(QStringLiteral("(null).csv")));
+    ASSERT_TRUE(QDir().mkpath(AppPaths::documentsFile(QStringLiteral("(null).csv")))); // unwritable
+    auto *w = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording(QString())),
                                               std::make_shared<std::vector<ZOVAHistoryDetailModel>>(1, reading(1, "V")));
     host.pushScreen(w);
     w->societyLoginInWithType(0, {});
     w->societyLoginInWithType(5, {});
-    EXPECT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails.empty());
     EXPECT_EQ(alertMessages(), (QStringList{QStringLiteral("The CSV file could not be written. Nothing was sent."),
                                             QStringLiteral("The CSV file could not be written. Nothing was sent.")}));
     EXPECT_FALSE(w->isWaiting());

@@ -241,3 +241,44 @@ TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
         EXPECT_TRUE(s.grab().save(screenshotPath("recording-after" + suffix + ".png")));
     }
 }
+
+// Renaming during a manual recording reaches the newest reading through the screen's own
+// buttons, and Return in the rename field closes the bar without renaming.
+TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
+{
+    struct Case { bool confirmWithOk; QString expectedName; };
+    const Case cases[] = {{true, "Tank"}, {false, "Pump_2"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.confirmWithOk ? "OK" : "Return");
+        RecordingScreen w(568);
+        MainViewController &s = *w.screen;
+        w.pressRecord();
+        s._addRecordNameTextField->setText("Pump");
+        s.addViewSaveButtonAction();
+        ASSERT_TRUE(s.isRecording);
+        w.pressRecord();
+        w.reading("2.5", "V", "VDC");
+        w.pressRecord();
+        ASSERT_EQ(s.detailDataArray.size(), 2u);
+
+        QTest::mouseClick(s._modifyNameButton, Qt::LeftButton);
+        ASSERT_FALSE(s._editKeyboardView->isHidden());
+        s._editKeyboardTextField->setText("Tank");
+        if (c.confirmWithOk)
+            QTest::mouseClick(s._editNameConfirmBtn, Qt::LeftButton);
+        else
+            QTest::keyClick(s._editKeyboardTextField, Qt::Key_Return);
+        EXPECT_TRUE(s._editKeyboardView->isHidden());
+        EXPECT_EQ(s._reEditNameLabel->text(), c.expectedName);
+        EXPECT_EQ(s.detailDataArray[0].valueName.value_or(QString()), "Pump_1");
+        EXPECT_EQ(s.detailDataArray[1].valueName.value_or(QString()), c.expectedName);
+
+        s.shareButtonAction();   // Save
+        w.waitForSave();
+        const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+        ASSERT_FALSE(headers.empty());
+        const auto stored = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(headers.back().historyRecordID);
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored[1].valueName.value_or(QString()), c.expectedName);
+    }
+}

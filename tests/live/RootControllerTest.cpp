@@ -55,7 +55,7 @@ TEST(RootControllerTest, WriteFileReplacesAtomicallyAndKeepsNamesInsideDocuments
 
     struct Case { QString name, file; };
     const Case cases[] = {{"../../x", "_._.._x.csv"}, {"a/b", "a_b.csv"}, {".hidden", "_hidden.csv"},
-                          {QString("n") + QChar(0) + "ul", "n_ul.csv"}};
+                          {QString("n") + QChar(0) + "ul", "n_ul.csv"}, {"", "(null).csv"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         EXPECT_EQ(ZOVARootController::csvFileNameFor(c.name), c.file);
@@ -63,7 +63,6 @@ TEST(RootControllerTest, WriteFileReplacesAtomicallyAndKeepsNamesInsideDocuments
         EXPECT_TRUE(QFile::exists(docs + "/" + c.file));
     }
     EXPECT_FALSE(QFile::exists(QDir(docs).filePath("../../x.csv")));
-    EXPECT_FALSE(screen.writeFile("x", ""));
 }
 
 TEST(RootControllerTest, WriteFileReportsAFailure)

@@ -54,6 +54,12 @@ protected:
                       [this](qint64 w, qint64 t) { progress.push_back({w, t}); },
                       [this](MailComposer *c) { composers.push_back(c); }});
     }
+    // The local save names both files: the documents folder is a hidden path.
+    static QString savedMessage()
+    {
+        return L("Success_Title") + '\n' + QDir::toNativeSeparators(BulkExportFlow::historyFilePath()) + '\n' +
+               QDir::toNativeSeparators(BulkExportFlow::projectFilePath());
+    }
     QStringList alertMessages() const
     {
         QStringList m;
@@ -132,7 +138,7 @@ TEST_F(BulkExportFlowTest, OneExportAtATimeAndTheMailNotificationOnlyDropsTheOve
     EXPECT_FALSE(overlay);
     EXPECT_TRUE(composers.empty());
     runner.runNext();
-    EXPECT_EQ(alertMessages(), QStringList{L("Success_Title")});
+    EXPECT_EQ(alertMessages(), QStringList{savedMessage()});
 }
 
 TEST_F(BulkExportFlowTest, CancelledExportDeliversNothingWhileTheNewOneDoes)
@@ -155,7 +161,7 @@ TEST_F(BulkExportFlowTest, CancelledExportDeliversNothingWhileTheNewOneDoes)
         EXPECT_FALSE(QFile::exists(BulkExportFlow::historyFilePath()));
         EXPECT_TRUE(overlay);
         runner.runNext();
-        EXPECT_EQ(alertMessages(), QStringList{L("Success_Title")});
+        EXPECT_EQ(alertMessages(), QStringList{savedMessage()});
         EXPECT_TRUE(readAll(BulkExportFlow::historyFilePath()).contains(",New,"));
         EXPECT_TRUE(leftovers().isEmpty());
     }
@@ -169,7 +175,7 @@ TEST_F(BulkExportFlowTest, TwoLocalExportsLeaveTheSecondAndAFailedWriteIsNoSucce
     addRecording(QStringLiteral("Second"), readings(1));
     ASSERT_TRUE(flow.exportToLocalBtnAction(true));
     runner.runNext();
-    EXPECT_EQ(alertMessages(), (QStringList{L("Success_Title"), L("Success_Title")}));
+    EXPECT_EQ(alertMessages(), (QStringList{savedMessage(), savedMessage()}));
     const QByteArray second = readAll(BulkExportFlow::historyFilePath());
     EXPECT_TRUE(second.contains(",First,") && second.contains(",Second,"));
     EXPECT_EQ(QDir(AppPaths::documents()).entryList({QStringLiteral("vuz_*")}).size(), 2);

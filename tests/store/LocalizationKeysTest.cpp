@@ -31,6 +31,11 @@ const char *const kTextKeys[] = {
     "DATA_DETAIL_TIME", "DATA_DETAIL_RECORD_MODE", "DATA_DETAIL_ENGINEER_NAME", "DATA_DETAIL_SAMPLE_RATE",
     "DATA_DETAIL_SAMPLE_SIZE", "DATA_DETAIL_DURING", "DATA_DETAIL_GPS", "DATA_DETAIL_MAX", "DATA_DETAIL_MIN",
     "NETWORK_WARNING", "EMAIL_TITLE", "EMAIL_MSG", "Success_Title", "Export_Failed_Msg",
+    // the desktop window's menus
+    "Menu_View", "Menu_Rotate", "Menu_Developer", "Menu_Link_Test", "Menu_Picker_Test", "Menu_Chart_Gallery",
+    "Menu_Alarm_Editor", "Menu_Intro_Video", "Menu_Weibo_Panel",
+    // the Weibo compose panel
+    "新浪微博",
 };
 
 // Keys whose text is the base name of a bundle picture (the tab pictures differ by language).

@@ -179,14 +179,16 @@ def bars():
         menu_icon(f"Home_Meter_Menu_Icon_{base}", glyph, False)
         menu_icon(f"Home_Meter_Menu_Icon_{base}_Down", glyph, True)
 
-    svg("Home_Ment_Bluttooth", 88, 18,
-        '<rect x="0.5" y="0.5" width="87" height="17" rx="8.5" fill="#0c1d22" stroke="#4fd1cb" stroke-opacity="0.7"/>'
-        '<path d="M9 6 L15 12 L12 15 V3 L15 6 L9 12" fill="none" stroke="#4fd1cb" stroke-width="1.4" stroke-linejoin="round"/>'
-        + label(50, 13, "LINK", 10, "#4fd1cb"))
-    svg("Home_Ment_Bell", 50, 16,
-        '<rect x="0.5" y="0.5" width="49" height="15" rx="7.5" fill="#3d3210" stroke="#ffcc33" stroke-width="1"/>'
-        '<path d="M8 11 H16 L15 9.5 V7 Q15 3.8 12 3.5 Q9 3.8 9 7 V9.5 Z" fill="#ffcc33"/><circle cx="12" cy="12.5" r="1.3" fill="#ffcc33"/>'
-        + label(32, 11.5, "ON", 9.5, "#ffd84d"))
+    # The status pills carry words: one picture per language, picked through the tables.
+    for suffix, link, on, fam in (("", "LINK", "ON", FONT), ("_zh", "连接", "开", CJK)):
+        svg(f"Home_Ment_Bluttooth{suffix}", 88, 18,
+            '<rect x="0.5" y="0.5" width="87" height="17" rx="8.5" fill="#0c1d22" stroke="#4fd1cb" stroke-opacity="0.7"/>'
+            '<path d="M9 6 L15 12 L12 15 V3 L15 6 L9 12" fill="none" stroke="#4fd1cb" stroke-width="1.4" stroke-linejoin="round"/>'
+            + label(50, 13, link, 10, "#4fd1cb", "bold", fam))
+        svg(f"Home_Ment_Bell{suffix}", 50, 16,
+            '<rect x="0.5" y="0.5" width="49" height="15" rx="7.5" fill="#3d3210" stroke="#ffcc33" stroke-width="1"/>'
+            '<path d="M8 11 H16 L15 9.5 V7 Q15 3.8 12 3.5 Q9 3.8 9 7 V9.5 Z" fill="#ffcc33"/><circle cx="12" cy="12.5" r="1.3" fill="#ffcc33"/>'
+            + label(32, 11.5, on, 9.5, "#ffd84d", "bold", fam))
 
 
 # ---------------------------------------------------------------- tab bar

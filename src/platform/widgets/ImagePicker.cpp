@@ -18,7 +18,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-Q_LOGGING_CATEGORY(lcPicker, "zova.platform.picker")
+Q_LOGGING_CATEGORY(lcPicker, "zova.platform.picker", QtInfoMsg)
 
 namespace {
 ImagePicker::Hook &hook()

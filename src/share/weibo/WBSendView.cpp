@@ -129,7 +129,7 @@ void WBSendView::buildViews()
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_closeButton, &QPushButton::clicked, this, [this] { onCloseButtonTouched(); });
 
-    m_titleLabel = new QLabel(L("微博"), m_panelView);
+    m_titleLabel = new QLabel(L("新浪微博"), m_panelView);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 19px; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     auto *shadow = new QGraphicsDropShadowEffect(m_titleLabel);
@@ -253,7 +253,7 @@ void WBSendView::onSendButtonTouched()
     const QString text = m_contentTextView->toPlainText();
     if (text.isEmpty()) {
         if (!m_emptyTextAlert) {
-            m_emptyTextAlert = new QMessageBox(QMessageBox::NoIcon, L("微博"), L("请输入微博内容"), QMessageBox::Ok, this);
+            m_emptyTextAlert = new QMessageBox(QMessageBox::NoIcon, L("新浪微博"), L("请输入微博内容"), QMessageBox::Ok, this);
             m_emptyTextAlert->button(QMessageBox::Ok)->setText(L("确定"));
             m_emptyTextAlert->setAttribute(Qt::WA_DeleteOnClose);
         }

@@ -52,7 +52,7 @@ public:
     void engineNotAuthorized(WBEngine *engine) override;
     void engineAuthorizeExpired(WBEngine *engine) override;
 
-    // Parts, for tests and screenshots.
+    // Its widgets, for tests and screenshots.
     QWidget *panelView() const { return m_panelView; }
     QPushButton *closeButton() const { return m_closeButton; }
     QPushButton *sendButton() const { return m_sendButton; }

@@ -132,7 +132,7 @@ TEST_F(WBSendViewTest, TheCountDecidesWhetherSendWorks)
     EXPECT_EQ(view->geometry(), window.rect());
     EXPECT_EQ(view->panelView()->geometry(), QRect(16, 63, 288, 335));
     EXPECT_EQ(view->wordCountLabel()->text(), QStringLiteral("140"));
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("微博"));
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("新浪微博"));
     EXPECT_EQ(view->sendButton()->text(), QStringLiteral("发送"));
     type(QString(280, QLatin1Char('a')));
     EXPECT_EQ(view->wordCountLabel()->text(), QStringLiteral("0"));
@@ -153,6 +153,7 @@ TEST_F(WBSendViewTest, AnEmptyTextIsNotSentAndAClearedPictureStaysBehind)
     QTest::mouseClick(view->sendButton(), Qt::LeftButton);
     ASSERT_TRUE(view->emptyTextAlert());
     EXPECT_EQ(view->emptyTextAlert()->text(), QStringLiteral("请输入微博内容"));
+    EXPECT_EQ(view->emptyTextAlert()->windowTitle(), QStringLiteral("新浪微博"));
     settle(100);
     EXPECT_EQ(server.requestCount(), 0);
     view->emptyTextAlert()->close();
