@@ -257,7 +257,16 @@ void ZOVAEngineerDetailContoller::tableViewDidSelectRow(int row)
 {
     if (m_reveal.isDelCellStatus() || row < 0 || row >= int(records().size()))
         return;
-    pushScreen(new ZOVAEngineerDetailDataController(records()[row]));
+    // A record opened again, with no record added or deleted meanwhile, shows the readings it
+    // read the first time.
+    const int32_t id = records()[row].engineerRecordID;
+    const auto kept = m_keptReadings.find(id);
+    auto *viewer = new ZOVAEngineerDetailDataController(
+        records()[row], kept != m_keptReadings.end() ? kept->second : std::shared_ptr<const ReadingColumns>());
+    connect(viewer, &ZOVAHistoryDetailController::readingsLoaded, this, [this, viewer, id] {
+        m_keptReadings[id] = viewer->readings();
+    });
+    pushScreen(viewer);
 }
 
 void ZOVAEngineerDetailContoller::deleteRecord(int row)
@@ -275,6 +284,7 @@ void ZOVAEngineerDetailContoller::deleteRecord(int row)
 
 void ZOVAEngineerDetailContoller::getDataFromDataBase()
 {
+    m_keptReadings.clear(); // records were added or deleted
     ++m_pending;
     m_dataLoadingView->showOver();
     const int32_t id = m_currentEngineerID;
@@ -478,6 +488,7 @@ void ZOVAEngineerDetailContoller::addViewSaveBtnAction()
         qWarning("Projects: the change time of project %d was not stored", m_currentEngineerID);
     NotificationCenter::defaultCenter().post(Notifications::EngineerRecord, record);
     m_engineerModel = store.getEngineerByEngineerID(m_currentEngineerID);
+    m_keptReadings.clear();
     const QString count = QString::number(records().size());
     if (store.modifyEngineerRecordCount(m_currentEngineerID, count))
         m_engineerModel.projectRecordCount = count;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingColumns.h"
 #include "RevealState.h"
 #include "StoredTimeText.h"
 #include "ZOVAEngineerModel.h"
@@ -9,6 +10,8 @@
 #include <QGeoCoordinate>
 #include <QPointer>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,4 +118,6 @@ private:
     QPointer<ZOVAEngineerRecordPanel> m_panel;
     int m_pending = 0;
     RevealState m_reveal;
+    // Readings of the records opened since the list last changed, by record id.
+    std::map<int32_t, std::shared_ptr<const ReadingColumns>> m_keptReadings;
 };

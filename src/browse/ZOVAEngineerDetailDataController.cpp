@@ -10,8 +10,11 @@ std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readingsOf(const ZOVAEngine
 } // namespace
 
 ZOVAEngineerDetailDataController::ZOVAEngineerDetailDataController(const ZOVAEngineerRecordModel &record,
+                                                                   std::shared_ptr<const ReadingColumns> kept,
                                                                    QWidget *parent)
     : ZOVAHistoryDetailController(ViewerSubject::ofRecord(record), readingsOf(record), parent)
 {
+    if (!readings())
+        useStoredReadings(std::move(kept));
     setTitle(record.engineerRecordName.value_or(QString()));
 }

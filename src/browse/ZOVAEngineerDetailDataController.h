@@ -9,6 +9,9 @@ class ZOVAEngineerDetailDataController : public ZOVAHistoryDetailController
 {
     Q_OBJECT
 public:
-    // Readings already on the record are used as they are; otherwise they are loaded.
-    explicit ZOVAEngineerDetailDataController(const ZOVAEngineerRecordModel &record, QWidget *parent = nullptr);
+    // Readings already on the record, or `kept` from an earlier opening, are used as they
+    // are; otherwise they are loaded.
+    explicit ZOVAEngineerDetailDataController(const ZOVAEngineerRecordModel &record,
+                                              std::shared_ptr<const ReadingColumns> kept = {},
+                                              QWidget *parent = nullptr);
 };

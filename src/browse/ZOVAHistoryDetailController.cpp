@@ -249,6 +249,14 @@ void ZOVAHistoryDetailController::viewDidLoad()
         });
 }
 
+void ZOVAHistoryDetailController::useStoredReadings(std::shared_ptr<const ReadingColumns> readings)
+{
+    if (!readings)
+        return;
+    m_readings = std::move(readings);
+    m_readFromStore = true; // the CSV streams from the store as after a load of its own
+}
+
 void ZOVAHistoryDetailController::showReadings(std::shared_ptr<const ReadingColumns> readings)
 {
     m_readings = readings ? std::move(readings) : std::make_shared<const ReadingColumns>();

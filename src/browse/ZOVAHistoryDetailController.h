@@ -45,6 +45,10 @@ public:
     void backToPrevious();
     void societyLoginInWithType(int code, const QString &name) override;
 
+    // Readings this series had loaded from the store before (a project record opened again):
+    // shown without reading the store. Call before the screen is shown.
+    void useStoredReadings(std::shared_ptr<const ReadingColumns> readings);
+
     const ViewerSubject &subject() const { return m_subject; }
     std::shared_ptr<const ReadingColumns> readings() const { return m_readings; }
     // The chart's own reading list, made when the chart is first needed (null before).

@@ -881,3 +881,34 @@ TEST_F(ProjectsScreenTest, EveryListDeletesBySwipeContextMenuAndDeleteKey)
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer WHERE engineerID=%1").arg(p))), 1);
     RowDeleteActions::setMenuRunner({});
 }
+
+// A record opened again shows what it read the first time; once a record is added or deleted
+// on the detail screen, the next opening reads the store again.
+TEST_F(ProjectsScreenTest, ARecordOpenedAgainIsNotReadAgainUntilTheListChanges)
+{
+    const int32_t p = addProject("Plant", "2");
+    const int32_t r1 = addRecord(p, "R1", 3);
+    addRecord(p, "R2", 1);
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    const auto shownReadings = [&] {
+        detail->tableViewDidSelectRow(0);
+        QCoreApplication::processEvents();
+        auto *viewer = qobject_cast<ZOVAEngineerDetailDataController *>(top());
+        EXPECT_NE(viewer, nullptr);
+        if (!viewer)
+            return size_t(99);
+        const size_t n = viewer->readings() ? viewer->readings()->size() : 0;
+        viewer->backToPrevious();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top(), detail);
+        return n;
+    };
+    EXPECT_EQ(shownReadings(), 3u);
+    // Changed behind the screen's back: a second opening does not see it.
+    ASSERT_TRUE(execute(qPrintable(QString("DELETE FROM tb_History_detail WHERE engineerRecordID=%1").arg(r1))));
+    EXPECT_EQ(shownReadings(), 3u);
+    detail->deleteRecord(1);
+    EXPECT_EQ(shownReadings(), 0u);
+}
