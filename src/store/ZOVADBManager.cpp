@@ -121,6 +121,11 @@ bool ZOVADBManager::createAllTableNeeded()
     return runCreateStatements({kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools});
 }
 
+std::vector<const char *> ZOVADBManager::tableStatements()
+{
+    return {kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools};
+}
+
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
 {
     return ZOVAHistoryDAO::defaultDAO().getAllHistory();

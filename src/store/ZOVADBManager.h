@@ -40,6 +40,8 @@ public:
     bool createToolsTable();
     // The five tables, if missing (run at launch); true when every statement ran.
     bool createAllTableNeeded();
+    // The statements that create the five tables, for building a store elsewhere.
+    static std::vector<const char *> tableStatements();
 
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();
