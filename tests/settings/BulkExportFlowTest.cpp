@@ -203,4 +203,44 @@ TEST_F(BulkExportFlowTest, ProgressRisesToTheTotal)
     EXPECT_EQ(progress[1].second, 2200);
 }
 
+// Quitting in the middle of an export: the event loop has ended before the worker hands
+// its job back, so the hidden copies must go without that hand-back, whether the worker
+// finishes after the quit or had finished just before it.
+TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
+{
+    addRecording(QStringLiteral("A"), readings(50));
+    const struct
+    {
+        const char *name;
+        bool mail;
+        bool builtBeforeQuit;
+    } cases[] = {
+        {"local, worker ends after the loop", false, false},
+        {"mail, worker ends after the loop", true, false},
+        {"local, hand-back still queued", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.mail ? flow.cvsBtnAction(false) : flow.exportToLocalBtnAction(false));
+        ASSERT_EQ(runner.tasks.size(), 1u);
+        auto worker = std::move(runner.tasks.front());
+        runner.tasks.pop_front();
+        if (c.builtBeforeQuit) {
+            worker();
+            ASSERT_FALSE(leftovers().isEmpty()); // written, waiting for the hand-back
+            flow.abandonForQuit();
+        } else {
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QCoreApplication::exec(); // ends at once and says it is about to quit
+            worker();
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        EXPECT_FALSE(flow.isExporting());
+        QCoreApplication::processEvents(); // a late hand-back delivers nothing
+        EXPECT_TRUE(alerts.requests.isEmpty());
+        EXPECT_TRUE(composers.empty());
+        EXPECT_FALSE(QFile::exists(BulkExportFlow::historyFilePath()));
+    }
+}
+
 } // namespace
