@@ -241,6 +241,9 @@ void BulkExportFlow::deliverMail(const std::shared_ptr<Job> &job)
                     Alert::alert(tr18("EMAIL_TITLE"), tr18("EMAIL_MSG"), tr18("Ok_Title"));
                 composer->deleteLater();
             });
+    // A composer still open at quit never reports back, and its mail goes nowhere.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, composer, [job] { job->removeFiles(); });
     if (m_view.presentComposer)
         m_view.presentComposer(composer);
     else

@@ -205,34 +205,52 @@ TEST_F(BulkExportFlowTest, ProgressRisesToTheTotal)
 
 // Quitting in the middle of an export: the event loop has ended before the worker hands
 // its job back, so the hidden copies must go without that hand-back, whether the worker
-// finishes after the quit or had finished just before it.
+// finishes after the quit, had finished just before it, or a composer holds them.
 TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
 {
     addRecording(QStringLiteral("A"), readings(50));
+    enum class At { WorkerEndsAfterTheLoop, HandBackQueued, ComposerOpen };
     const struct
     {
         const char *name;
         bool mail;
-        bool builtBeforeQuit;
+        At at;
     } cases[] = {
-        {"local, worker ends after the loop", false, false},
-        {"mail, worker ends after the loop", true, false},
-        {"local, hand-back still queued", false, true},
+        {"local, worker ends after the loop", false, At::WorkerEndsAfterTheLoop},
+        {"mail, worker ends after the loop", true, At::WorkerEndsAfterTheLoop},
+        {"local, hand-back still queued", false, At::HandBackQueued},
+        {"mail, composer open", true, At::ComposerOpen},
+    };
+    auto quit = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QCoreApplication::exec(); // ends at once and says it is about to quit
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        composers.clear();
         ASSERT_TRUE(c.mail ? flow.cvsBtnAction(false) : flow.exportToLocalBtnAction(false));
         ASSERT_EQ(runner.tasks.size(), 1u);
         auto worker = std::move(runner.tasks.front());
         runner.tasks.pop_front();
-        if (c.builtBeforeQuit) {
+        switch (c.at) {
+        case At::WorkerEndsAfterTheLoop:
+            quit();
+            worker();
+            break;
+        case At::HandBackQueued:
             worker();
             ASSERT_FALSE(leftovers().isEmpty()); // written, waiting for the hand-back
             flow.abandonForQuit();
-        } else {
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-            QCoreApplication::exec(); // ends at once and says it is about to quit
+            break;
+        case At::ComposerOpen:
             worker();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(composers.size(), 1u);
+            ASSERT_FALSE(leftovers().isEmpty());
+            quit();
+            delete composers.front();
+            composers.clear();
+            break;
         }
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
         EXPECT_FALSE(flow.isExporting());
