@@ -1,5 +1,6 @@
 #include "Alert.h"
 #include "BackupTestSupport.h"
+#include "I18NDriver.h"
 #include "AppPaths.h"
 #include "PropertyList.h"
 #include "SettingManager.h"
@@ -200,16 +201,17 @@ TEST_F(ManagerFixture, RefusedBackupsAreToldAndChangeNothingLocal)
         const char *name;
         const char *extraSql;  // added to the cloud copy
         qint64 sparseSize;     // > 0: the cloud copy is a database header and then holes
-        const char *told;      // part of the alert's text
+        const char *told;      // the alert's text
     } cases[] = {
         {"trigger",
          "CREATE TRIGGER wipe AFTER INSERT ON tb_History_detail BEGIN "
          "DELETE FROM tb_History_detail WHERE historyDetailRecordID < new.historyDetailRecordID; END",
-         0, "other database content"},
-        {"view", "CREATE VIEW everything AS SELECT * FROM tb_Alarm_record", 0, "other database content"},
-        {"extra table", "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('y')", 0, "other database content"},
-        {"virtual table under our name", "DROP TABLE tb_Engineer; CREATE VIRTUAL TABLE tb_Engineer USING fts5(engineerName)", 0, "other database content"},
-        {"huge", nullptr, qint64(2) << 30, "larger than 1024 MB"},
+         0, "iCloudManager_Restore_Foreign"},
+        {"view", "CREATE VIEW everything AS SELECT * FROM tb_Alarm_record", 0, "iCloudManager_Restore_Foreign"},
+        {"extra table", "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('y')", 0, "iCloudManager_Restore_Foreign"},
+        {"virtual table under our name", "DROP TABLE tb_Engineer; CREATE VIRTUAL TABLE tb_Engineer USING fts5(engineerName)", 0,
+         "iCloudManager_Restore_Foreign"},
+        {"huge", nullptr, qint64(2) << 30, "iCloudManager_Restore_Too_Large"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,8 +231,10 @@ TEST_F(ManagerFixture, RefusedBackupsAreToldAndChangeNothingLocal)
         answers = {1, 1};
         manager->startSynchronizeData();
         ASSERT_EQ(asked.size(), 3);
-        EXPECT_TRUE(asked[2].message.contains(QString::fromLatin1(c.told))) << asked[2].message.toStdString();
-        EXPECT_TRUE(asked[2].message.contains("Nothing on this computer was changed"));
+        QString told = I18NDriver::defaultDriver().getString(QString::fromLatin1(c.told));
+        if (told.contains(QLatin1String("%1")))
+            told = told.arg(1024); // the bound in MB
+        EXPECT_EQ(asked[2].message, told);
         EXPECT_EQ(BackupTest::contents(localDb()), "local:1");
         EXPECT_TRUE(BackupTest::schemaNames(localDb(), "trigger").isEmpty());
         EXPECT_TRUE(BackupTest::schemaNames(localDb(), "view").isEmpty());
