@@ -228,6 +228,7 @@ TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         composers.clear();
+        QDir(BulkExportFlow::historyFilePath()).removeRecursively(); // a folder an earlier test left
         QFile::remove(BulkExportFlow::historyFilePath());
         ASSERT_TRUE(c.mail ? flow.cvsBtnAction(false) : flow.exportToLocalBtnAction(false));
         ASSERT_EQ(runner.tasks.size(), 1u);
