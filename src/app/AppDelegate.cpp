@@ -38,6 +38,7 @@ void registerShareServices(); // ShareRegistration.cpp
 #endif
 
 #include <QAction>
+#include <algorithm>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
@@ -156,9 +157,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
 
     // 8. Database tables.
     step("tables");
-    if (!ZOVADBManager::defaultManager().createAllTableNeeded())
+    if (!ZOVADBManager::defaultManager().createAllTableNeeded()) {
         qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
                                    << ZOVADBManager::databaseFilePath();
+        // Told unless the checks before launch found why already (Documents, the store).
+        const bool told = std::any_of(m_problems.cbegin(), m_problems.cend(), [](const StartupProblem &p) {
+            return p.kind == StartupProblem::DocumentsUnwritable || p.kind == StartupProblem::StoreDamaged
+                || p.kind == StartupProblem::StoreUnwritable;
+        });
+        if (!told)
+            m_problems << StartupCheck::storeTablesProblem(ZOVADBManager::databaseFilePath());
+    }
 
     // 9. The root screen.
     step("rootScreen");

@@ -199,6 +199,13 @@ std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path
     return StartupProblem{kind, message};
 }
 
+StartupProblem StartupCheck::storeTablesProblem(const QString &path)
+{
+    const QString message = text("Store_Unwritable").arg(shown(path), text("Store_Reason_Tables"));
+    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    return StartupProblem{StartupProblem::StoreUnwritable, message};
+}
+
 std::optional<StartupProblem> StartupCheck::checkMeters(int configuredCount, int connectedCount)
 {
     if (connectedCount > 0)

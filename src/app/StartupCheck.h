@@ -36,6 +36,9 @@ public:
     static std::optional<QString> writeProblem(const QString &folder);
     // The record store file: damaged ones are kept aside and renewed, unwritable ones told.
     static std::optional<StartupProblem> checkRecordStore(const QString &path);
+    // The store's tables could not be made when the app started (a fresh store on a disk that
+    // filled since the check, a store another program holds locked).
+    static StartupProblem storeTablesProblem(const QString &path);
     // No meter configured, or none of the configured ones is there now.
     static std::optional<StartupProblem> checkMeters(int configuredCount, int connectedCount);
 

@@ -184,7 +184,7 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
 QRegularExpression iCloudSynchronizer::temporaryFileNames()
 {
     return QRegularExpression(QStringLiteral(
-        "^((snapshot|download|restore)-[A-Za-z0-9]{6}\\.sqlite(-journal)?|unpack-[A-Za-z0-9]{6}|Documents-backup\\.zip)$"));
+        "^((snapshot|download|restore)-[A-Za-z0-9]{6}\\.sqlite(-journal|-wal|-shm)?|unpack-[A-Za-z0-9]{6}|Documents-backup\\.zip)$"));
 }
 
 void iCloudSynchronizer::setContainer(std::shared_ptr<UbiquityContainer> container)

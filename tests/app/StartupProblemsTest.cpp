@@ -243,7 +243,7 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
     QCoreApplication::processEvents();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("could not be saved"))) << alerts.first().message.toStdString();
-    EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(AppPaths::preferencesFile()));
+    EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(UserDefaults::standardUserDefaults().fileName()));
 
     const QByteArray ownHome = qgetenv("ZOVA_HOME");
     for (const bool settingsPresent : {false, true}) {
@@ -269,6 +269,22 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
     qputenv("ZOVA_HOME", ownHome);
 }
 
+// The store can still fail to get its tables after the checks passed (the disk filled in
+// between, something took its place): the start-up report says so, not only the console.
+TEST_F(StartupProblemsTest, AStoreThatGetsNoTablesAtLaunchIsTold)
+{
+    const QList<StartupProblem> checked = AppDelegate::checkBeforeLaunch();
+    const QString store = ZOVADBManager::databaseFilePath();
+    QFile::remove(store);
+    ASSERT_TRUE(QDir().mkpath(store));
+    launch(AppDelegate::LaunchOptions{568, false, checked});
+    ASSERT_FALSE(alerts.isEmpty());
+    const QString message = AlertText::plain(alerts.first().message);
+    EXPECT_TRUE(message.contains(store)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("its tables cannot be created"))) << message.toStdString();
+    EXPECT_TRUE(app->window()->isVisible());
+}
+
 // Copies a killed export or cloud upload left behind go at the next start; a user's file
 // never does, nor a file of our naming written since this process began.
 TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
@@ -286,6 +302,7 @@ TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
         {documents + "/.vuz_project-Zz9Yy8.csv", true, true},
         {temporary + "/snapshot-Qw3rTy.sqlite", true, true},
         {temporary + "/download-Qw3rTy.sqlite", true, true},
+        {temporary + "/download-Qw3rTy.sqlite-wal", true, true},
         {temporary + "/restore-Qw3rTy.sqlite-journal", true, true},
         {temporary + "/unpack-AbCdEf/3", true, true},
         {documents + "/vuz_hisoty.csv", true, false},          // the visible exports
