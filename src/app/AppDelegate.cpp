@@ -7,6 +7,7 @@
 
 #include "AccessoryManager.h"
 #include "Alert.h"
+#include "AlertText.h"
 #include "AppPaths.h"
 #include "BTDataManager.h"
 #include "BTDriver.h"
@@ -21,6 +22,8 @@
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ScreenHost.h"
+#include "StaleTemporaryFiles.h"
+#include "UserDefaults.h"
 #include "ZOVADBManager.h"
 #include "iCloudManager.h"
 #include "iCloudSynchronizer.h"
@@ -35,6 +38,8 @@ void registerShareServices(); // ShareRegistration.cpp
 #endif
 
 #include <QAction>
+#include <algorithm>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -69,10 +74,14 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
     QList<StartupProblem> problems;
     if (auto problem = StartupCheck::checkSettingsFile(AppPaths::preferencesFile()))
         problems << *problem;
+    else if (auto unwritable = StartupCheck::checkSettingsWritable(AppPaths::preferencesFile()))
+        problems << *unwritable;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
     else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath(), storeContentsPending))
         problems << *store;
+    // Copies a killed export or upload left behind; this run has written none yet.
+    StaleTemporaryFiles::sweep(StaleTemporaryFiles::ourPlaces());
     return problems;
 }
 
@@ -91,6 +100,7 @@ AppDelegate::~AppDelegate()
     if (dispatcher.delegate() == this)
         dispatcher.setDelegate(nullptr);
     LocalNotificationCenter::defaultCenter().setReceiver({});
+    UserDefaults::setWriteFailureHandler({});
     delete m_window.data();
 }
 
@@ -114,6 +124,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("localisation");
     I18NDriver::defaultDriver().setupInternationEnvironment();
     MailComposer::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
+    // A changed setting that cannot be written is told, not lost without a word.
+    UserDefaults::setWriteFailureHandler([](const QString &file) {
+        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
+                     localized("Settings_Write_Failed", QStringLiteral("A setting could not be saved to %1."))
+                         .arg(AlertText::command(QDir::toNativeSeparators(file))),
+                     localized("Ok_Title", QStringLiteral("OK")));
+    });
 
     // 4. The window, phone-sized.
     step("window");
@@ -142,9 +159,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
 
     // 8. Database tables.
     step("tables");
-    if (!ZOVADBManager::defaultManager().createAllTableNeeded())
+    if (!ZOVADBManager::defaultManager().createAllTableNeeded()) {
         qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
                                    << ZOVADBManager::databaseFilePath();
+        // Told unless the checks before launch found why already (Documents, the store).
+        const bool told = std::any_of(m_problems.cbegin(), m_problems.cend(), [](const StartupProblem &p) {
+            return p.kind == StartupProblem::DocumentsUnwritable || p.kind == StartupProblem::StoreDamaged
+                || p.kind == StartupProblem::StoreUnwritable;
+        });
+        if (!told)
+            m_problems << StartupCheck::storeTablesProblem(ZOVADBManager::databaseFilePath());
+    }
 
     // 9. The root screen.
     step("rootScreen");

@@ -62,6 +62,18 @@ bool readsAsSettings(const QByteArray &bytes)
 
 } // namespace
 
+std::optional<QString> StartupCheck::writeProblem(const QString &folder)
+{
+    // An empty file fits on a full disk; only bytes written show there is room.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zova-write-check-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    const QByteArray bytes(ProbeBytes, 'z');
+    if (probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return std::nullopt;
+}
+
 QString StartupCheck::unreadableCopyPath(const QString &path)
 {
     return path + QStringLiteral(".unreadable");
@@ -120,16 +132,32 @@ std::optional<StartupProblem> StartupCheck::checkDocuments(const QString &folder
         reason = text("Documents_Reason_Missing");
     else if (!info.isDir())
         reason = text("Documents_Reason_Not_Folder");
-    else {
-        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zova-write-check-XXXXXX")));
-        if (!probe.open())
-            reason = probe.errorString();
-    }
+    else
+        reason = writeProblem(folder).value_or(QString());
     if (reason.isEmpty())
         return std::nullopt;
     const QString message = text("Documents_Unwritable").arg(shown(folder), reason);
     qCWarning(lcApp).noquote() << AlertText::plain(message);
     return StartupProblem{StartupProblem::DocumentsUnwritable, message};
+}
+
+std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    QDir().mkpath(folder);
+    // The settings store writes a new file beside the old one and renames it over.
+    std::optional<QString> reason = writeProblem(folder);
+    if (!reason && info.isFile()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            reason = file.errorString();
+    }
+    if (!reason)
+        return std::nullopt;
+    const QString message = text("Settings_Unwritable").arg(shown(path), *reason);
+    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    return StartupProblem{StartupProblem::SettingsUnwritable, message};
 }
 
 std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path, bool *contentsPending)
@@ -187,6 +215,13 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     }
     qCWarning(lcApp).noquote() << AlertText::plain(message);
     return StartupProblem{kind, message};
+}
+
+StartupProblem StartupCheck::storeTablesProblem(const QString &path)
+{
+    const QString message = text("Store_Unwritable").arg(shown(path), text("Store_Reason_Tables"));
+    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    return StartupProblem{StartupProblem::StoreUnwritable, message};
 }
 
 std::optional<StartupProblem> StartupCheck::checkMeters(int configuredCount, int connectedCount)

@@ -13,7 +13,7 @@
 // commands in them are marked with AlertText::command.
 struct StartupProblem
 {
-    enum Kind { NoMeter, SettingsUnreadable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, MeterUnavailable };
+    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, MeterUnavailable };
     Kind kind;
     QString message;
 };
@@ -26,8 +26,15 @@ public:
     // "<file>.unreadable" first, because the settings store rewrites a file it could not
     // parse and the user's values would be gone. A file that reads is left untouched.
     static std::optional<StartupProblem> checkSettingsFile(const QString &path);
-    // The Documents folder must exist as a folder and take new files (database, CSV, photos).
+    // The settings file must be writable and its folder take new bytes (a full disk), or a
+    // setting changed in this run would be lost.
+    static std::optional<StartupProblem> checkSettingsWritable(const QString &path);
+    // The Documents folder must exist as a folder and take new bytes (database, CSV, photos).
     static std::optional<StartupProblem> checkDocuments(const QString &folder);
+
+    // Why a folder does not take a file of ProbeBytes bytes, or none when it does.
+    static constexpr int ProbeBytes = 16 * 1024;
+    static std::optional<QString> writeProblem(const QString &folder);
     // The record store file: damaged ones are kept aside and renewed, unwritable ones told.
     // Only the header and schema are read here, so the window does not wait for a pass over
     // a large file; `contentsPending` answers whether the quick check is still to run (see
@@ -36,6 +43,9 @@ public:
     static std::optional<StartupProblem> checkRecordStore(const QString &path, bool *contentsPending = nullptr);
     // What a record store check found, in words; nothing for a sound store.
     static std::optional<StartupProblem> recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result);
+    // The store's tables could not be made when the app started (a fresh store on a disk that
+    // filled since the check, a store another program holds locked).
+    static StartupProblem storeTablesProblem(const QString &path);
     // No meter configured, or none of the configured ones is there now.
     static std::optional<StartupProblem> checkMeters(int configuredCount, int connectedCount);
 

@@ -150,6 +150,17 @@ std::optional<QByteArray> UbiquityContainer::read(const QString &name) const
     return readFile(path);
 }
 
+std::unique_ptr<QIODevice> UbiquityContainer::open(const QString &name) const
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    return file;
+}
+
 std::optional<QByteArray> UbiquityContainer::readFile(const QString &path)
 {
     QFile file(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,9 @@ public:
     virtual bool writeAtomically(const QByteArray &bytes, const QString &name);
     // The file's bytes, or none when it cannot be read (missing or not yet downloaded).
     virtual std::optional<QByteArray> read(const QString &name) const;
+    // The file opened for reading in pieces, or nullptr when it cannot be opened. For files
+    // that may be large or hostile: nothing is read before the caller asks.
+    virtual std::unique_ptr<QIODevice> open(const QString &name) const;
 
     // The absolute path of a name inside the container, or empty when there is no
     // container or the name would leave it.

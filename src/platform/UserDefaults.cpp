@@ -6,6 +6,17 @@
 #include <QLocale>
 #include <QSettings>
 
+namespace {
+std::mutex g_handlerMutex;
+UserDefaults::WriteFailureHandler g_writeFailureHandler;
+} // namespace
+
+void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    g_writeFailureHandler = std::move(handler);
+}
+
 UserDefaults &UserDefaults::standardUserDefaults()
 {
     static UserDefaults defaults(AppPaths::preferencesFile());
@@ -139,35 +150,90 @@ std::optional<double> UserDefaults::number(const QString &key) const
     return d;
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    std::lock_guard lock(m_mutex);
-    if (!value.isValid()) {
-        m_settings->remove(key);
-        return;
+    bool tell = false;
+    bool ok = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // Doubles go in as C-locale text so a reader under any locale gets the same number.
+        if (!value.isValid())
+            m_settings->remove(key);
+        else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            m_settings->setValue(key, QLocale::c().toString(value.toDouble(), 'g', 17));
+        else
+            m_settings->setValue(key, value);
+        ok = writeThrough(tell);
     }
-    // Doubles go in as C-locale text so a reader under any locale gets the same number.
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        m_settings->setValue(key, QLocale::c().toString(value.toDouble(), 'g', 17));
-    else
-        m_settings->setValue(key, value);
+    return finishWrite(ok, tell);
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
-    std::lock_guard lock(m_mutex);
-    m_settings->remove(key);
+    bool tell = false;
+    bool ok = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->remove(key);
+        ok = writeThrough(tell);
+    }
+    return finishWrite(ok, tell);
 }
 
 bool UserDefaults::synchronize()
 {
-    std::lock_guard lock(m_mutex);
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
-        qCWarning(lcSettings) << "settings file could not be written:" << m_settings->fileName();
-        return false;
+    bool tell = false;
+    bool ok = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ok = writeThrough(tell);
     }
-    return true;
+    return finishWrite(ok, tell);
+}
+
+bool UserDefaults::writeThrough(bool &tell)
+{
+    m_settings->sync();
+    bool ok = m_settings->status() == QSettings::NoError;
+    if (!ok && m_failing) {
+        // QSettings keeps its first error for good: a fresh object holding the same values
+        // tells whether this write went through.
+        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+        const QStringList keys = m_settings->allKeys();
+        for (const QString &key : fresh->allKeys()) {
+            if (!keys.contains(key))
+                fresh->remove(key);
+        }
+        for (const QString &key : keys)
+            fresh->setValue(key, m_settings->value(key));
+        fresh->sync();
+        ok = fresh->status() == QSettings::NoError;
+        m_settings = std::move(fresh);
+    }
+    if (ok) {
+        if (m_failing)
+            qCInfo(lcSettings) << "the settings file is written again:" << m_settings->fileName();
+        m_failing = false;
+        return true;
+    }
+    qCWarning(lcSettings) << "settings file could not be written:" << m_settings->fileName();
+    tell = !m_failing;
+    m_failing = true;
+    return false;
+}
+
+bool UserDefaults::finishWrite(bool ok, bool tell)
+{
+    if (tell) {
+        WriteFailureHandler handler;
+        {
+            std::lock_guard lock(g_handlerMutex);
+            handler = g_writeFailureHandler;
+        }
+        if (handler)
+            handler(fileName());
+    }
+    return ok;
 }
 
 QStringList UserDefaults::allKeys() const

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,7 +14,9 @@ class QSettings;
 // The per-application settings store: an INI file (by default AppPaths::preferencesFile()).
 // Absent keys read as absent (std::nullopt), never as a default. INI files keep no value
 // types, so every getter accepts the text form another run wrote ("true", "5", "a, b").
-// Safe to use from any thread.
+// Safe to use from any thread. Every change is written through at once; a write that fails
+// is logged each time and told once (through the write failure handler) until a write
+// succeeds again. The values stay in memory and go out with the next write that works.
 class UserDefaults
 {
 public:
@@ -39,15 +42,21 @@ public:
     // Absent reads as off.
     bool boolForKey(const QString &key) const { return boolean(key).value_or(false); }
 
-    void setValue(const QString &key, const QVariant &value);
-    void setBool(const QString &key, bool value) { setValue(key, QVariant(value)); }
-    void setString(const QString &key, const QString &value) { setValue(key, QVariant(value)); }
-    void setStringList(const QString &key, const QStringList &value) { setValue(key, QVariant(value)); }
-    void setNumber(const QString &key, double value) { setValue(key, QVariant(value)); }
-    void remove(const QString &key);
+    // Each answers whether the change reached the file.
+    bool setValue(const QString &key, const QVariant &value);
+    bool setBool(const QString &key, bool value) { return setValue(key, QVariant(value)); }
+    bool setString(const QString &key, const QString &value) { return setValue(key, QVariant(value)); }
+    bool setStringList(const QString &key, const QStringList &value) { return setValue(key, QVariant(value)); }
+    bool setNumber(const QString &key, double value) { return setValue(key, QVariant(value)); }
+    bool remove(const QString &key);
 
     // Writes pending changes to disk; false when the file could not be written.
     bool synchronize();
+
+    // Called (on the writing thread, no lock held) with the file's name when a write fails
+    // after the last one succeeded. The app shows an alert; tests record the calls.
+    using WriteFailureHandler = std::function<void(const QString &fileName)>;
+    static void setWriteFailureHandler(WriteFailureHandler handler);
 
     QStringList allKeys() const;
 
@@ -55,6 +64,11 @@ public:
     static bool boolValueOfText(const QString &text);
 
 private:
+    // Writes under the lock; true in `tell` when this failure is the first of a run of them.
+    bool writeThrough(bool &tell);
+    bool finishWrite(bool ok, bool tell);
+
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    bool m_failing = false;
 };

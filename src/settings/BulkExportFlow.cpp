@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 QString tr18(const char *key)
@@ -29,6 +30,7 @@ void exportFailed()
 // A new empty file in Documents that outlives its QTemporaryFile (the path is the job's).
 QString newTemporaryFile(const QString &stem)
 {
+    // Named so that the start-up sweep knows them (temporaryFileNames()).
     QTemporaryFile file(QDir(AppPaths::documents()).filePath(QStringLiteral(".%1-XXXXXX.csv").arg(stem)));
     file.setAutoRemove(false);
     return file.open() ? file.fileName() : QString();
@@ -44,6 +46,10 @@ struct BulkExportFlow::Job
     bool ok = false;
     QString historyPath;
     QString projectPath;
+    // Whichever of the worker's end and an abandon comes second removes the files: the
+    // hand-back may never run once the event loop has ended.
+    std::mutex mutex;
+    bool built = false;
 
     void removeFiles() const
     {
@@ -52,18 +58,46 @@ struct BulkExportFlow::Job
         if (!projectPath.isEmpty())
             QFile::remove(projectPath);
     }
+    // On the worker, once the files are written.
+    void markBuilt()
+    {
+        std::lock_guard lock(mutex);
+        built = true;
+        if (cancelled)
+            removeFiles();
+    }
+    void abandon()
+    {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        if (built)
+            removeFiles();
+    }
 };
 
 BulkExportFlow::BulkExportFlow(QObject *parent) : QObject(parent)
 {
     m_runner = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     m_composerFactory = []() -> MailComposer * { return MailComposer::canSendMail() ? new MailComposer : nullptr; };
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &BulkExportFlow::abandonForQuit);
 }
 
 BulkExportFlow::~BulkExportFlow()
 {
+    abandonForQuit();
+}
+
+void BulkExportFlow::abandonForQuit()
+{
     if (m_current)
-        m_current->cancelled = true;
+        m_current->abandon();
+    m_current.reset();
+}
+
+QRegularExpression BulkExportFlow::temporaryFileNames()
+{
+    return QRegularExpression(QStringLiteral("^\\.vuz_(history|project)-[A-Za-z0-9]{6}\\.csv$"));
 }
 
 QString BulkExportFlow::historyFilePath()
@@ -137,6 +171,7 @@ void BulkExportFlow::build(QPointer<BulkExportFlow> self, const std::shared_ptr<
     if (!ok && !job->cancelled)
         qCWarning(lcSettings) << "bulk export failed:" << history.errorString() << projects.errorString();
     job->ok = ok;
+    job->markBuilt();
     if (ok)
         post([job, written = builder.written()](BulkExportFlow *flow) {
             if (flow->m_current == job && flow->m_view.progress)
@@ -210,6 +245,9 @@ void BulkExportFlow::deliverMail(const std::shared_ptr<Job> &job)
                     Alert::alert(tr18("EMAIL_TITLE"), tr18("EMAIL_MSG"), tr18("Ok_Title"));
                 composer->deleteLater();
             });
+    // A composer still open at quit never reports back, and its mail goes nowhere.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, composer, [job] { job->removeFiles(); });
     if (m_view.presentComposer)
         m_view.presentComposer(composer);
     else
@@ -218,9 +256,7 @@ void BulkExportFlow::deliverMail(const std::shared_ptr<Job> &job)
 
 void BulkExportFlow::cancelExportButtonAction()
 {
-    if (m_current)
-        m_current->cancelled = true;
-    m_current.reset();
+    abandonForQuit();
     hideOverlay();
 }
 

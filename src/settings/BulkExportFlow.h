@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 // own, reports progress (at most 10 times a second) and hands its result back to the main
 // thread. Cancel drops the overlay at once; a cancelled export delivers nothing (no
 // composer, no alert, no file replaced) and a new export can start while it winds down.
+// Quitting cancels a running export and removes its temporary files before the end.
 class BulkExportFlow : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,13 @@ public:
     void sendMail();
 
     bool isExporting() const { return bool(m_current); }
+    // Cancels a running export and removes its temporary files, now or as soon as the
+    // worker lets go of them (runs by itself when the application is about to quit).
+    void abandonForQuit();
+
+    // The names of the temporary files an export writes into Documents; a start-up sweep
+    // removes ones a killed run left behind.
+    static QRegularExpression temporaryFileNames();
 
     // The files the local export replaces.
     static QString historyFilePath();

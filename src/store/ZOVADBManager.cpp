@@ -159,6 +159,11 @@ QStringList ZOVADBManager::indexNames()
     return names;
 }
 
+std::vector<const char *> ZOVADBManager::tableStatements()
+{
+    return {kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools};
+}
+
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
 {
     return ZOVAHistoryDAO::defaultDAO().getAllHistory();

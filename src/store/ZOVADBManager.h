@@ -50,6 +50,8 @@ public:
     bool createIndexes();
     // The names of the indexes createIndexes() makes.
     static QStringList indexNames();
+    // The statements that create the five tables, for building a store elsewhere.
+    static std::vector<const char *> tableStatements();
 
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();

@@ -46,7 +46,35 @@ bool iCloudManager::download()
     const bool ok = engine.synchronizeDataFromiCloud();
     if (ok)
         engine.synchronizeVersion(false);
+    else
+        tellRestoreFailed(engine.lastRestoreOutcome());
     return ok;
+}
+
+void iCloudManager::tellRestoreFailed(iCloudSynchronizer::RestoreOutcome outcome)
+{
+    using Outcome = iCloudSynchronizer::RestoreOutcome;
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    QString message;
+    switch (outcome) {
+    case Outcome::Restored:
+        return;
+    case Outcome::ForeignSchema:
+        message = i18n.getString(QStringLiteral("iCloudManager_Restore_Foreign"));
+        break;
+    case Outcome::TooLarge:
+        message = i18n.getString(QStringLiteral("iCloudManager_Restore_Too_Large"))
+                      .arg(iCloudSynchronizer::synchronizer().sizeLimits().backup >> 20);
+        break;
+    case Outcome::NotDatabase:
+        message = i18n.getString(QStringLiteral("iCloudManager_Restore_Damaged"));
+        break;
+    case Outcome::Unavailable:
+    case Outcome::Failed:
+        message = i18n.getString(QStringLiteral("iCloudManager_Restore_Failed"));
+        break;
+    }
+    Alert::alert(i18n.getString(QStringLiteral("Warning_Title")), message, yes);
 }
 
 bool iCloudManager::syn2iCloud()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "iCloudSynchronizer.h"
+
 #include <QString>
 
 // The user-facing database backup. shareManager() hands the manager out only while the
@@ -23,7 +25,8 @@ public:
 
     // Fills the four texts from the localisation tables.
     void upDate18NUI();
-    // Replaces the local database by the cloud copy and takes over the cloud's version.
+    // Replaces the local database by the cloud copy and takes over the cloud's version; a
+    // copy that is refused or cannot be read is told, and nothing local changes.
     bool download();
     // The sync with confirmation.
     void startSynchronizeData();
@@ -40,4 +43,5 @@ public:
 private:
     iCloudManager() = default;
     void ask(int tag, const QString &message);
+    void tellRestoreFailed(iCloudSynchronizer::RestoreOutcome outcome);
 };

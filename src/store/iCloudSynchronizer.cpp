@@ -1,6 +1,7 @@
 #include "iCloudSynchronizer.h"
 
 #include "AppPaths.h"
+#include "BackupImport.h"
 #include "Logging.h"
 #include "PropertyList.h"
 #include "StoreLock.h"
@@ -11,16 +12,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -108,44 +113,6 @@ bool backup(sqlite3 *from, sqlite3 *to)
     return true;
 }
 
-// True when the file is an SQLite database that passes the quick integrity check.
-bool isSoundDatabase(const QString &path)
-{
-    SqliteHandle h;
-    if (!openDb(h, path, SQLITE_OPEN_READONLY))
-        return false;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(h.db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
-        qCWarning(lcCloud) << "downloaded database unreadable:" << sqlite3_errmsg(h.db);
-        return false;
-    }
-    bool ok = false;
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        ok = text && qstrcmp(text, "ok") == 0;
-        if (!ok)
-            qCWarning(lcCloud) << "downloaded database fails its check:" << text;
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-            ok = false;
-    } else {
-        qCWarning(lcCloud) << "downloaded database unreadable:" << sqlite3_errmsg(h.db);
-    }
-    sqlite3_finalize(stmt);
-    if (!ok)
-        return false;
-    // An empty file is a valid empty database; restoring it would wipe the store.
-    if (sqlite3_prepare_v2(h.db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
-        != SQLITE_OK)
-        return false;
-    const bool hasTables = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
-    sqlite3_finalize(stmt);
-    if (!hasTables)
-        qCWarning(lcCloud) << "downloaded database holds no tables";
-    return hasTables;
-}
-
 // The live database and its side files (journal): copying them raw gives a torn copy, and
 // writing over them under open connections loses data or rolls a stale journal into it.
 bool isLiveDatabaseFile(const QString &path, const QString &live)
@@ -153,27 +120,36 @@ bool isLiveDatabaseFile(const QString &path, const QString &live)
     return path == live || path.startsWith(live + QLatin1Char('-'));
 }
 
-// Switches a private copy to the rollback journal. The backup API copies the header with its
-// journal mode, and a WAL-mode download would otherwise turn the live database into WAL.
-bool toRollbackJournal(const QString &path)
-{
-    SqliteHandle h;
-    if (!openDb(h, path, SQLITE_OPEN_READWRITE))
-        return false;
-    sqlite3_stmt *stmt = nullptr;
-    bool ok = sqlite3_prepare_v2(h.db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr) == SQLITE_OK
-              && sqlite3_step(stmt) == SQLITE_ROW
-              && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "delete") == 0;
-    if (!ok)
-        qCWarning(lcCloud) << "downloaded database keeps its journal mode:" << sqlite3_errmsg(h.db);
-    sqlite3_finalize(stmt);
-    return ok;
-}
+enum class CopyResult { Copied, TooLarge, Failed };
 
-bool hasDatabaseHeader(const QByteArray &bytes)
+// Copies `from` into `to` in pieces, at most `limit` bytes: a hostile file is refused at
+// its bound instead of being read whole.
+CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit)
 {
-    static const QByteArray magic("SQLite format 3\0", 16);
-    return bytes.size() >= 512 && bytes.startsWith(magic);
+    if (!from.isSequential() && from.size() > limit) {
+        qCWarning(lcCloud) << "refused: the file holds" << from.size() << "bytes, more than" << limit;
+        return CopyResult::TooLarge;
+    }
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    while (true) {
+        const qint64 n = from.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            qCWarning(lcCloud) << "read error:" << from.errorString();
+            return CopyResult::Failed;
+        }
+        if (n == 0)
+            return CopyResult::Copied;
+        total += n;
+        if (total > limit) {
+            qCWarning(lcCloud) << "refused: the file grows past" << limit << "bytes";
+            return CopyResult::TooLarge;
+        }
+        if (to.write(buffer.constData(), n) != n) {
+            qCWarning(lcCloud) << "write error:" << to.errorString();
+            return CopyResult::Failed;
+        }
+    }
 }
 
 } // namespace
@@ -203,6 +179,12 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
     // Fresh connections and statements, and the tables an older copy may lack.
     h.afterRestore = [] { ZOVADBManager::defaultManager().reopenDatabase(); };
     return h;
+}
+
+QRegularExpression iCloudSynchronizer::temporaryFileNames()
+{
+    return QRegularExpression(QStringLiteral(
+        "^((snapshot|download|restore)-[A-Za-z0-9]{6}\\.sqlite(-journal|-wal|-shm)?|unpack-[A-Za-z0-9]{6}|Documents-backup\\.zip)$"));
 }
 
 void iCloudSynchronizer::setContainer(std::shared_ptr<UbiquityContainer> container)
@@ -386,16 +368,10 @@ int iCloudSynchronizer::upload(const QString &name, const QString &localPath, bo
         qCWarning(lcCloud) << "error  no cloud container for" << name;
         code = PlaceFailed;
     } else if (c->contains(name)) {
-        QFile file(localPath);
-        QByteArray bytes;
-        bool readOk = file.open(QIODevice::ReadOnly);
-        if (readOk) {
-            bytes = file.readAll();
-            readOk = file.error() == QFile::NoError;
-        }
-        if (!readOk)
-            qCWarning(lcCloud) << "error  cannot read" << localPath << file.errorString();
-        code = readOk && c->writeAtomically(bytes, name) ? Overwritten : OverwriteFailed;
+        // Copied in pieces and committed whole, like a first placement.
+        code = c->placeCopy(localPath, name) ? Overwritten : OverwriteFailed;
+        if (code == OverwriteFailed)
+            qCWarning(lcCloud) << "error  could not replace" << name << "in the cloud container";
     } else {
         code = c->placeCopy(localPath, name) ? Placed : PlaceFailed;
         if (code == PlaceFailed)
@@ -451,31 +427,64 @@ std::optional<QString> iCloudSynchronizer::snapshotDatabase()
 
 bool iCloudSynchronizer::restoreDatabase(const QByteArray &bytes)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return restoreDatabaseFrom(buffer) == RestoreOutcome::Restored;
+}
+
+iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODevice &source)
+{
     const StoreHooks h = hooks();
-    const QString live = h.databasePath();
-    if (!hasDatabaseHeader(bytes)) {
-        qCWarning(lcCloud) << "downloaded database refused: no SQLite file (" << bytes.size() << "bytes)";
-        return false;
+    const QString temporary = AppPaths::temporary();
+    // Told apart before a byte is copied: a huge file of zeros is no database.
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (source.peek(magic.size()) != magic) {
+        qCWarning(lcCloud) << "downloaded database refused: no SQLite file; the local database stays as it was";
+        return RestoreOutcome::NotDatabase;
     }
-    QTemporaryFile temp(AppPaths::temporary() + QStringLiteral("/download-XXXXXX.sqlite"));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
-        qCWarning(lcCloud) << "cannot keep the downloaded database" << temp.errorString();
-        return false;
+    // A private copy: the sync client may change the container's file while it is read.
+    QTemporaryFile download(temporary + QStringLiteral("/download-XXXXXX.sqlite"));
+    if (!download.open()) {
+        qCWarning(lcCloud) << "cannot keep the downloaded database" << download.errorString();
+        return RestoreOutcome::Failed;
     }
-    temp.close();
-    if (!toRollbackJournal(temp.fileName()) || !isSoundDatabase(temp.fileName())) {
+    const CopyResult copied = copyWithin(source, download, sizeLimits().backup);
+    if (copied != CopyResult::Copied || !download.flush()) {
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
-        return false;
+        return copied == CopyResult::TooLarge ? RestoreOutcome::TooLarge : RestoreOutcome::Failed;
+    }
+    download.close();
+
+    QTemporaryFile fresh(temporary + QStringLiteral("/restore-XXXXXX.sqlite"));
+    if (!fresh.open()) {
+        qCWarning(lcCloud) << "cannot create the restored store" << fresh.errorString();
+        return RestoreOutcome::Failed;
+    }
+    fresh.close();
+    const BackupImport::Result imported = BackupImport::build(download.fileName(), fresh.fileName());
+    QFile::remove(fresh.fileName() + QStringLiteral("-journal"));
+    switch (imported.verdict) {
+    case BackupImport::Verdict::Accepted:
+        break;
+    case BackupImport::Verdict::ForeignSchema:
+        qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
+        return RestoreOutcome::ForeignSchema;
+    case BackupImport::Verdict::WriteFailed:
+        return RestoreOutcome::Failed;
+    default:
+        qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
+        return RestoreOutcome::NotDatabase;
     }
     bool ok = false;
     h.withStoreQuiet([&] {
         SqliteHandle from, to;
-        ok = openDb(from, temp.fileName(), SQLITE_OPEN_READONLY)
-            && openDb(to, live, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) && backup(from.db, to.db);
+        ok = openDb(from, fresh.fileName(), SQLITE_OPEN_READONLY)
+            && openDb(to, h.databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) && backup(from.db, to.db);
         if (ok)
             h.afterRestore();
     });
-    return ok;
+    return ok ? RestoreOutcome::Restored : RestoreOutcome::Failed;
 }
 
 void iCloudSynchronizer::startSynchronizeData()
@@ -519,21 +528,20 @@ bool iCloudSynchronizer::synchronizeDataToiCloud()
     return code == Overwritten || code == Placed;
 }
 
-std::optional<QByteArray> iCloudSynchronizer::waitForBytes(const QString &name, Clock::time_point until)
+std::unique_ptr<QIODevice> iCloudSynchronizer::waitForFile(const QString &name, Clock::time_point until)
 {
     const auto c = container();
     auto pause = std::chrono::milliseconds(20);
     while (true) {
         if (!downloadFileIfNotAvailable(name))
-            return std::nullopt;
+            return nullptr;
         if (c->isDownloaded(name)) {
-            // An empty file counts as read: it then fails to parse instead of spinning.
-            if (auto bytes = c->read(name))
-                return bytes;
+            if (auto file = c->open(name))
+                return file;
         }
         if (Clock::now() >= until) {
             qCWarning(lcCloud) << "gave up waiting for" << name << "to arrive from the cloud";
-            return std::nullopt;
+            return nullptr;
         }
         std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
             pause, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) + std::chrono::milliseconds(1)));
@@ -541,13 +549,55 @@ std::optional<QByteArray> iCloudSynchronizer::waitForBytes(const QString &name, 
     }
 }
 
+std::optional<QByteArray> iCloudSynchronizer::waitForBytes(const QString &name, Clock::time_point until)
+{
+    const auto file = waitForFile(name, until);
+    if (!file)
+        return std::nullopt;
+    // An empty file counts as read: it then fails to parse instead of spinning.
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (copyWithin(*file, bytes, sizeLimits().singleFile) != CopyResult::Copied) {
+        qCWarning(lcCloud) << name << "from the cloud was not read";
+        return std::nullopt;
+    }
+    return bytes.data();
+}
+
+void iCloudSynchronizer::setLastRestoreOutcome(RestoreOutcome outcome)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastRestore = outcome;
+}
+
+iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::lastRestoreOutcome() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastRestore;
+}
+
+void iCloudSynchronizer::setSizeLimits(SizeLimits limits)
+{
+    std::lock_guard lock(m_mutex);
+    m_limits = limits;
+}
+
+iCloudSynchronizer::SizeLimits iCloudSynchronizer::sizeLimits() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_limits;
+}
+
 bool iCloudSynchronizer::synchronizeDataFromiCloud()
 {
     std::lock_guard sync(m_syncMutex);
-    std::optional<QByteArray> bytes;
-    if (iCloudURL(DatabaseName))
-        bytes = waitForBytes(DatabaseName, deadline());
-    if (bytes && restoreDatabase(*bytes))
+    RestoreOutcome outcome = RestoreOutcome::Unavailable;
+    if (iCloudURL(DatabaseName)) {
+        if (const auto file = waitForFile(DatabaseName, deadline()))
+            outcome = restoreDatabaseFrom(*file);
+    }
+    setLastRestoreOutcome(outcome);
+    if (outcome == RestoreOutcome::Restored)
         return true;
     if (auto *d = delegate())
         d->iCloudSynchronizeFromiCloud(*this, 0, QByteArray());
@@ -637,7 +687,12 @@ std::optional<QString> iCloudSynchronizer::packageAllFiles()
                 continue;
             }
             auto stream = zip.writeFileInZipWithName(entry, 0);
-            stream->writeData(file.readAll());
+            while (!file.atEnd()) {
+                const QByteArray chunk = file.read(256 * 1024);
+                if (chunk.isEmpty())
+                    throw ZipException(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+                stream->writeData(chunk);
+            }
             stream->finishedWriting();
         }
         zip.close();
@@ -649,17 +704,52 @@ std::optional<QString> iCloudSynchronizer::packageAllFiles()
     return archive;
 }
 
+namespace {
+
+// Puts a staged file in place: a rename where both sit on one file system, else a copy
+// committed whole.
+bool moveIntoPlace(const QString &staged, const QString &target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    QFile from(staged);
+    QSaveFile to(target);
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)
+        && copyWithin(from, to, std::numeric_limits<qint64>::max()) == CopyResult::Copied && to.commit())
+        return true;
+    qCWarning(lcCloud) << "cannot write unpacked" << target << to.errorString();
+    return false;
+}
+
+} // namespace
+
 bool iCloudSynchronizer::unPackageZipFile(const QString &archivePath, const std::any &object)
 {
     const QString folder = QDir::cleanPath(localFolder());
     const QString live = QDir::cleanPath(hooks().databasePath());
+    const SizeLimits limits = sizeLimits();
+    // Entries are unpacked into a folder of our own first: an archive refused half-way
+    // (too large, damaged) leaves the local folder as it was.
+    QTemporaryDir staging(AppPaths::temporary() + QStringLiteral("/unpack-XXXXXX"));
+    if (!staging.isValid()) {
+        qCWarning(lcCloud) << "cannot unpack: no room for a staging folder" << staging.errorString();
+        return false;
+    }
     bool ok = true;
+    QList<QPair<QString, QString>> staged; // (staged file, target)
+    QStringList folders;
     try {
         ZipFile zip(archivePath, ZipFile::ZipFileModeUnzip);
-        const QList<FileInZipInfo> infos = zip.listFileInZipInfos();
-        zip.goToFirstFileInZip();
-        for (int i = 0; i < infos.size(); ++i) {
-            const FileInZipInfo &info = infos.at(i);
+        const int count = zip.numFilesInZip();
+        qint64 total = 0;
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < count; ++i) {
+            if (i == 0)
+                zip.goToFirstFileInZip();
+            else
+                zip.goToNextFileInZip();
+            const FileInZipInfo info = zip.getCurrentFileInZipInfo();
             const QString name = info.name();
             const QString target = QDir::cleanPath(folder + QLatin1Char('/') + name);
             const bool isFolder = name.endsWith(QLatin1Char('/'));
@@ -667,32 +757,49 @@ bool iCloudSynchronizer::unPackageZipFile(const QString &archivePath, const std:
             if (!UbiquityContainer::isSafeRelativeName(relative) || !target.startsWith(folder + QLatin1Char('/'))) {
                 qCWarning(lcCloud) << "archive entry refused (would leave its folder):" << name;
                 ok = false;
-            } else if (isLiveDatabaseFile(target, live)) {
+                continue;
+            }
+            if (isLiveDatabaseFile(target, live)) {
                 qCWarning(lcCloud) << "archive entry refused (the live database is restored only after a check):"
                                    << name;
                 ok = false;
-            } else if (isFolder) {
-                QDir().mkpath(target);
-            } else {
-                auto stream = zip.readCurrentFileInZip();
-                const QByteArray bytes = stream->readAll();
-                stream->finishedReading();
-                qCDebug(lcCloud) << "info:" << name << info.date() << info.size() << info.level() << "==" << bytes.size();
-                QDir().mkpath(QFileInfo(target).absolutePath());
-                QSaveFile file(target);
-                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                    qCWarning(lcCloud) << "cannot write unpacked" << target;
-                    ok = false;
-                }
+                continue;
             }
-            if (i + 1 < infos.size())
-                zip.goToNextFileInZip();
+            if (isFolder) {
+                folders << target;
+                continue;
+            }
+            // The declared length refuses most bombs before a byte is inflated; the count
+            // below holds whatever the header claims.
+            if (qint64(info.length()) > limits.archiveEntry || total + qint64(info.length()) > limits.archiveTotal)
+                throw ZipException(QStringLiteral("'%1' would unpack to more than allowed").arg(name));
+            const QString stagedPath = staging.filePath(QString::number(i));
+            QFile out(stagedPath);
+            if (!out.open(QIODevice::WriteOnly))
+                throw ZipException(QStringLiteral("cannot stage '%1': %2").arg(name, out.errorString()));
+            auto stream = zip.readCurrentFileInZip();
+            qint64 written = 0;
+            while (const int n = stream->readDataWithBuffer(buffer)) {
+                written += n;
+                total += n;
+                if (written > limits.archiveEntry || total > limits.archiveTotal)
+                    throw ZipException(QStringLiteral("'%1' unpacks to more than allowed").arg(name));
+                if (out.write(buffer.constData(), n) != n)
+                    throw ZipException(QStringLiteral("cannot stage '%1': %2").arg(name, out.errorString()));
+            }
+            stream->finishedReading();
+            qCDebug(lcCloud) << "info:" << name << info.date() << info.size() << info.level() << "==" << written;
+            staged.append({stagedPath, target});
         }
         zip.close();
     } catch (const ZipException &e) {
-        qCWarning(lcCloud) << "unpacking failed:" << e.reason();
+        qCWarning(lcCloud) << "archive refused; nothing was unpacked:" << e.reason();
         return false;
     }
+    for (const QString &target : std::as_const(folders))
+        QDir().mkpath(target);
+    for (const auto &[from, target] : std::as_const(staged))
+        ok = moveIntoPlace(from, target) && ok;
     runOnMainThreadLater(1000, [archivePath] { QFile::remove(archivePath); });
     if (object.has_value())
         NotificationCenter::defaultCenter().post(DownloadUnzipFinishNotification, object);

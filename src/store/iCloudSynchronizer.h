@@ -7,6 +7,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -34,6 +35,28 @@ public:
     static constexpr QLatin1StringView VersionKey{"SQLversion"};
     static constexpr QLatin1StringView DownloadUnzipFinishNotification{"SYNCHROINZE_DOWNLOAD_UNZIP_FINISH"};
     static constexpr QLatin1StringView DownloadSuccessNotification{"NOTIFICATION_DOWNLODE_SUCCESS"};
+
+    // Sizes of files from outside: larger ones are refused before they are read. A backup
+    // is copied in pieces, never held whole in memory; a single file (a version file, a
+    // photo) is read whole and so has a smaller bound; an archive is unpacked entry by
+    // entry within a bound per entry and one for everything it unpacks.
+    struct SizeLimits
+    {
+        qint64 backup = qint64(1) << 30;
+        qint64 singleFile = qint64(64) << 20;
+        qint64 archiveEntry = qint64(256) << 20;
+        qint64 archiveTotal = qint64(1) << 30;
+    };
+
+    // How the last restore of the database ended, for telling the user.
+    enum class RestoreOutcome {
+        Restored,
+        Unavailable,   // no backup, or it could not be read from the container
+        TooLarge,      // larger than SizeLimits::backup
+        NotDatabase,   // not a sound database of ours
+        ForeignSchema, // holds more than our tables (a trigger, a view, another table)
+        Failed,        // a local step failed (disk full, store busy)
+    };
 
     // Upload codes.
     enum UploadCode { PlaceFailed = 0, OverwriteFailed = 1, Placed = 2, Overwritten = 3 };
@@ -65,6 +88,9 @@ public:
     // Total time any one transfer or version check may wait for the container (30 s).
     void setWaitLimit(std::chrono::milliseconds limit);
     void setStoreHooks(StoreHooks hooks);
+    void setSizeLimits(SizeLimits limits);
+    SizeLimits sizeLimits() const;
+    RestoreOutcome lastRestoreOutcome() const;
     static StoreHooks defaultStoreHooks();
 
     iCloudSynchronizerDelegate *delegate() const;
@@ -72,6 +98,10 @@ public:
 
     // Held by every sync; the sync manager holds it across an upload and its version update.
     std::recursive_mutex &syncMutex() { return m_syncMutex; }
+
+    // The names of the engine's temporary files and folders in AppPaths::temporary()
+    // (snapshots, downloads, unpacking); a start-up sweep removes ones a killed run left.
+    static QRegularExpression temporaryFileNames();
 
     static std::optional<QVariantMap> dictionaryWithContentsOfData(const QByteArray &bytes);
     bool downloadFileIfNotAvailable(const QString &name);
@@ -119,9 +149,11 @@ public:
     int iCloudVersion();
     void synchronizeVersion(bool uploaded);
 
-    // Restores the live database from a downloaded copy after checking it; false (and the
-    // local database untouched) when the copy is no sound SQLite database.
+    // Restores the live database from a downloaded copy: only the rows of our tables are
+    // taken, into a store built by our own statements (BackupImport). Anything else leaves
+    // the local database untouched.
     bool restoreDatabase(const QByteArray &bytes);
+    RestoreOutcome restoreDatabaseFrom(QIODevice &source);
     // A consistent copy of the live database in a temporary file; its path or none.
     std::optional<QString> snapshotDatabase();
 
@@ -131,8 +163,11 @@ private:
     QString localFolder() const;
     Download downloadData(const QString &name, Clock::time_point deadline);
     int iCloudVersion(Clock::time_point deadline);
-    // Waits (bounded) until the container's file can be read.
+    // Waits (bounded) until the container's file can be opened.
+    std::unique_ptr<QIODevice> waitForFile(const QString &name, Clock::time_point deadline);
+    // The whole file, within SizeLimits::singleFile.
     std::optional<QByteArray> waitForBytes(const QString &name, Clock::time_point deadline);
+    void setLastRestoreOutcome(RestoreOutcome outcome);
     int upload(const QString &name, const QString &localPath, bool report);
     Clock::time_point deadline() const;
     StoreHooks hooks() const;
@@ -146,5 +181,7 @@ private:
     std::shared_ptr<UbiquityContainer> m_container;
     std::chrono::milliseconds m_waitLimit{30000};
     StoreHooks m_hooks;
+    SizeLimits m_limits;
+    RestoreOutcome m_lastRestore = RestoreOutcome::Unavailable;
     ObserverToken m_unzipObserver;
 };

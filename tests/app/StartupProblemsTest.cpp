@@ -6,6 +6,7 @@
 #include "AlertText.h"
 #include "AppOptions.h"
 #include "AppPaths.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "NotificationNames.h"
 #include "UserDefaults.h"
@@ -27,6 +28,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <utime.h>
 #include <unistd.h>
 
 namespace {
@@ -291,6 +293,112 @@ TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
         GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->kind, StartupProblem::DocumentsUnwritable);
+}
+
+// A full disk: an empty file still fits, bytes do not. The settings file and Documents (where
+// the store lives or would be made) are both told in the start-up report, and a setting
+// that fails to save later is told once more, not once per change.
+TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
+{
+    launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
+    alerts.clear();
+    {
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.ok());
+        UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_rate"), QStringLiteral("2"));
+        UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_size"), QStringLiteral("9"));
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("could not be saved"))) << alerts.first().message.toStdString();
+    EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(UserDefaults::standardUserDefaults().fileName()));
+
+    const QByteArray ownHome = qgetenv("ZOVA_HOME");
+    for (const bool settingsPresent : {false, true}) {
+        SCOPED_TRACE(settingsPresent ? "settings file present" : "first start");
+        QTemporaryDir home;
+        qputenv("ZOVA_HOME", home.path().toUtf8());
+        const QString settings = AppPaths::preferencesFile();
+        if (settingsPresent) {
+            ASSERT_TRUE(writeFile(settings, "[General]\nsample_rate=2\n"));
+        }
+        QList<StartupProblem> problems;
+        {
+            FileSizeLimit full(1024);
+            problems = AppDelegate::checkBeforeLaunch();
+        }
+        ASSERT_EQ(problems.size(), 2);
+        EXPECT_EQ(problems[0].kind, StartupProblem::SettingsUnwritable);
+        EXPECT_TRUE(AlertText::plain(problems[0].message).contains(settings));
+        EXPECT_EQ(problems[1].kind, StartupProblem::DocumentsUnwritable);
+        EXPECT_TRUE(AlertText::plain(problems[1].message).contains(AppPaths::documents()));
+        EXPECT_TRUE(QDir(AppPaths::documents()).entryList(QDir::Files | QDir::Hidden).isEmpty()); // no probe left
+    }
+    qputenv("ZOVA_HOME", ownHome);
+}
+
+// The store can still fail to get its tables after the checks passed (the disk filled in
+// between, something took its place): the start-up report says so, not only the console.
+TEST_F(StartupProblemsTest, AStoreThatGetsNoTablesAtLaunchIsTold)
+{
+    const QList<StartupProblem> checked = AppDelegate::checkBeforeLaunch();
+    const QString store = ZOVADBManager::databaseFilePath();
+    QFile::remove(store);
+    ASSERT_TRUE(QDir().mkpath(store));
+    launch(AppDelegate::LaunchOptions{568, false, checked});
+    ASSERT_FALSE(alerts.isEmpty());
+    const QString message = AlertText::plain(alerts.first().message);
+    EXPECT_TRUE(message.contains(store)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("its tables cannot be created"))) << message.toStdString();
+    EXPECT_TRUE(app->window()->isVisible());
+}
+
+// Copies a killed export or cloud upload left behind go at the next start; a user's file
+// never does, nor a file of our naming written since this process began.
+TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
+{
+    const QString documents = AppPaths::documents();
+    const QString temporary = AppPaths::temporary();
+    const QDateTime killedRun = QDateTime::currentDateTime().addSecs(-3600);
+    const struct
+    {
+        QString path;
+        bool old;
+        bool removed;
+    } files[] = {
+        {documents + "/.vuz_history-a1B2c3.csv", true, true},
+        {documents + "/.vuz_project-Zz9Yy8.csv", true, true},
+        {temporary + "/snapshot-Qw3rTy.sqlite", true, true},
+        {temporary + "/download-Qw3rTy.sqlite", true, true},
+        {temporary + "/download-Qw3rTy.sqlite-wal", true, true},
+        {temporary + "/restore-Qw3rTy.sqlite-journal", true, true},
+        {temporary + "/unpack-AbCdEf/3", true, true},
+        {documents + "/vuz_hisoty.csv", true, false},          // the visible exports
+        {documents + "/vuz_project.csv", true, false},
+        {documents + "/.vuz_history-notes.csv", true, false},  // not our pattern
+        {documents + "/.vuz_history-a1B2c3.csv.bak", true, false},
+        {documents + "/snapshot-Qw3rTy.sqlite", true, false},  // our name, another place
+        {documents + "/.vuz_history-n3wR5n.csv", false, false}, // this run's
+    };
+    for (const auto &f : files) {
+        ASSERT_TRUE(writeFile(f.path, "copy"));
+        if (f.old) {
+            QFile file(f.path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(killedRun, QFileDevice::FileModificationTime));
+        }
+    }
+    // The staging folder itself must look old too.
+    {
+        const QByteArray folder = QFile::encodeName(temporary + "/unpack-AbCdEf");
+        const struct utimbuf old{killedRun.toSecsSinceEpoch(), killedRun.toSecsSinceEpoch()};
+        ASSERT_EQ(::utime(folder.constData(), &old), 0);
+    }
+    AppDelegate::checkBeforeLaunch();
+    for (const auto &f : files) {
+        EXPECT_EQ(QFile::exists(f.path), !f.removed) << f.path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(temporary + "/unpack-AbCdEf"));
 }
 
 // ---- The zova binary itself.

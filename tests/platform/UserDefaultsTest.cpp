@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 TEST(UserDefaultsTest, AbsentKeysReadAsAbsent)
 {
     UserDefaults &d = UserDefaults::standardUserDefaults();
@@ -97,4 +100,68 @@ TEST(UserDefaultsTest, ValuesSurviveANewProcess)
     EXPECT_EQ(d.number("rate"), 0.5);
     EXPECT_EQ(d.number("count"), 12.0);
     EXPECT_FALSE(d.contains("never"));
+}
+
+#include "FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+
+// A write that fails (a full disk, a folder that cannot be made) is answered as failed and
+// told once; the values stay and go out with the first write that works again, and a new
+// failure after that is told again.
+TEST(UserDefaultsTest, FailedWritesAreToldOnceAndNothingIsLost)
+{
+    struct Break
+    {
+        const char *name;
+        std::function<std::shared_ptr<void>(const QString &folder)> apply; // undone when released
+    };
+    const Break breaks[] = {
+        {"full disk", [](const QString &) { return std::make_shared<FileSizeLimit>(0); }},
+        {"folder replaced by a file",
+         [](const QString &folder) {
+             QDir(folder).removeRecursively();
+             QFile blocker(folder);
+             blocker.open(QIODevice::WriteOnly);
+             return std::shared_ptr<void>(nullptr, [folder](void *) {
+                 QFile::remove(folder);
+                 QDir().mkpath(folder);
+             });
+         }},
+    };
+    for (const Break &b : breaks) {
+        SCOPED_TRACE(b.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Preferences");
+        QDir().mkpath(folder);
+        QStringList told;
+        UserDefaults::setWriteFailureHandler([&](const QString &file) { told << file; });
+        {
+            UserDefaults d(folder + "/zova.ini");
+            EXPECT_TRUE(d.setString("kept", "1"));
+            EXPECT_TRUE(d.setString("dropped", "x"));
+            {
+                const auto broken = b.apply(folder);
+                EXPECT_FALSE(d.setString("sample_rate", "2"));
+                EXPECT_FALSE(d.setBool("gps", true));
+                EXPECT_FALSE(d.remove("dropped"));
+                EXPECT_FALSE(d.synchronize());
+                EXPECT_EQ(d.string("sample_rate"), QStringLiteral("2")); // still there for this run
+            }
+            EXPECT_EQ(told, QStringList{d.fileName()});
+            EXPECT_TRUE(d.setNumber("n", 0.5));
+            UserDefaults reread(d.fileName());
+            EXPECT_EQ(reread.string("kept"), QStringLiteral("1"));
+            EXPECT_EQ(reread.string("sample_rate"), QStringLiteral("2"));
+            EXPECT_EQ(reread.boolean("gps"), true);
+            EXPECT_FALSE(reread.contains("dropped"));
+            {
+                const auto broken = b.apply(folder);
+                EXPECT_FALSE(d.setString("again", "3"));
+            }
+            EXPECT_EQ(told.size(), 2);
+        }
+        UserDefaults::setWriteFailureHandler({});
+    }
 }

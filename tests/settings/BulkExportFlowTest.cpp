@@ -209,4 +209,64 @@ TEST_F(BulkExportFlowTest, ProgressRisesToTheTotal)
     EXPECT_EQ(progress[1].second, 2200);
 }
 
+// Quitting in the middle of an export: the event loop has ended before the worker hands
+// its job back, so the hidden copies must go without that hand-back, whether the worker
+// finishes after the quit, had finished just before it, or a composer holds them.
+TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
+{
+    addRecording(QStringLiteral("A"), readings(50));
+    enum class At { WorkerEndsAfterTheLoop, HandBackQueued, ComposerOpen };
+    const struct
+    {
+        const char *name;
+        bool mail;
+        At at;
+    } cases[] = {
+        {"local, worker ends after the loop", false, At::WorkerEndsAfterTheLoop},
+        {"mail, worker ends after the loop", true, At::WorkerEndsAfterTheLoop},
+        {"local, hand-back still queued", false, At::HandBackQueued},
+        {"mail, composer open", true, At::ComposerOpen},
+    };
+    auto quit = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QCoreApplication::exec(); // ends at once and says it is about to quit
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        composers.clear();
+        QDir(BulkExportFlow::historyFilePath()).removeRecursively(); // a folder an earlier test left
+        QFile::remove(BulkExportFlow::historyFilePath());
+        ASSERT_TRUE(c.mail ? flow.cvsBtnAction(false) : flow.exportToLocalBtnAction(false));
+        ASSERT_EQ(runner.tasks.size(), 1u);
+        auto worker = std::move(runner.tasks.front());
+        runner.tasks.pop_front();
+        switch (c.at) {
+        case At::WorkerEndsAfterTheLoop:
+            quit();
+            worker();
+            break;
+        case At::HandBackQueued:
+            worker();
+            ASSERT_FALSE(leftovers().isEmpty()); // written, waiting for the hand-back
+            flow.abandonForQuit();
+            break;
+        case At::ComposerOpen:
+            worker();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(composers.size(), 1u);
+            ASSERT_FALSE(leftovers().isEmpty());
+            quit();
+            delete composers.front();
+            composers.clear();
+            break;
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        EXPECT_FALSE(flow.isExporting());
+        QCoreApplication::processEvents(); // a late hand-back delivers nothing
+        EXPECT_TRUE(alerts.requests.isEmpty());
+        EXPECT_TRUE(composers.empty());
+        EXPECT_FALSE(QFile::exists(BulkExportFlow::historyFilePath()));
+    }
+}
+
 } // namespace

@@ -238,3 +238,78 @@ TEST(ZipFileTest, ArchivesNeverCarryNorReplaceTheLiveDatabase)
     EXPECT_TRUE(QFile::exists(documents + "/b.jpg"));
     EXPECT_TRUE(log.contains("refused"));
 }
+
+namespace {
+
+// Sets the uncompressed length the first entry's headers declare (local and central).
+void declareLength(const QString &path, quint32 length)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const struct
+    {
+        QByteArray signature;
+        int offset;
+    } headers[] = {{QByteArray("PK\x03\x04", 4), 22}, {QByteArray("PK\x01\x02", 4), 24}};
+    for (const auto &h : headers) {
+        const qsizetype at = bytes.indexOf(h.signature);
+        ASSERT_GE(at, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + h.offset + i] = char((length >> (8 * i)) & 0xff);
+    }
+    file.seek(0);
+    file.write(bytes);
+}
+
+} // namespace
+
+// An archive that unpacks to more than its bounds, or whose headers lie, is refused whole:
+// nothing of it lands in Documents, no file there changes, and the staging folder goes.
+TEST(ZipFileTest, BombsAndLiarsAreRefusedWhole)
+{
+    iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
+    const iCloudSynchronizer::SizeLimits defaults;
+    iCloudSynchronizer::SizeLimits small;
+    small.archiveEntry = 1 << 20;
+    small.archiveTotal = 3 << 19;
+    const QByteArray zeros4M(4 << 20, '\0');
+    const QByteArray zeros600K(600 << 10, '\0');
+    const struct
+    {
+        const char *name;
+        iCloudSynchronizer::SizeLimits limits;
+        QList<QPair<QByteArray, QByteArray>> entries; // the first one may get a false length
+        qint64 declared;                              // >= 0: the first entry's declared length
+    } cases[] = {
+        {"entry past its bound", small, {{"bomb.bin", zeros4M}, {"good.txt", "new"}}, -1},
+        {"total past its bound", small, {{"a.bin", zeros600K}, {"b.bin", zeros600K}, {"c.bin", zeros600K}, {"good.txt", "new"}}, -1},
+        {"declares 1 GiB", defaults, {{"bomb.bin", QByteArray(1000, '\0')}, {"good.txt", "new"}}, qint64(1) << 30},
+        {"declares less than it holds", defaults, {{"liar.csv", QByteArray(100000, 'z')}, {"good.txt", "new"}}, 10},
+    };
+    const QString documents = AppPaths::documents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(documents).removeRecursively();
+        QDir().mkpath(documents);
+        QFile keep(documents + "/good.txt");
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("old");
+        keep.close();
+        QTemporaryDir archiveDir;
+        const QString archive = archiveDir.filePath("bomb.zip");
+        writeRawArchive(archive, c.entries);
+        if (c.declared >= 0)
+            declareLength(archive, quint32(c.declared));
+        engine.setSizeLimits(c.limits);
+        LogCapture log;
+        EXPECT_FALSE(engine.unPackageZipFile(archive));
+        engine.setSizeLimits(defaults);
+        EXPECT_EQ(QDir(documents).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"good.txt"});
+        ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keep.readAll(), "old");
+        keep.close();
+        EXPECT_TRUE(QDir(AppPaths::temporary()).entryList({"unpack-*"}, QDir::Dirs).isEmpty());
+        EXPECT_TRUE(log.contains("archive refused"));
+    }
+}

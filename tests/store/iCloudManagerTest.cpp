@@ -1,8 +1,11 @@
 #include "Alert.h"
+#include "BackupTestSupport.h"
+#include "I18NDriver.h"
 #include "AppPaths.h"
 #include "PropertyList.h"
 #include "SettingManager.h"
 #include "UbiquityContainer.h"
+#include "ZOVADBManager.h"
 #include "iCloudManager.h"
 #include "iCloudSynchronizer.h"
 
@@ -19,25 +22,12 @@ namespace {
 
 void makeDatabase(const QString &path, const char *tag)
 {
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    const QByteArray sql = QByteArray("CREATE TABLE t(tag TEXT); INSERT INTO t VALUES('") + tag + "');";
-    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    BackupTest::makeDatabase(path, QString::fromLatin1(tag), 1);
 }
 
 QString tagOf(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    QString out = QStringLiteral("none");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT tag FROM t", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
+    return BackupTest::contents(path).section(QLatin1Char(':'), 0, 0);
 }
 
 int version(const QString &path)
@@ -198,4 +188,84 @@ TEST_F(ManagerFixture, NoContainerAndForeignTagsDoNothing)
     manager->startSynchronizeData();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(tagOf(localDb()), "local");
+}
+
+// A backup is data: whatever could run inside the store later (a trigger that wipes older
+// readings on the next save, a view, a table of someone else's) keeps the whole backup out.
+TEST_F(ManagerFixture, RefusedBackupsAreToldAndChangeNothingLocal)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    const struct
+    {
+        const char *name;
+        const char *extraSql;  // added to the cloud copy
+        qint64 sparseSize;     // > 0: the cloud copy is a database header and then holes
+        const char *told;      // the alert's text
+    } cases[] = {
+        {"trigger",
+         "CREATE TRIGGER wipe AFTER INSERT ON tb_History_detail BEGIN "
+         "DELETE FROM tb_History_detail WHERE historyDetailRecordID < new.historyDetailRecordID; END",
+         0, "iCloudManager_Restore_Foreign"},
+        {"view", "CREATE VIEW everything AS SELECT * FROM tb_Alarm_record", 0, "iCloudManager_Restore_Foreign"},
+        {"extra table", "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('y')", 0, "iCloudManager_Restore_Foreign"},
+        {"virtual table under our name", "DROP TABLE tb_Engineer; CREATE VIRTUAL TABLE tb_Engineer USING fts5(engineerName)", 0,
+         "iCloudManager_Restore_Foreign"},
+        {"huge", nullptr, qint64(2) << 30, "iCloudManager_Restore_Too_Large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(1, 5);
+        const QString cloudDb = cloud.filePath("sample.sqlite");
+        if (c.extraSql) {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudDb).constData(), &db), SQLITE_OK);
+            BackupTest::exec(db, QString::fromLatin1(c.extraSql));
+            sqlite3_close(db);
+        }
+        if (c.sparseSize > 0) {
+            QFile f(cloudDb);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(c.sparseSize));
+        }
+        answers = {1, 1};
+        manager->startSynchronizeData();
+        ASSERT_EQ(asked.size(), 3);
+        QString told = I18NDriver::defaultDriver().getString(QString::fromLatin1(c.told));
+        if (told.contains(QLatin1String("%1")))
+            told = told.arg(1024); // the bound in MB
+        EXPECT_EQ(asked[2].message, told);
+        EXPECT_EQ(BackupTest::contents(localDb()), "local:1");
+        EXPECT_TRUE(BackupTest::schemaNames(localDb(), "trigger").isEmpty());
+        EXPECT_TRUE(BackupTest::schemaNames(localDb(), "view").isEmpty());
+        EXPECT_EQ(version(localVersion()), 1);
+        EXPECT_EQ(version(cloudVersion()), 5);
+        const QStringList left = QDir(AppPaths::temporary()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    }
+}
+
+// What a backup may carry besides our rows is left behind: its own indexes, statistics and
+// columns a later version added. The store keeps working with its own layout.
+TEST_F(ManagerFixture, AcceptedBackupBringsOnlyOurRows)
+{
+    SettingManager::setiCloud(true);
+    prepare(1, 5);
+    const QString cloudDb = cloud.filePath("sample.sqlite");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudDb).constData(), &db), SQLITE_OK);
+    BackupTest::exec(db, "CREATE INDEX their_index ON tb_Alarm_record(alarmName)");
+    BackupTest::exec(db, "ALTER TABLE tb_Alarm_record ADD COLUMN later TEXT DEFAULT 'x'");
+    BackupTest::exec(db, "INSERT INTO tb_History(historyRecordID, recordName) VALUES(7, 'kept id')");
+    BackupTest::exec(db, "ANALYZE");
+    sqlite3_close(db);
+
+    answers = {1, 1};
+    iCloudManager::shareManager()->startSynchronizeData();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(BackupTest::contents(localDb()), "cloud:1");
+    EXPECT_FALSE(BackupTest::schemaNames(localDb(), "index").contains("their_index"));
+    EXPECT_FALSE(BackupTest::schemaNames(localDb(), "table").contains("sqlite_stat1"));
+    EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(7).recordName, QStringLiteral("kept id"));
+    EXPECT_EQ(version(localVersion()), 5);
 }

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "BackupTestSupport.h"
 #include "LogCapture.h"
 #include "PropertyList.h"
 #include "UbiquityContainer.h"
@@ -23,52 +24,9 @@ QString dbPath()
     return AppPaths::documents() + QStringLiteral("/sample.sqlite");
 }
 
-void exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-}
-
-// A database at `path` holding `rows` rows tagged `tag`.
-void makeDatabase(const QString &path, const QString &tag, int rows = 3)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    exec(db, "CREATE TABLE IF NOT EXISTS t(id INTEGER PRIMARY KEY, tag TEXT, pad TEXT)");
-    exec(db, "BEGIN");
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray sql = QStringLiteral("INSERT INTO t(tag, pad) VALUES('%1', '%2')")
-                                   .arg(tag, QString(200, QLatin1Char('x')))
-                                   .toUtf8();
-        exec(db, sql.constData());
-    }
-    exec(db, "COMMIT");
-    sqlite3_close(db);
-}
-
-// "tag:count" of every tag in the database, or "none" when it cannot be read.
-QString contents(const QString &path)
-{
-    if (!QFile::exists(path))
-        return QStringLiteral("none");
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return QStringLiteral("none");
-    }
-    sqlite3_stmt *st = nullptr;
-    QStringList out;
-    if (sqlite3_prepare_v2(db, "SELECT tag, count(*) FROM t GROUP BY tag ORDER BY tag", -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out << QStringLiteral("%1:%2").arg(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                       .arg(sqlite3_column_int(st, 1));
-    } else {
-        out << QStringLiteral("none");
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out.join(QLatin1Char(','));
-}
+using BackupTest::contents;
+using BackupTest::exec;
+using BackupTest::makeDatabase;
 
 void writeVersion(const QString &path, int version)
 {
@@ -366,7 +324,7 @@ TEST_F(CloudFixture, SnapshotHoldsOnlyCommittedData)
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &writer), SQLITE_OK);
     exec(writer, "BEGIN IMMEDIATE");
-    exec(writer, "INSERT INTO t(tag) VALUES('open')");
+    exec(writer, "INSERT INTO tb_Alarm_record(alarmName) VALUES('open')");
     EXPECT_TRUE(engine().synchronizeDataToiCloud());
     exec(writer, "COMMIT");
     sqlite3_close(writer);
