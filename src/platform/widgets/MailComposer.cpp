@@ -119,16 +119,6 @@ QByteArray base64Lines(const QByteArray &data)
     return out;
 }
 
-QByteArray rfc5322Date(const QDateTime &when)
-{
-    const int offset = when.offsetFromUtc() / 60;
-    const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? u'-' : u'+')
-                             .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
-                             .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
-    return (QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
-}
-
 QString humanSize(qint64 bytes)
 {
     if (bytes < 1024)
@@ -136,6 +126,16 @@ QString humanSize(qint64 bytes)
     return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
 }
 } // namespace
+
+QByteArray MailComposer::dateHeader(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(QChar(offset < 0 ? u'-' : u'+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+    return (QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
+}
 
 MailComposer::MailComposer(QWidget *parent) : QDialog(parent)
 {
@@ -276,7 +276,7 @@ void MailComposer::readEditors()
 bool MailComposer::build(QByteArray &message, QString &error) const
 {
     QByteArray head;
-    head += "Date: " + rfc5322Date(QDateTime::currentDateTime()) + "\r\n";
+    head += "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\n";
     const QString from = oneLine(qEnvironmentVariable("EMAIL"));
     if (!from.isEmpty())
         head += "From: " + encodedWords(from) + "\r\n";

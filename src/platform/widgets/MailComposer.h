@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -52,6 +53,8 @@ public:
 
     // The message as sent (RFC 5322, MIME multipart when there are attachments).
     QByteArray buildMessage() const;
+    // The Date header's value for `when` in its own zone ("Sat, 12 Dec 2026 17:26:41 +0100").
+    static QByteArray dateHeader(const QDateTime &when);
 
     // Tests answer the composer without showing it (Send or Cancel as if pressed).
     using Answerer = std::function<bool(MailComposer *composer)>; // true = Send
