@@ -358,9 +358,9 @@ void MainViewController::societyLoginInWithType(int code, const QString &)
     }
 }
 
-void MainViewController::mailComposeController(MailComposer::Result result, const QString &error)
+void MainViewController::mailComposeController(MailComposer::Result result, const QString &)
 {
-    qCInfo(lcLive).noquote() << "error" << (error.isEmpty() ? QStringLiteral("(null)") : error);
+    // The composer has logged a failure or where a saved mail went.
     if (result != MailComposer::Result::Sent)
         return;
     showAlert({0, LiveSupport::text(QStringLiteral("EMAIL_TITLE")), LiveSupport::text(QStringLiteral("EMAIL_MSG")),

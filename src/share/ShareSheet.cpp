@@ -143,7 +143,7 @@ void ShareSheet::actionSheetClickedButtonAtIndex(const ActionSheet::Request &she
         return;
     }
     if (target->logLine)
-        qCInfo(lcShare) << target->logLine;
+        qCDebug(lcShare) << target->logLine;
     report(target->code, QString::fromLatin1(target->name));
 }
 
@@ -170,15 +170,15 @@ void ShareSheet::imagePickerControllerDidFinishPickingMediaWithInfo(const QImage
 void ShareSheet::ZPRFaceBookDidLogin(ZPRFacebook *)
 {
     report(ShareTargetFaceBook, QStringLiteral("FaceBook"));
-    qCInfo(lcShare) << "ZPRFaceBookDidLogin";
+    qCDebug(lcShare) << "ZPRFaceBookDidLogin";
 }
 
 void ShareSheet::ZPRFaceBookDidNotLogin(ZPRFacebook *, bool)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidNotLogin";
+    qCDebug(lcShare) << "ZPRFaceBookDidNotLogin";
 }
 
 void ShareSheet::ZPRFaceBookDidLogout(ZPRFacebook *)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidLogout";
+    qCDebug(lcShare) << "ZPRFaceBookDidLogout";
 }

@@ -1,4 +1,5 @@
 #include "LiveTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include "Alert.h"
 #include "AppPaths.h"
@@ -150,6 +151,22 @@ TEST(LiveShareTest, MailingTheScreenIsConfirmedOnlyWhenSendmailSent)
         EXPECT_EQ(photo.size(), QSize(320, 260));
         EXPECT_TRUE(message.contains("Content-Type: text/plain; charset=UTF-8"));
     }
+}
+
+TEST(LiveShareTest, AMailSavedToTheOutboxIsNamedUntilThePersonClosesTheNotice)
+{
+    QList<Alert::Request> alerts;
+    Alert::setAnswerer([&](const Alert::Request &r) -> std::optional<int> {
+        alerts << r;
+        return 0;
+    });
+    LiveScreenFixture f(568);
+    f.screen->societyLoginInWithType(0, QStringLiteral("Email"));
+    QPointer<MailComposer> composer = f.screen->window()->findChild<MailComposer *>();
+    ASSERT_TRUE(composer);
+    expectToldWhereTheMailWasSaved(sendToOutboxAndClose(composer));
+    EXPECT_TRUE(alerts.isEmpty());
+    Alert::setAnswerer({});
 }
 
 TEST(LiveShareTest, TheScreenshotIsTheTopLeftInBothLayouts)

@@ -386,7 +386,7 @@ void MailComposer::answer()
 
 void MailComposer::send()
 {
-    if (m_finished || (m_process && m_process->state() != QProcess::NotRunning))
+    if (m_finished || !m_savedPath.isEmpty() || (m_process && m_process->state() != QProcess::NotRunning))
         return;
     readEditors();
     QByteArray message;
@@ -480,9 +480,8 @@ void MailComposer::saveToOutbox(const QByteArray &message)
         finish(Result::Saved, path);
         return;
     }
-    // The dialog stays to name the file; closing it is all that is left.
-    m_finished = true;
-    emit didFinishWithResult(Result::Saved, path);
+    // The dialog stays to name the file, and the result waits until the person has read it:
+    // a caller that closes the composer on its result cannot cut the notice short.
     m_statusLabel->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
     m_statusLabel->setText(composerText("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
                            + QDir::toNativeSeparators(path));
@@ -490,7 +489,13 @@ void MailComposer::saveToOutbox(const QByteArray &message)
     m_sendButton->hide();
     m_cancelButton->setText(composerText("Ok_Title", "OK"));
     m_cancelButton->setDefault(true);
+    m_cancelButton->setFocus();
     setBusy(true); // what was saved can no longer be edited here
+}
+
+QString MailComposer::notice() const
+{
+    return m_statusLabel->isHidden() ? QString() : m_statusLabel->text();
 }
 
 void MailComposer::fail(const QString &error)
@@ -518,8 +523,8 @@ void MailComposer::setBusy(bool busy)
 
 void MailComposer::cancel()
 {
-    if (m_finished) {
-        QDialog::done(m_savedPath.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+    if (!m_savedPath.isEmpty()) {
+        finish(Result::Saved, m_savedPath);
         return;
     }
     if (m_process) {

@@ -70,6 +70,9 @@ public:
     QString savedPath() const { return m_savedPath; }
     // The last send's error, shown in the dialog (empty when none).
     QString lastError() const { return m_lastError; }
+    // What the dialog tells the person below the body: where the mail was saved, or why it
+    // was not sent (empty when nothing).
+    QString notice() const;
 
     // Shown modally over the parent's window; with a test answerer, answered instead.
     void open() override;
@@ -77,7 +80,8 @@ public:
     void reject() override;
 
 signals:
-    // Emitted once, when the person sends or cancels.
+    // Emitted once, when the person sends or cancels; for a mail saved to the Outbox, when
+    // the person closes the notice that names the file.
     void didFinishWithResult(MailComposer::Result result, const QString &error);
 
 public slots:

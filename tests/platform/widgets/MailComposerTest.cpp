@@ -329,10 +329,8 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
         c.show();
         c.send();
-        ASSERT_EQ(finished.count(), 1);
-        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Saved);
-        const QString path = finished.first().at(1).toString();
-        EXPECT_EQ(path, c.savedPath());
+        const QString path = c.savedPath();
+        ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(AppPaths::documents() + "/Outbox").absolutePath());
         EXPECT_TRUE(path.endsWith(".eml"));
         QFile file(path);
@@ -342,10 +340,16 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         EXPECT_EQ(top.value("subject"), "Reading");
         ASSERT_EQ(sections.size(), 2);
         EXPECT_EQ(sections[1].body, "PNG");
-        // The dialog stays to name the file until it is closed.
+        // The dialog stays to name the file, and the result waits until the notice is closed.
         EXPECT_TRUE(c.isVisible());
+        EXPECT_TRUE(c.notice().endsWith(QDir::toNativeSeparators(path))) << c.notice().toStdString();
+        EXPECT_EQ(finished.count(), 0);
+        c.send(); // a second press sends nothing more
         c.reject();
-        EXPECT_EQ(finished.count(), 1);
+        EXPECT_FALSE(c.isVisible());
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Saved);
+        EXPECT_EQ(finished.first().at(1).toString(), path);
     }
     // Two mails in the same second are two files.
     EXPECT_EQ(QDir(AppPaths::documents() + "/Outbox").entryList({"*.eml"}).size(), 2);
