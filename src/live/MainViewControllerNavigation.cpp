@@ -313,11 +313,7 @@ void MainViewController::shareButtonAction()
         societyLoginInWithType(0, QStringLiteral("Email"));
         return;
     }
-    // 2-3
-    if (!services->checkNowNetWork()) {
-        showAlert({0, LiveSupport::text(QStringLiteral("NETWORK_WARNING")), QString(), {QStringLiteral("OK")}, 0});
-        return;
-    }
+    // The sheet checks the network for the targets that need it: mail works offline.
     services->showShareSheetInView(this, this);
 }
 
