@@ -21,6 +21,7 @@
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ScreenHost.h"
+#include "SoundAlarmOutput.h"
 #include "ZOVADBManager.h"
 #include "iCloudManager.h"
 #include "iCloudSynchronizer.h"
@@ -119,6 +120,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_screenHeight = MainScreen::height();
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
+    SoundAlarmOutput::reportAudioOutputs(); // a silent alarm has its reason in the log
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");

@@ -1,5 +1,6 @@
 #include "MainViewController.h"
 
+#include "AppStyle.h"
 #include "DeviceType.h"
 #include "FitLabel.h"
 #include "HeartbeatChartView.h"
@@ -16,6 +17,7 @@
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -506,6 +508,7 @@ void MainViewController::viewDidLoad()
         heartBeatHorView->setBorder(7, 467, 10, 160);
     heartBeatHorView->setDelegate(this);
     heartBeatHorView->hide();
+    buildAlarmNotice();
     // 15
     _topNavigationBgBtn->setTitle(LiveSupport::text(kMeterBack));
     _naviTop4HorView->hide();
@@ -638,6 +641,42 @@ void MainViewController::viewWillDisappear(bool animated)
 
 // ----------------------------------------------------------------------------- handlers
 
+void MainViewController::buildAlarmNotice()
+{
+    _alarmNoticeView = new QLabel(LiveSupport::text(QStringLiteral("Alarm_Notice")), this);
+    _alarmNoticeView->setObjectName(QStringLiteral("alarmNotice"));
+    _alarmNoticeView->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    _alarmNoticeView->setWordWrap(true);
+    _alarmNoticeView->setAttribute(Qt::WA_TransparentForMouseEvents); // the keys below stay usable
+    const QColor alarm = QColor::fromRgb(AppStyle::Alarm);
+    _alarmNoticeView->setStyleSheet(QStringLiteral("QLabel#alarmNotice { background: rgba(%1, %2, %3, 90); "
+                                                   "border: 4px solid %4; color: white; font-weight: bold; "
+                                                   "font-size: 15px; padding-bottom: 6px; }")
+                                        .arg(alarm.red())
+                                        .arg(alarm.green())
+                                        .arg(alarm.blue())
+                                        .arg(alarm.name()));
+    _alarmNoticeView->hide();
+    AlarmNotice::View view;
+    view.setLit = [this](bool lit) { lightAlarmNotice(lit); };
+    view.askForAttention = [this] { QApplication::alert(window()); };
+    m_alarmNotice = std::make_unique<AlarmNotice>(m_timers, std::move(view));
+}
+
+void MainViewController::lightAlarmNotice(bool lit)
+{
+    if (!lit) {
+        _alarmNoticeView->hide();
+        return;
+    }
+    // Over whichever panel shows the reading: the landscape digits or the portrait meter.
+    QWidget *panel = _orientationView && !_orientationView->isHidden() ? static_cast<QWidget *>(_orientationValueLabel)
+                                                                        : mainView->mainGraphicView;
+    _alarmNoticeView->setGeometry(QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()));
+    _alarmNoticeView->raise();
+    _alarmNoticeView->show();
+}
+
 void MainViewController::setAlarmOutput(AlarmOutput *output)
 {
     m_reading.alarms().setOutput(output);
@@ -675,6 +714,8 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
     dataInfoDictionary = m_reading.dataInfoDictionary;
     if (out.dropped)
         return;
+    // Seen as well as heard: the sound may be missing, and there is no vibration here.
+    m_alarmNotice->reading(out.alarmPlays > 0);
     // 4
     if (out.markLinkUp) {
         _bluetoothButton->setHighlighted(true);
@@ -853,6 +894,7 @@ void MainViewController::setBluetoothButtonHL()
 
 void MainViewController::setBluetoothButtonUnHL()
 {
+    m_alarmNotice->stop();
     // 1
     heartBeatHorView->clearDataList();
     mainView->clearAll();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmNotice.h"
 #include "HeartbeatChartViewDelegate.h"
 #include "LinkStateModel.h"
 #include "LiveReadingModel.h"
@@ -330,6 +331,9 @@ public:
     ImageButton *_warn220ComBtn = nullptr;
     QWidget *_bluetoothAlartView = nullptr;
     QLabel *_bluetoothAlarmLabel = nullptr;
+    // Lies over the shown meter panel and flashes while a reading crosses an alarm limit.
+    QLabel *_alarmNoticeView = nullptr;
+    AlarmNotice *alarmNotice() const { return m_alarmNotice.get(); }
     QWidget *_blueWhiteCircleView = nullptr;
     // Developer entries.
     ImageButton *_testBtn = nullptr;
@@ -367,6 +371,8 @@ private:
     void resetRecordBar();
     void placeAddContainView(bool typing);
     void showSaveConfirmation();
+    void buildAlarmNotice();
+    void lightAlarmNotice(bool lit);
 
     TimerService &m_timers;
     bool m_is568;
@@ -377,6 +383,7 @@ private:
     Clock m_clock;
     std::unique_ptr<AlarmOutput> m_soundAlarm; // made on first alarm unless a test set one
     LiveReadingModel m_reading;
+    std::unique_ptr<AlarmNotice> m_alarmNotice;
     LinkStateModel m_link;
     PointRenamer m_renamer;
     RecordingSession *m_recording = nullptr;

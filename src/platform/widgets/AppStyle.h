@@ -15,4 +15,5 @@ public:
     static constexpr unsigned Panel = 0x2b2f34;
     static constexpr unsigned Text = 0xeeeeee;
     static constexpr unsigned Accent = 0xd9a534;
+    static constexpr unsigned Alarm = 0xe53935; // a crossed alarm limit
 };
