@@ -18,10 +18,12 @@
 #include "ZOVAMainView.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QVBoxLayout>
 
 namespace {
 bool g_animations = true;
@@ -643,19 +645,24 @@ void MainViewController::viewWillDisappear(bool animated)
 
 void MainViewController::buildAlarmNotice()
 {
-    _alarmNoticeView = new QLabel(LiveSupport::text(QStringLiteral("Alarm_Notice")), this);
+    _alarmNoticeView = new QFrame(this);
     _alarmNoticeView->setObjectName(QStringLiteral("alarmNotice"));
-    _alarmNoticeView->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    _alarmNoticeView->setWordWrap(true);
     _alarmNoticeView->setAttribute(Qt::WA_TransparentForMouseEvents); // the keys below stay usable
     const QColor alarm = QColor::fromRgb(AppStyle::Alarm);
-    _alarmNoticeView->setStyleSheet(QStringLiteral("QLabel#alarmNotice { background: rgba(%1, %2, %3, 90); "
-                                                   "border: 4px solid %4; color: white; font-weight: bold; "
-                                                   "font-size: 15px; padding-bottom: 6px; }")
+    _alarmNoticeView->setStyleSheet(QStringLiteral("QFrame#alarmNotice { background: rgba(%1, %2, %3, 80); "
+                                                   "border: 4px solid %4; }"
+                                                   "QLabel { background: %4; color: white; font-weight: bold; "
+                                                   "font-size: 13px; padding: 3px; }")
                                         .arg(alarm.red())
                                         .arg(alarm.green())
                                         .arg(alarm.blue())
                                         .arg(alarm.name()));
+    auto *layout = new QVBoxLayout(_alarmNoticeView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _alarmNoticeLabel = new QLabel(LiveSupport::text(QStringLiteral("Alarm_Notice")), _alarmNoticeView);
+    _alarmNoticeLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_alarmNoticeLabel);
+    layout->addStretch();
     _alarmNoticeView->hide();
     AlarmNotice::View view;
     view.setLit = [this](bool lit) { lightAlarmNotice(lit); };

@@ -37,6 +37,7 @@ class ImageButton;
 class ImageView;
 class KeyPressMachine;
 class NavigationStack;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class RecordingSession;
@@ -331,8 +332,10 @@ public:
     ImageButton *_warn220ComBtn = nullptr;
     QWidget *_bluetoothAlartView = nullptr;
     QLabel *_bluetoothAlarmLabel = nullptr;
-    // Lies over the shown meter panel and flashes while a reading crosses an alarm limit.
-    QLabel *_alarmNoticeView = nullptr;
+    // Lies over the shown meter panel and flashes while a reading crosses an alarm limit;
+    // the label is its banner along the top edge, clear of the digits.
+    QFrame *_alarmNoticeView = nullptr;
+    QLabel *_alarmNoticeLabel = nullptr;
     AlarmNotice *alarmNotice() const { return m_alarmNotice.get(); }
     QWidget *_blueWhiteCircleView = nullptr;
     // Developer entries.

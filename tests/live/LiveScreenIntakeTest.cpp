@@ -178,7 +178,7 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeFlashesOverThePanelWhileALimitIsCrossed
     SettingManager::saveSettringData("DC 0 V", "Alarm_min");
     WiredScreen w;
     post(Notifications::BluetoothConnected);
-    QLabel *notice = w.s()._alarmNoticeView;
+    QWidget *notice = w.s()._alarmNoticeView;
     ASSERT_TRUE(notice);
     struct Step { const char *value; int afterMs; bool shown; };
     const Step steps[] = {
@@ -195,7 +195,7 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeFlashesOverThePanelWhileALimitIsCrossed
         EXPECT_EQ(!notice->isHidden(), step.shown);
     }
     EXPECT_EQ(w.alarm.plays, 4);
-    EXPECT_EQ(notice->text(), LiveSupport::text("Alarm_Notice"));
+    EXPECT_EQ(w.s()._alarmNoticeLabel->text(), LiveSupport::text("Alarm_Notice"));
     // It lies over the meter panel, and lets presses through to the keys.
     const QWidget *panel = &w.panel();
     EXPECT_EQ(notice->geometry(), QRect(panel->mapTo(&w.s(), QPoint(0, 0)), panel->size()));

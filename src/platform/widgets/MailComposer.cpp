@@ -482,7 +482,7 @@ void MailComposer::saveToOutbox(const QByteArray &message)
     }
     // The dialog stays to name the file, and the result waits until the person has read it:
     // a caller that closes the composer on its result cannot cut the notice short.
-    m_statusLabel->setStyleSheet(QStringLiteral("color: #1f7a1f;"));
+    m_statusLabel->setStyleSheet(QStringLiteral("color: #6fcf6f;")); // readable on the dark look
     m_statusLabel->setText(composerText("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
                            + QDir::toNativeSeparators(path));
     m_statusLabel->show();
