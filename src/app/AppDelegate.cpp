@@ -24,6 +24,7 @@
 #include "ScreenHost.h"
 #include "StaleTemporaryFiles.h"
 #include "UserDefaults.h"
+#include "SoundAlarmOutput.h"
 #include "ZOVADBManager.h"
 #include "iCloudManager.h"
 #include "iCloudSynchronizer.h"
@@ -138,6 +139,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_screenHeight = MainScreen::height();
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
+    SoundAlarmOutput::reportAudioOutputs(); // a silent alarm has its reason in the log
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");

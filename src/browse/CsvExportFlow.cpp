@@ -133,8 +133,8 @@ void CsvExportFlow::openMail(QWidget *parent, const MailDraft &draft, const char
         composer->addAttachmentFile(draft.csvPath, QStringLiteral("text/csv"), draft.csvFileName);
     composer->setMessageBody(QString(), false);
     QObject::connect(composer, &MailComposer::didFinishWithResult, composer,
-                     [composer, sentTitle, sentMessage](MailComposer::Result result, const QString &error) {
-                         qCInfo(lcExport).noquote() << "error" << error;
+                     [composer, sentTitle, sentMessage](MailComposer::Result result, const QString &) {
+                         // The composer has logged a failure or where a saved mail went.
                          if (result == MailComposer::Result::Sent)
                              Alert::alert(localized(sentTitle), localized(sentMessage), localized("Ok_Title"));
                          composer->hide();

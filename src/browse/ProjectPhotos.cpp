@@ -2,6 +2,7 @@
 
 #include "ImageLocalManager.h"
 #include "LiveSupport.h"
+#include "Logging.h"
 #include "ProjectRules.h"
 #include "TaskRunner.h"
 #include "iCloudSynchronizer.h"
@@ -41,7 +42,7 @@ void ProjectPhotos::fetch(const QString &key)
             if (!ok) {
                 // Not asked again while this screen lives: rows would refill forever.
                 m_failed.insert(key);
-                qWarning("Projects: the photo %s did not come from the cloud folder", qPrintable(key));
+                qCWarning(lcBrowse, "Projects: the photo %s did not come from the cloud folder", qPrintable(key));
             }
             // Later, so a row being filled is never filled again from inside itself.
             QMetaObject::invokeMethod(this, [this, key] { emit photoArrived(key); }, Qt::QueuedConnection);

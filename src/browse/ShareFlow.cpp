@@ -1,8 +1,6 @@
 #include "ShareFlow.h"
 
-#include "Alert.h"
 #include "HostedScreen.h"
-#include "I18NDriver.h"
 #include "ShareServices.h"
 
 #include <QWidget>
@@ -12,12 +10,6 @@ bool ShareFlow::showSheet(QWidget *view, ShareSheetDelegate *delegate, bool with
     ShareServices *services = ShareServices::instance();
     if (!services)
         return false;
-    if (!services->checkNowNetWork()) {
-        // The button is the literal "OK", as it has always been.
-        Alert::alert(I18NDriver::defaultDriver().getString(QStringLiteral("NETWORK_WARNING")), QString(),
-                     QStringLiteral("OK"));
-        return false;
-    }
     if (withLocal)
         services->showShareSheetFromTabWithLocal(view, delegate);
     else

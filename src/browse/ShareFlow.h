@@ -6,15 +6,16 @@ class HostedScreen;
 class QWidget;
 class ShareSheetDelegate;
 
-// The share button of the viewers and the compare screen: the network check, then the
-// share sheet (with the save-locally target on the viewers), and what a chosen target
-// code does. Without registered share services nothing is shown.
+// The share button of the viewers and the compare screen: the share sheet (with the
+// save-locally target on the viewers; the sheet itself checks the network for the targets
+// that need it), and what a chosen target code does. Without registered share services
+// nothing is shown.
 class ShareFlow
 {
 public:
     enum class Action { MailCsv, SaveCsv, MailImage, Compose, None };
 
-    // False when no sheet was shown (no services, or the network alert instead).
+    // False when no sheet was shown (no services).
     static bool showSheet(QWidget *view, ShareSheetDelegate *delegate, bool withLocal);
     // Codes: 0 e-mail, 1-3 Facebook, Twitter, Weibo, 5 save locally.
     static Action viewerAction(int code);

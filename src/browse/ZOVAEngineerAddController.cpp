@@ -3,6 +3,7 @@
 #include "BrowseText.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
+#include "Logging.h"
 #include "PhotoChoice.h"
 #include "LiveSupport.h"
 #include "ProjectRules.h"
@@ -115,7 +116,7 @@ void ZOVAEngineerAddController::doneButtonAction()
         ProjectRules::storedTime(ProjectRules::now()));
     if (!m_engineerImage.isNull()
         && !ImageLocalManager::SaveImageToLocal(ProjectRules::scaledPhoto(m_engineerImage), *project.engineerPicture))
-        qWarning("Projects: the photo of %s could not be stored", qPrintable(name));
+        qCWarning(lcBrowse, "Projects: the photo of %s could not be stored", qPrintable(name));
     if (ZOVADBManager::defaultManager().addEngineerWithModel(project) < 0) {
         Alert::alert(localized("Warning_Title"), localized("Main_Save_Failed"), localized("Ok_Title"));
         return;

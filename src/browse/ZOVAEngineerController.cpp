@@ -3,6 +3,7 @@
 #include "BrowseText.h"
 #include "BusyOverlay.h"
 #include "ImageButton.h"
+#include "Logging.h"
 #include "PhotoOverlay.h"
 #include "PresentationTest.h"
 #include "ProjectPhotos.h"
@@ -173,7 +174,7 @@ void ZOVAEngineerController::deleteProject(int row)
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     // Readings first, then the records and the project: nothing is left pointing nowhere.
     if (!store.delHistoryDetailByEngineerID(id) || !store.delEngineerWithEngineerID(id))
-        qWarning("Projects: the project %d could not be deleted", id);
+        qCWarning(lcBrowse, "Projects: the project %d could not be deleted", id);
     m_reveal.reset();
     m_engineerArray = store.getAllEngineers();
     reloadRows();

@@ -7,6 +7,7 @@
 #include "CsvExportFlow.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
+#include "Logging.h"
 #include "PhotoChoice.h"
 #include "LocationService.h"
 #include "NotificationCenter.h"
@@ -277,7 +278,7 @@ void ZOVAEngineerDetailContoller::deleteRecord(int row)
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     if (!store.delHistoryDetailByEngineerIDAndEngineerRecID(m_engineerModel.engineerID, r.engineerRecordID)
         || !store.delEngineerRecordWithEngineerRecordID(r.engineerRecordID))
-        qWarning("Projects: the record %d could not be deleted", r.engineerRecordID);
+        qCWarning(lcBrowse, "Projects: the record %d could not be deleted", r.engineerRecordID);
     m_reveal.reset();
     getDataFromDataBase();
 }
@@ -431,7 +432,7 @@ void ZOVAEngineerDetailContoller::panelPhotoPicked(const QImage &image)
     // Stored at once, as picked, under the pick time.
     const QString key = ProjectRules::storedTime(ProjectRules::now());
     if (!ImageLocalManager::SaveImageToLocal(image, key))
-        qWarning("Projects: the record photo %s could not be stored", qPrintable(key));
+        qCWarning(lcBrowse, "Projects: the record photo %s could not be stored", qPrintable(key));
     m_pictureKey = key;
     m_engineerRecordModel.engineerRecordPicture = key;
     m_panel->addEngRecImageBtn->setBackgroundImage(
@@ -485,7 +486,7 @@ void ZOVAEngineerDetailContoller::addViewSaveBtnAction()
         m_location->stopUpdatingLocation();
     m_panel->close();
     if (!store.modifyEngineerModifyDate(m_currentEngineerID, record.engineerRecTime))
-        qWarning("Projects: the change time of project %d was not stored", m_currentEngineerID);
+        qCWarning(lcBrowse, "Projects: the change time of project %d was not stored", m_currentEngineerID);
     NotificationCenter::defaultCenter().post(Notifications::EngineerRecord, record);
     m_engineerModel = store.getEngineerByEngineerID(m_currentEngineerID);
     m_keptReadings.clear();

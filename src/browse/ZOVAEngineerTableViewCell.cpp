@@ -4,6 +4,7 @@
 #include "ImageLocalManager.h"
 #include "ImageView.h"
 #include "LiveSupport.h"
+#include "Logging.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,7 +47,7 @@ ZOVAEngineerTableViewCell::ZOVAEngineerTableViewCell(bool withSwipe, QWidget *pa
     delButton->setEnabled(false);
     connect(engineerThumbnailBtn, &ImageButton::clicked, this, &ZOVAEngineerTableViewCell::thumbnailTapped);
     connect(delButton, &ImageButton::clicked, this, [this] {
-        qDebug("del");
+        qCDebug(lcBrowse, "project delete button pressed");
         emit deleteTapped();
     });
     if (!withSwipe)

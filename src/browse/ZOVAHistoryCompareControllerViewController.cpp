@@ -8,6 +8,7 @@
 #include "CsvExportFlow.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
+#include "Logging.h"
 #include "ShareFlow.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
@@ -302,7 +303,7 @@ void ZOVAHistoryCompareControllerViewController::shareButtonAction()
 
 void ZOVAHistoryCompareControllerViewController::societyLoginInWithType(int code, const QString &name)
 {
-    qInfo().noquote() << "tyoe" << code << ", name" << name;
+    qCDebug(lcBrowse).noquote() << "compare share target" << code << name;
     switch (ShareFlow::compareAction(code)) {
     case ShareFlow::Action::MailImage:
         CsvExportFlow::openMail(this, {CsvExportFlow::pngOf(m_viewImage), QString(), QString()});

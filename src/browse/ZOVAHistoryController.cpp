@@ -7,6 +7,7 @@
 #include "HistoryListModel.h"
 #include "HistoryRowDelegate.h"
 #include "LiveSupport.h"
+#include "Logging.h"
 #include "PresentationTest.h"
 #include "RowDeleteActions.h"
 #include "TaskRunner.h"
@@ -281,7 +282,7 @@ void ZOVAHistoryController::deleteRow(int row)
         this,
         [id] {
             if (!ZOVADBManager::defaultManager().delHistoryByHistoryRecordID(id))
-                qWarning("History: the recording %d could not be deleted", id);
+                qCWarning(lcBrowse, "History: the recording %d could not be deleted", id);
             return load(HistoryListState::All);
         },
         [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); });

@@ -1,5 +1,6 @@
 #include "MainViewController.h"
 
+#include "AppStyle.h"
 #include "DeviceType.h"
 #include "FitLabel.h"
 #include "HeartbeatChartView.h"
@@ -17,10 +18,13 @@
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QVBoxLayout>
 
 namespace {
 bool g_animations = true;
@@ -508,6 +512,7 @@ void MainViewController::viewDidLoad()
         heartBeatHorView->setBorder(7, 467, 10, 160);
     heartBeatHorView->setDelegate(this);
     heartBeatHorView->hide();
+    buildAlarmNotice();
     // 15
     _topNavigationBgBtn->setTitle(LiveSupport::text(kMeterBack));
     _naviTop4HorView->hide();
@@ -640,6 +645,47 @@ void MainViewController::viewWillDisappear(bool animated)
 
 // ----------------------------------------------------------------------------- handlers
 
+void MainViewController::buildAlarmNotice()
+{
+    _alarmNoticeView = new QFrame(this);
+    _alarmNoticeView->setObjectName(QStringLiteral("alarmNotice"));
+    _alarmNoticeView->setAttribute(Qt::WA_TransparentForMouseEvents); // the keys below stay usable
+    const QColor alarm = AppStyle::color(AppStyle::Danger);
+    _alarmNoticeView->setStyleSheet(QStringLiteral("QFrame#alarmNotice { background: rgba(%1, %2, %3, 80); "
+                                                   "border: 4px solid %4; }"
+                                                   "QLabel { background: %4; color: white; font-weight: bold; "
+                                                   "font-size: 13px; padding: 3px; }")
+                                        .arg(alarm.red())
+                                        .arg(alarm.green())
+                                        .arg(alarm.blue())
+                                        .arg(alarm.name()));
+    auto *layout = new QVBoxLayout(_alarmNoticeView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _alarmNoticeLabel = new QLabel(LiveSupport::text(QStringLiteral("Alarm_Notice")), _alarmNoticeView);
+    _alarmNoticeLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_alarmNoticeLabel);
+    layout->addStretch();
+    _alarmNoticeView->hide();
+    AlarmNotice::View view;
+    view.setLit = [this](bool lit) { lightAlarmNotice(lit); };
+    view.askForAttention = [this] { QApplication::alert(window()); };
+    m_alarmNotice = std::make_unique<AlarmNotice>(m_timers, std::move(view));
+}
+
+void MainViewController::lightAlarmNotice(bool lit)
+{
+    if (!lit) {
+        _alarmNoticeView->hide();
+        return;
+    }
+    // Over whichever panel shows the reading: the landscape digits or the portrait meter.
+    QWidget *panel = _orientationView && !_orientationView->isHidden() ? static_cast<QWidget *>(_orientationValueLabel)
+                                                                        : mainView->mainGraphicView;
+    _alarmNoticeView->setGeometry(QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()));
+    _alarmNoticeView->raise();
+    _alarmNoticeView->show();
+}
+
 void MainViewController::setAlarmOutput(AlarmOutput *output)
 {
     m_reading.alarms().setOutput(output);
@@ -677,6 +723,8 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
     dataInfoDictionary = m_reading.dataInfoDictionary;
     if (out.dropped)
         return;
+    // Seen as well as heard: the sound may be missing, and there is no vibration here.
+    m_alarmNotice->reading(out.alarmPlays > 0);
     // 4
     if (out.markLinkUp) {
         _bluetoothButton->setHighlighted(true);
@@ -855,6 +903,7 @@ void MainViewController::setBluetoothButtonHL()
 
 void MainViewController::setBluetoothButtonUnHL()
 {
+    m_alarmNotice->stop();
     // 1
     heartBeatHorView->clearDataList();
     mainView->clearAll();

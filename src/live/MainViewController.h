@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmNotice.h"
 #include "HeartbeatChartViewDelegate.h"
 #include "LinkStateModel.h"
 #include "LiveReadingModel.h"
@@ -36,6 +37,7 @@ class ImageButton;
 class ImageView;
 class KeyPressMachine;
 class NavigationStack;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class RecordingSession;
@@ -331,6 +333,11 @@ public:
     ImageButton *_warn220ComBtn = nullptr;
     QWidget *_bluetoothAlartView = nullptr;
     QLabel *_bluetoothAlarmLabel = nullptr;
+    // Lies over the shown meter panel and flashes while a reading crosses an alarm limit;
+    // the label is its banner along the top edge, clear of the digits.
+    QFrame *_alarmNoticeView = nullptr;
+    QLabel *_alarmNoticeLabel = nullptr;
+    AlarmNotice *alarmNotice() const { return m_alarmNotice.get(); }
     QWidget *_blueWhiteCircleView = nullptr;
     // Developer entries.
     ImageButton *_testBtn = nullptr;
@@ -368,6 +375,8 @@ private:
     void resetRecordBar();
     void placeAddContainView(bool typing);
     void showSaveConfirmation();
+    void buildAlarmNotice();
+    void lightAlarmNotice(bool lit);
 
     TimerService &m_timers;
     bool m_is568;
@@ -378,6 +387,7 @@ private:
     Clock m_clock;
     std::unique_ptr<AlarmOutput> m_soundAlarm; // made on first alarm unless a test set one
     LiveReadingModel m_reading;
+    std::unique_ptr<AlarmNotice> m_alarmNotice;
     LinkStateModel m_link;
     PointRenamer m_renamer;
     RecordingSession *m_recording = nullptr;

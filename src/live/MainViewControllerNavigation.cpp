@@ -311,11 +311,7 @@ void MainViewController::shareButtonAction()
         societyLoginInWithType(0, QStringLiteral("Email"));
         return;
     }
-    // 2-3
-    if (!services->checkNowNetWork()) {
-        showAlert({0, LiveSupport::text(QStringLiteral("NETWORK_WARNING")), QString(), {QStringLiteral("OK")}, 0});
-        return;
-    }
+    // The sheet checks the network for the targets that need it: mail works offline.
     services->showShareSheetInView(this, this);
 }
 
@@ -356,9 +352,9 @@ void MainViewController::societyLoginInWithType(int code, const QString &)
     }
 }
 
-void MainViewController::mailComposeController(MailComposer::Result result, const QString &error)
+void MainViewController::mailComposeController(MailComposer::Result result, const QString &)
 {
-    qCInfo(lcLive).noquote() << "error" << (error.isEmpty() ? QStringLiteral("(null)") : error);
+    // The composer has logged a failure or where a saved mail went.
     if (result != MailComposer::Result::Sent)
         return;
     showAlert({0, LiveSupport::text(QStringLiteral("EMAIL_TITLE")), LiveSupport::text(QStringLiteral("EMAIL_MSG")),

@@ -8,6 +8,7 @@
 #include "LiveSupport.h"
 #include "LocationService.h"
 #include "OnScreenKeyboard.h"
+#include "Logging.h"
 #include "RecordingSession.h"
 #include "ReverseGeocoder.h"
 #include "SwipeGestureRecognizer.h"
@@ -219,7 +220,7 @@ void MainViewController::engineerDataRecord(const std::any &object)
 {
     const auto *record = std::any_cast<ZOVAEngineerRecordModel>(&object);
     if (!record) {
-        qWarning("engineer record notification without a record");
+        qCWarning(lcLive, "engineer record notification without a record");
         return;
     }
     _cancelButton->hide();

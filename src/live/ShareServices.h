@@ -6,16 +6,14 @@ class HostedScreen;
 class QWidget;
 class ShareSheetDelegate;
 
-// What the screens below src/share need of sharing: the network check, the share-target
-// sheet and the share composer. src/share implements it and the app registers it at
-// start-up; without one nothing is reachable and nothing is shared.
+// What the screens below src/share need of sharing: the share-target sheet (which checks
+// the network for the targets that need it) and the share composer. src/share implements
+// it and the app registers it at start-up; without one nothing is shared.
 class ShareServices
 {
 public:
     virtual ~ShareServices() = default;
 
-    // NetWorkManager's checkNowNetWork.
-    virtual bool checkNowNetWork() = 0;
     // ShareSheet's ShowShareSheetInView (no save-locally target; Cancel reports nothing in any layout) and
     // ShowShareSheetFromTabWithLocal (with it). The delegate is not owned.
     virtual void showShareSheetInView(QWidget *view, ShareSheetDelegate *delegate) = 0;

@@ -52,6 +52,17 @@ QUrl SoundAlarmOutput::soundUrl()
     return path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path);
 }
 
+bool SoundAlarmOutput::reportAudioOutputs()
+{
+    const bool any = !QMediaDevices::audioOutputs().isEmpty();
+    static bool told = false;
+    if (!any && !told) {
+        told = true;
+        qCInfo(lcLive) << "no audio output: alarms are shown on screen only";
+    }
+    return any;
+}
+
 bool SoundAlarmOutput::soundReady() const
 {
     return m_effect && m_effect->status() != QSoundEffect::Error && !QMediaDevices::audioOutputs().isEmpty();

@@ -10,7 +10,7 @@ class QSoundEffect;
 // The alarm as the bundle sound "zova_warn_sound.wav", loaded by the first alarm and replayed from the
 // start on every play(). When the sound cannot be loaded (no audio device, missing
 // resource) the system beep stands in, so an alarm is never silent by accident.
-// Desktops have no vibration; it is logged at debug level only.
+// Desktops have no vibration; the live screen's alarm notice is shown instead, sound or not.
 class SoundAlarmOutput : public QObject, public AlarmOutput
 {
     Q_OBJECT
@@ -23,6 +23,9 @@ public:
     // The resource the sound is read from ("qrc:/…"); empty when the bundle lacks it.
     static QUrl soundUrl();
     bool soundReady() const;
+    // Whether any audio output exists; the first call without one logs that alarms are
+    // shown only (the window's alarm notice stands in for the sound and the vibration).
+    static bool reportAudioOutputs();
 
 private:
     void loadOnce();

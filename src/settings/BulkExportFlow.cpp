@@ -237,9 +237,8 @@ void BulkExportFlow::deliverMail(const std::shared_ptr<Job> &job)
     composer->addAttachmentFile(job->projectPath, QStringLiteral("text/csv"), QStringLiteral("VUZ_project.csv"));
     composer->setMessageBody(QString(), false);
     connect(composer, &MailComposer::didFinishWithResult, composer,
-            [composer, job](MailComposer::Result result, const QString &error) {
-                if (!error.isEmpty())
-                    qCInfo(lcSettings) << "error" << error;
+            [composer, job](MailComposer::Result result, const QString &) {
+                // The composer has logged a failure or where a saved mail went.
                 job->removeFiles();
                 if (result == MailComposer::Result::Sent)
                     Alert::alert(tr18("EMAIL_TITLE"), tr18("EMAIL_MSG"), tr18("Ok_Title"));

@@ -1,13 +1,7 @@
 #include "ShareServicesImpl.h"
 
-#include "NetWorkManager.h"
 #include "ShareSheet.h"
 #include "ZOVAShareController.h"
-
-bool ShareServicesImpl::checkNowNetWork()
-{
-    return NetWorkManager::sharedManager()->checkNowNetWork();
-}
 
 void ShareServicesImpl::showShareSheetInView(QWidget *view, ShareSheetDelegate *delegate)
 {

@@ -2,12 +2,11 @@
 
 #include "ShareServices.h"
 
-// The sharing services the screens below src/share call: NetWorkManager's check, the
-// ShareSheet and new ZOVAShareController screens.
+// The sharing services the screens below src/share call: the ShareSheet and new
+// ZOVAShareController screens.
 class ShareServicesImpl : public ShareServices
 {
 public:
-    bool checkNowNetWork() override;
     void showShareSheetInView(QWidget *view, ShareSheetDelegate *delegate) override;
     void showShareSheetFromTabWithLocal(QWidget *view, ShareSheetDelegate *delegate) override;
     HostedScreen *makeShareController(int titleIndex, const QImage &scrapImage) override;

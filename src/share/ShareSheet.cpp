@@ -1,7 +1,9 @@
 #include "ShareSheet.h"
 
+#include "Alert.h"
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "NetWorkManager.h"
 #include "ZPRFacebook.h"
 
 #include <QFileDialog>
@@ -12,11 +14,39 @@ ShareSheet::Lookup &installedLookup()
     static ShareSheet::Lookup lookup;
     return lookup;
 }
+
+ShareSheet::NetworkCheck &installedNetworkCheck()
+{
+    static ShareSheet::NetworkCheck check;
+    return check;
+}
+
+QString translated(const ShareSheet::Lookup &lookup, const char *key)
+{
+    const QString k = QString::fromLatin1(key);
+    if (lookup)
+        return lookup(k);
+    if (installedLookup())
+        return installedLookup()(k);
+    return I18NDriver::defaultDriver().getString(k);
+}
+
+bool networkUp()
+{
+    if (installedNetworkCheck())
+        return installedNetworkCheck()();
+    return NetWorkManager::sharedManager()->checkNowNetWork();
+}
 } // namespace
 
 void ShareSheet::setLookup(Lookup lookup)
 {
     installedLookup() = std::move(lookup);
+}
+
+void ShareSheet::setNetworkCheck(NetworkCheck check)
+{
+    installedNetworkCheck() = std::move(check);
 }
 
 ShareSheet &ShareSheet::shareManger()
@@ -27,14 +57,7 @@ ShareSheet &ShareSheet::shareManger()
 
 ActionSheet::Request ShareSheet::targetSheet(bool withLocal, const Lookup &lookup)
 {
-    const auto L = [&](const char *key) {
-        const QString k = QString::fromLatin1(key);
-        if (lookup)
-            return lookup(k);
-        if (installedLookup())
-            return installedLookup()(k);
-        return I18NDriver::defaultDriver().getString(k);
-    };
+    const auto L = [&](const char *key) { return translated(lookup, key); };
     const QString facebook = L("FaceBook_Title");
     const QString twitter = L("Twitter_Title");
     const QString mail = L("Mail_ActionSheet_Title");
@@ -138,12 +161,18 @@ void ShareSheet::actionSheetClickedButtonAtIndex(const ActionSheet::Request &she
     if (!layout || buttonIndex < 0 || buttonIndex >= layout->size())
         return;
     const Target *target = layout->at(buttonIndex);
+    const bool needsNetwork = target == &facebook || target == &twitter || target == &weibo;
+    if (needsNetwork && !networkUp()) {
+        // The button is the literal "OK", as it has always been.
+        Alert::alert(translated({}, "NETWORK_WARNING"), QString(), QStringLiteral("OK"));
+        return;
+    }
     if (target == &facebook) {
         startFacebookLogin(); // reported only once the login succeeds
         return;
     }
     if (target->logLine)
-        qCInfo(lcShare) << target->logLine;
+        qCDebug(lcShare) << target->logLine;
     report(target->code, QString::fromLatin1(target->name));
 }
 
@@ -170,15 +199,15 @@ void ShareSheet::imagePickerControllerDidFinishPickingMediaWithInfo(const QImage
 void ShareSheet::ZPRFaceBookDidLogin(ZPRFacebook *)
 {
     report(ShareTargetFaceBook, QStringLiteral("FaceBook"));
-    qCInfo(lcShare) << "ZPRFaceBookDidLogin";
+    qCDebug(lcShare) << "ZPRFaceBookDidLogin";
 }
 
 void ShareSheet::ZPRFaceBookDidNotLogin(ZPRFacebook *, bool)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidNotLogin";
+    qCDebug(lcShare) << "ZPRFaceBookDidNotLogin";
 }
 
 void ShareSheet::ZPRFaceBookDidLogout(ZPRFacebook *)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidLogout";
+    qCDebug(lcShare) << "ZPRFaceBookDidLogout";
 }

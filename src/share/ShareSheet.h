@@ -16,10 +16,12 @@
 enum ShareTargetType : int { ShareTargetEmail = 0, ShareTargetFaceBook = 1, ShareTargetTwitter = 2,
                              ShareTargetWeibo = 3, ShareTargetToLocal = 5 };
 
-// The one share-target sheet of the app. Hosts make themselves its delegate, check the
-// network and show it; the choice comes back through societyLoginInWithType (Facebook only
-// after its login succeeded). Cancel never reports. The delegate is held weakly: a host
-// destroyed meanwhile hears nothing.
+// The one share-target sheet of the app. Hosts make themselves its delegate and show it; the
+// choice comes back through societyLoginInWithType (Facebook only after its login
+// succeeded). Cancel never reports. Only Facebook, Twitter and Weibo need the network: picked
+// offline, they give the "no network" alert instead, while e-mail (which falls back to the
+// Outbox) and saving locally work offline too. The delegate is held weakly: a host destroyed
+// meanwhile hears nothing.
 class ShareSheet : public QObject, public ZPRFacebookDelegate
 {
     Q_OBJECT
@@ -55,6 +57,10 @@ public:
     // Replaces the translation lookup of every later show (tests); none means the driver.
     static void setLookup(Lookup lookup);
     static ActionSheet::Request photoSourceSheet();
+    // Replaces the network check asked when a network target is picked (tests); none means
+    // NetWorkManager's.
+    using NetworkCheck = std::function<bool()>;
+    static void setNetworkCheck(NetworkCheck check);
 
     void ZPRFaceBookDidLogin(ZPRFacebook *facade) override;
     void ZPRFaceBookDidNotLogin(ZPRFacebook *facade, bool isCancel) override;

@@ -236,9 +236,9 @@ void ZOVAShareController::sendButtonAction()
             TQJSON json;
             ShareError error;
             const auto parsed = json.objectWithData(body, true, &error);
-            qCInfo(lcShare).noquote() << "tweet reply" << status
-                                      << (parsed ? json.stringWithFragment(*parsed, nullptr).value_or(QString())
-                                                 : QString::fromUtf8(body));
+            qCDebug(lcShare).noquote() << "tweet reply" << status
+                                       << (parsed ? json.stringWithFragment(*parsed, nullptr).value_or(QString())
+                                                  : QString::fromUtf8(body));
         });
         closeComposer();
         break;
@@ -285,8 +285,8 @@ void ZOVAShareController::locationManagerDidUpdateToLocation(const QGeoCoordinat
     m_awaitingFix = false;
     location().stopUpdatingLocation();
     m_loc = {coordinate.latitude(), coordinate.longitude()};
-    qCInfo(lcShare, "latitude %f, longtitude %f, altitude %f", coordinate.latitude(), coordinate.longitude(),
-           coordinate.type() == QGeoCoordinate::Coordinate3D ? coordinate.altitude() : 0.0);
+    qCDebug(lcShare, "latitude %f, longtitude %f, altitude %f", coordinate.latitude(), coordinate.longitude(),
+            coordinate.type() == QGeoCoordinate::Coordinate3D ? coordinate.altitude() : 0.0);
     if (!m_geocoder)
         m_geocoder = new ReverseGeocoder(this);
     QPointer<ZOVAShareController> self(this);
@@ -294,7 +294,7 @@ void ZOVAShareController::locationManagerDidUpdateToLocation(const QGeoCoordinat
         if (!self)
             return;
         for (const Placemark &place : places)
-            qCInfo(lcShare).noquote() << "place" << place.formattedAddressLines.value(0);
+            qCDebug(lcShare).noquote() << "place" << place.formattedAddressLines.value(0);
         if (const auto line = ShareComposerModel::placeLineFor(places, error))
             self->m_locationMessageLabel->setText(*line);
     });
@@ -352,19 +352,19 @@ void ZOVAShareController::closeComposer()
 
 void ZOVAShareController::ZPRFaceBookDidLogin(ZPRFacebook *)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidLogin";
+    qCDebug(lcShare) << "ZPRFaceBookDidLogin";
     m_cancelButton->setEnabled(true);
 }
 
 void ZOVAShareController::ZPRFaceBookDidNotLogin(ZPRFacebook *, bool)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidNotLogin";
+    qCDebug(lcShare) << "ZPRFaceBookDidNotLogin";
     m_cancelButton->setEnabled(true);
 }
 
 void ZOVAShareController::ZPRFaceBookDidLogout(ZPRFacebook *)
 {
-    qCInfo(lcShare) << "ZPRFaceBookDidLogout";
+    qCDebug(lcShare) << "ZPRFaceBookDidLogout";
 }
 
 void ZOVAShareController::engineDidLogIn(WBEngine *engine)
@@ -388,7 +388,7 @@ void ZOVAShareController::engineRequestDidSucceedWithResult(WBEngine *, const Js
 {
     if (m_model.isPosting()) {
         TQJSON json;
-        qCInfo(lcShare).noquote() << "result" << json.stringWithFragment(result, nullptr).value_or(QString());
+        qCDebug(lcShare).noquote() << "result" << json.stringWithFragment(result, nullptr).value_or(QString());
     }
     finishPost(m_model.postReply(true));
 }

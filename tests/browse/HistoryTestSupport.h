@@ -24,14 +24,12 @@ namespace HistoryTest {
 class FakeShareServices : public ShareServices
 {
 public:
-    bool network = true;
     int inViewSheets = 0;
     int withLocalSheets = 0;
     ShareSheetDelegate *lastDelegate = nullptr;
     QList<int> composerTitles;
     QList<QImage> composerImages;
 
-    bool checkNowNetWork() override { return network; }
     void showShareSheetInView(QWidget *, ShareSheetDelegate *d) override
     {
         ++inViewSheets;

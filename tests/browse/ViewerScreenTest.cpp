@@ -196,21 +196,20 @@ TEST_F(ViewerScreenTest, WithoutReadingsOnlyTheCsvGoesAndAFailedWriteSendsNothin
     EXPECT_FALSE(w->isWaiting());
 }
 
-TEST_F(ViewerScreenTest, NoNetworkGivesTheAlertAndNoSheet)
+TEST_F(ViewerScreenTest, TheSheetOpensWithoutAskingForTheNetwork)
 {
-    share.network = false;
+    // The sheet asks for the network only when a network target is picked: mail and saving
+    // locally must stay reachable offline.
     auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording("X")),
                                                    std::make_shared<std::vector<ZOVAHistoryDetailModel>>()));
     v->shareButtonAction();
-    EXPECT_EQ(share.withLocalSheets, 0);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("No network connection"));
-    EXPECT_EQ(alerts[0].message, QString());
-    EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(share.withLocalSheets, 1);
+    EXPECT_TRUE(alerts.empty());
 
     ShareServices::setInstance(nullptr); // nothing registered: nothing happens
     v->shareButtonAction();
-    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(share.withLocalSheets, 1);
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(ViewerScreenTest, ChineseTablesKeepStoredTimesInHeaderTableAndCsv)

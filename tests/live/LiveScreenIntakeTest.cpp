@@ -168,6 +168,44 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     EXPECT_EQ(w.alarm.plays, 5);
 }
 
+// The alarm is seen whether or not a sound plays: the output here is silent.
+TEST(LiveScreenIntakeTest, TheAlarmNoticeFlashesOverThePanelWhileALimitIsCrossed)
+{
+    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
+    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
+    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
+    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
+    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+    WiredScreen w;
+    post(Notifications::BluetoothConnected);
+    QWidget *notice = w.s()._alarmNoticeView;
+    ASSERT_TRUE(notice);
+    struct Step { const char *value; int afterMs; bool shown; };
+    const Step steps[] = {
+        {"5", 500, false},
+        {"11", 500, true},  // crossed: lit at once
+        {"12", AlarmNotice::kFlashMs, false}, // still crossed: the flash is in its dark half
+        {"OL", AlarmNotice::kFlashMs, true},
+        {"9", 100, false},  // back inside: over
+        {"-1", 500, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.value);
+        w.reading(R(step.value, "VDC", "VDC"), step.afterMs);
+        EXPECT_EQ(!notice->isHidden(), step.shown);
+    }
+    EXPECT_EQ(w.alarm.plays, 4);
+    EXPECT_EQ(w.s()._alarmNoticeLabel->text(), LiveSupport::text("Alarm_Notice"));
+    // It lies over the meter panel, and lets presses through to the keys.
+    const QWidget *panel = &w.panel();
+    EXPECT_EQ(notice->geometry(), QRect(panel->mapTo(&w.s(), QPoint(0, 0)), panel->size()));
+    EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A lost link ends it.
+    post(Notifications::BluetoothDisconnected);
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_FALSE(w.s().alarmNotice()->isActive());
+}
+
 TEST(LiveScreenIntakeTest, TrendMovesOncePerSecondWhileTheCurveShows)
 {
     WiredScreen w;

@@ -1,4 +1,5 @@
 #include "LiveTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include "Alert.h"
 #include "AppPaths.h"
@@ -81,13 +82,11 @@ QImage attachedPhoto(const QByteArray &message)
 class FakeShareServices : public ShareServices
 {
 public:
-    bool network = true;
     int sheets = 0;
     QWidget *sheetView = nullptr;
     ShareSheetDelegate *sheetDelegate = nullptr;
     QList<std::pair<int, QSize>> composers;
 
-    bool checkNowNetWork() override { return network; }
     void showShareSheetInView(QWidget *view, ShareSheetDelegate *delegate) override
     {
         ++sheets;
@@ -152,6 +151,22 @@ TEST(LiveShareTest, MailingTheScreenIsConfirmedOnlyWhenSendmailSent)
     }
 }
 
+TEST(LiveShareTest, AMailSavedToTheOutboxIsNamedUntilThePersonClosesTheNotice)
+{
+    QList<Alert::Request> alerts;
+    Alert::setAnswerer([&](const Alert::Request &r) -> std::optional<int> {
+        alerts << r;
+        return 0;
+    });
+    LiveScreenFixture f(568);
+    f.screen->societyLoginInWithType(0, QStringLiteral("Email"));
+    QPointer<MailComposer> composer = f.screen->window()->findChild<MailComposer *>();
+    ASSERT_TRUE(composer);
+    expectToldWhereTheMailWasSaved(sendToOutboxAndClose(composer));
+    EXPECT_TRUE(alerts.isEmpty());
+    Alert::setAnswerer({});
+}
+
 TEST(LiveShareTest, TheScreenshotIsTheTopLeftInBothLayouts)
 {
     for (int height : {480, 568}) {
@@ -170,7 +185,7 @@ TEST(LiveShareTest, TheScreenshotIsTheTopLeftInBothLayouts)
     }
 }
 
-TEST(LiveShareTest, ShareButtonChecksTheNetworkThenOffersTheSheet)
+TEST(LiveShareTest, ShareButtonOffersTheSheetWhichChecksTheNetworkItself)
 {
     ShareHarness h;
     FakeShareServices services;
@@ -182,16 +197,6 @@ TEST(LiveShareTest, ShareButtonChecksTheNetworkThenOffersTheSheet)
     auto *live = new MainViewController(timers);
     host.setRootScreen(live);
 
-    // Offline: one alert with no message and a literal "OK", and no sheet.
-    services.network = false;
-    live->shareButtonAction();
-    ASSERT_EQ(h.alerts.size(), 1);
-    EXPECT_EQ(h.alerts[0].title, LiveSupport::text("NETWORK_WARNING"));
-    EXPECT_EQ(h.alerts[0].message, QString());
-    EXPECT_EQ(h.alerts[0].buttons, QStringList{"OK"});
-    EXPECT_EQ(services.sheets, 0);
-
-    services.network = true;
     live->shareButtonAction();
     EXPECT_EQ(services.sheets, 1);
     EXPECT_EQ(services.sheetView, live);
@@ -213,13 +218,13 @@ TEST(LiveShareTest, ShareButtonChecksTheNetworkThenOffersTheSheet)
     EXPECT_EQ(h.composers, 0);
     EXPECT_EQ(services.composers.size(), 3);
     EXPECT_EQ(host.presentedCount(), 0);
-    EXPECT_EQ(h.alerts.size(), 1);
+    EXPECT_TRUE(h.alerts.isEmpty());
 
     // While recording the same button stops the recording and never shares.
     live->isRecording = true;
     live->shareButtonAction();
     QTest::qWait(10);
     EXPECT_EQ(services.sheets, 1);
-    EXPECT_EQ(h.alerts.size(), 1);
+    EXPECT_TRUE(h.alerts.isEmpty());
     EXPECT_EQ(h.composers, 0);
 }

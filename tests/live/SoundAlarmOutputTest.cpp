@@ -1,5 +1,10 @@
 #include "SoundAlarmOutput.h"
 
+#include "LogCapture.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -24,4 +29,13 @@ TEST(SoundAlarmOutputTest, PlayingRepeatedlyNeverFails)
     for (int i = 0; i < 3; ++i)
         output.play();
     SUCCEED();
+}
+
+TEST(SoundAlarmOutputTest, NoAudioOutputIsLoggedOnce)
+{
+    LogCapture log;
+    const bool any = !QMediaDevices::audioOutputs().isEmpty();
+    EXPECT_EQ(SoundAlarmOutput::reportAudioOutputs(), any);
+    EXPECT_EQ(SoundAlarmOutput::reportAudioOutputs(), any);
+    EXPECT_EQ(log.count(QStringLiteral("no audio output")), any ? 0 : 1) << log.lines().join(u'\n').toStdString();
 }

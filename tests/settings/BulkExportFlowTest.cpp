@@ -127,6 +127,18 @@ TEST_F(BulkExportFlowTest, MailPaths)
     }
 }
 
+TEST_F(BulkExportFlowTest, AMailSavedToTheOutboxIsNamedUntilThePersonClosesTheNotice)
+{
+    addRecording(QStringLiteral("A"), readings(2));
+    ASSERT_TRUE(flow.cvsBtnAction(false));
+    runner.runNext();
+    ASSERT_EQ(composers.size(), 1u);
+    expectToldWhereTheMailWasSaved(sendToOutboxAndClose(composers.front()));
+    // Only a sent mail is confirmed as sent; the temporary exports go once the mail is written.
+    EXPECT_TRUE(alerts.requests.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(BulkExportFlowTest, OneExportAtATimeAndTheMailNotificationOnlyDropsTheOverlay)
 {
     ASSERT_TRUE(flow.exportToLocalBtnAction(false));

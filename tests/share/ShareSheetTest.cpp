@@ -1,6 +1,7 @@
 #include "ShareSheet.h"
 #include "ZPRFacebook.h"
 
+#include "Alert.h"
 #include "I18NDriver.h"
 
 #include "TestHome.h"
@@ -51,6 +52,14 @@ protected:
     void SetUp() override
     {
         ShareSheet::setLookup(englishLookup);
+        ShareSheet::setNetworkCheck([this] {
+            ++networkChecks;
+            return online;
+        });
+        Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
+            alerts.append(r);
+            return 0;
+        });
         ZPRFacebook::setSharedController(&facebook);
         ActionSheet::setAnswerer([this](const ActionSheet::Request &r) -> std::optional<int> {
             shown.append(r);
@@ -60,6 +69,8 @@ protected:
     void TearDown() override
     {
         ActionSheet::setAnswerer({});
+        Alert::setAnswerer({});
+        ShareSheet::setNetworkCheck({});
         ZPRFacebook::setSharedController(nullptr);
         ShareSheet::setLookup({});
         ShareSheet::shareManger().setDelegate(nullptr);
@@ -68,6 +79,9 @@ protected:
     FakeFacebook facebook;
     QList<ActionSheet::Request> shown;
     std::optional<int> answer;
+    bool online = true;
+    int networkChecks = 0;
+    QList<Alert::Request> alerts;
 };
 
 TEST_F(ShareSheetTest, LayoutsByTheTranslatedMailTitle)
@@ -139,6 +153,67 @@ TEST_F(ShareSheetTest, EveryPositionOfEveryLayoutReportsItsTargetAndCancelNothin
         for (const auto &r : host.reports)
             EXPECT_NE(r.first, 4);
     }
+}
+
+TEST_F(ShareSheetTest, OnlyTheNetworkTargetsAskForTheNetwork)
+{
+    const struct
+    {
+        const char *mail; // picks the layout
+        int position;     // in the sheet with the to-local target
+        bool online;
+        std::optional<int> reported;
+        bool facebookLogin;
+        bool networkAlert;
+    } cases[] = {
+        // Offline: e-mail (the Outbox stands in for a mail program) and saving locally still work.
+        {"Email", 0, false, 0, false, false},
+        {"Email", 3, false, 5, false, false},
+        {"Mail", 0, false, 0, false, false},
+        {"Mail", 2, false, 5, false, false},
+        // The network targets give the alert instead, and Facebook does not even start its login.
+        {"Email", 1, false, std::nullopt, false, true},
+        {"Email", 2, false, std::nullopt, false, true},
+        {"Mail", 1, false, std::nullopt, false, true},
+        // Online every target goes through.
+        {"Email", 0, true, 0, false, false},
+        {"Email", 1, true, std::nullopt, true, false},
+        {"Email", 2, true, 2, false, false},
+        {"Email", 3, true, 5, false, false},
+        {"Mail", 1, true, 3, false, false},
+        {"Mail", 2, true, 5, false, false},
+    };
+    for (const auto &c : cases) {
+        const QString what = QStringLiteral("%1 position %2 %3").arg(c.mail).arg(c.position).arg(c.online ? "online" : "offline");
+        SCOPED_TRACE(what.toStdString());
+        RecordingHost host;
+        ShareSheet &sheet = ShareSheet::shareManger();
+        sheet.setDelegate(&host);
+        online = c.online;
+        alerts.clear();
+        const int loginsBefore = facebook.logins;
+        const auto lookup = [&](const QString &key) {
+            return key == QLatin1String("Mail_ActionSheet_Title") ? QString::fromLatin1(c.mail) : key;
+        };
+        sheet.actionSheetClickedButtonAtIndex(ShareSheet::targetSheet(true, lookup), c.position);
+        ASSERT_EQ(host.reports.size(), c.reported ? 1 : 0);
+        if (c.reported)
+            EXPECT_EQ(host.reports.first().first, *c.reported);
+        EXPECT_EQ(facebook.logins - loginsBefore, c.facebookLogin ? 1 : 0);
+        ASSERT_EQ(alerts.size(), c.networkAlert ? 1 : 0);
+        if (c.networkAlert) {
+            EXPECT_EQ(alerts[0].title, QStringLiteral("NETWORK_WARNING"));
+            EXPECT_EQ(alerts[0].message, QString());
+            EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+        }
+    }
+    // Showing the sheet never asks: only a picked network target does.
+    networkChecks = 0;
+    answer = std::nullopt;
+    QWidget view;
+    ShareSheet::shareManger().ShowShareSheetFromTabWithLocal(&view);
+    ShareSheet::shareManger().ShowShareSheetInView(&view);
+    EXPECT_EQ(networkChecks, 0);
 }
 
 TEST_F(ShareSheetTest, FacebookIsReportedOnlyAfterASuccessfulLogin)

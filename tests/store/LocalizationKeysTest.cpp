@@ -18,7 +18,7 @@ const char *const kTextKeys[] = {
     "DATA_DETAIL_NAME", "DATA_DETAIL_VALUE", "DATA_DETAIL_FUN",
     // live screen
     "METER_BACK", "Main_Save_Success", "Main_Warning_Info", "Main_record_name", "Main_Before_Record_tips_manual",
-    "Main_Before_Record_tips_auto", "BLUETOOTH_SUCCESS", "BLUETOOTH_FAIL", "MAIN_ADD_VIEW_TITLE",
+    "Main_Before_Record_tips_auto", "BLUETOOTH_SUCCESS", "BLUETOOTH_FAIL", "Alarm_Notice", "MAIN_ADD_VIEW_TITLE",
     "MAIN_ADD_VIEW_CANCEL", "MAIN_ADD_VIEW_ADD", "MAIN_ADD_VIEW_NAME", "MAIN_ADD_VIEW_GPS",
     // unit-change prompt
     "METER_TAB_RANGE", "METER_TAB_TIP", "METER_TAB_ATTENTION", "METER_TAB_INFO", "METER_TAB_V_AC", "METER_TAB_V_DC",

@@ -49,6 +49,17 @@ QStringList LogCapture::lines() const
     return g_lines;
 }
 
+QStringList LogCapture::linesOfType(QtMsgType type) const
+{
+    QMutexLocker lock(&g_mutex);
+    QStringList out;
+    for (qsizetype i = 0; i < g_lines.size(); ++i) {
+        if (g_types.at(i) == type)
+            out << g_lines.at(i);
+    }
+    return out;
+}
+
 bool LogCapture::contains(const QString &text) const
 {
     return count(text) > 0;

@@ -13,6 +13,8 @@ public:
     LogCapture();
     ~LogCapture();
     QStringList lines() const;
+    // The lines logged at `type` (debug, info, warning…).
+    QStringList linesOfType(QtMsgType type) const;
     bool contains(const QString &text) const;
     int count(const QString &text) const;
     int countOfType(QtMsgType type) const;

@@ -3,16 +3,27 @@
 // Helpers for widget tests of several screens (header-only: include it only where the test
 // links the platform widgets).
 #include "Alert.h"
+#include "AppPaths.h"
+#include "LogCapture.h"
+#include "MailComposer.h"
 #include "WheelPicker.h"
 
 #include <QColor>
 #include <QImage>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
+
 #include <optional>
 
 // Records every alert and answers it with its first button.
@@ -67,4 +78,59 @@ inline double strongestContrast(const QImage &image, const QRect &area, const QC
         for (int x = r.left(); x <= r.right(); ++x)
             best = std::max(best, contrastRatio(image.pixelColor(x, y), background));
     return best;
+}
+
+// What a person sees and the console shows when a composer's mail is saved to the Outbox.
+struct SavedMailSeen
+{
+    QString notice;          // what the shown composer says after Send (empty: it was gone)
+    bool goneAfterClose = false; // closing the notice closed and deleted the composer
+    QStringList logLines;    // "category: text" of our own categories, Send to close
+    QStringList warnings;    // our warnings and worse among them
+};
+
+// Presses Send in the shown composer where no sendmail is installed, reads the notice once
+// every handler has run, then closes it as the person would.
+inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer)
+{
+    SavedMailSeen seen;
+    LogCapture log;
+    QTemporaryDir noSendmail;
+    MailComposer::setSendmailSearchPath({noSendmail.path()});
+    QPointer<MailComposer> shown(composer);
+    shown->show();
+    shown->send();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    MailComposer::setSendmailSearchPath({});
+    if (shown && shown->isVisible()) {
+        seen.notice = shown->notice();
+        shown->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        seen.goneAfterClose = shown.isNull();
+    }
+    const auto ours = [](const QStringList &lines) { return lines.filter(QRegularExpression(QStringLiteral("^zova\\."))); };
+    seen.logLines = ours(log.lines());
+    seen.warnings = ours(log.linesOfType(QtWarningMsg) + log.linesOfType(QtCriticalMsg));
+    return seen;
+}
+
+// Whether the notice's last line names a mail file that is in Documents/Outbox.
+inline bool namesAnOutboxMail(const QString &notice)
+{
+    const QFileInfo mail(QDir::fromNativeSeparators(notice.section(u'\n', -1)));
+    return mail.isFile() && mail.suffix() == QLatin1String("eml")
+           && mail.absolutePath() == QDir(AppPaths::documents() + QStringLiteral("/Outbox")).absolutePath();
+}
+
+// The notice names the saved file, closing it closes the composer, and the console says
+// once where the mail went, with no warning and no "error".
+inline void expectToldWhereTheMailWasSaved(const SavedMailSeen &seen)
+{
+    EXPECT_TRUE(namesAnOutboxMail(seen.notice)) << seen.notice.toStdString();
+    EXPECT_TRUE(seen.goneAfterClose);
+    EXPECT_TRUE(seen.warnings.isEmpty()) << seen.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(seen.logLines.filter(QStringLiteral("error"), Qt::CaseInsensitive).isEmpty())
+        << seen.logLines.join(u'\n').toStdString();
+    EXPECT_EQ(seen.logLines.filter(QStringLiteral("saved to")).size(), 1) << seen.logLines.join(u'\n').toStdString();
 }

@@ -121,16 +121,6 @@ QByteArray base64Lines(const QByteArray &data)
     return out;
 }
 
-QByteArray rfc5322Date(const QDateTime &when)
-{
-    const int offset = when.offsetFromUtc() / 60;
-    const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? u'-' : u'+')
-                             .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
-                             .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
-    return (QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
-}
-
 QString humanSize(qint64 bytes)
 {
     if (bytes < 1024)
@@ -138,6 +128,16 @@ QString humanSize(qint64 bytes)
     return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
 }
 } // namespace
+
+QByteArray MailComposer::dateHeader(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(QChar(offset < 0 ? u'-' : u'+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+    return (QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
+}
 
 MailComposer::MailComposer(QWidget *parent) : QDialog(parent)
 {
@@ -278,7 +278,7 @@ void MailComposer::readEditors()
 bool MailComposer::build(QByteArray &message, QString &error) const
 {
     QByteArray head;
-    head += "Date: " + rfc5322Date(QDateTime::currentDateTime()) + "\r\n";
+    head += "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\n";
     const QString from = oneLine(qEnvironmentVariable("EMAIL"));
     if (!from.isEmpty())
         head += "From: " + encodedWords(from) + "\r\n";
@@ -388,7 +388,7 @@ void MailComposer::answer()
 
 void MailComposer::send()
 {
-    if (m_finished || (m_process && m_process->state() != QProcess::NotRunning))
+    if (m_finished || !m_savedPath.isEmpty() || (m_process && m_process->state() != QProcess::NotRunning))
         return;
     readEditors();
     QByteArray message;
@@ -482,9 +482,8 @@ void MailComposer::saveToOutbox(const QByteArray &message)
         finish(Result::Saved, path);
         return;
     }
-    // The dialog stays to name the file; closing it is all that is left.
-    m_finished = true;
-    emit didFinishWithResult(Result::Saved, path);
+    // The dialog stays to name the file, and the result waits until the person has read it:
+    // a caller that closes the composer on its result cannot cut the notice short.
     m_statusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppStyle::css(AppStyle::Success)));
     m_statusLabel->setText(composerText("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
                            + QDir::toNativeSeparators(path));
@@ -492,7 +491,13 @@ void MailComposer::saveToOutbox(const QByteArray &message)
     m_sendButton->hide();
     m_cancelButton->setText(composerText("Ok_Title", "OK"));
     m_cancelButton->setDefault(true);
+    m_cancelButton->setFocus();
     setBusy(true); // what was saved can no longer be edited here
+}
+
+QString MailComposer::notice() const
+{
+    return m_statusLabel->isHidden() ? QString() : m_statusLabel->text();
 }
 
 void MailComposer::fail(const QString &error)
@@ -520,8 +525,8 @@ void MailComposer::setBusy(bool busy)
 
 void MailComposer::cancel()
 {
-    if (m_finished) {
-        QDialog::done(m_savedPath.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+    if (!m_savedPath.isEmpty()) {
+        finish(Result::Saved, m_savedPath);
         return;
     }
     if (m_process) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -52,6 +53,8 @@ public:
 
     // The message as sent (RFC 5322, MIME multipart when there are attachments).
     QByteArray buildMessage() const;
+    // The Date header's value for `when` in its own zone ("Sat, 12 Dec 2026 17:26:41 +0100").
+    static QByteArray dateHeader(const QDateTime &when);
 
     // Tests answer the composer without showing it (Send or Cancel as if pressed).
     using Answerer = std::function<bool(MailComposer *composer)>; // true = Send
@@ -67,6 +70,9 @@ public:
     QString savedPath() const { return m_savedPath; }
     // The last send's error, shown in the dialog (empty when none).
     QString lastError() const { return m_lastError; }
+    // What the dialog tells the person below the body: where the mail was saved, or why it
+    // was not sent (empty when nothing).
+    QString notice() const;
 
     // Shown modally over the parent's window; with a test answerer, answered instead.
     void open() override;
@@ -74,7 +80,8 @@ public:
     void reject() override;
 
 signals:
-    // Emitted once, when the person sends or cancels.
+    // Emitted once, when the person sends or cancels; for a mail saved to the Outbox, when
+    // the person closes the notice that names the file.
     void didFinishWithResult(MailComposer::Result result, const QString &error);
 
 public slots:

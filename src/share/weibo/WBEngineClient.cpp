@@ -187,8 +187,8 @@ void WBEngineClient::readAuthorizeDataFromKeychain()
     bool ok = false;
     const double value = expiry.toDouble(&ok); // C locale, as written
     m_expireTime = ok ? value : 0;
-    qCInfo(lcShare, "userID %s \naccessToken :%s  expireTime:%f", m_userID.isEmpty() ? "(none)" : "(stored)",
-           m_accessToken.isEmpty() ? "(none)" : "(stored)", m_expireTime);
+    qCDebug(lcShare, "Weibo login read from the keychain: userID %s, accessToken %s, expireTime %f",
+            m_userID.isEmpty() ? "(none)" : "(stored)", m_accessToken.isEmpty() ? "(none)" : "(stored)", m_expireTime);
 }
 
 void WBEngineClient::deleteAuthorizeDataInKeychain()

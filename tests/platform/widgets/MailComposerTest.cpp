@@ -4,11 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +94,41 @@ QString writeSendmail(const QTemporaryDir &dir, int status)
     return path;
 }
 
+// Reads each message with Python's own RFC 5322 parser and gives, per message, its Date as
+// ISO 8601 (empty when unreadable), the defects found anywhere, its subject and attachment
+// names. None when python3 is not installed.
+std::optional<QJsonArray> readByPython(const QList<QByteArray> &messages)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return std::nullopt;
+    static const char script[] = R"(
+import base64, email.parser, email.policy, json, sys
+out = []
+for line in sys.stdin.read().split():
+    msg = email.parser.BytesParser(policy=email.policy.default).parsebytes(base64.b64decode(line))
+    defects = [type(d).__name__ for part in msg.walk() for d in part.defects]
+    date = msg['Date']
+    defects += [type(d).__name__ for d in getattr(date, 'defects', ())]
+    when = getattr(date, 'datetime', None)
+    out.append({'date': when.isoformat() if when else '', 'defects': defects, 'subject': str(msg['Subject']),
+                'files': [p.get_filename() for p in msg.iter_attachments()]})
+print(json.dumps(out))
+)";
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script)});
+    QByteArray input;
+    for (const QByteArray &m : messages)
+        input += m.toBase64() + '\n';
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return QJsonArray();
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+}
+
 struct Scripted
 {
     explicit Scripted(std::function<bool(MailComposer *)> answer)
@@ -151,6 +192,64 @@ TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
     // Every line stays within the length mail servers accept.
     for (const QByteArray &line : message.split('\n'))
         EXPECT_LE(line.size(), 78);
+}
+
+TEST(MailComposerTest, DateHeaderIsReadByAnIndependentParserEastAndWestOfUtc)
+{
+    const struct
+    {
+        int offsetSeconds;
+        const char *header;
+        const char *iso;
+    } cases[] = {
+        {0, "Sat, 12 Dec 2026 17:26:41 +0000", "2026-12-12T17:26:41+00:00"},
+        {5 * 3600 + 45 * 60, "Sat, 12 Dec 2026 17:26:41 +0545", "2026-12-12T17:26:41+05:45"},
+        {14 * 3600, "Sat, 12 Dec 2026 17:26:41 +1400", "2026-12-12T17:26:41+14:00"},
+        {-3 * 3600, "Sat, 12 Dec 2026 17:26:41 -0300", "2026-12-12T17:26:41-03:00"},
+        // Less than an hour west: the sign is all that marks it.
+        {-30 * 60, "Sat, 12 Dec 2026 17:26:41 -0030", "2026-12-12T17:26:41-00:30"},
+        {-(9 * 3600 + 30 * 60), "Sat, 12 Dec 2026 17:26:41 -0930", "2026-12-12T17:26:41-09:30"},
+    };
+    QList<QByteArray> messages;
+    for (const auto &c : cases) {
+        const QDateTime when(QDate(2026, 12, 12), QTime(17, 26, 41), QTimeZone(c.offsetSeconds));
+        EXPECT_EQ(MailComposer::dateHeader(when).toStdString(), c.header);
+        messages << "Date: " + MailComposer::dateHeader(when) + "\r\nSubject: x\r\n\r\nbody\r\n";
+    }
+    const std::optional<QJsonArray> read = readByPython(messages);
+    if (!read)
+        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(read->size(), std::size(cases));
+    for (qsizetype i = 0; i < read->size(); ++i) {
+        SCOPED_TRACE(cases[i].header);
+        const QJsonObject r = read->at(i).toObject();
+        EXPECT_EQ(r.value("date").toString(), QString::fromLatin1(cases[i].iso));
+        EXPECT_TRUE(r.value("defects").toArray().isEmpty()) << QJsonDocument(r).toJson().toStdString();
+    }
+}
+
+TEST(MailComposerTest, WholeMessageIsReadWithoutDefectsByAnIndependentParser)
+{
+    MailComposer c;
+    c.setToRecipients({"tech@example.com"});
+    c.setSubject(QStringLiteral("Messwerte \u4eea\u8868"));
+    c.setMessageBody(QStringLiteral("Hello \u00e9"), false);
+    c.addAttachmentData(QByteArray(5000, 'x'), "image/png", "photo.png");
+    c.addAttachmentData("a,b\r\n", "text/csv", QStringLiteral("\u4eea\u8868.csv"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QByteArray message = c.buildMessage();
+    const std::optional<QJsonArray> read = readByPython({message});
+    if (!read)
+        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(read->size(), 1);
+    const QJsonObject r = read->first().toObject();
+    EXPECT_TRUE(r.value("defects").toArray().isEmpty()) << QJsonDocument(r).toJson().toStdString();
+    const QDateTime date = QDateTime::fromString(r.value("date").toString(), Qt::ISODate);
+    ASSERT_TRUE(date.isValid()) << r.value("date").toString().toStdString();
+    EXPECT_GE(date, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(date, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_EQ(r.value("subject").toString(), QStringLiteral("Messwerte \u4eea\u8868"));
+    EXPECT_EQ(r.value("files").toArray(), (QJsonArray{"photo.png", QStringLiteral("\u4eea\u8868.csv")}));
 }
 
 TEST(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
@@ -230,10 +329,8 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
         c.show();
         c.send();
-        ASSERT_EQ(finished.count(), 1);
-        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Saved);
-        const QString path = finished.first().at(1).toString();
-        EXPECT_EQ(path, c.savedPath());
+        const QString path = c.savedPath();
+        ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(AppPaths::documents() + "/Outbox").absolutePath());
         EXPECT_TRUE(path.endsWith(".eml"));
         QFile file(path);
@@ -243,10 +340,16 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         EXPECT_EQ(top.value("subject"), "Reading");
         ASSERT_EQ(sections.size(), 2);
         EXPECT_EQ(sections[1].body, "PNG");
-        // The dialog stays to name the file until it is closed.
+        // The dialog stays to name the file, and the result waits until the notice is closed.
         EXPECT_TRUE(c.isVisible());
+        EXPECT_TRUE(c.notice().endsWith(QDir::toNativeSeparators(path))) << c.notice().toStdString();
+        EXPECT_EQ(finished.count(), 0);
+        c.send(); // a second press sends nothing more
         c.reject();
-        EXPECT_EQ(finished.count(), 1);
+        EXPECT_FALSE(c.isVisible());
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Saved);
+        EXPECT_EQ(finished.first().at(1).toString(), path);
     }
     // Two mails in the same second are two files.
     EXPECT_EQ(QDir(AppPaths::documents() + "/Outbox").entryList({"*.eml"}).size(), 2);

@@ -2,6 +2,7 @@
 #include "Facebook.h"
 #include "Alert.h"
 #include "LiveSupport.h"
+#include "MailComposer.h"
 #include "MainScreen.h"
 #include "MainViewController.h"
 #include "ManualTimerService.h"
@@ -11,12 +12,15 @@
 #include "UserDefaults.h"
 #include "ZOVAShareController.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-// The whole road: share button, network check (ZOVA_OFFLINE and a loopback probe host),
-// the sheet, and the composer presented with the target code less one.
+// The whole road: share button, the sheet, its network check of the network targets
+// (ZOVA_OFFLINE and a loopback probe host), and the composer presented with the target code
+// less one.
 TEST(LiveShareIntegration, ShareButtonOverTheRealServices)
 {
     TestHome home;
@@ -47,15 +51,29 @@ TEST(LiveShareIntegration, ShareButtonOverTheRealServices)
     auto *live = new MainViewController(timers);
     host.setRootScreen(live);
 
+    // Offline the sheet still opens: mail goes ahead (to the Outbox at worst), Twitter is refused.
+    int mails = 0;
+    MailComposer::setTestAnswerer([&](MailComposer *) {
+        ++mails;
+        return false;
+    });
     qputenv("ZOVA_OFFLINE", "1");
+    press = 2; // English layout: Twitter
     live->shareButtonAction();
+    ASSERT_EQ(sheets.size(), 1);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].title, LiveSupport::text(QStringLiteral("NETWORK_WARNING")));
     EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_TRUE(sheets.isEmpty());
+    EXPECT_EQ(host.presentedCount(), 0);
+    press = 0; // Email
+    live->shareButtonAction();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mails == 1; }, 5000));
+    EXPECT_EQ(alerts.size(), 1);
     qunsetenv("ZOVA_OFFLINE");
+    MailComposer::setTestAnswerer({});
+    sheets.clear();
 
-    press = 2; // English layout: Twitter
+    press = 2;
     live->shareButtonAction();
     ASSERT_EQ(sheets.size(), 1);
     ASSERT_EQ(host.presentedCount(), 1);
