@@ -6,6 +6,7 @@
 #include "ManualTimerService.h"
 #include "MemorySecretBackend.h"
 #include "SFHFKeychainUtils.h"
+#include "TwitterRequest.h"
 #include "ShareComposerTextView.h"
 #include "ZOVAShareController.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,4 +195,34 @@ TEST_F(TwitterTest, TheComposersTweetIsSignedAndCarriesMediaThenStatus)
               OAuth1Signer::signature(OAuth1Signer::signatureBaseString(QStringLiteral("POST"), address, signedPairs),
                                       QStringLiteral("cs&1"), QStringLiteral("ts")));
     delete composer;
+}
+
+TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
+{
+    putAccount();
+    service.setTimeout(std::chrono::milliseconds(1500));
+    const QString path = QString::fromLatin1(TwitterRequest::kUploadPath);
+    struct Case
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000)},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+    };
+    for (const Case &c : cases) {
+        server.enqueue(path, c.reply);
+        const qint64 sentBefore = server.bodyBytesSent();
+        std::optional<int> status;
+        QByteArray body;
+        service.post(TwitterRequest::build(QImage(), QStringLiteral("hi")), [&](int s, const QByteArray &b) {
+            status = s;
+            body = b;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 10000)) << c.name;
+        EXPECT_EQ(*status, 0) << c.name; // no answer, whatever status line came first
+        EXPECT_TRUE(body.isEmpty()) << c.name;
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;
+    }
 }
