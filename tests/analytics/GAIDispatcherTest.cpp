@@ -5,7 +5,6 @@
 #include "GAILog.h"
 #include "GAIURLConnection.h"
 #include "LogCapture.h"
-#include "ResidentMemory.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -374,7 +373,7 @@ TEST_F(Dispatcher, TheTestGuardRefusesEveryAddressButLoopback)
 TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
 {
     // The deadline counts from the start (the environment's clock), the cap holds whatever
-    // status came first; a flood leaves the memory where it was.
+    // status came first. (What the flood leaves in memory is measured by NetworkBoundTest.)
     struct Case
     {
         const char *name;
@@ -386,7 +385,6 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         {"a byte a second", Reply::trickle(QByteArray(64, 'g'), 1000), GAIURLConnection::TimeoutSeconds, GAIURLConnection::TimedOut},
         {"100 MB", Reply::stream(100LL << 20, false), 0, GAIURLConnection::Unknown},
     };
-    const qint64 before = residentBytes();
     for (const Case &c : cases) {
         collector.enqueue("/collect", c.reply);
         GAIHitRequest request;
@@ -397,7 +395,6 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         int status = 0;
         QByteArray data = "unset";
         const int asked = collector.requestCount();
-        const qint64 sentBefore = collector.bodyBytesSent();
         auto connection = std::make_unique<GAIURLConnection>(
             request, [&](int s, const QByteArray &d, const std::optional<GAIError> &e) {
                 status = s;
@@ -413,11 +410,6 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         EXPECT_TRUE(data.isEmpty()) << c.name;
         EXPECT_EQ(failed->code, c.code) << c.name;
         EXPECT_EQ(failed->domain, GAIURLConnection::ErrorDomain) << c.name;
-        EXPECT_LT(collector.bodyBytesSent() - sentBefore, 32LL << 20) << c.name; // stopped, not read through
-    }
-    const qint64 after = residentBytes();
-    if (before > 0 && after > 0) {
-        EXPECT_LT(after - before, 48LL << 20) << "resident set grew from " << before << " to " << after;
     }
 }
 
