@@ -1,6 +1,7 @@
 #include "GAIURLConnection.h"
 
 #include "GAIEnvironment.h"
+#include "NetworkBound.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -54,6 +55,8 @@ GAIURLConnection::GAIURLConnection(const GAIHitRequest &request, Completion comp
         return;
     }
     m_reply = manager()->post(request.request, request.body);
+    // The deadline is the environment's timer below, which tests drive; the shared bound caps the size.
+    NetworkBound::watch(m_reply, {std::chrono::milliseconds(0), MaxReplyBytes});
     connect(m_reply, &QNetworkReply::finished, this, &GAIURLConnection::finished);
     m_timeout = GAIEnvironment::current().startTimer(TimeoutSeconds, false, [this] { timedOut(); });
 }
@@ -96,6 +99,11 @@ void GAIURLConnection::finished()
     if (!reply)
         return;
     reply->deleteLater();
+    if (NetworkBound::breachOf(reply) != NetworkBound::Breach::None) {
+        // Cut short, whatever status came first: the hit was not taken for certain.
+        complete(-1, {}, GAIError::inDomain(ErrorDomain, Unknown, NetworkBound::describe(reply)));
+        return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray data = reply->readAll();
     // A reply with a status is judged by the status alone, whatever Qt calls the error.

@@ -19,7 +19,8 @@ class QNetworkReply;
 // (-1 without one), the final body, and an error of GAIURLConnection::ErrorDomain when no
 // HTTP status arrived (codes: -1001 timed out, -1003 host not found, -1004 cannot connect,
 // -1005 connection lost, -1009 offline, -1 anything else, e.g. a refused certificate).
-// Each request gives up after TimeoutSeconds. cancel() suppresses the completion.
+// Each request gives up after TimeoutSeconds, and a reply past MaxReplyBytes fails at once (-1:
+// a collect answer is a tiny image). cancel() suppresses the completion.
 class GAIURLConnection : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
     using Completion = std::function<void(int status, const QByteArray &data, const std::optional<GAIError> &error)>;
     static const QString ErrorDomain;
     static constexpr double TimeoutSeconds = 60.0;
+    static constexpr qint64 MaxReplyBytes = 256 * 1024;
     enum Code { Unknown = -1, TimedOut = -1001, CannotFindHost = -1003, CannotConnectToHost = -1004,
                 NetworkConnectionLost = -1005, NotConnectedToInternet = -1009 };
 

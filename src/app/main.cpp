@@ -81,12 +81,23 @@ void scheduleScreenshot(AppDelegate &delegate, const QString &path, double secon
         QCoreApplication::exit(saved ? 0 : 1);
     });
 }
+
+// The web engine refuses to start its sandbox as root and would end the whole app when a web
+// panel opens; as root it runs without the sandbox instead, and says so once.
+void allowWebPanelsAsRoot()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qCWarning(lcApp) << "running as root: the Facebook and Weibo web panels run without the web engine's sandbox";
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     // The sharing web panels' engine (Facebook and Weibo) needs these before the application
     // object exists.
+    allowWebPanelsAsRoot();
     FBWebProfile::registerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

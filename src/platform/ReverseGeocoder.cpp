@@ -3,6 +3,7 @@
 #include "ServiceEndpoints.h"
 
 #include "Logging.h"
+#include "NetworkBound.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -80,23 +80,14 @@ void ReverseGeocoder::reverseGeocodeLocation(const QGeoCoordinate &coordinate, C
         return;
     }
     QNetworkRequest request(requestUrl(service, coordinate));
-    request.setTransferTimeout(m_timeoutMs);
     request.setRawHeader("Accept", "application/json");
     QNetworkReply *reply = network()->get(request);
-    // A reply that keeps sending never ends the transfer timeout; the bound holds regardless.
-    auto *bound = new QTimer(reply);
-    bound->setSingleShot(true);
-    connect(bound, &QTimer::timeout, reply, [reply] { reply->abort(); });
-    bound->start(m_timeoutMs);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes)
-            reply->abort();
-    });
+    NetworkBound::watch(reply, {std::chrono::milliseconds(m_timeoutMs), kMaxAnswerBytes});
     connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
-            qCWarning(lcPlatform) << "reverse geocoding failed:" << reply->errorString();
-            completion({}, reply->errorString());
+            qCWarning(lcPlatform) << "reverse geocoding failed:" << NetworkBound::describe(reply);
+            completion({}, NetworkBound::describe(reply));
             return;
         }
         QString error;

@@ -370,6 +370,49 @@ TEST_F(Dispatcher, TheTestGuardRefusesEveryAddressButLoopback)
     refusedOnPurpose = 1;
 }
 
+TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
+{
+    // The deadline counts from the start (the environment's clock), the cap holds whatever
+    // status came first. (What the flood leaves in memory is measured by NetworkBoundTest.)
+    struct Case
+    {
+        const char *name;
+        Reply reply;
+        double advance;
+        int code;
+    };
+    const Case cases[] = {
+        {"a byte a second", Reply::trickle(QByteArray(64, 'g'), 1000), GAIURLConnection::TimeoutSeconds, GAIURLConnection::TimedOut},
+        {"100 MB", Reply::stream(100LL << 20, false), 0, GAIURLConnection::Unknown},
+    };
+    for (const Case &c : cases) {
+        collector.enqueue("/collect", c.reply);
+        GAIHitRequest request;
+        request.request.setUrl(collector.url("/collect"));
+        request.body = "v=1";
+        request.request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        std::optional<GAIError> failed;
+        int status = 0;
+        QByteArray data = "unset";
+        const int asked = collector.requestCount();
+        auto connection = std::make_unique<GAIURLConnection>(
+            request, [&](int s, const QByteArray &d, const std::optional<GAIError> &e) {
+                status = s;
+                data = d;
+                failed = e.value_or(GAIError());
+            });
+        ASSERT_TRUE(collector.waitForRequests(asked + 1)) << c.name;
+        settle(1200); // a byte or more has arrived: progress alone must not end or extend the wait
+        if (c.advance > 0)
+            env.advance(c.advance);
+        ASSERT_TRUE(waitUntil([&] { return failed.has_value(); })) << c.name;
+        EXPECT_EQ(status, -1) << c.name;
+        EXPECT_TRUE(data.isEmpty()) << c.name;
+        EXPECT_EQ(failed->code, c.code) << c.name;
+        EXPECT_EQ(failed->domain, GAIURLConnection::ErrorDomain) << c.name;
+    }
+}
+
 TEST_F(Dispatcher, CancelSuppressesTheCompletion)
 {
     collector.enqueue("/collect", Reply::stall());

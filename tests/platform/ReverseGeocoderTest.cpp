@@ -1,6 +1,8 @@
 #include "ReverseGeocoder.h"
 #include "UserDefaults.h"
 
+#include "LoopbackHttpServer.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -174,4 +176,31 @@ TEST(ReverseGeocoderTest, SilentServiceEndsWithinTheBound)
     const Answer refused = geocode(geocoder);
     EXPECT_EQ(refused.calls, 1);
     EXPECT_FALSE(refused.error.isEmpty());
+}
+
+TEST(ReverseGeocoderTest, TrickledAndFloodedAnswersEndAtTheBound)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const QByteArray places = R"({"places":[{"lines":["1 Long Street"]}]})";
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+    } cases[] = {
+        {"a byte a second", LoopbackHttpServer::Reply::trickle(places, 1000)},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+    };
+    for (const auto &c : cases) {
+        server.enqueue(QStringLiteral("/geo"), c.reply);
+        ReverseGeocoder geocoder;
+        geocoder.setServiceUrl(server.url(QStringLiteral("/geo")));
+        geocoder.setTimeoutMs(1500);
+        const qint64 sentBefore = server.bodyBytesSent();
+        const Answer answer = geocode(geocoder);
+        EXPECT_EQ(answer.calls, 1) << c.name;
+        EXPECT_TRUE(answer.places.isEmpty()) << c.name;
+        EXPECT_FALSE(answer.error.isEmpty()) << c.name;
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;
+    }
 }

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonFor(int status)
@@ -75,6 +77,24 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::closeConnection()
 {
     Reply r;
     r.action = Action::Close;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::trickle(const QByteArray &body, int intervalMs)
+{
+    Reply r;
+    r.body = body;
+    r.trickleMs = intervalMs;
+    r.action = Action::Trickle;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::stream(qint64 bytes, bool announceLength)
+{
+    Reply r;
+    r.streamBytes = bytes;
+    r.announceLength = announceLength;
+    r.action = Action::Stream;
     return r;
 }
 
@@ -276,6 +296,12 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request)
     case Action::Close:
         socket->disconnectFromHost();
         return;
+    case Action::Trickle:
+        trickle(socket, reply);
+        return;
+    case Action::Stream:
+        stream(socket, reply);
+        return;
     case Action::Respond:
         break;
     }
@@ -290,7 +316,7 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request)
     });
 }
 
-void LoopbackHttpServer::write(QTcpSocket *socket, const Reply &reply)
+QByteArray LoopbackHttpServer::head(const Reply &reply, const QByteArray &framing)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";
     bool hasType = false;
@@ -300,8 +326,54 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const Reply &reply)
     }
     if (!hasType)
         out += "Content-Type: text/plain\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += framing + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
-    out += reply.body;
-    socket->write(out);
+    return out;
+}
+
+void LoopbackHttpServer::write(QTcpSocket *socket, const Reply &reply)
+{
+    socket->write(head(reply, "Content-Length: " + QByteArray::number(reply.body.size())) + reply.body);
+}
+
+void LoopbackHttpServer::trickle(QTcpSocket *socket, const Reply &reply)
+{
+    socket->write(head(reply, "Content-Length: " + QByteArray::number(reply.body.size())));
+    auto *timer = new QTimer(socket); // ends with the connection
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [this, socket, timer, sent, body = reply.body] {
+        if (*sent >= body.size()) {
+            timer->deleteLater();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+        ++m_bodyBytesSent;
+    });
+    timer->start(reply.trickleMs);
+}
+
+// Filler written in slices as the socket drains, so a huge reply never sits in memory here.
+void LoopbackHttpServer::stream(QTcpSocket *socket, const Reply &reply)
+{
+    const bool chunked = !reply.announceLength;
+    socket->write(head(reply, chunked ? QByteArray("Transfer-Encoding: chunked")
+                                      : "Content-Length: " + QByteArray::number(reply.streamBytes)));
+    auto left = std::make_shared<qint64>(reply.streamBytes);
+    const auto pump = [this, socket, left, chunked] {
+        constexpr qint64 kSlice = 64 * 1024;
+        // One slice per turn of the event loop: the client under test shares this thread and
+        // must get to see what arrived before more is sent.
+        if (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kSlice) {
+            const qint64 n = std::min(*left, kSlice);
+            const QByteArray slice(n, 'x');
+            if (socket->write(chunked ? QByteArray::number(n, 16) + "\r\n" + slice + "\r\n" : slice) < 0)
+                return;
+            *left -= n;
+            m_bodyBytesSent += n;
+            if (*left == 0 && chunked)
+                socket->write("0\r\n\r\n");
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, pump);
+    pump();
 }

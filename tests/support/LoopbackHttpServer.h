@@ -37,6 +37,8 @@ public:
         Respond, // status line, headers, Content-Length and body (after delayMs)
         Stall,   // read the request, never answer
         Close,   // close the connection without an answer
+        Trickle, // status line and headers, then the body one byte every trickleMs
+        Stream,  // status line and headers, then streamBytes of filler as fast as the client reads
     };
     struct Reply {
         int status = 200;
@@ -44,11 +46,16 @@ public:
         QByteArray body;
         int delayMs = 0;
         Action action = Action::Respond;
+        int trickleMs = 1000;
+        qint64 streamBytes = 0;
+        bool announceLength = true; // Stream: Content-Length, or chunked without it
 
         static Reply withStatus(int status, const QByteArray &body = {});
         static Reply redirectTo(const QByteArray &location, int status = 307);
         static Reply stall();
         static Reply closeConnection();
+        static Reply trickle(const QByteArray &body, int intervalMs = 1000);
+        static Reply stream(qint64 bytes, bool announceLength);
     };
     struct Request {
         QByteArray method;
@@ -81,6 +88,8 @@ public:
     bool waitForRequests(int n, int timeoutMs = 10000);
     int openConnections() const { return int(m_buffers.size()); }
     int maxOpenConnections() const { return m_maxOpen; }
+    // Body bytes written by Trickle and Stream replies so far.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
     // Test-only TLS material (tests/data/tls).
     static QString testDataFile(const QString &name);
@@ -94,6 +103,9 @@ private:
     bool takeRequest(QTcpSocket *socket, QByteArray &buffer);
     void answer(QTcpSocket *socket, const Request &request);
     void write(QTcpSocket *socket, const Reply &reply);
+    void trickle(QTcpSocket *socket, const Reply &reply);
+    void stream(QTcpSocket *socket, const Reply &reply);
+    static QByteArray head(const Reply &reply, const QByteArray &framing);
 
     Scheme m_scheme;
     QTcpServer *m_server = nullptr;
@@ -104,4 +116,5 @@ private:
     QList<Request> m_requests;
     int m_connections = 0;
     int m_maxOpen = 0;
+    qint64 m_bodyBytesSent = 0;
 };

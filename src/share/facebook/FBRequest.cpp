@@ -1,6 +1,7 @@
 #include "FBRequest.h"
 
 #include "Logging.h"
+#include "NetworkBound.h"
 #include "PercentEncoding.h"
 #include "TQJSON.h"
 
@@ -138,7 +139,6 @@ void FBRequest::connect()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(int(g_timeout.count()));
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
 
     QNetworkReply *reply = nullptr;
@@ -159,6 +159,7 @@ void FBRequest::connect()
         reply = manager()->sendCustomRequest(request, m_httpMethod.toLatin1());
     }
     m_reply = reply;
+    NetworkBound::watch(reply, {g_timeout, NetworkBound::kApiReplyBytes});
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { finished(reply); });
 }
 
@@ -168,6 +169,12 @@ void FBRequest::finished(QNetworkReply *reply)
     const std::shared_ptr<FBRequest> self = std::move(m_self);
     m_reply = nullptr;
     reply->deleteLater();
+    // A reply cut at its bound may already have a status and part of a body: it failed all the same.
+    if (const NetworkBound::Breach breach = NetworkBound::breachOf(reply); breach != NetworkBound::Breach::None) {
+        qCWarning(lcShare) << "Facebook request failed:" << NetworkBound::describe(reply);
+        failWithError(ShareError{QStringLiteral("QNetworkReply"), int(NetworkBound::errorOf(breach)), NetworkBound::describe(reply), nullptr});
+        return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         qCWarning(lcShare) << "Facebook request failed:" << reply->errorString();

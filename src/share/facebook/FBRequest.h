@@ -20,8 +20,8 @@ extern const QString kFacebookErrorDomain; // "facebookErrDomain"
 // One request to the Graph or REST API. String parameters always travel in the query; a POST
 // carries them again in a multipart body together with the images and byte blocks. The reply
 // body alone decides the outcome: an HTTP status is a reply like any other, and only an
-// exchange that brought no status at all (refused, reset, timed out, TLS refused) fails as a
-// transport error. A started request keeps itself alive until it has reported.
+// exchange that brought no status at all (refused, reset, timed out, TLS refused), or one cut
+// at its deadline or size cap (NetworkBound), fails as a transport error. A started request keeps itself alive until it has reported.
 class FBRequest : public std::enable_shared_from_this<FBRequest>
 {
 public:
@@ -54,7 +54,7 @@ public:
     // The manager new requests use (not owned; nullptr: one of this thread's own). Tests set a
     // loopback-only manager.
     static void setNetworkAccessManager(QNetworkAccessManager *manager);
-    // The transfer time-out of new requests; 180 s unless a test shortens it.
+    // The overall deadline of new requests, counted from the start; 180 s unless a test shortens it.
     static void setTimeout(std::chrono::milliseconds timeout);
 
     ~FBRequest();

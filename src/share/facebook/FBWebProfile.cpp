@@ -1,6 +1,7 @@
 #include "FBWebProfile.h"
 
 #include "AppPaths.h"
+#include "Logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,11 +40,11 @@ FBWebProfile &FBWebProfile::instance()
 FBWebProfile::FBWebProfile()
     : QObject(QCoreApplication::instance())
 {
-    const QString path = AppPaths::library() + QStringLiteral("/WebEngine");
-    QDir().mkpath(path);
-    m_profile = new QWebEngineProfile(QStringLiteral("zova-share"), this);
-    m_profile->setPersistentStoragePath(path);
-    m_profile->setCachePath(path + QStringLiteral("/Cache"));
+    removeStoredData();
+    // No storage name: off the record, nothing of the profile is written anywhere.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     if (!QWebEngineUrlScheme::schemeByName("fbconnect").name().isEmpty())
         m_profile->installUrlSchemeHandler("fbconnect", new RefusingSchemeHandler(this));
     QWebEngineCookieStore *store = m_profile->cookieStore();
@@ -59,7 +60,20 @@ FBWebProfile::FBWebProfile()
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie &c) {
         m_cookies.removeIf([&](const QNetworkCookie &known) { return known.hasSameIdentifier(c); });
     });
-    store->loadAllCookies();
+}
+
+void FBWebProfile::removeStoredData()
+{
+    QDir stored(AppPaths::library() + QStringLiteral("/WebEngine"));
+    if (stored.exists() && !stored.removeRecursively())
+        qCWarning(lcShare) << "could not remove the stored web login data in" << stored.path();
+}
+
+void FBWebProfile::clearSession()
+{
+    m_profile->cookieStore()->deleteAllCookies();
+    m_profile->clearHttpCache();
+    m_cookies.clear();
 }
 
 bool FBWebProfile::domainMatches(const QString &domain, const QString &host)

@@ -7,10 +7,11 @@
 
 class QWebEngineProfile;
 
-// The web dialogs' one browser profile, kept under $ZOVA_HOME/Library/WebEngine so that the
-// service's login cookies outlive a run as they would in the platform's cookie store. The
-// cookie store cannot be asked for "the cookies of an address", so the cookies it reports are
-// tracked here. Made on first use (a web engine needs a GUI application).
+// The web dialogs' one browser profile. It keeps everything in memory: the login redirect
+// carries the access token and the login page sets session cookies, and neither may reach the
+// disk (no HTTP cache file, no cookie file). The cookie store cannot be asked for "the cookies
+// of an address", so the cookies it reports are tracked here. Made on first use (a web engine
+// needs a GUI application).
 class FBWebProfile : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,12 @@ public:
     // whatever scheme or path they were set for.
     void deleteCookiesForHost(const QString &host);
     QList<QNetworkCookie> cookies() const { return m_cookies; }
+    // Logout: every cookie and the memory cache go, whether or not the store has reported its
+    // cookies yet.
+    void clearSession();
+    // Removes what earlier versions stored under $ZOVA_HOME/Library/WebEngine (a cookie file and
+    // a disk cache holding the token). Needs no application object.
+    static void removeStoredData();
 
     // Whether a cookie of `domain` (".example.com" or "example.com") applies to `host`.
     static bool domainMatches(const QString &domain, const QString &host);

@@ -158,11 +158,14 @@ void Facebook::logout(FBSessionDelegate *delegate)
     m_accessToken.clear();
     m_expirationDate.reset();
 
+    // The login's cookies and cached pages live in the dialogs' memory-only profile; anything an
+    // earlier version left on disk goes too.
+    FBWebProfile::removeStoredData();
     const QString host = ServiceEndpoints().facebookLogin().host();
     if (g_cookieCleaner)
         g_cookieCleaner(host);
     else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        FBWebProfile::instance().deleteCookiesForHost(host);
+        FBWebProfile::instance().clearSession();
     else
         qCWarning(lcShare) << "Facebook logout: no web profile to delete the login cookies from";
 

@@ -1,6 +1,7 @@
 #include "WSHttpRequest.h"
 
 #include "Logging.h"
+#include "NetworkBound.h"
 #include "WebServiceManager.h"
 
 #include <QEventLoop>
@@ -99,32 +100,30 @@ void WSHttpRequest::initializeConnection()
             request.setSslConfiguration(*g_ssl);
     }
     QEventLoop loop;
-    QTimer postTimer;
-    postTimer.setSingleShot(true);
     QTimer cancelPoll;
     cancelPoll.setInterval(20);
 
     QNetworkReply *reply = nullptr;
+    std::chrono::milliseconds deadline;
     if (m_parameter) {
         reply = manager.post(request, *m_parameter);
-        postTimer.start(std::chrono::milliseconds(qint64(m_timeout * 1000)));
+        deadline = std::chrono::milliseconds(qint64(m_timeout * 1000));
     } else {
-        request.setTransferTimeout(int(g_getTimeoutMs.load()));
         reply = manager.get(request);
+        deadline = std::chrono::milliseconds(g_getTimeoutMs.load());
     }
+    NetworkBound::watch(reply, {deadline, NetworkBound::kApiReplyBytes});
     m_isCompleted = false;
 
     auto finish = [&](const std::optional<ShareError> &error) {
         if (m_isCompleted)
             return;
-        postTimer.stop();
         cancelPoll.stop();
         finishLoadingWithError(error);
         reply->disconnect();
         reply->abort();
         loop.quit();
     };
-    QObject::connect(&postTimer, &QTimer::timeout, &loop, [&] { finish(requestError(3, QStringLiteral("timed out"))); });
     QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
         if (m_cancelled)
             finish(requestError(4, QStringLiteral("cancelled")));
@@ -133,7 +132,6 @@ void WSHttpRequest::initializeConnection()
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             return;
-        postTimer.stop();
         const int code = status.toInt();
         if (code / 100 != 2 && !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
             finish(requestError(code, QStringLiteral("HTTP status %1").arg(code)));
@@ -143,6 +141,18 @@ void WSHttpRequest::initializeConnection()
         m_responseData += reply->readAll();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        if (const NetworkBound::Breach breach = NetworkBound::breachOf(reply); breach != NetworkBound::Breach::None) {
+            // Whatever arrived before the cut is no answer.
+            {
+                QMutexLocker lock(&m_dataLock);
+                m_responseData.clear();
+            }
+            if (breach == NetworkBound::Breach::Deadline && m_parameter)
+                finish(requestError(3, QStringLiteral("timed out")));
+            else
+                finish(ShareError{QStringLiteral("QNetworkReply"), 5, NetworkBound::describe(reply), nullptr});
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError
             || (reply->error() != QNetworkReply::NoError && status.toInt() / 100 == 2)) {

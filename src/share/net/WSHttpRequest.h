@@ -17,9 +17,10 @@ extern const QString WSHttpRequestErrorDomain; // "WSHttpRequestErrorDomain"
 // One GET (or a POST when it has a body) run on a worker of WebServiceManager's pool with its
 // own network manager and event loop. It ends exactly once, telling its delegate on the worker
 // thread, with `status` the error code or 6 on success:
-//   1 not a usable address, 2 no network, 3 a POST not answered within `timeout`, 4 cancelled,
-//   5 connection failure (refused, reset, timed out, TLS verification failed), otherwise the
-//   HTTP status of a reply outside 200-299.
+//   1 not a usable address, 2 no network, 3 a POST not answered in full within `timeout`,
+//   4 cancelled, 5 connection failure (refused, reset, a GET past its deadline, a reply past
+//   NetworkBound::kApiReplyBytes, TLS verification failed), otherwise the HTTP status of a
+//   reply outside 200-299. Both deadlines count from the start, whatever arrives meanwhile.
 // The caller owns the request and keeps it until it has finished.
 class WSHttpRequest : public QRunnable
 {
@@ -52,8 +53,8 @@ public:
     QByteArray responseData() const;
     WSHttpRequestDelegate *delegate() const { return m_delegate; }
 
-    // A GET has no timer of its own; it ends as a connection failure after this (60 s unless a
-    // test shortens it).
+    // A GET's overall deadline; it ends as a connection failure after this (60 s unless a test
+    // shortens it).
     static void setGetTimeout(std::chrono::milliseconds timeout);
     // The TLS settings of new requests: the system's (verifying) unless a test adds its CA.
     static void setSslConfiguration(const std::optional<QSslConfiguration> &configuration);

@@ -1,6 +1,7 @@
 #include "KeychainTwitterService.h"
 
 #include "Logging.h"
+#include "NetworkBound.h"
 #include "SFHFKeychainUtils.h"
 
 #include <QDateTime>
@@ -50,10 +51,17 @@ void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler ha
     http.setRawHeader("Authorization",
                       OAuth1Signer::authorizationHeader(request.method, request.url, *account, nonce, timestamp));
     http.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    http.setTransferTimeout(kTimeoutMs);
     QNetworkReply *reply = manager()->sendCustomRequest(http, request.method.toLatin1(), body);
+    NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes});
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handler] {
         reply->deleteLater();
+        if (NetworkBound::breachOf(reply) != NetworkBound::Breach::None) {
+            // Whatever status came first, the answer never arrived whole.
+            qCWarning(lcShare) << "tweet failed:" << NetworkBound::describe(reply);
+            if (handler)
+                handler(0, {});
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             qCWarning(lcShare) << "tweet failed:" << reply->errorString();

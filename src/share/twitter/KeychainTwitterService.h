@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <chrono>
+
 #include <optional>
 
 class QNetworkAccessManager;
@@ -26,8 +28,11 @@ public:
     static std::optional<OAuth1Signer::Credentials> credentials();
     // Tests hand in a loopback-only manager (not owned); otherwise the process's own.
     void setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
+    // The overall deadline of a tweet, counted from its start; kTimeoutMs unless a test shortens it.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 private:
     QNetworkAccessManager *manager();
     QPointer<QNetworkAccessManager> m_manager;
+    std::chrono::milliseconds m_timeout{kTimeoutMs};
 };

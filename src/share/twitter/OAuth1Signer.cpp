@@ -3,13 +3,27 @@
 #include "PercentEncoding.h"
 
 #include <QMessageAuthenticationCode>
-#include <QUrlQuery>
 
 #include <algorithm>
 
 QString OAuth1Signer::percentEncode(const QString &text)
 {
     return QString::fromLatin1(PercentEncoding::encode(text));
+}
+
+OAuth1Signer::Params OAuth1Signer::formPairs(const QByteArray &query)
+{
+    Params pairs;
+    for (const QByteArray &piece : query.split('&')) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype eq = piece.indexOf('=');
+        const auto decode = [](QByteArray text) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(text.replace('+', ' ')));
+        };
+        pairs.append({decode(piece.left(eq < 0 ? piece.size() : eq)), eq < 0 ? QString() : decode(piece.mid(eq + 1))});
+    }
+    return pairs;
 }
 
 QByteArray OAuth1Signer::signatureBaseString(const QString &method, const QUrl &url, const Params &params)
@@ -22,8 +36,7 @@ QByteArray OAuth1Signer::signatureBaseString(const QString &method, const QUrl &
         base.setPort(-1);
 
     QList<QPair<QString, QString>> encoded;
-    const QUrlQuery query(url);
-    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))
+    for (const auto &[name, value] : formPairs(url.query(QUrl::FullyEncoded).toLatin1()))
         encoded.append({percentEncode(name), percentEncode(value)});
     for (const auto &[name, value] : params)
         encoded.append({percentEncode(name), percentEncode(value)});
@@ -32,7 +45,7 @@ QByteArray OAuth1Signer::signatureBaseString(const QString &method, const QUrl &
     for (const auto &[name, value] : encoded)
         pairs << name + QLatin1Char('=') + value;
 
-    return (percentEncode(method.toUpper()) + QLatin1Char('&') + percentEncode(base.toString(QUrl::FullyDecoded))
+    return (percentEncode(method.toUpper()) + QLatin1Char('&') + percentEncode(base.toString(QUrl::FullyEncoded))
             + QLatin1Char('&') + percentEncode(pairs.join(QLatin1Char('&'))))
         .toLatin1();
 }

@@ -21,9 +21,13 @@ public:
 
     // RFC 3986 percent-encoding: unreserved characters stay, everything else is %XX.
     static QString percentEncode(const QString &text);
-    // Method, base address (no query, default port dropped) and the normalised parameters:
-    // the address's query pairs, `params` (oauth and form pairs), sorted by encoded name, value.
+    // Method, base address as sent (still encoded; no query, default port dropped) and the
+    // normalised parameters: the address's query pairs, `params` (oauth and form pairs), sorted
+    // by encoded name, value.
     static QByteArray signatureBaseString(const QString &method, const QUrl &url, const Params &params);
+    // The pairs of an application/x-www-form-urlencoded text ("+" is a space); a name without
+    // "=" has an empty value.
+    static Params formPairs(const QByteArray &query);
     // Base64 of HMAC-SHA1 keyed with "<consumer secret>&<token secret>".
     static QString signature(const QByteArray &baseString, const QString &consumerSecret, const QString &tokenSecret);
     // The oauth_* pairs (without the signature) for a nonce and a timestamp.

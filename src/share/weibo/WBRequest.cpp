@@ -1,6 +1,7 @@
 #include "WBRequest.h"
 
 #include "Logging.h"
+#include "NetworkBound.h"
 #include "TQJSON.h"
 #include "WBEncode.h"
 
@@ -162,7 +163,6 @@ void WBRequest::connect()
     QNetworkRequest request(QUrl(serializeURL(m_url, m_params, m_httpMethod)));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(g_timeoutMs);
     QByteArray body;
     const bool post = m_httpMethod == QLatin1String("POST");
     if (post) {
@@ -182,6 +182,7 @@ void WBRequest::connect()
         m_reply = manager->get(request);
     else
         m_reply = manager->sendCustomRequest(request, m_httpMethod.toLatin1());
+    NetworkBound::watch(m_reply, {std::chrono::milliseconds(g_timeoutMs), NetworkBound::kApiReplyBytes});
     QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (WBRequestDelegate *d = m_delegate.get())
@@ -219,6 +220,14 @@ void WBRequest::finished()
         return;
     m_reply = nullptr;
     reply->deleteLater();
+    // A reply cut at its deadline or size cap is a transport failure, status or not.
+    if (const NetworkBound::Breach breach = NetworkBound::breachOf(reply); breach != NetworkBound::Breach::None) {
+        const bool timedOut = breach == NetworkBound::Breach::Deadline;
+        qCWarning(lcShare) << "Weibo request failed:" << reply->url().toString(QUrl::RemoveQuery) << NetworkBound::describe(reply);
+        failedWithError(ShareError{QStringLiteral("WBRequestTransportDomain"), int(NetworkBound::errorOf(breach)),
+                                   timedOut ? QStringLiteral("timed out") : NetworkBound::describe(reply), nullptr});
+        return;
+    }
     // A reply with an HTTP status is an answer whatever the status; only a missing status
     // is a transport failure.
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {

@@ -28,8 +28,9 @@ extern const QString WeiBoSDKErrorDomain; // "WeiBoSDKErrorDomain"
 // code 101 the "WeiBoSDKErrorCodeKey" text ("200" unparsable reply, "203" token reply
 // without token or user, "204" a text holding the multipart boundary), for code 100 the
 // server's object as JSON text. Transport failures (no HTTP status arrived) use the domain
-// "WBRequestTransportDomain" with the network error code; a time-out is code
-// QNetworkReply::TimeoutError.
+// "WBRequestTransportDomain" with the network error code; a time-out (an overall deadline of
+// kTimeoutMs from the start) is code QNetworkReply::TimeoutError, a reply past the size cap
+// QNetworkReply::UnknownContentError.
 class WBRequest : public QObject
 {
     Q_OBJECT

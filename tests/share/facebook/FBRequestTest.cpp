@@ -4,6 +4,7 @@
 #include "PercentEncoding.h"
 
 #include <QBuffer>
+#include <QNetworkReply>
 #include <QImage>
 
 namespace {
@@ -243,3 +244,30 @@ TEST_F(FBRequestTest, GoneDelegateHearsNothing)
 }
 
 } // namespace
+
+TEST_F(FBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
+{
+    // The trickle would keep a transfer time-out alive for a minute; the deadline counts from the start.
+    FBRequest::setTimeout(std::chrono::milliseconds(1500));
+    const QByteArray json = "{\"id\":\"" + QByteArray(56, '1') + "\"}";
+    struct Case
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+        QNetworkReply::NetworkError code;
+    };
+    const Case cases[] = {
+        {"a byte a second", LoopbackHttpServer::Reply::trickle(json, 1000), QNetworkReply::TimeoutError},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
+    };
+    for (const Case &c : cases) {
+        delegate = RecordingRequestDelegate();
+        server.enqueue("/me", c.reply);
+        const qint64 sentBefore = server.bodyBytesSent();
+        auto r = send("/me", {}, "GET");
+        ASSERT_TRUE(waitFor([&] { return delegate.done(); })) << c.name;
+        EXPECT_EQ(delegate.events, (QStringList{"loading", "fail"})) << c.name;
+        EXPECT_EQ(delegate.failed->code, int(c.code)) << c.name;
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name; // stopped, not read through
+    }
+}

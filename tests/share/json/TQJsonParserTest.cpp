@@ -190,6 +190,32 @@ TEST(TQJsonParser, HundredThousandNestedArraysParseWriteAndFreeWithNoLimit)
     EXPECT_EQ(error.code, 3);
 }
 
+TEST(TQJsonParser, UnclosedNestsFarDeeperThanTheStackFailWithoutALimit)
+{
+    // Each open container adds one error to the trace; the chain must free without recursing,
+    // whether the parser or the caller's copy lets go of it last.
+    struct Case
+    {
+        const char *name;
+        QByteArray open;
+        int code;
+    };
+    const Case cases[] = {{"arrays", "[", 11}, {"objects", "{\"k\":", 11}, {"mixed", "[{\"k\":", 11}};
+    const int n = 300000;
+    for (const Case &c : cases) {
+        ShareError outer;
+        {
+            TQJSON json;
+            json.setMaxDepth(0);
+            EXPECT_FALSE(json.objectWithData(c.open.repeated(n), false, &outer)) << c.name;
+            ASSERT_GE(json.errorTrace().size(), n) << c.name;
+            EXPECT_EQ(json.errorTrace().first()->code, c.code) << c.name;
+            EXPECT_EQ(outer.innermost().code, c.code) << c.name;
+        } // the parser's trace goes first; `outer` holds the whole chain alone
+        EXPECT_EQ(outer.code, 3) << c.name;
+    }
+}
+
 TEST(TQJSON, FacadeHandsOutTheOutermostErrorAndKeepsACopyOfTheTrace)
 {
     TQJSON json;

@@ -100,6 +100,10 @@ TEST_F(WSHttpRequestTest, OutcomeTable)
         {"300", "/ok", LoopbackHttpServer::Reply::withStatus(300), {}, true, 300},
         {"404", "/ok", LoopbackHttpServer::Reply::withStatus(404, "missing"), {}, true, 404},
         {"500 to a POST", "/ok", LoopbackHttpServer::Reply::withStatus(500), QByteArray("a=1"), true, 500},
+        // The deadlines count from the start: a status line and a byte a second do not extend them.
+        {"POST answered a byte a second", "/ok", LoopbackHttpServer::Reply::trickle(QByteArray(64, 'x')), QByteArray("a=1"), true, 3},
+        {"GET answered a byte a second", "/ok", LoopbackHttpServer::Reply::trickle(QByteArray(64, 'x')), {}, true, 5},
+        {"GET answered with 100 MB", "/ok", LoopbackHttpServer::Reply::stream(100LL << 20, false), {}, true, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

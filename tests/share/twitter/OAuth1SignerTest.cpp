@@ -6,6 +6,7 @@
 #include "ManualTimerService.h"
 #include "MemorySecretBackend.h"
 #include "SFHFKeychainUtils.h"
+#include "TwitterRequest.h"
 #include "ShareComposerTextView.h"
 #include "ZOVAShareController.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,43 @@ TEST(OAuth1Signer, TheWorkedExampleGivesItsPublishedSignature)
                     .startsWith("POST&https%3A%2F%2Fapi.example.com%2Fa&"));
     EXPECT_TRUE(OAuth1Signer::signatureBaseString(QStringLiteral("GET"), QUrl(QStringLiteral("http://h:8080/a")), {})
                     .startsWith("GET&http%3A%2F%2Fh%3A8080%2Fa&"));
+}
+
+TEST(OAuth1Signer, EncodedPathsAndFormQueriesFollowTheRfc)
+{
+    // RFC 5849 3.4.1.1 and 3.4.1.2: the path is signed as sent (still encoded), and the query
+    // is form-encoded, so "+" is a space and "%2B" a plus.
+    const OAuth1Signer::Params oauth{{QStringLiteral("oauth_consumer_key"), QStringLiteral("9djdj82h48djs9d2")},
+                                     {QStringLiteral("oauth_token"), QStringLiteral("kkk9d7dh3k39sjv7")},
+                                     {QStringLiteral("oauth_signature_method"), QStringLiteral("HMAC-SHA1")},
+                                     {QStringLiteral("oauth_timestamp"), QStringLiteral("137131201")},
+                                     {QStringLiteral("oauth_nonce"), QStringLiteral("7d8f3e4a")}};
+    const QByteArray oauthPart = "oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26"
+                                 "oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D137131201%26"
+                                 "oauth_token%3Dkkk9d7dh3k39sjv7";
+    struct Case
+    {
+        const char *method;
+        const char *url;
+        QByteArray formBody;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"POST", "http://example.com/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b", "c2&a3=2+q",
+         "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26"
+         "c%2540%3D%26c2%3D%26" + oauthPart},
+        {"GET", "http://EXAMPLE.COM:80/r%20v/X?id=123", {},
+         "GET&http%3A%2F%2Fexample.com%2Fr%2520v%2FX&id%3D123%26" + oauthPart},
+        {"GET", "https://www.example.net:8080/?q=1", {}, "GET&https%3A%2F%2Fwww.example.net%3A8080%2F&" + oauthPart + "%26q%3D1"},
+        {"GET", "http://h/s?p=a+b&p=a%2Bb&&flag", {},
+         "GET&http%3A%2F%2Fh%2Fs&flag%3D%26" + oauthPart + "%26p%3Da%2520b%26p%3Da%252Bb"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OAuth1Signer::signatureBaseString(QString::fromLatin1(c.method), QUrl(QString::fromLatin1(c.url)),
+                                                    oauth + OAuth1Signer::formPairs(c.formBody)),
+                  c.expected)
+            << c.url;
+    }
 }
 
 namespace {
@@ -156,4 +195,34 @@ TEST_F(TwitterTest, TheComposersTweetIsSignedAndCarriesMediaThenStatus)
               OAuth1Signer::signature(OAuth1Signer::signatureBaseString(QStringLiteral("POST"), address, signedPairs),
                                       QStringLiteral("cs&1"), QStringLiteral("ts")));
     delete composer;
+}
+
+TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
+{
+    putAccount();
+    service.setTimeout(std::chrono::milliseconds(1500));
+    const QString path = QString::fromLatin1(TwitterRequest::kUploadPath);
+    struct Case
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000)},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+    };
+    for (const Case &c : cases) {
+        server.enqueue(path, c.reply);
+        const qint64 sentBefore = server.bodyBytesSent();
+        std::optional<int> status;
+        QByteArray body;
+        service.post(TwitterRequest::build(QImage(), QStringLiteral("hi")), [&](int s, const QByteArray &b) {
+            status = s;
+            body = b;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 10000)) << c.name;
+        EXPECT_EQ(*status, 0) << c.name; // no answer, whatever status line came first
+        EXPECT_TRUE(body.isEmpty()) << c.name;
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;
+    }
 }

@@ -245,3 +245,33 @@ TEST_F(WBRequestTest, FailuresWithoutAStatusAreTransportErrors)
     for (const auto &r : server.requests())
         EXPECT_NE(r.path, QStringLiteral("/2/smuggle"));
 }
+
+TEST_F(WBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
+{
+    WBRequest::setTimeoutMs(1500);
+    struct Case
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+        QNetworkReply::NetworkError code;
+    };
+    const Case cases[] = {
+        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000),
+         QNetworkReply::TimeoutError},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
+    };
+    for (const Case &c : cases) {
+        RecordingDelegate d;
+        server.enqueue(QStringLiteral("/2/x.json"), c.reply);
+        const qint64 sentBefore = server.bodyBytesSent();
+        std::unique_ptr<WBRequest> r(WBRequest::requestWithURL(server.url(QStringLiteral("/2/x.json")).toString(),
+                                                               QStringLiteral("GET"), {}, 1, {}, &d));
+        r->connect();
+        ASSERT_TRUE(waitFor([&] { return d.calls() == 1; })) << c.name;
+        ASSERT_EQ(d.errors.size(), 1) << c.name;
+        EXPECT_EQ(d.errors[0].domain, QStringLiteral("WBRequestTransportDomain")) << c.name;
+        EXPECT_EQ(d.errors[0].code, int(c.code)) << c.name << " sent " << server.bodyBytesSent() - sentBefore << " requests " << server.requestCount();
+        EXPECT_TRUE(d.raw.isEmpty()) << c.name; // a cut reply is never handed on as data
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;
+    }
+}

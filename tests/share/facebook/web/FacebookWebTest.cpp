@@ -8,14 +8,20 @@
 #include "FBWebProfile.h"
 #include "Facebook.h"
 #include "FacebookFacade.h"
+#include "FBDialogDelegate.h"
+#include "FBSessionDelegate.h"
 
 #include "FacebookTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -144,6 +150,114 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
     dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
     EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("fail"), QStringLiteral("cancel")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+// Every file under `root` whose bytes hold one of `secrets`, as "file: secret".
+QStringList filesHolding(const QString &root, const QList<QByteArray> &secrets)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        for (const QByteArray &secret : secrets)
+            if (bytes.contains(secret))
+                found << it.filePath() + QStringLiteral(": ") + QString::fromLatin1(secret);
+    }
+    return found;
+}
+
+TEST_F(FacebookWebTest, NoTokenOrCookieReachesTheDiskAndLogoutClearsThemAfterARestart)
+{
+    struct SessionDelegate : FBSessionDelegate
+    {
+        QStringList events;
+        void fbDidLogin() override { events << QStringLiteral("login"); }
+        void fbDidNotLogin(bool cancelled) override { events << (cancelled ? QStringLiteral("cancel") : QStringLiteral("fail")); }
+        void fbDidLogout() override { events << QStringLiteral("logout"); }
+    } session;
+    struct DialogDelegate : FBDialogDelegate
+    {
+        QStringList events;
+        void dialogCompleteWithUrl(const QUrl &url) override { events << url.toString(); }
+    } dialogs;
+    const QString home = qEnvironmentVariable("ZOVA_HOME");
+    ASSERT_FALSE(home.isEmpty());
+    const QString stored = home + QStringLiteral("/Library/WebEngine");
+
+    // Each page sets a session and a lasting cookie, then redirects to the private address.
+    const auto page = [](const QByteArray &cookie, const QByteArray &location) {
+        LoopbackHttpServer::Reply r = LoopbackHttpServer::Reply::redirectTo(location, 302);
+        r.headers.append(qMakePair(QByteArray("Set-Cookie"), "xs=" + cookie + "; Path=/"));
+        r.headers.append(qMakePair(QByteArray("Set-Cookie"), "datr=" + cookie + "LASTING; Path=/; Max-Age=31536000"));
+        r.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
+        return r;
+    };
+    const QByteArray token = "TOKEN7c1e94d2";
+    struct Step
+    {
+        const char *name;
+        QString path;
+        QByteArray cookie;
+    };
+    const Step steps[] = {
+        {"login", QStringLiteral("/dialog/oauth"), "SESSIONa81f"},
+        {"feed dialog", QStringLiteral("/dialog/feed"), "SESSIONb93c"},
+    };
+    server.enqueue(steps[0].path, page(steps[0].cookie, "fbconnect://success#access_token=" + token + "&expires_in=0"));
+    server.enqueue(steps[1].path, page(steps[1].cookie, "fbconnect://success?post_id=1"));
+
+    Facebook facebook(QStringLiteral("418205937264051"), ZPRFacebook::loginPanelFrame());
+    facebook.authorize(QStringList{QStringLiteral("publish_stream")}, &session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 30000));
+    ASSERT_EQ(session.events, QStringList{QStringLiteral("login")});
+    ASSERT_EQ(facebook.accessToken(), QString::fromLatin1(token));
+    // A dialog that is no login carries the token in its address.
+    FBParams params;
+    facebook.dialog(QStringLiteral("feed"), params, ZPRFacebook::loginPanelFrame(), &dialogs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.events.isEmpty(); }, 30000));
+    ASSERT_TRUE(server.requests().last().query.contains({QStringLiteral("access_token"), QString::fromLatin1(token)}));
+    EXPECT_FALSE(QDir(stored).exists());
+    QTest::qWait(1500); // room for the engine's own writes
+
+    QList<QByteArray> secrets{token};
+    for (const Step &step : steps)
+        secrets << step.cookie;
+    // The profile is made once per process, maybe under another test's home: its own folders
+    // are searched too, and it must keep nothing on disk at all.
+    QWebEngineProfile *profile = FBWebProfile::instance().profile();
+    EXPECT_TRUE(profile->isOffTheRecord());
+    EXPECT_NE(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+    EXPECT_EQ(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
+    for (const QString &root : {home, profile->persistentStoragePath(), profile->cachePath()}) {
+        if (root.isEmpty())
+            continue;
+        const QStringList found = filesHolding(root, secrets);
+        EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    }
+    ASSERT_FALSE(FBWebProfile::instance().cookies().isEmpty()); // they were set, in memory
+
+    // A restart after an earlier version finds its stored login on disk; logout removes it
+    // together with the live cookies.
+    ASSERT_TRUE(QDir().mkpath(stored + QStringLiteral("/Cache")));
+    QFile legacy(stored + QStringLiteral("/Cookies"));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("c_user=OLDSESSION4417");
+    legacy.close();
+    facebook.logout(&session);
+    EXPECT_EQ(session.events.last(), QStringLiteral("logout"));
+    EXPECT_FALSE(QDir(stored).exists());
+    EXPECT_TRUE(QTest::qWaitFor([] { return FBWebProfile::instance().cookies().isEmpty(); }, 5000));
+    // The next login page is asked for without any cookie.
+    server.clearRequests();
+    server.enqueue(steps[0].path, LoopbackHttpServer::Reply::redirectTo("fbconnect://success?error=access_denied", 302));
+    session.events.clear();
+    facebook.authorize(std::nullopt, &session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 30000));
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().first().header("Cookie"), QByteArray());
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+
+#include <chrono>
+
+// The one bound on every reply of every client (sharing, analytics, the geocoder): an overall
+// deadline counted from the start, which progress never resets (a server trickling a byte a
+// second would keep Qt's transfer time-out alive for ever), and a cap on the body, checked
+// against the announced length and against what arrives. Past either the reply is aborted
+// (finished() reports OperationCanceledError, or no error at all when the oversized body came
+// in one go), so every client asks breachOf() first and fails the reply when it names a bound.
+class NetworkBound
+{
+public:
+    enum class Breach { None, Deadline, TooLarge };
+    struct Limits
+    {
+        // Zero: the client runs a deadline of its own.
+        std::chrono::milliseconds deadline{0};
+        qint64 maxBodyBytes = 0;
+    };
+    // A service's JSON answer runs to kilobytes; a few megabytes leave room and bound memory.
+    static constexpr qint64 kApiReplyBytes = 4 << 20;
+
+    // Call on the reply's thread right after sending it.
+    static void watch(QNetworkReply *reply, const Limits &limits);
+    static Breach breachOf(const QNetworkReply *reply);
+    // The error a client reports for a breach (TimeoutError, or UnknownContentError for size).
+    static QNetworkReply::NetworkError errorOf(Breach breach);
+    // A short text for logs and errors ("no complete reply within 180 s").
+    static QString describe(const QNetworkReply *reply);
+};
