@@ -958,7 +958,8 @@ void MainViewController::editKeyboardOKBtnAction()
 {
     const QString text = _editKeyboardTextField->text();
     // The session counts readings as they come; the screen's copy follows only state changes.
-    currentRecordID = m_recording->currentRecordID();
+    if (m_recording)
+        currentRecordID = m_recording->currentRecordID();
     m_renamer.setModifyTag(modifyTag);
     const PointRenamer::Outcome out =
         m_renamer.confirm(text, detailDataArray, currentRecordID, isRecording, !renamePopView.isNull());
@@ -982,7 +983,8 @@ void MainViewController::renameFieldShouldReturn()
 
 void MainViewController::modifyNameBtnAction()
 {
-    currentRecordID = m_recording->currentRecordID();
+    if (m_recording)
+        currentRecordID = m_recording->currentRecordID();
     const bool opens = m_renamer.start(currentRecordID, isRecording);
     modifyTag = m_renamer.modifyTag();
     if (!opens)
