@@ -1,5 +1,6 @@
 #include "ChartGalleryViewController.h"
 
+#include "AppStyle.h"
 #include "DragCurveView.h"
 #include "MultLineStatisView.h"
 #include "ZOVAStatisticsView.h"
@@ -35,7 +36,7 @@ QWidget *ChartGalleryViewController::makePage(const QString &caption, const QCol
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, background.lightness() > 128 ? QColor(60, 60, 60) : QColor(200, 210, 220));
+    lp.setColor(QPalette::WindowText, background.lightness() > 128 ? AppStyle::color(AppStyle::OnPaper) : AppStyle::color(AppStyle::Body));
     label->setPalette(lp);
     m_stack->addWidget(page);
     return page;
@@ -70,32 +71,32 @@ void ChartGalleryViewController::viewDidLoad()
                                        m_samples.titles.join(QStringLiteral(", ")));
 
     QWidget *drag = makePage(QStringLiteral("Drag to move, pinch or Ctrl+wheel to zoom, tap a point.\n") + source,
-                             QColor(250, 250, 250));
+                             AppStyle::color(AppStyle::White));
     m_drag = new DragCurveView(QRect(0, 0, 320, 230), m_samples.lines, m_samples.colors, m_samples.lines.modelType,
                                drag);
 
     QWidget *stats = makePage(QStringLiteral("Time axis: pinch or Ctrl+wheel. ") + m_samples.titles.value(0),
-                              QColor(34, 40, 48));
+                              AppStyle::color(AppStyle::Bar));
     const double spread = m_samples.max - m_samples.min;
     m_statistics = new ZOVAStatisticsView(QRect(0, 0, 320, 235), m_samples.max + spread * 0.1,
                                           m_samples.min - spread * 0.1, 30, false, stats);
     m_statistics->setDelegate(this);
     m_statistics->setNeedCircleNeedXCoordinateNeedYCoordinate(false, true, true);
 
-    QWidget *multi = makePage(QStringLiteral("Tap a marker; pinch or Ctrl+wheel.\n") + source, QColor(250, 250, 250));
+    QWidget *multi = makePage(QStringLiteral("Tap a marker; pinch or Ctrl+wheel.\n") + source, AppStyle::color(AppStyle::White));
     m_multi = new MultLineStatisView(QRect(0, 0, 320, 225), m_samples.lines, m_samples.colors, m_samples.images,
                                      m_samples.max, m_samples.min, 10, multi);
 
-    QWidget *markers = makePage(QStringLiteral("Markers report a press, not a release."), QColor(34, 40, 48));
+    QWidget *markers = makePage(QStringLiteral("Markers report a press, not a release."), AppStyle::color(AppStyle::Bar));
     for (int i = 0; i < 5; ++i) {
-        auto *m = new StatisticsPointCircle(QRectF(40 + i * 50, 80 - 6 * i, 19, 19), Qt::red, this, markers);
+        auto *m = new StatisticsPointCircle(QRectF(40 + i * 50, 80 - 6 * i, 19, 19), AppStyle::color(AppStyle::Hit), this, markers);
         m->setTag(i);
         m->setCircleID(QStringLiteral("0 %1").arg(i));
     }
     m_markerStatus = new QLabel(QStringLiteral("No marker pressed yet."), markers);
     m_markerStatus->setGeometry(8, 150, 304, 24);
     QPalette sp = m_markerStatus->palette();
-    sp.setColor(QPalette::WindowText, QColor(200, 210, 220));
+    sp.setColor(QPalette::WindowText, AppStyle::color(AppStyle::Body));
     m_markerStatus->setPalette(sp);
 
     connect(m_pages, &QComboBox::currentIndexChanged, m_stack, &QStackedWidget::setCurrentIndex);

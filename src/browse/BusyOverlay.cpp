@@ -1,5 +1,7 @@
 #include "BusyOverlay.h"
 
+#include "AppStyle.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
@@ -53,13 +55,13 @@ bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
 void BusyOverlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 110));
+    p.fillRect(rect(), AppStyle::color(AppStyle::ScrimLight));
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(width() / 2.0 - 40, height() / 2.0 - 40, 80, 80);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(20, 26, 34, 220));
+    p.setBrush(AppStyle::color(AppStyle::Page, 220));
     p.drawRoundedRect(box, 12, 12);
-    QPen pen(QColor(79, 209, 203), 4, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(AppStyle::color(AppStyle::Accent), 4, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     p.drawArc(box.adjusted(22, 22, -22, -22), -m_angle * 16, 270 * 16);
 }

@@ -1,5 +1,6 @@
 #include "HistoryRowDelegate.h"
 
+#include "AppStyle.h"
 #include "HistoryListModel.h"
 #include "HistoryListState.h"
 #include "LiveSupport.h"
@@ -63,10 +64,10 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (!bg.isNull())
         p->drawPixmap(QRect(0, 0, 320, RowHeight), bg);
     else
-        p->fillRect(QRect(0, 0, 320, RowHeight), QColor(236, 239, 242));
+        p->fillRect(QRect(0, 0, 320, RowHeight), AppStyle::color(AppStyle::Paper));
 
     const int dx = m_state->isCompareStatus() ? 17 : 0;
-    const QColor darkGray(64, 64, 64);
+    const QColor darkGray = AppStyle::color(AppStyle::OnPaper);
 
     // The record type shrinks to fit its 34-point button. The name takes the room up to the
     // delete button, with the count after it: an 8-character name fits whole.
@@ -87,7 +88,7 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     smallFont.setPixelSize(14);
     p->setFont(smallFont);
     p->drawText(QRect(nameRect.right() + 5, 14, 53, 18), Qt::AlignCenter, index.data(HistoryListModel::CountRole).toString());
-    p->setPen(QColor(150, 150, 150));
+    p->setPen(AppStyle::color(AppStyle::OnPaperMuted));
     p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(HistoryListModel::DateRole).toString());
     p->restore();

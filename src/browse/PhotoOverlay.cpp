@@ -1,5 +1,7 @@
 #include "PhotoOverlay.h"
 
+#include "AppStyle.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -24,7 +26,7 @@ void PhotoOverlay::mouseReleaseEvent(QMouseEvent *event)
 void PhotoOverlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 225));
+    p.fillRect(rect(), AppStyle::color(AppStyle::PhotoScrim));
     if (m_photo.isNull())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);

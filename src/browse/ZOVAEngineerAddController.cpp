@@ -1,5 +1,6 @@
 #include "ZOVAEngineerAddController.h"
 
+#include "AppStyle.h"
 #include "BrowseText.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
@@ -21,15 +22,15 @@ namespace {
 QString fieldStyle(const char *type)
 {
     return QString::fromLatin1(type)
-           + QStringLiteral(" { background: #1c2430; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
-                            " padding: 4px 8px; font-size: 15px; }");
+           + AppStyle::resolve(QStringLiteral(" { background: @row; color: @text; border: 1px solid @line; border-radius: 6px;"
+                            " padding: 4px 8px; font-size: 15px; }"));
 }
 
 QLabel *caption(const QString &text, QWidget *parent, const QRect &frame)
 {
     auto *l = new QLabel(text, parent);
     l->setGeometry(frame);
-    l->setStyleSheet(QStringLiteral("color: #a5b4c4; font-size: 13px; font-weight: bold;"));
+    l->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @caption; font-size: 13px; font-weight: bold;")));
     return l;
 }
 } // namespace
@@ -47,7 +48,7 @@ bool ZOVAEngineerAddController::shouldAutorotateToInterfaceOrientation(int orien
 void ZOVAEngineerAddController::viewDidLoad()
 {
     setObjectName(QStringLiteral("newProjectScreen"));
-    setStyleSheet(QStringLiteral("ZOVAEngineerAddController { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAEngineerAddController { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
     initLeftButtonItem(localized("Cancel_Title"), [this] { backToPrevious(); });
     initRightButtonItem(localized("Done_Title"), [this] { doneButtonAction(); });
@@ -76,7 +77,7 @@ void ZOVAEngineerAddController::viewDidLoad()
     m_engineerIntroTextView->setObjectName(QStringLiteral("engineerIntroTextView"));
     m_engineerIntroTextView->setGeometry(20, 230, 280, 150);
     m_engineerIntroTextView->setStyleSheet(fieldStyle("QTextEdit")
-                                           + QStringLiteral(" QLabel { font-size: 15px; color: #6f7d8c; }"));
+                                           + AppStyle::resolve(QStringLiteral(" QLabel { font-size: 15px; color: @faint; }")));
     m_engineerIntroTextView->setPlaceholder(localized("Main_Msg_Add_Content"));
     ReturnEndsEditing::install(m_engineerIntroTextView);
 }

@@ -1,5 +1,6 @@
 #include "ZOVAEngineerController.h"
 
+#include "AppStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
 #include "ImageButton.h"
@@ -37,7 +38,7 @@ bool ZOVAEngineerController::shouldAutorotateToInterfaceOrientation(int orientat
 void ZOVAEngineerController::viewDidLoad()
 {
     setObjectName(QStringLiteral("projectsScreen"));
-    setStyleSheet(QStringLiteral("ZOVAEngineerController { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAEngineerController { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
     initLeftButtonItem(localized("Meter_Title"), [this] { backToMainView(); });
     initRightButtonItem(localized("Add_Title"), [this] { addButtonAction(); });
@@ -49,7 +50,7 @@ void ZOVAEngineerController::viewDidLoad()
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setWordWrap(true);
-    m_emptyLabel->setStyleSheet(QStringLiteral("color: #7d8b9a; font-size: 14px;"));
+    m_emptyLabel->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @hint; font-size: 14px;")));
     m_emptyLabel->hide();
 
     m_photos = new ProjectPhotos(this);

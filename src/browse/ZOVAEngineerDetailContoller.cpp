@@ -93,7 +93,7 @@ const std::vector<ZOVAEngineerRecordModel> &ZOVAEngineerDetailContoller::records
 void ZOVAEngineerDetailContoller::viewDidLoad()
 {
     setObjectName(QStringLiteral("projectDetailScreen"));
-    setStyleSheet(QStringLiteral("ZOVAEngineerDetailContoller { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAEngineerDetailContoller { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
     initLeftButtonItem(localized("Back_Title"), [this] { backToPrevious(); });
     initRightButtonItem(localized("Export_Title"), [this] { exportButtonAction(); });
@@ -105,19 +105,19 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
     m_engineerImageView = new ImageButton(this);
     m_engineerImageView->setObjectName(QStringLiteral("engineerImageView"));
     connect(m_engineerImageView, &ImageButton::clicked, this, [this] { zoomEngineerBtnAction(); });
-    m_engineerNameLabel = makeLabel(this, {}, 19, QStringLiteral("#e8edf2"), true);
-    m_createLabel = makeLabel(this, {}, 12, QStringLiteral("#7d8b9a"));
+    m_engineerNameLabel = makeLabel(this, {}, 19, AppStyle::css(AppStyle::Text), true);
+    m_createLabel = makeLabel(this, {}, 12, AppStyle::css(AppStyle::Hint));
     m_createLabel->setText(localized("Main_Btn_Create"));
-    m_engineerCreateDateLabel = makeLabel(this, {}, 13, QStringLiteral("#c5ced8"));
-    m_recordLabel = makeLabel(this, {}, 12, QStringLiteral("#7d8b9a"));
+    m_engineerCreateDateLabel = makeLabel(this, {}, 13, AppStyle::css(AppStyle::Body));
+    m_recordLabel = makeLabel(this, {}, 12, AppStyle::css(AppStyle::Hint));
     m_recordLabel->setText(localized("Main_Btn_Record"));
-    m_engineerRecordLabel = makeLabel(this, {}, 13, QStringLiteral("#4fd1cb"), true);
+    m_engineerRecordLabel = makeLabel(this, {}, 13, AppStyle::css(AppStyle::Accent), true);
     m_engineerIntroTextView = new QTextEdit(this);
     m_engineerIntroTextView->setObjectName(QStringLiteral("engineerIntroTextView"));
     m_engineerIntroTextView->setReadOnly(true);
     m_engineerIntroTextView->setFrameShape(QFrame::NoFrame);
-    m_engineerIntroTextView->setStyleSheet(QStringLiteral("QTextEdit { background: #1c2430; color: #c5ced8;"
-                                                          " border-radius: 6px; padding: 2px 4px; font-size: 13px; }")
+    m_engineerIntroTextView->setStyleSheet(AppStyle::resolve(QStringLiteral("QTextEdit { background: @row; color: @body;"
+                                                          " border-radius: 6px; padding: 2px 4px; font-size: 13px; }"))
                                            + slimScrollBars());
     m_addRecordButton = new ImageButton(this);
     m_addRecordButton->setObjectName(QStringLiteral("addRecordButton"));
@@ -127,7 +127,7 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
 
     m_recordTableView = new ZOVAEngineerRowList(true, this);
     m_recordTableView->setObjectName(QStringLiteral("recordTableView"));
-    m_emptyLabel = makeLabel(this, {}, 13, QStringLiteral("#7d8b9a"));
+    m_emptyLabel = makeLabel(this, {}, 13, AppStyle::css(AppStyle::Hint));
     m_emptyLabel->setText(localized("Project_Records_Empty_Msg"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
 
@@ -236,8 +236,8 @@ void ZOVAEngineerDetailContoller::fillRow(int row)
         ProjectRules::countText(localized("Record_Title"), ProjectRules::countOf(r.engineerRecordCount)));
     cell->setThumbnail(m_photos->photo(r.engineerRecordPicture, QStringLiteral("Engineer_Bg3_none")));
     cell->setRevealed(m_reveal.isRevealed(row + 100));
-    cell->setStyleSheet(QStringLiteral("ZOVAEngineerTableViewCell { border-bottom: 1px solid #2c3846; }"));
-    cell->engineerNameLabel->setStyleSheet(QStringLiteral("color: #e8edf2; background: transparent;"));
+    cell->setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAEngineerTableViewCell { border-bottom: 1px solid @line; }")));
+    cell->engineerNameLabel->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @text; background: transparent;")));
 }
 
 void ZOVAEngineerDetailContoller::backToPrevious()

@@ -1,5 +1,6 @@
 #include "ZOVAEngineerRecordPanel.h"
 
+#include "AppStyle.h"
 #include "BrowseText.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
@@ -18,8 +19,8 @@ namespace {
 QString fieldStyle(const char *type)
 {
     return QString::fromLatin1(type)
-           + QStringLiteral(" { background: #141a22; color: #e8edf2; border: 1px solid #2c3846; border-radius: 6px;"
-                            " padding: 3px 6px; font-size: 14px; } QLabel { font-size: 14px; color: #6f7d8c; }");
+           + AppStyle::resolve(QStringLiteral(" { background: @page; color: @text; border: 1px solid @line; border-radius: 6px;"
+                            " padding: 3px 6px; font-size: 14px; } QLabel { font-size: 14px; color: @faint; }"));
 }
 
 QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, bool primary)
@@ -27,12 +28,12 @@ QPushButton *button(const QString &title, QWidget *parent, const QRect &frame, b
     auto *b = new QPushButton(title, parent);
     b->setGeometry(frame);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(primary ? QStringLiteral("QPushButton { background: #4fd1cb; color: #141a22; border: none;"
+    b->setStyleSheet(primary ? AppStyle::resolve(QStringLiteral("QPushButton { background: @accent; color: @onAccent; border: none;"
                                               " border-radius: 8px; font-size: 15px; font-weight: bold; }"
-                                              "QPushButton:pressed { background: #38b8b2; }")
-                             : QStringLiteral("QPushButton { background: #2c3846; color: #e8edf2; border: none;"
+                                              "QPushButton:pressed { background: @accentPressed; }"))
+                             : AppStyle::resolve(QStringLiteral("QPushButton { background: @button; color: @text; border: none;"
                                               " border-radius: 8px; font-size: 15px; }"
-                                              "QPushButton:pressed { background: #3a4656; }"));
+                                              "QPushButton:pressed { background: @buttonPressed; }")));
     return b;
 }
 } // namespace
@@ -44,18 +45,18 @@ ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
 
     addEngContainView = new QWidget(this);
     addEngContainView->setObjectName(QStringLiteral("addEngContainView"));
-    addEngContainView->setStyleSheet(QStringLiteral(
-        "QWidget#addEngContainView { background: #1c2430; border: 1px solid #2c3846; border-radius: 12px; }"));
+    addEngContainView->setStyleSheet(AppStyle::resolve(QStringLiteral(
+        "QWidget#addEngContainView { background: @row; border: 1px solid @line; border-radius: 12px; }")));
     addEngContainView->setAttribute(Qt::WA_StyledBackground);
     placeContent(false);
 
     addEngReTitleView = new QLabel(localized("MAIN_ADD_VIEW_TITLE"), addEngContainView);
     addEngReTitleView->setGeometry(0, 12, 300, 24);
     addEngReTitleView->setAlignment(Qt::AlignCenter);
-    addEngReTitleView->setStyleSheet(QStringLiteral("color: #e8edf2; font-size: 17px; font-weight: bold;"));
+    addEngReTitleView->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @text; font-size: 17px; font-weight: bold;")));
     addEngReNameTitleView = new QLabel(localized("MAIN_ADD_VIEW_NAME"), addEngContainView);
     addEngReNameTitleView->setGeometry(16, 48, 60, 30);
-    addEngReNameTitleView->setStyleSheet(QStringLiteral("color: #a5b4c4; font-size: 14px; font-weight: bold;"));
+    addEngReNameTitleView->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @caption; font-size: 14px; font-weight: bold;")));
     newRecordNameTextField = new QLineEdit(addEngContainView);
     newRecordNameTextField->setObjectName(QStringLiteral("newRecordNameTextField"));
     newRecordNameTextField->setGeometry(76, 48, 208, 30);
@@ -121,5 +122,5 @@ bool ZOVAEngineerRecordPanel::eventFilter(QObject *watched, QEvent *event)
 
 void ZOVAEngineerRecordPanel::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor(8, 12, 18, 215));
+    QPainter(this).fillRect(rect(), AppStyle::color(AppStyle::ScrimDark));
 }

@@ -8,7 +8,7 @@ ZOVAEngineerRowList::ZOVAEngineerRowList(bool withSwipe, QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #141a22; }")
+    setStyleSheet(AppStyle::resolve(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: @page; }"))
                   + slimScrollBars());
     setWidget(m_rows);
 }

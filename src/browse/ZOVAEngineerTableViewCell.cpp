@@ -1,5 +1,6 @@
 #include "ZOVAEngineerTableViewCell.h"
 
+#include "AppStyle.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
 #include "ImageView.h"
@@ -35,9 +36,9 @@ ZOVAEngineerTableViewCell::ZOVAEngineerTableViewCell(bool withSwipe, QWidget *pa
     bgImageView->setGeometry(0, 0, 320, Height);
     bgImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Added in the order time, name, count, thumbnail, delete button.
-    engineerModifyTimeLabel = label(this, QRect(90, 35, 175, 14), 11, QColor(120, 128, 138));
-    engineerNameLabel = label(this, QRect(90, 10, 165, 20), 16, QColor(52, 58, 66));
-    engineerRecordNumLabel = label(this, QRect(90, 50, 140, 14), 11, QColor(120, 128, 138));
+    engineerModifyTimeLabel = label(this, QRect(90, 35, 175, 14), 11, AppStyle::color(AppStyle::OnLightMuted));
+    engineerNameLabel = label(this, QRect(90, 10, 165, 20), 16, AppStyle::color(AppStyle::OnLight));
+    engineerRecordNumLabel = label(this, QRect(90, 50, 140, 14), 11, AppStyle::color(AppStyle::OnLightMuted));
     engineerThumbnailBtn = new ImageButton(this);
     engineerThumbnailBtn->setGeometry(20, 17, 60, 43);
     engineerThumbnailBtn->setObjectName(QStringLiteral("engineerThumbnailBtn"));

@@ -58,7 +58,7 @@ bool ZOVAHistoryCompareControllerViewController::shouldAutorotateToInterfaceOrie
 
 void ZOVAHistoryCompareControllerViewController::viewDidLoad()
 {
-    setStyleSheet(QStringLiteral("ZOVAHistoryCompareControllerViewController { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAHistoryCompareControllerViewController { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
     initLeftButtonItem(localized("Back_Title"), [this] { backToMain(); });
     initRightButtonItem(localized("Share_Title"), [this] { shareButtonAction(); });
@@ -94,14 +94,14 @@ void ZOVAHistoryCompareControllerViewController::viewDidLoad()
     m_colorTitleButton = new QLabel(this);
     m_colorTitleButton->setObjectName(QStringLiteral("colorTitleButton"));
     m_colorTitleButton->setText(localized("Color_Selector"));
-    m_colorTitleButton->setStyleSheet(QStringLiteral("color: #a5b4c4; background: #1c2430; padding-left: 17px; font-weight: bold;"));
+    m_colorTitleButton->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @caption; background: @row; padding-left: 17px; font-weight: bold;")));
 
     m_colorScrollview = new QScrollArea(this);
     m_colorScrollview->setObjectName(QStringLiteral("colorScrollview"));
     m_colorScrollview->setFrameShape(QFrame::NoFrame);
     m_colorScrollview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_colorScrollview->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #141a22; }") + slimScrollBars());
+        AppStyle::resolve(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: @page; }")) + slimScrollBars());
     m_legendContent = new QWidget;
     m_legendContent->resize(320, CompareData::legendContentHeight(0));
     m_colorScrollview->setWidget(m_legendContent);
@@ -206,14 +206,14 @@ void ZOVAHistoryCompareControllerViewController::colorChangeButtonAction(int tag
         m_selectColorView = new QWidget(cover);
         m_selectColorView->setObjectName(QStringLiteral("selectColorView"));
         m_selectColorView->setAttribute(Qt::WA_StyledBackground);
-        m_selectColorView->setStyleSheet(QStringLiteral("QWidget#selectColorView { background: rgba(0, 0, 0, 120); }"));
+        m_selectColorView->setStyleSheet(QStringLiteral("QWidget#selectColorView { background: %1; }").arg(AppStyle::css(AppStyle::Scrim, 120)));
         auto *bg = new ImageButton(m_selectColorView);
         bg->setObjectName(QStringLiteral("colorSelectBg"));
         connect(bg, &QAbstractButton::clicked, this, [this] { colorSelectBgBtnAction(); });
         auto *panel = new QWidget(m_selectColorView);
         panel->setObjectName(QStringLiteral("palettePanel"));
         panel->setAttribute(Qt::WA_StyledBackground);
-        panel->setStyleSheet(QStringLiteral("QWidget#palettePanel { background: #232c38; border: 1px solid #3a4656; border-radius: 10px; }"));
+        panel->setStyleSheet(AppStyle::resolve(QStringLiteral("QWidget#palettePanel { background: @raised; border: 1px solid @edge; border-radius: 10px; }")));
         panel->setGeometry(20, 0, 280, 120);
         for (int k = 0; k < CompareData::PaletteSize; ++k) {
             auto *b = new ImageButton(panel);

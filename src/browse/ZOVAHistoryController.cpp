@@ -45,15 +45,15 @@ bool ZOVAHistoryController::shouldAutorotateToInterfaceOrientation(int orientati
 void ZOVAHistoryController::viewDidLoad()
 {
     setObjectName(QStringLiteral("historyScreen"));
-    setStyleSheet(QStringLiteral("ZOVAHistoryController { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAHistoryController { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
 
     m_buttonView = new QWidget(this);
     m_buttonView->setObjectName(QStringLiteral("buttonView"));
-    m_buttonView->setStyleSheet(QStringLiteral(
-        "QWidget#buttonView { background: #1c2430; border-bottom: 1px solid #2c3846; }"
-        "QToolButton { color: #a5b4c4; background: transparent; border: none; font-size: 14px; font-weight: bold; }"
-        "QToolButton:checked { color: #141a22; background: #4fd1cb; border-radius: 6px; }"));
+    m_buttonView->setStyleSheet(AppStyle::resolve(QStringLiteral(
+        "QWidget#buttonView { background: @row; border-bottom: 1px solid @line; }"
+        "QToolButton { color: @caption; background: transparent; border: none; font-size: 14px; font-weight: bold; }"
+        "QToolButton:checked { color: @onAccent; background: @accent; border-radius: 6px; }")));
     m_filters = new QButtonGroup(this);
     m_filters->setExclusive(true);
     const QStringList titles{localized("History_Filter_All"),
@@ -83,7 +83,7 @@ void ZOVAHistoryController::viewDidLoad()
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setStyleSheet(QStringLiteral("QListView { background: #141a22; }") + slimScrollBars());
+    m_table->setStyleSheet(AppStyle::resolve(QStringLiteral("QListView { background: @page; }")) + slimScrollBars());
     m_table->viewport()->installEventFilter(this);
     new RowDeleteActions(
         m_table, [this](const QPoint &at) { return m_table->indexAt(at).row(); },

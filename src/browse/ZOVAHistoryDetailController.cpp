@@ -103,7 +103,7 @@ QLabel *ZOVAHistoryDetailController::valueLabel(const QString &name) const
 
 void ZOVAHistoryDetailController::viewDidLoad()
 {
-    setStyleSheet(QStringLiteral("ZOVAHistoryDetailController { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAHistoryDetailController { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
     initNavBarView();
 
@@ -112,14 +112,14 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_detailScrollView->setFrameShape(QFrame::NoFrame);
     m_detailScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_detailScrollView->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #1c2430; }") + slimScrollBars());
+        AppStyle::resolve(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: @row; }")) + slimScrollBars());
     m_headerContent = new QWidget;
     m_headerContent->setObjectName(QStringLiteral("headerContent"));
     const bool recording = m_subject.profile == ViewerSubject::Recording;
     m_headerContent->resize(320, kHeaderContentHeight);
     m_detailScrollView->setWidget(m_headerContent);
 
-    const QColor titleColor(165, 180, 196), valueColor(232, 237, 242);
+    const QColor titleColor = AppStyle::color(AppStyle::Caption), valueColor = AppStyle::color(AppStyle::Text);
     // Header rows: title key, title label, value label, y.
     struct Row
     {
@@ -151,7 +151,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_columnTitles = new QWidget(this);
     m_columnTitles->setObjectName(QStringLiteral("columnTitles"));
     m_columnTitles->setAttribute(Qt::WA_StyledBackground);
-    m_columnTitles->setStyleSheet(QStringLiteral("QWidget#columnTitles { background: #232c38; }"));
+    m_columnTitles->setStyleSheet(AppStyle::resolve(QStringLiteral("QWidget#columnTitles { background: @raised; }")));
     const char *columnKeys[] = {"DATA_DETAIL_NO", "DATA_DETAIL_NAME", "DATA_DETAIL_FUN", "DATA_DETAIL_VALUE",
                                 "DATA_DETAIL_TIME"};
     const char *columnNames[] = {"noTitleLabel", "nameTitleLabek", "funTitleLabel", "valueTitleLabel", "timeTitleLabel"};
@@ -184,9 +184,9 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_table->setWordWrap(false);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(QStringLiteral(
-        "QTableView { background: #141a22; color: #c8d0d8; font-size: 10px; border: none; }"
-        "QTableView::item { border-bottom: 1px solid #222b36; padding-left: 2px; }") + slimScrollBars());
+    m_table->setStyleSheet(AppStyle::resolve(QStringLiteral(
+        "QTableView { background: @page; color: @body; font-size: 10px; border: none; }"
+        "QTableView::item { border-bottom: 1px solid @rowLine; padding-left: 2px; }")) + slimScrollBars());
 
     m_curveView = new QWidget(this);
     m_curveView->setObjectName(QStringLiteral("curveView"));
@@ -197,7 +197,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     m_toolBar = new QWidget(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     m_toolBar->setAttribute(Qt::WA_StyledBackground);
-    m_toolBar->setStyleSheet(QStringLiteral("QWidget#toolBar { background: #1c2430; border-top: 1px solid #2c3846; }"));
+    m_toolBar->setStyleSheet(AppStyle::resolve(QStringLiteral("QWidget#toolBar { background: @row; border-top: 1px solid @line; }")));
     const char *chartImages[] = {"Button_Zoom_In", "Button_Zoom_Out", "Button_Zoom_Restore", "Button_Cure_Icon2"};
     for (int i = 0; i < 4; ++i) {
         auto *b = new ImageButton(m_toolBar);

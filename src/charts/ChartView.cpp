@@ -1,5 +1,6 @@
 #include "ChartView.h"
 
+#include "AppStyle.h"
 #include "ChartStrings.h"
 #include "Logging.h"
 
@@ -283,7 +284,7 @@ void ChartView::drawAxis(QPainter &p)
 
     const QPen gridPen(gridColor, 0.5);
     const auto text = [&p](QPointF at, const QString &s) {
-        p.setPen(Qt::white);
+        p.setPen(AppStyle::color(AppStyle::White));
         p.drawText(QRectF(at, QSizeF(120, 16)), Qt::AlignLeft | Qt::AlignTop, s);
     };
     p.setFont(labelFont());

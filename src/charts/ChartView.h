@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppStyle.h"
 #include "ChartGeometry.h"
 #include "ChartSeries.h"
 #include "CurveRenderer.h"
@@ -48,10 +49,10 @@ public:
     QString recordFun() const { return m_recordFun; }
     void setRecordFun(const QString &fun) { m_recordFun = fun; }
 
-    QColor axisColor = Qt::white;
-    QColor gridColor = QColor(128, 128, 128);
-    QColor temperatureCurveColor = QColor(38, 190, 255);
-    QColor humidityCurveColor = QColor(0, 246, 82);
+    QColor axisColor = AppStyle::color(AppStyle::White);
+    QColor gridColor = AppStyle::color(AppStyle::Grid);
+    QColor temperatureCurveColor = AppStyle::color(AppStyle::Curve);
+    QColor humidityCurveColor = AppStyle::color(AppStyle::CurveAlt);
     double diameter = 6.0;
     float lineWidth = 2.0f;
     bool showCircle = true;

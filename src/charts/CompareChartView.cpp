@@ -1,16 +1,17 @@
 #include "CompareChartView.h"
 
+#include "AppStyle.h"
 #include "ChartScaling.h"
 
 namespace {
-const QColor kFirstPaletteColor(38, 190, 255);
+const QColor kFirstPaletteColor = AppStyle::color(AppStyle::Curve);
 }
 
 CompareChartView::CompareChartView(const QRect &frame, QWidget *parent)
     : FastChartView(frame, parent)
 {
-    axisColor = Qt::white;
-    gridColor = QColor(128, 128, 128);
+    axisColor = AppStyle::color(AppStyle::White);
+    gridColor = AppStyle::color(AppStyle::Grid);
     m_geo.xPoints = 20;
     m_geo.yPoints = 10;
     m_geo.graduation = 10.0f;

@@ -1,5 +1,6 @@
 #include "CurveRenderer.h"
 
+#include "AppStyle.h"
 #include "CurveEnvelope.h"
 
 #include <QImage>
@@ -37,7 +38,7 @@ QImage dotSprite(const CurveStyle &style, double dpr, bool ring)
         p.setBrush(Qt::NoBrush);
     } else {
         p.setPen(Qt::NoPen);
-        p.setBrush(style.layered ? QColor(Qt::black) : style.color);
+        p.setBrush(style.layered ? AppStyle::color(AppStyle::Ink) : style.color);
     }
     p.drawEllipse(QPointF(c, c), r, r);
     return img;
@@ -54,7 +55,7 @@ void drawEveryPoint(QPainter &p, const ChartGeometry &g, const ChartSeries &s, I
 
     if (style.layered && style.showCircle) {
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
+        p.setBrush(AppStyle::color(AppStyle::Ink));
         for (const QPointF &c : pts)
             p.drawEllipse(c, r, r);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppStyle.h"
 #include "ChartGeometry.h"
 #include "ChartSeries.h"
 
@@ -9,7 +10,7 @@ class QPainter;
 
 struct CurveStyle
 {
-    QColor color = QColor(38, 190, 255);
+    QColor color = AppStyle::color(AppStyle::Curve);
     double lineWidth = 2.0;
     double diameter = 6.0;
     bool showCircle = true;

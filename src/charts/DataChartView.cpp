@@ -1,17 +1,18 @@
 #include "DataChartView.h"
 
+#include "AppStyle.h"
 #include "ChartScaling.h"
 
 DataChartView::DataChartView(const QRect &frame, QWidget *parent)
     : FastChartView(frame, parent)
 {
-    axisColor = Qt::white;
-    gridColor = QColor(128, 128, 128);
+    axisColor = AppStyle::color(AppStyle::White);
+    gridColor = AppStyle::color(AppStyle::Grid);
     m_geo.xPoints = 20;
     m_geo.yPoints = 10;
     m_geo.graduation = 0.03f;
-    temperatureCurveColor = QColor(38, 190, 255);
-    humidityCurveColor = QColor(0, 246, 82);
+    temperatureCurveColor = AppStyle::color(AppStyle::Curve);
+    humidityCurveColor = AppStyle::color(AppStyle::CurveAlt);
     m_geo.chartType = 1;
     m_geo.yOffset = 0;
     addGesture();

@@ -1,5 +1,6 @@
 #include "DragCurveView.h"
 
+#include "AppStyle.h"
 #include "CompareChartView.h"
 #include "SettingManager.h"
 #include "ZOVAPopView.h"
@@ -78,7 +79,7 @@ void DragCurveView::paintEvent(QPaintEvent *)
     const double w = width();
     const double h = height();
 
-    QPen grid(QColor(224, 224, 224, 247), 1);
+    QPen grid(AppStyle::color(AppStyle::GridLight), 1);
     grid.setDashPattern({10, 2});
     p.setPen(grid);
     for (long long i : m_geo.visibleRows())
@@ -114,7 +115,7 @@ void DragCurveView::paintEvent(QPaintEvent *)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(8);
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(AppStyle::color(AppStyle::Ink));
     const QFontMetricsF fm(font);
     const std::vector<double> ys = m_geo.yValues();
     const std::vector<long long> rows = m_geo.visibleRows();

@@ -1,5 +1,6 @@
 #include "HeartbeatChartView.h"
 
+#include "AppStyle.h"
 #include "ChartScaling.h"
 
 #include <QMouseEvent>
@@ -12,7 +13,7 @@ HeartbeatChartView::HeartbeatChartView(const QRect &frame, QWidget *parent)
     m_geo.yPoints = 10;
     m_geo.graduation = ChartScaling::kLiveInitialGraduation;
     diameter = 4.0;
-    temperatureCurveColor = QColor(38, 190, 255);
+    temperatureCurveColor = AppStyle::color(AppStyle::Curve);
     m_geo.yOffset = -10.0;
     lineWidth = 1.0f;
 }

@@ -1,5 +1,6 @@
 #include "MultLineStatisView.h"
 
+#include "AppStyle.h"
 #include "MultiScrollView.h"
 
 #include <QPainter>
@@ -32,7 +33,7 @@ void MultLineStatisView::paintEvent(QPaintEvent *)
     font.setPixelSize(5);
     font.setBold(true);
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(AppStyle::color(AppStyle::Ink));
     for (const MultiLineGeometry::Label &label :
          MultiLineGeometry::valueLabels(m_multiScrollView->height(), bounds()))
         p.drawText(label.rect, Qt::AlignCenter, label.text);

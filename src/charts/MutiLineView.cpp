@@ -1,5 +1,6 @@
 #include "MutiLineView.h"
 
+#include "AppStyle.h"
 #include "CompareChartView.h"
 
 #include "ChartPinchInput.h"
@@ -102,7 +103,7 @@ void MutiLineView::syncMarkers(const QRectF &visible)
                 const QPointF p = MultiLineGeometry::pointOf(int(j), list[size_t(j)].value, height(), m_xTime, m_bounds);
                 const QString image = int(i) < m_images.size() ? m_images[int(i)]
                                                                : QString::fromLatin1(StatisticsPointCircle::kDefaultImage);
-                marker = new StatisticsPointCircle(MultiLineGeometry::markerRect(p), Qt::red, this, image, this);
+                marker = new StatisticsPointCircle(MultiLineGeometry::markerRect(p), AppStyle::color(AppStyle::Hit), this, image, this);
                 marker->setTag(int(j));
                 marker->setCircleID(id);
                 marker->show();
@@ -153,18 +154,18 @@ void MutiLineView::paintEvent(QPaintEvent *event)
             path.lineTo(MultiLineGeometry::pointOf(int(j), list[size_t(j)].value, h, m_xTime, m_bounds));
         const QColor color = list.size() > 1 && int(i) < m_colors.size()
             ? CompareChartView::colorFromText(m_colors[int(i)])
-            : QColor(0, 185, 231);
+            : AppStyle::color(AppStyle::CurveLine);
         p.setPen(QPen(color, list.size() > 1 ? 1.0 : 0.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
-        p.setPen(Qt::black);
+        p.setPen(AppStyle::color(AppStyle::Ink));
         for (const MultiLineGeometry::Label &label :
              MultiLineGeometry::sampleLabels(int(n), h, m_xTime, int(from), int(to) + 2)) {
             if (label.rect.intersects(exposed))
                 p.drawText(label.rect, Qt::AlignCenter, label.text);
         }
     }
-    p.setPen(QPen(QColor(255, 255, 255, 204), 0.3));
+    p.setPen(QPen(AppStyle::color(AppStyle::GridFine), 0.3));
     for (const QLineF &line : MultiLineGeometry::grid(QSizeF(size()), m_xTime, m_series.modelType != 0))
         p.drawLine(line);
 }

@@ -1,5 +1,6 @@
 #include "StatisticsLineView.h"
 
+#include "AppStyle.h"
 #include "ChartPinchInput.h"
 
 #include <QPainter>
@@ -115,11 +116,11 @@ void StatisticsLineView::paintEvent(QPaintEvent *event)
         QPainterPath path(d.path.front());
         for (size_t i = 1; i < d.path.size(); ++i)
             path.lineTo(d.path[i]);
-        p.setPen(QPen(QColor(56, 243, 246), 1.0));
+        p.setPen(QPen(AppStyle::color(AppStyle::CurveStats), 1.0));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }
-    const QColor dot(56, 243, 246);
+    const QColor dot = AppStyle::color(AppStyle::CurveStats);
     for (const QPointF &c : d.dots) {
         const QRectF square(c.x() - 2, c.y() - 2, 4, 4);
         p.setPen(QPen(dot, 1.0));
@@ -127,7 +128,7 @@ void StatisticsLineView::paintEvent(QPaintEvent *event)
         p.drawEllipse(square);
         p.fillRect(square, dot);
     }
-    p.setPen(QPen(QColor(255, 255, 255, 204), 0.3));
+    p.setPen(QPen(AppStyle::color(AppStyle::GridFine), 0.3));
     for (const QLineF &l : d.grid)
         p.drawLine(l);
 }

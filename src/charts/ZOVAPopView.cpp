@@ -1,5 +1,6 @@
 #include "ZOVAPopView.h"
 
+#include "AppStyle.h"
 #include "Logging.h"
 
 #include <QPainter>
@@ -10,8 +11,8 @@
 
 namespace {
 
-const QColor kBubbleFill(255, 255, 255, 245);
-const QColor kBubbleEdge(38, 190, 255);
+const QColor kBubbleFill = AppStyle::color(AppStyle::Bubble);
+const QColor kBubbleEdge = AppStyle::color(AppStyle::Curve);
 
 // A small pencil, drawn rather than loaded so the button never shows empty.
 QIcon editIcon()
@@ -23,12 +24,12 @@ QIcon editIcon()
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(10, 9);
     p.rotate(-45);
-    QPen pen(QColor(38, 150, 220), 1.2);
+    QPen pen(AppStyle::color(AppStyle::MarkerLine), 1.2);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
-    p.setBrush(QColor(38, 190, 255));
+    p.setBrush(AppStyle::color(AppStyle::Curve));
     p.drawRect(QRectF(-6, -1.6, 9, 3.2));
-    p.setBrush(QColor(255, 214, 120));
+    p.setBrush(AppStyle::color(AppStyle::Marker));
     QPainterPath tip;
     tip.moveTo(3, -1.6);
     tip.lineTo(6.5, 0);
@@ -56,7 +57,7 @@ ZOVAPopView::ZOVAPopView(Variant variant, const QRect &frame, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::WindowText, AppStyle::color(AppStyle::Ink));
     setPalette(pal);
 
     if (variant == Variant::Value) {

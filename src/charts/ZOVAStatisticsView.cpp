@@ -1,5 +1,6 @@
 #include "ZOVAStatisticsView.h"
 
+#include "AppStyle.h"
 #include "StatisticsScrollView.h"
 
 #include <QScrollArea>
@@ -14,7 +15,7 @@ ZOVAStatisticsView::ZOVAStatisticsView(const QRect &frame, double max, double mi
     m_scroll->setPointCanClickable(false);
     m_scroll->setAutoFillBackground(true);
     QPalette pal = m_scroll->palette();
-    pal.setColor(QPalette::Window, QColor(85, 85, 85));  // dark grey under the white grid
+    pal.setColor(QPalette::Window, AppStyle::color(AppStyle::ChartPage));  // dark grey under the white grid
     m_scroll->setPalette(pal);
 }
 

@@ -174,7 +174,7 @@ void MainViewController::buildInterface()
     const int h = m_is568 ? 568 : 480;
     resize(320, h);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("MainViewController { background: #141a22; }"));
+    setStyleSheet(AppStyle::resolve(QStringLiteral("MainViewController { background: @page; }")));
     buildTopBar();
     buildTabStrip();
     buildRecordBar();
@@ -191,8 +191,8 @@ void MainViewController::buildTopBar()
     // Only the upper 56 points are the menu; the rest lets the screen show through.
     _topMenuView->setMask(QRegion(0, 0, 320, 56));
     makePanel(_topMenuView, QRect(0, 0, 320, 56),
-              QStringLiteral("background: #202833; border-bottom: 1px solid #3a4656;"
-                             " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px;"));
+              AppStyle::resolve(QStringLiteral("background: @bar; border-bottom: 1px solid @edge;"
+                             " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px;")));
     _bluetoothButton = makeButton(_topMenuView, QRect(24, 9, 44, 44));
     _alarmButton = makeButton(_topMenuView, QRect(100, 9, 44, 44));
     _voiceButton = makeButton(_topMenuView, QRect(176, 9, 44, 44));
@@ -246,22 +246,22 @@ void MainViewController::buildTabStrip()
 
 void MainViewController::buildRecordBar()
 {
-    const QString cyan = QStringLiteral("#a5fcfa");
+    const QString cyan = AppStyle::css(AppStyle::Reading);
     _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
-                                QStringLiteral("background: #1b2530; border-bottom: 1px solid #33414f;"));
-    _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, QStringLiteral("#c9d3dd"));
+                                AppStyle::resolve(QStringLiteral("background: @row; border-bottom: 1px solid @edge;")));
+    _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
     _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
-    _reEditNameLabel = makeLabel(_recordEditView, QRect(46, 26, 100, 20), 13, QStringLiteral("#eef2f5"));
+    _reEditNameLabel = makeLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
     _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
-    _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, QStringLiteral("#9aa7b4"));
+    _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, AppStyle::css(AppStyle::Label));
     _recordValueLabel = makeLabel(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
                                   Qt::AlignRight | Qt::AlignVCenter);
     _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
-                                  QStringLiteral("background: #202833;"));
+                                  AppStyle::resolve(QStringLiteral("background: @bar;")));
     _editKeyboardTextField = new QLineEdit(_editKeyboardView);
     _editKeyboardTextField->setGeometry(5, 1, 245, 29);
     _editKeyboardTextField->setProperty("tag", 33);
@@ -276,19 +276,19 @@ void MainViewController::buildRecordBar()
 void MainViewController::buildAddRecordDialog()
 {
     const int h = m_is568 ? 568 : 480;
-    _addRecordView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,150);"));
+    _addRecordView = makePanel(this, QRect(0, 0, 320, h), AppStyle::resolve(QStringLiteral("background: @scrim;")));
     _addContainView = makePanel(_addRecordView, QRect(15, 73, 293, 230),
-                                QStringLiteral("background: #232c38; border: 1px solid #465466; border-radius: 14px;"));
-    _addViewTitleLabel = makeLabel(_addContainView, QRect(0, 12, 293, 24), 17, QStringLiteral("white"),
+                                AppStyle::resolve(QStringLiteral("background: @raised; border: 1px solid @frame; border-radius: 14px;")));
+    _addViewTitleLabel = makeLabel(_addContainView, QRect(0, 12, 293, 24), 17, AppStyle::css(AppStyle::White),
                                    Qt::AlignCenter, true);
-    _addNameI18Label = makeLabel(_addContainView, QRect(16, 52, 261, 20), 13, QStringLiteral("#9aa7b4"));
+    _addNameI18Label = makeLabel(_addContainView, QRect(16, 52, 261, 20), 13, AppStyle::css(AppStyle::Label));
     _addRecordNameTextField = new QLineEdit(_addContainView);
     _addRecordNameTextField->setGeometry(16, 76, 261, 32);
     _addRecordNameTextField->setStyleSheet(
-        QStringLiteral("QLineEdit { background: #0f141b; color: white; border: 1px solid #465466;"
-                       " border-radius: 6px; padding: 0 8px; font-size: 15px; }"));
-    _gpsI18Label = makeLabel(_addContainView, QRect(16, 118, 261, 20), 13, QStringLiteral("#9aa7b4"));
-    _gpsValueLabel = makeLabel(_addContainView, QRect(16, 140, 261, 20), 13, QStringLiteral("#eef2f5"));
+        AppStyle::resolve(QStringLiteral("QLineEdit { background: @field; color: @white; border: 1px solid @frame;"
+                       " border-radius: 6px; padding: 0 8px; font-size: 15px; }")));
+    _gpsI18Label = makeLabel(_addContainView, QRect(16, 118, 261, 20), 13, AppStyle::css(AppStyle::Label));
+    _gpsValueLabel = makeLabel(_addContainView, QRect(16, 140, 261, 20), 13, AppStyle::css(AppStyle::Text));
     _canceladdViewButton = makeButton(_addContainView, QRect(16, 178, 120, 36), QStringLiteral("button_bg"), 14);
     _doneAddViewButton = makeButton(_addContainView, QRect(157, 178, 120, 36), QStringLiteral("Button_Save"), 14);
     connect(_canceladdViewButton, &QAbstractButton::clicked, this, [this] { addViewCancelBtnAction(); });
@@ -303,9 +303,9 @@ void MainViewController::buildLandscapeView()
     _orientationView = new QWidget(this);
     _orientationView->setGeometry(320, 0, w, 320);
     _orientationView->setAttribute(Qt::WA_StyledBackground);
-    _orientationView->setStyleSheet(QStringLiteral("background: #141a22;"));
+    _orientationView->setStyleSheet(AppStyle::resolve(QStringLiteral("background: @page;")));
     _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
-    const QString cyan = QStringLiteral("#a5fcfa");
+    const QString cyan = AppStyle::css(AppStyle::Reading);
     // Clock, flags and icons sit in the band above the display, clear of the curve; the
     // flags just below the lowered top bar and either side of its handle.
     _time4HorizonalLabel = makeLabel(_orientationView, QRect(16, 10, 100, 22), 17, cyan);
@@ -334,8 +334,8 @@ void MainViewController::buildLandscapeView()
         flag->hide();
 
     _graphPopView = makePanel(_orientationView, QRect(0, 0, 120, 60),
-                              QStringLiteral("background: #202833; border-radius: 8px;"));
-    _graphNameLabel = makeLabel(_graphPopView, QRect(6, 4, 108, 18), 12, QStringLiteral("white"));
+                              AppStyle::resolve(QStringLiteral("background: @bar; border-radius: 8px;")));
+    _graphNameLabel = makeLabel(_graphPopView, QRect(6, 4, 108, 18), 12, AppStyle::css(AppStyle::White));
     _graphValueLabel = makeLabel(_graphPopView, QRect(6, 22, 108, 18), 12, cyan);
     _graphModiButton = makeButton(_graphPopView, QRect(88, 36, 26, 22));
     _graphModiButton->setTitle(QStringLiteral("\u270E"));
@@ -365,7 +365,7 @@ void MainViewController::buildLandscapeView()
 
     _naviTop4HorView = makePanel(_orientationView, QRect(0, -42, w, 69), QStringLiteral("background: transparent;"));
     makeImage(_naviTop4HorView, QRect(0, 0, w, 48), QStringLiteral("home_tab_up_bg"));
-    _naviTopTitleLabel = makeLabel(_naviTop4HorView, QRect(80, 0, w - 160, 48), 18, QStringLiteral("white"),
+    _naviTopTitleLabel = makeLabel(_naviTop4HorView, QRect(80, 0, w - 160, 48), 18, AppStyle::css(AppStyle::White),
                                    Qt::AlignCenter, true);
     _naviTopCancelButton = makeButton(_naviTop4HorView, QRect(6, 8, 59, 31), QStringLiteral("button_bg"), 12);
     _naviTop4SaveButton = makeButton(_naviTop4HorView, QRect(w - 65, 8, 59, 31), QStringLiteral("button_bg"), 12);
@@ -379,17 +379,17 @@ void MainViewController::buildPrompts()
     const int h = m_is568 ? 568 : 480;
     auto build = [](QWidget *parent, int w, int height, QLabel *&title, QLabel *&ac, QLabel *&dc, ImageView *&img,
                      QLabel *&tips, QLabel *&range, QLabel *&attention, QLabel *&info) {
-        QWidget *view = makePanel(parent, QRect(0, 0, w, height), QStringLiteral("background: rgba(0,0,0,170);"));
+        QWidget *view = makePanel(parent, QRect(0, 0, w, height), QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::Scrim, 170)));
         QWidget *box = makePanel(view, QRect((w - 280) / 2, (height - 300) / 2, 280, 300),
-                                 QStringLiteral("background: #232c38; border: 1px solid #465466; border-radius: 14px;"));
-        title = makeLabel(box, QRect(0, 10, 280, 24), 17, QStringLiteral("white"), Qt::AlignCenter, true);
-        tips = makeLabel(box, QRect(16, 40, 248, 20), 13, QStringLiteral("#ffcc33"));
-        range = makeLabel(box, QRect(16, 64, 248, 20), 13, QStringLiteral("#9aa7b4"));
-        ac = makeLabel(box, QRect(16, 88, 248, 20), 13, QStringLiteral("#a5fcfa"));
-        dc = makeLabel(box, QRect(16, 110, 248, 20), 13, QStringLiteral("#a5fcfa"));
+                                 AppStyle::resolve(QStringLiteral("background: @raised; border: 1px solid @frame; border-radius: 14px;")));
+        title = makeLabel(box, QRect(0, 10, 280, 24), 17, AppStyle::css(AppStyle::White), Qt::AlignCenter, true);
+        tips = makeLabel(box, QRect(16, 40, 248, 20), 13, AppStyle::css(AppStyle::Warn));
+        range = makeLabel(box, QRect(16, 64, 248, 20), 13, AppStyle::css(AppStyle::Label));
+        ac = makeLabel(box, QRect(16, 88, 248, 20), 13, AppStyle::css(AppStyle::Reading));
+        dc = makeLabel(box, QRect(16, 110, 248, 20), 13, AppStyle::css(AppStyle::Reading));
         img = makeImage(box, QRect(40, 136, 200, 90));
-        attention = makeLabel(box, QRect(16, 232, 248, 20), 13, QStringLiteral("#ffcc33"));
-        info = makeLabel(box, QRect(16, 254, 248, 36), 12, QStringLiteral("#c9d3dd"));
+        attention = makeLabel(box, QRect(16, 232, 248, 20), 13, AppStyle::css(AppStyle::Warn));
+        info = makeLabel(box, QRect(16, 254, 248, 36), 12, AppStyle::css(AppStyle::Body));
         info->setWordWrap(true);
         view->hide();
         return view;
@@ -413,32 +413,33 @@ void MainViewController::buildPrompts()
 void MainViewController::buildOverlays()
 {
     const int h = m_is568 ? 568 : 480;
-    _warningView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,150);"));
+    _warningView = makePanel(this, QRect(0, 0, 320, h), AppStyle::resolve(QStringLiteral("background: @scrim;")));
     QWidget *warnBox = makePanel(_warningView, QRect(27, h / 2 - 80, 267, 160),
-                                 QStringLiteral("background: #2b2410; border: 1px solid #ffcc33; border-radius: 14px;"));
+                                 AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
-    _warnViewInfoTextLabel = makeLabel(warnBox, QRect(14, 44, 239, 60), 14, QStringLiteral("#ffe9a8"), Qt::AlignCenter);
+    _warnViewInfoTextLabel = makeLabel(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
     _warningView->hide();
 
-    _bluetoothAlartView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,120);"));
-    _bluetoothAlarmLabel = makeLabel(_bluetoothAlartView, QRect(0, 181, 320, 21), 15, QStringLiteral("white"),
+    _bluetoothAlartView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::Scrim, 120)));
+    _bluetoothAlarmLabel = makeLabel(_bluetoothAlartView, QRect(0, 181, 320, 21), 15, AppStyle::css(AppStyle::White),
                                      Qt::AlignCenter, true);
     _blueWhiteCircleView = makePanel(_bluetoothAlartView, QRect(142, 221, 37, 37),
-                                     QStringLiteral("background: transparent; border: 4px solid rgba(255,255,255,70);"
-                                                    " border-top-color: white; border-radius: 18px;"));
+                                     QStringLiteral("background: transparent; border: 4px solid %1;"
+                                                    " border-top-color: %2; border-radius: 18px;")
+                                         .arg(AppStyle::css(AppStyle::White, 70), AppStyle::css(AppStyle::White)));
     _bluetoothAlartView->hide();
 
     _saveSuccessView = new QWidget(this);
     _saveSuccessBoxBgView = makePanel(_saveSuccessView, QRect(27, 153, 267, 174),
-                                      QStringLiteral("background: rgba(20,26,34,235); border: 1px solid #4fd1cb;"
-                                                     " border-radius: 16px;"));
-    _saveMessageBoxTextLabel = makeLabel(_saveSuccessView, QRect(27, 225, 267, 30), 17, QStringLiteral("white"),
+                                      AppStyle::resolve(QStringLiteral("background: @coverPage; border: 1px solid @accent;"
+                                                     " border-radius: 16px;")));
+    _saveMessageBoxTextLabel = makeLabel(_saveSuccessView, QRect(27, 225, 267, 30), 17, AppStyle::css(AppStyle::White),
                                          Qt::AlignCenter, true);
 
-    _dataLoadingView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: rgba(0,0,0,140);"));
+    _dataLoadingView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::Scrim, 140)));
     _dataLoadingView->hide();
 }
 

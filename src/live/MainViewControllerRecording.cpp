@@ -1,5 +1,6 @@
 // The live screen's recording handlers: they forward to RecordingSession and make the
 // widgets follow its state. The rules themselves live in the session.
+#include "AppStyle.h"
 #include "MainViewController.h"
 
 #include "HeartbeatChartView.h"
@@ -145,19 +146,19 @@ void MainViewController::bindRecording()
     auto *savingBox = new QWidget(_dataLoadingView);
     savingBox->setObjectName(QStringLiteral("savingBox"));
     savingBox->setAttribute(Qt::WA_StyledBackground);
-    savingBox->setStyleSheet(QStringLiteral("QWidget#savingBox { background: #232c38; border: 1px solid #465466;"
-                                            " border-radius: 14px; }"));
+    savingBox->setStyleSheet(AppStyle::resolve(QStringLiteral("QWidget#savingBox { background: @raised; border: 1px solid @frame;"
+                                            " border-radius: 14px; }")));
     savingBox->resize(220, 92);
     auto *savingLabel = new QLabel(LiveSupport::text(QStringLiteral("Main_Saving")), savingBox);
     savingLabel->setGeometry(10, 16, 200, 24);
     savingLabel->setAlignment(Qt::AlignCenter);
-    savingLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 15px;"));
+    savingLabel->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @white; background: transparent; font-size: 15px;")));
     auto *busy = new QProgressBar(savingBox);
     busy->setGeometry(24, 54, 172, 8);
     busy->setRange(0, 0);
     busy->setTextVisible(false);
-    busy->setStyleSheet(QStringLiteral("QProgressBar { background: #0f141b; border: none; border-radius: 4px; }"
-                                       " QProgressBar::chunk { background: #4fd1cb; border-radius: 4px; }"));
+    busy->setStyleSheet(AppStyle::resolve(QStringLiteral("QProgressBar { background: @field; border: none; border-radius: 4px; }"
+                                       " QProgressBar::chunk { background: @accent; border-radius: 4px; }")));
     // The landscape view's background rule reaches its children: the confirmation keeps
     // only its box.
     _saveSuccessView->setObjectName(QStringLiteral("saveSuccess"));
@@ -166,7 +167,7 @@ void MainViewController::bindRecording()
     auto *mark = new QLabel(QStringLiteral("\u2713"), _saveSuccessBoxBgView);
     mark->setGeometry(0, 22, 267, 44);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("color: #4fd1cb; background: transparent; font-size: 38px; font-weight: bold;"));
+    mark->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @accent; background: transparent; font-size: 38px; font-weight: bold;")));
 
     connect(s, &RecordingSession::savingStarted, this, [this, savingBox] {
         // Over the whole window, whatever its orientation: nothing may be touched while saving.

@@ -127,5 +127,5 @@ void ZOVACustomTabBar::paintEvent(QPaintEvent *)
 {
     // White under everything, as the platform bar draws it; the strip picture covers it.
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), AppStyle::color(AppStyle::White));
 }

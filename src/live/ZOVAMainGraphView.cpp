@@ -14,7 +14,7 @@
 #include <QPainter>
 
 namespace {
-const QColor kText(165, 252, 250);
+const QColor kText = AppStyle::color(AppStyle::Reading);
 
 QString labelStyle()
 {

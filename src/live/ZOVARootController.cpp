@@ -1,5 +1,6 @@
 #include "ZOVARootController.h"
 
+#include "AppStyle.h"
 #include "AppPaths.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
@@ -71,7 +72,7 @@ ImageButton *ZOVARootController::makeBarButton(const QString &title)
     button->setGeometry(0, 0, 59, 31);
     button->setBackgroundImage(LiveSupport::image(QStringLiteral("button_bg")));
     button->setTitle(title);
-    button->setTitleColor(Qt::white);
+    button->setTitleColor(AppStyle::color(AppStyle::White));
     QFont f = button->font();
     f.setPixelSize(12);
     button->setFont(f);

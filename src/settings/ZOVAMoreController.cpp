@@ -150,7 +150,7 @@ void ZOVAMoreController::buildOverlay()
     m_exportingView = new QWidget;
     m_exportingView->setObjectName(QStringLiteral("exportingView"));
     m_exportingView->setAttribute(Qt::WA_StyledBackground);
-    m_exportingView->setStyleSheet(QStringLiteral("#exportingView { background: rgba(0, 0, 0, 150); }"));
+    m_exportingView->setStyleSheet(AppStyle::resolve(QStringLiteral("#exportingView { background: @scrim; }")));
     auto *panel = new QWidget(m_exportingView);
     panel->setObjectName(QStringLiteral("exportPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);

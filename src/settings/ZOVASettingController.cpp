@@ -70,8 +70,9 @@ QWidget *ZOVASettingController::makeRow(QWidget *parent, const QRect &frame, con
     (*button)->setGeometry(0, 0, frame.width(), frame.height());
     (*button)->setFlat(true);
     (*button)->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
-                                            "QPushButton:pressed { background: rgba(79,209,203,40); }"
-                                            "QPushButton:disabled { background: rgba(20,26,34,160); }"));
+                                            "QPushButton:pressed { background: %1; }"
+                                            "QPushButton:disabled { background: %2; }")
+                                 .arg(AppStyle::css(AppStyle::Accent, 40), AppStyle::css(AppStyle::Page, 160)));
     (*button)->lower();
     return row;
 }

@@ -48,7 +48,7 @@ QUrl ZOVAVideoShowControllerViewController::clipUrl()
 
 void ZOVAVideoShowControllerViewController::viewDidLoad()
 {
-    fillPageBackground(this, Qt::black);
+    fillPageBackground(this, AppStyle::color(AppStyle::PhotoBack));
     const QUrl url = clipUrl();
     if (url.isEmpty()) {
         qCWarning(lcSettings) << "intro video: no clip to play";

@@ -90,6 +90,7 @@ ActionSheet::Request ShareSheet::photoSourceSheet()
 
 void ShareSheet::show(QWidget *view, const ActionSheet::Request &request)
 {
+    m_window = view ? view->window() : nullptr;
     ActionSheet::showInView(view, request, [this](const ActionSheet::Request &sheet, int index) {
         actionSheetClickedButtonAtIndex(sheet, index);
     });
@@ -181,7 +182,7 @@ void ShareSheet::loadImagePick(int sourceType)
     if (sourceType != 0)
         return;
     delete m_picker;
-    m_picker = new QFileDialog(nullptr, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+    m_picker = new QFileDialog(m_window, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     m_picker->setFileMode(QFileDialog::ExistingFile);
     connect(m_picker, &QFileDialog::fileSelected, this, [this](const QString &file) {
         imagePickerControllerDidFinishPickingMediaWithInfo(QImage(file));

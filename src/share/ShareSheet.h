@@ -74,4 +74,6 @@ private:
 
     WeakDelegate<ShareSheetDelegate> m_delegate;
     QPointer<QFileDialog> m_picker;
+    // The window the last sheet was shown over: the picker opens over it.
+    QPointer<QWidget> m_window;
 };

@@ -11,6 +11,9 @@
 #include "ZOVAAlarmCell.h"
 #include "ZOVAToolAddController.h"
 #include "ZOVAToolController.h"
+#include "NavigationStack.h"
+#include "ZOVACustomTabBar.h"
+#include "ZOVATabBarController.h"
 #include "ZOVAToolIconView.h"
 
 #include <QLabel>
@@ -232,4 +235,39 @@ TEST_F(ToolsScreenFixture, PresetMadeInTheEditorAndPutInUseSoundsTheAlarm)
     EXPECT_EQ(checker.check(231.0f, "V", "AC"), 1);
     EXPECT_EQ(checker.check(231.0f, "V", "DC"), 0);
     EXPECT_EQ(output.plays, 1);
+}
+
+// Inside the tab container the editor's wheels sit above the tab bar, every row in reach,
+// on both screen heights.
+TEST_F(ToolsScreenFixture, EditorWheelsLieAboveTheTabBar)
+{
+    for (const int height : {480, 568}) {
+        SCOPED_TRACE(height);
+        ScreenHost window;
+        window.resize(320, height);
+        window.setRootScreen(new HostedScreen);
+        window.show();
+        auto *tabs = new ZOVATabBarController;
+        tabs->resize(320, height);
+        auto *list = new ZOVAToolController(height == 568);
+        QList<NavigationStack *> stacks;
+        for (int t = 0; t < 4; ++t)
+            stacks << new NavigationStack(t == 2 ? static_cast<HostedScreen *>(list) : new HostedScreen);
+        tabs->setViewControllers(stacks);
+        tabs->setselectedBarIndex(2);
+        window.presentScreen(tabs, false);
+        QCoreApplication::processEvents();
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto *editor = qobject_cast<ZOVAToolAddController *>(stacks.at(2)->topViewController());
+        ASSERT_NE(editor, nullptr);
+        editor->typeBtnAction();
+        WheelPicker *picker = editor->toolPicker();
+        ASSERT_TRUE(picker->isVisible());
+        const QRect bar(tabs->customTabBar()->mapTo(&window, QPoint(0, 0)), tabs->customTabBar()->size());
+        const QRect wheels(picker->mapTo(&window, QPoint(0, 0)), picker->size());
+        EXPECT_LE(wheels.bottom(), bar.top()) << "wheels end at " << wheels.bottom() << ", the bar starts at " << bar.top();
+        EXPECT_GE(wheels.top(), 0);
+    }
 }

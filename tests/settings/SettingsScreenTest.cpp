@@ -1,11 +1,14 @@
 #include "AlarmChecker.h"
 #include "AlarmOutput.h"
+#include "AppStyle.h"
 #include "HostedScreen.h"
+#include "I18NDriver.h"
 #include "ScreenHost.h"
 #include "SettingManager.h"
 #include "SettingsTestSupport.h"
 #include "UISwitch.h"
 #include "WheelPicker.h"
+#include "WidgetTestSupport.h"
 #include "ZOVASettingController.h"
 
 #include <QLabel>
@@ -176,4 +179,33 @@ TEST_F(SettingsScreenFixture, NewAlarmSwitchOnCloses)
     QTest::mouseClick(screen->newAlarmSwitch(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown());
+}
+
+// The wheels over the page in both languages: wholly on the screen, a dark band with
+// readable rows.
+TEST_F(SettingsScreenFixture, WheelsFitTheScreenInBothLanguages)
+{
+    AppStyle::apply(*qApp);
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        ScreenHost window;
+        window.resize(320, 568);
+        window.setRootScreen(new HostedScreen);
+        auto *settings = new ZOVASettingController(true);
+        window.presentScreen(settings, false);
+        window.show();
+        QCoreApplication::processEvents();
+        settings->openWheelSet(RecordingSettingsModel::StartRecord);
+        WheelPicker *picker = settings->valuePicker();
+        ASSERT_TRUE(picker->isVisible());
+        const QRect at(picker->mapTo(&window, QPoint(0, 0)), picker->size());
+        EXPECT_TRUE(window.rect().contains(at)) << at.y() << "+" << at.height();
+        const QImage shot = picker->grab().toImage();
+        const QColor band = shot.pixelColor(4, 4);
+        EXPECT_LT(band.lightness(), 90);
+        EXPECT_GE(strongestContrast(shot, shot.rect().adjusted(8, 8, -8, -8), band), 4.5);
+        keepShot(&window, QStringLiteral("picker-%1").arg(QString::fromLatin1(language).left(2)));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -2,9 +2,10 @@
 #include "ZPRFacebook.h"
 
 #include "Alert.h"
+#include "AppStyle.h"
 #include "I18NDriver.h"
-
 #include "TestHome.h"
+#include "WidgetTestSupport.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -307,6 +308,43 @@ TEST_F(ShareSheetTest, PhotoSourceSheetPreparesAFilePickerOnly)
     sheet.actionSheetClickedButtonAtIndex(r, 1);
     ASSERT_NE(sheet.preparedImagePicker(), nullptr);
     EXPECT_FALSE(sheet.preparedImagePicker()->isVisible());
+
+    // Shown from a screen, the picker belongs to that screen's window and opens over it.
+    QWidget window;
+    auto *screen = new QWidget(&window);
+    answer = r.cancelButtonIndex();
+    sheet.showCameraSheetInView(screen);
+    sheet.actionSheetClickedButtonAtIndex(r, 1);
+    ASSERT_NE(sheet.preparedImagePicker(), nullptr);
+    EXPECT_EQ(sheet.preparedImagePicker()->parentWidget(), &window);
+}
+
+// The target sheet as people see it over the app, in both languages: readable, on screen.
+TEST_F(ShareSheetTest, TheRealSheetFitsTheWindowInBothLanguages)
+{
+    ShareSheet::setLookup({});
+    ActionSheet::setAnswerer({});
+    AppStyle::apply(*qApp);
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        QWidget window;
+        window.resize(320, 568);
+        // A page colour of its own (a style sheet here would override the sheet's).
+        window.setAutoFillBackground(true);
+        window.show();
+        ShareSheet::shareManger().ShowShareSheetWithLocal(&window);
+        QTest::qWait(400);
+        auto *sheet = window.findChild<ActionSheet *>();
+        ASSERT_NE(sheet, nullptr);
+        for (QAbstractButton *b : sheet->buttons()) {
+            const QRect at(b->mapTo(&window, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(window.rect().contains(at)) << b->text().toStdString();
+            EXPECT_GE(b->fontMetrics().horizontalAdvance(b->text()), 1);
+        }
+        keepShot(&window, QStringLiteral("action-sheet-%1").arg(QString::fromLatin1(language).left(2)));
+        sheet->pressButton(sheet->request().cancelButtonIndex());
+    }
 }
 
 } // namespace

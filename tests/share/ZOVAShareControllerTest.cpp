@@ -254,6 +254,7 @@ TEST_F(ComposerTest, SendIsOnScreenAndTypedTextIsReadableInBothLanguages)
         type(QStringLiteral("MMMM 3.300 V MMMM"));
         ShareComposerTextView *text = composer->contentHolderTextview();
         const QImage shot = composer->grab().toImage();
+        keepShot(composer->window(), QStringLiteral("composer-%1").arg(QString::fromLatin1(language).left(2)));
         const QPoint textAt = text->mapTo(composer, QPoint(0, 0));
         const QColor background = shot.pixelColor(textAt + QPoint(text->width() - 6, text->height() - 6));
         const QRect firstLine(textAt + QPoint(2, 2), QSize(text->width() / 2, text->fontMetrics().height() + 8));

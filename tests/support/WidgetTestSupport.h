@@ -9,6 +9,7 @@
 #include "WheelPicker.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,17 @@ inline void turnTo(WheelPicker *picker, int component, int row)
 
 // Contrast ratio of two colours as accessibility guidelines count it (1 to 21; 4.5 is the
 // least for body text).
+// For a look by eye: with ZOVA_TEST_SHOTS naming a folder, keeps a picture of the widget
+// there as <name>.png. Returns whether one was kept.
+inline bool keepShot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ZOVA_TEST_SHOTS");
+    if (folder.isEmpty() || !widget)
+        return false;
+    QDir().mkpath(folder);
+    return widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 inline double contrastRatio(const QColor &a, const QColor &b)
 {
     const auto luminance = [](const QColor &c) {

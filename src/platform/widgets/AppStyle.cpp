@@ -19,7 +19,8 @@ constexpr const char *kKeys[] = {
     "page", "bar", "row", "raised", "field", "pressed", "line", "frame", "text", "caption", "muted",
     "disabled", "accent", "accentPressed", "onAccent", "onLight", "reading", "warn", "warnPanel", "warnText", "danger",
     "success", "link", "scrim", "scrimLight", "scrimDark", "glow", "grid", "gridLight", "gridFine", "curve",
-    "curveAlt", "curveLine", "curveStats", "marker", "markerLine", "chartPage", "photoBack", "pin", "white"};
+    "curveAlt", "curveLine", "curveStats", "marker", "markerLine", "chartPage", "photoBack", "pin", "white", "body", "label", "hint", "faint", "edge", "button", "buttonPressed", "rowLine", "photoScrim", "paper",
+    "onPaper", "onPaperMuted", "onLightMuted", "ink", "bubble", "hit", "serviceBar", "serviceEdge", "webGrey", "coverPage"};
 static_assert(std::size(kKeys) == AppStyle::RoleCount, "one palette key per role");
 
 QByteArray readResource(const QString &name)
@@ -56,6 +57,13 @@ QColor AppStyle::color(Role role)
     return role >= 0 && role < RoleCount ? colours()[role] : QColor(Qt::gray);
 }
 
+QColor AppStyle::color(Role role, int alpha)
+{
+    QColor c = color(role);
+    c.setAlpha(alpha);
+    return c;
+}
+
 QString AppStyle::key(Role role)
 {
     return role >= 0 && role < RoleCount ? QString::fromLatin1(kKeys[role]) : QString();
@@ -63,32 +71,39 @@ QString AppStyle::key(Role role)
 
 QString AppStyle::css(Role role)
 {
-    const QColor c = color(role);
+    return css(role, color(role).alpha());
+}
+
+QString AppStyle::css(Role role, int alpha)
+{
+    const QColor c = color(role, alpha);
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+QString AppStyle::resolve(const QString &sheet)
+{
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = token.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(sheet).mid(from, m.capturedStart() - from);
+        const auto found = std::find(std::begin(kKeys), std::end(kKeys), m.captured(1).toLatin1());
+        if (found == std::end(kKeys))
+            qCWarning(lcPlatform).noquote() << "AppStyle: the style sheet names an unknown colour" << m.captured(0);
+        else
+            out += css(Role(found - std::begin(kKeys)));
+        from = m.capturedEnd();
+    }
+    out += QStringView(sheet).mid(from);
+    return out;
+}
+
 QString AppStyle::styleSheet()
 {
-    static const QString sheet = [] {
-        const QString source = QString::fromUtf8(readResource(QStringLiteral("style/zova.qss")));
-        static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
-        QString out;
-        qsizetype from = 0;
-        for (auto it = token.globalMatch(source); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            out += QStringView(source).mid(from, m.capturedStart() - from);
-            const auto found = std::find(std::begin(kKeys), std::end(kKeys), m.captured(1).toLatin1());
-            if (found == std::end(kKeys))
-                qCWarning(lcPlatform).noquote() << "AppStyle: the style sheet names an unknown colour" << m.captured(0);
-            else
-                out += css(Role(found - std::begin(kKeys)));
-            from = m.capturedEnd();
-        }
-        out += QStringView(source).mid(from);
-        return out;
-    }();
+    static const QString sheet = resolve(QString::fromUtf8(readResource(QStringLiteral("style/zova.qss"))));
     return sheet;
 }
 

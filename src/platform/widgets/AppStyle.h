@@ -54,16 +54,42 @@ public:
         PhotoBack,     // behind a photo
         Pin,           // the place pin
         White,         // white drawn on a coloured mark
+        Body,          // body text in panels and tables
+        Label,         // labels of values in panels
+        Hint,          // empty-list hints, small captions
+        Faint,         // labels beside the record forms' fields
+        Edge,          // borders of boxes over a page
+        Button,        // a secondary button
+        ButtonPressed, // a secondary button while pressed
+        RowLine,       // lines between table rows
+        PhotoScrim,    // the cover behind a photo shown large
+        Paper,         // a light row whose picture is missing
+        OnPaper,       // text on light rows
+        OnPaperMuted,  // dates and counts on light rows
+        OnLightMuted,  // small text on light pictures
+        Ink,           // text on white chart bubbles, the stored charts' discs
+        Bubble,        // a chart's value bubble
+        Hit,           // a chart marker
+        ServiceBar,    // the sign-in panel's header, in the service's own colour
+        ServiceEdge,   // the sign-in panel's border and marks
+        WebGrey,       // grey drawn on or around a web page
+        CoverPage,     // a nearly opaque page-coloured box over the readings
         RoleCount
     };
 
     static QColor color(Role role);
+    // The role's colour made see-through (alpha 0..255), for covers over a page.
+    static QColor color(Role role, int alpha);
     // The colour as a style sheet value: "#rrggbb", or "rgba(r, g, b, a)" when see-through.
     static QString css(Role role);
+    static QString css(Role role, int alpha);
     // The role's key in the palette resource ("page", "accentPressed"…).
     static QString key(Role role);
-    // The style sheet with every "@role" filled in; an unknown role is logged and left out.
+    // The app's style sheet with every "@role" filled in.
     static QString styleSheet();
+    // A screen's own style sheet naming roles as "@role" ("color: @text;"), filled in; an
+    // unknown role is logged and left out.
+    static QString resolve(const QString &sheet);
     static QPalette palette();
 
     // Applied once at start-up, so that every window and dialog made later matches.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppStyle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QHash>
@@ -51,7 +53,7 @@ private:
     QPixmap pick(const QHash<int, QPixmap> &set) const;
     QHash<int, QPixmap> m_backgrounds;
     QHash<int, QPixmap> m_images;
-    QColor m_titleColor = Qt::white;
+    QColor m_titleColor = AppStyle::color(AppStyle::White);
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_touching = false;

@@ -21,10 +21,10 @@
 using namespace FBDialogRules;
 
 namespace {
-const QColor kBorderGray = QColor::fromRgbF(0.3f, 0.3f, 0.3f, 0.8f);
-const QColor kFacebookBlue = QColor::fromRgbF(0.42578125f, 0.515625f, 0.703125f, 1.0f);
-const QColor kBorderBlue = QColor::fromRgbF(0.23f, 0.35f, 0.6f, 1.0f);
-const QColor kBorderBlack = QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f);
+const QColor kBorderGray = AppStyle::color(AppStyle::WebGrey, 204);
+const QColor kFacebookBlue = AppStyle::color(AppStyle::ServiceBar);
+const QColor kBorderBlue = AppStyle::color(AppStyle::ServiceEdge);
+const QColor kBorderBlack = AppStyle::color(AppStyle::WebGrey);
 
 FBDialog::UrlOpener g_opener;
 
@@ -42,7 +42,7 @@ QPixmap iconImage()
     f.setBold(true);
     f.setPixelSize(14);
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(AppStyle::color(AppStyle::White));
     p.drawText(QRectF(3, 2, 13, 14), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("f"));
     return pm;
 }
@@ -99,7 +99,7 @@ FBDialog::FBDialog(const QString &serverUrl, const FBParams &params, const QRect
     titleFont.setBold(true);
     titleFont.setPixelSize(14);
     m_titleLabel->setFont(titleFont);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_titleLabel->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @white; background: transparent;")));
     m_titleLabel->setTextFormat(Qt::PlainText);
 
     m_webView = new QWebEngineView(this);

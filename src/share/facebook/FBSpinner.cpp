@@ -1,5 +1,7 @@
 #include "FBSpinner.h"
 
+#include "AppStyle.h"
+
 #include <QPainter>
 
 FBSpinner::FBSpinner(QWidget *parent)
@@ -32,7 +34,7 @@ void FBSpinner::paintEvent(QPaintEvent *)
     p.translate(width() / 2.0, height() / 2.0);
     const qreal r = std::min(width(), height()) / 2.0;
     for (int i = 0; i < 12; ++i) {
-        QColor c(77, 77, 77); // gray: white would vanish on the blank page behind it
+        QColor c = AppStyle::color(AppStyle::WebGrey); // white would vanish on the blank page behind it
         c.setAlphaF(0.15 + 0.85 * ((i + 12 - m_step) % 12) / 11.0);
         p.setPen(QPen(c, r / 5.0, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(0, -r * 0.45), QPointF(0, -r * 0.9));
