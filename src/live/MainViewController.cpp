@@ -651,15 +651,11 @@ void MainViewController::buildAlarmNotice()
     _alarmNoticeView = new QFrame(this);
     _alarmNoticeView->setObjectName(QStringLiteral("alarmNotice"));
     _alarmNoticeView->setAttribute(Qt::WA_TransparentForMouseEvents); // the keys below stay usable
-    const QColor alarm = AppStyle::color(AppStyle::Danger);
-    _alarmNoticeView->setStyleSheet(QStringLiteral("QFrame#alarmNotice { background: rgba(%1, %2, %3, 80); "
-                                                   "border: 4px solid %4; }"
-                                                   "QLabel { background: %4; color: white; font-weight: bold; "
+    _alarmNoticeView->setStyleSheet(QStringLiteral("QFrame#alarmNotice { background: %1; border: 4px solid %2; }"
+                                                   "QLabel { background: %2; color: %3; font-weight: bold; "
                                                    "font-size: 13px; padding: 3px; }")
-                                        .arg(alarm.red())
-                                        .arg(alarm.green())
-                                        .arg(alarm.blue())
-                                        .arg(alarm.name()));
+                                        .arg(AppStyle::css(AppStyle::Danger, 80), AppStyle::css(AppStyle::Danger),
+                                             AppStyle::css(AppStyle::White)));
     auto *layout = new QVBoxLayout(_alarmNoticeView);
     layout->setContentsMargins(0, 0, 0, 0);
     _alarmNoticeLabel = new QLabel(LiveSupport::text(QStringLiteral("Alarm_Notice")), _alarmNoticeView);

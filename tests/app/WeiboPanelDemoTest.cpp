@@ -1,6 +1,8 @@
 // Developer → Weibo panel: the compose panel over a picture of the window, and its alert.
 #include "AppFixture.h"
 
+#include "I18NDriver.h"
+
 #include "MemorySecretBackend.h"
 #include "SFHFKeychainUtils.h"
 #include "WBLogInAlertView.h"
@@ -19,7 +21,7 @@ TEST_F(AppFixture, DeveloperWeiboPanelShowsThePanelAndItsAlert)
     QMainWindow *window = app->window();
     QAction *entry = nullptr;
     for (QAction *action : window->menuBar()->findChildren<QAction *>())
-        if (action->text() == QLatin1String("&Weibo panel"))
+        if (action->text() == I18NDriver::defaultDriver().getString(QStringLiteral("Menu_Weibo_Panel")))
             entry = action;
     ASSERT_TRUE(entry);
     const QSize windowSize = window->size();
@@ -27,7 +29,9 @@ TEST_F(AppFixture, DeveloperWeiboPanelShowsThePanelAndItsAlert)
     auto *panel = window->findChild<WBSendView *>();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->geometry(), window->rect());
+    // It covers the screens, below the menu bar.
+    EXPECT_EQ(panel->parentWidget(), window->centralWidget());
+    EXPECT_EQ(panel->geometry(), window->centralWidget()->rect());
     EXPECT_EQ(panel->contentImage().size(), windowSize * window->devicePixelRatio());
     auto *alert = window->findChild<WBLogInAlertView *>();
     ASSERT_TRUE(alert);

@@ -198,8 +198,9 @@ TEST_F(ShareSheetTest, OnlyTheNetworkTargetsAskForTheNetwork)
         };
         sheet.actionSheetClickedButtonAtIndex(ShareSheet::targetSheet(true, lookup), c.position);
         ASSERT_EQ(host.reports.size(), c.reported ? 1 : 0);
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(host.reports.first().first, *c.reported);
+        }
         EXPECT_EQ(facebook.logins - loginsBefore, c.facebookLogin ? 1 : 0);
         ASSERT_EQ(alerts.size(), c.networkAlert ? 1 : 0);
         if (c.networkAlert) {
