@@ -7,10 +7,12 @@
 //   pan_ms, tap_ms, restore_ms (1:1), table_ms (chart to table), back_ms (Back, the
 //   screen deleted). push_ms: the push itself; loaded_ms: the longest stretch the main
 //   thread was busy in one go from then until the readings show (the load runs on the
-//   store worker). Target for N = 1,000,000: each <= 100.
+//   store worker). Target for N = 1,000,000: each <= 100. bytes_per_reading: resident
+//   memory added from before the push until the chart shows (target <= 64).
 // BM_CompareActions/N: the compare screen on two such recordings (no cover hold): the same
 //   actions on its chart, push_ms and loaded_ms.
 #include "AppStyle.h"
+#include "BenchSupport.h"
 #include "CompareChartView.h"
 #include "DataChartView.h"
 #include "ScreenHost.h"
@@ -130,20 +132,27 @@ void BM_ViewerActions(benchmark::State &state)
     for (auto _ : state) {
         Host h;
         ZOVAHistoryDetailController *v = nullptr;
+        const long before = statusKB("VmRSS");
         state.counters["push_ms"] = actionMs([&] {
             v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header));
             h.host.pushScreen(v);
         });
         const double loaded = longestSliceWhile([v] { return v->isWaiting(); });
-        if (loaded < 0 || !v->chart()) {
+        if (loaded < 0 || !v->readings() || v->readings()->size() != size_t(n)) {
             state.SkipWithError("the viewer did not load its readings");
             return;
         }
         state.counters["loaded_ms"] = std::max(loaded, actionMs([] {}));
+        state.counters["chart_ms"] = actionMs([v] { v->switchGraphicsBtnAction(); });
+        // The chart is made when first shown.
         DataChartView *chart = v->chart();
+        if (!chart) {
+            state.SkipWithError("the viewer made no chart");
+            return;
+        }
+        state.counters["bytes_per_reading"] = double(statusKB("VmRSS") - before) * 1024.0 / double(n);
         chart->installEventFilter(&g_paints);
         const QPointF middle = chart->geometry().plotRect().center();
-        state.counters["chart_ms"] = actionMs([v] { v->switchGraphicsBtnAction(); });
         state.counters["dots_ms"] = actionMs([v] { v->switchPointStyleButtonAction(); });
         state.counters["dots_back_ms"] = actionMs([v] { v->switchPointStyleButtonAction(); });
         state.counters["zoom_in_ms"] = actionMs([v] { v->zoomInButtonAction(); });

@@ -42,6 +42,8 @@ public:
 
     float value(size_t i) const { return m_values[i]; }
     const std::vector<float> &values() const { return m_values; }
+    // A value put on another scale (the compare screen's common unit).
+    void setValue(size_t i, float v) { m_values[i] = v; }
     int32_t id(size_t i) const { return m_ids[i]; }
     int32_t recordNumble(size_t i) const { return m_numbles[i]; }
     std::optional<QString> name(size_t i) const;

@@ -57,13 +57,14 @@ TEST(CompareDataTest, MixedUnitsArePutOnOneScale)
         const CompareData d = CompareData::prepare(make(c.in));
         EXPECT_EQ(d.sameUnit, c.sameUnit);
         ASSERT_EQ(d.recordings->size(), c.out.size());
+        ASSERT_EQ(d.readings->size(), c.out.size());
         for (size_t i = 0; i < c.out.size(); ++i) {
-            const auto &got = *(*d.recordings)[i].historyDetailArray;
+            const ReadingColumns &got = (*d.readings)[i];
             ASSERT_EQ(got.size(), c.out[i].size());
-            for (size_t k = 0; k < got.size(); ++k)
-                EXPECT_FLOAT_EQ(got[k].value, c.out[i][k]) << i << "/" << k;
-            for (const ZOVAHistoryDetailModel &r : got)
-                EXPECT_EQ(r.valueUnit, c.in[i].unit); // units are never rewritten
+            for (size_t k = 0; k < got.size(); ++k) {
+                EXPECT_FLOAT_EQ(got.value(k), c.out[i][k]) << i << "/" << k;
+                EXPECT_EQ(got.unit(k), c.in[i].unit); // units are never rewritten
+            }
         }
     }
 }
