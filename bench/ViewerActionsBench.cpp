@@ -8,7 +8,9 @@
 //   screen deleted). push_ms: the push itself; loaded_ms: the longest stretch the main
 //   thread was busy in one go from then until the readings show (the load runs on the
 //   store worker). Target for N = 1,000,000: each <= 100. bytes_per_reading: resident
-//   memory added from before the push until the chart shows (target <= 64).
+//   memory added from before the push until the chart shows (target <= 64);
+//   loaded_bytes_per_reading the same until the readings show, held_bytes_per_reading as
+//   the columns count themselves.
 // BM_CompareActions/N: the compare screen on two such recordings (no cover hold): the same
 //   actions on its chart, push_ms and loaded_ms.
 #include "AppStyle.h"
@@ -143,6 +145,8 @@ void BM_ViewerActions(benchmark::State &state)
             return;
         }
         state.counters["loaded_ms"] = std::max(loaded, actionMs([] {}));
+        state.counters["loaded_bytes_per_reading"] = double(statusKB("VmRSS") - before) * 1024.0 / double(n);
+        state.counters["held_bytes_per_reading"] = double(v->readings()->bytesHeld()) / double(n);
         state.counters["chart_ms"] = actionMs([v] { v->switchGraphicsBtnAction(); });
         // The chart is made when first shown.
         DataChartView *chart = v->chart();
