@@ -15,7 +15,7 @@
 // reading instead of a model with five strings: values, ids and counters in flat arrays,
 // units and functions as indexes into the few distinct texts, times packed as their
 // digits, names split into a shared prefix and a running number, displayed values kept
-// inline when short. Every text comes back exactly as stored (absent stays absent); a
+// inline when short or number-like. Every text comes back exactly as stored (absent stays absent); a
 // text that fits no packed form is kept whole in a shared table.
 class ReadingColumns
 {
@@ -89,12 +89,12 @@ private:
     std::vector<int64_t> m_times;     // >= 0: the 14 digits of a "yyyy-MM-dd HH:mm:ss" text
     std::vector<uint32_t> m_prefixes; // name: prefix index, top bit set when a number follows
     std::vector<uint32_t> m_numbers;
-    std::vector<uint64_t> m_extras;   // byte 0: length, or absent / in the table
+    std::vector<uint64_t> m_extras;   // byte 0: length, or absent / 4-bit codes / in the table
     Dictionary m_unitTexts;
     Dictionary m_typeTexts;
     Dictionary m_nameTexts;           // names' prefixes and names that do not split
     Dictionary m_timeTexts;           // times of any other shape
-    Dictionary m_extraTexts;          // displayed values longer than 7 bytes
+    Dictionary m_extraTexts;          // other displayed values longer than 7 bytes
     int32_t m_historyRecordID = 0;
     int32_t m_engineerID = 0;
     int32_t m_engineerRecordID = 0;
