@@ -46,9 +46,7 @@ CompareData CompareData::prepare(std::vector<ZOVAHistoryModel> loaded)
     for (size_t i = 0; i < loaded.size(); ++i) {
         if (!loaded[i].historyDetailArray)
             continue;
-        readings[i].reserve(loaded[i].historyDetailArray->size());
-        for (const ZOVAHistoryDetailModel &r : *loaded[i].historyDetailArray)
-            readings[i].append(r);
+        readings[i] = ReadingColumns::of(*loaded[i].historyDetailArray);
         loaded[i].historyDetailArray.reset();
     }
     return prepare(std::move(loaded), std::move(readings));

@@ -62,13 +62,8 @@ ZOVAHistoryDetailController::ZOVAHistoryDetailController(const ViewerSubject &su
         && !subject.recording.historyDetailArray->empty())
         handed = &*subject.recording.historyDetailArray;
     // Handed readings are held as columns like loaded ones; the models are not kept.
-    if (handed) {
-        auto columns = std::make_shared<ReadingColumns>();
-        columns->reserve(handed->size());
-        for (const ZOVAHistoryDetailModel &m : *handed)
-            columns->append(m);
-        m_readings = std::move(columns);
-    }
+    if (handed)
+        m_readings = std::make_shared<const ReadingColumns>(ReadingColumns::of(*handed));
 }
 
 ZOVAHistoryDetailController::~ZOVAHistoryDetailController()

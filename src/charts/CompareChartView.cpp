@@ -59,10 +59,8 @@ void CompareChartView::setSelectedData(const std::shared_ptr<std::vector<ZOVAHis
     }
     auto readings = std::make_shared<std::vector<ReadingColumns>>(data->size());
     for (size_t i = 0; i < data->size(); ++i) {
-        if (const auto &list = (*data)[i].historyDetailArray) {
-            for (const ZOVAHistoryDetailModel &m : *list)
-                (*readings)[i].append(m);
-        }
+        if (const auto &list = (*data)[i].historyDetailArray)
+            (*readings)[i] = ReadingColumns::of(*list);
     }
     setSelectedReadings(std::move(readings));
 }

@@ -244,6 +244,15 @@ void ReadingColumns::append(const ZOVAHistoryDetailModel &m)
     append(m.historyDetailRecordID, m.recordNumble, m.value, utf8[0], utf8[1], utf8[2], utf8[3], utf8[4]);
 }
 
+ReadingColumns ReadingColumns::of(const std::vector<ZOVAHistoryDetailModel> &list)
+{
+    ReadingColumns columns;
+    columns.reserve(list.size());
+    for (const ZOVAHistoryDetailModel &m : list)
+        columns.append(m);
+    return columns;
+}
+
 std::optional<QString> ReadingColumns::name(size_t i) const
 {
     const uint32_t prefix = m_prefixes[i];

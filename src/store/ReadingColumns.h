@@ -36,6 +36,7 @@ public:
     void append(int32_t id, int32_t recordNumble, float value, Utf8 name, Utf8 time, Utf8 unit, Utf8 extra,
                 Utf8 type);
     void append(const ZOVAHistoryDetailModel &m);
+    static ReadingColumns of(const std::vector<ZOVAHistoryDetailModel> &list);
 
     // The owner every reading of the list carries (one load is one owner).
     void setOwner(int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID);

@@ -23,10 +23,7 @@ using Unit = std::optional<QString>;
 
 std::shared_ptr<const ReadingColumns> columnsOf(const std::vector<ZOVAHistoryDetailModel> &list)
 {
-    auto c = std::make_shared<ReadingColumns>();
-    for (const ZOVAHistoryDetailModel &m : list)
-        c->append(m);
-    return c;
+    return std::make_shared<const ReadingColumns>(ReadingColumns::of(list));
 }
 
 // n readings of a wave whose unit follows `units` in turn.
