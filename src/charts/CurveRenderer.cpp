@@ -83,7 +83,7 @@ void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, In
         const double half = sprite.width() / dpr / 2;
         // Where points map to device pixels by a whole-number ratio and a shift, stamps are
         // placed in device pixels: the same pixels, without the scaled draw each stamp
-        // otherwise takes (a third of a repaint at a million readings).
+        // otherwise takes.
         const QTransform world = p.worldTransform();
         const bool direct = world.type() <= QTransform::TxTranslate && (dpr == 1 || dpr == 2 || dpr == 4);
         QImage unit = sprite;

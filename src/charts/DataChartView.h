@@ -8,9 +8,9 @@
 #include <vector>
 
 // The chart of one stored recording or project record. The screens call, in order:
-// setTouchable(true), setDataItem(&readings) or setReadings(columns), [setRecordFun], setMaxMin(max * 1.3, min)
-// with both found while skipping over-range readings; then the zoom buttons,
-// restoreAction() and setNeedCircle(!circleStatus()).
+// setTouchable(true), setDataItem(&readings) or setReadings(columns), [setRecordFun],
+// setMaxMin(max * 1.3, min) with both found while skipping over-range readings; then the
+// zoom buttons, restoreAction() and setNeedCircle(!circleStatus()).
 class DataChartView : public FastChartView
 {
     Q_OBJECT
