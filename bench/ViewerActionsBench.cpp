@@ -1,21 +1,26 @@
 // Main-thread time of every chart action on the real viewer and compare screens, offscreen,
 // once their readings are loaded.
 //   zova-bench --benchmark_filter=ViewerActions
-// BM_ViewerActions/N: a recording of N readings opened from a root screen as the History
-//   list opens it (loaded on the store worker), then each action with the repaint it
+// BM_ViewerActions/N: a recording of N readings opened from the History list as the app
+//   opens it (loaded on the store worker), then each action with the repaint it
 //   causes: chart_ms (table to chart), dots_ms (point style), zoom_in_ms, zoom_out_ms,
-//   pan_ms, tap_ms, restore_ms (1:1), table_ms (chart to table), back_ms (Back, the
-//   screen deleted). push_ms: the push itself; loaded_ms: the longest stretch the main
+//   pan_ms, restore_ms (1:1), tap_ms (on a reading; popups is 1 when its pop-up opened),
+//   table_ms (chart to table), back_ms (Back, the screen deleted). push_ms: the push itself; loaded_ms: the longest stretch the main
 //   thread was busy in one go from then until the readings show (the load runs on the
-//   store worker). Target for N = 1,000,000: each <= 100.
+//   store worker). Target for N = 1,000,000: each <= 100. bytes_per_reading: resident
+//   memory added from before the push until the chart shows (target <= 64);
+//   loaded_bytes_per_reading the same until the readings show, held_bytes_per_reading as
+//   the columns count themselves.
 // BM_CompareActions/N: the compare screen on two such recordings (no cover hold): the same
 //   actions on its chart, push_ms and loaded_ms.
 #include "AppStyle.h"
+#include "BenchSupport.h"
 #include "CompareChartView.h"
 #include "DataChartView.h"
 #include "ScreenHost.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryCompareControllerViewController.h"
+#include "ZOVAHistoryController.h"
 #include "ZOVAHistoryDetailController.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +64,25 @@ double actionMs(const std::function<void()> &action)
     action();
     drain();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A drawn reading near the middle of what the chart shows, so a tap there opens its pop-up.
+QPointF middleReading(const FastChartView *chart, const ReadingColumns &readings)
+{
+    const ChartGeometry &g = chart->geometry();
+    const IndexRange r = g.visibleRange((long long)readings.size(), chart->curveLimitX(), 0);
+    const QRectF plot = g.plotRect().adjusted(2, 2, -2, -2);
+    const long long mid = (r.first + r.last) / 2;
+    for (long long d = 0; d <= (r.last - r.first) / 2 + 1; ++d) {
+        for (const long long j : {mid + d, mid - d}) {
+            if (j < r.first || j > r.last)
+                continue;
+            const QPointF p = g.point(j, readings.value(size_t(j)));
+            if (plot.contains(p))
+                return p;
+        }
+    }
+    return plot.center();
 }
 
 // Lets the event loop run until `busy` turns false and returns the longest stretch the main
@@ -115,9 +139,16 @@ struct Host
         // The app's look, as main() sets it: style sheets change what a repaint costs.
         AppStyle::apply(*qApp);
         host.resize(320, 568);
-        host.setRootScreen(new HostedScreen);
+        // The History list, which opens both screens in the app: the first item view, bar
+        // button and localised text of a process cost ~30 ms once, and it has paid them.
+        host.setRootScreen(new ZOVAHistoryController);
         host.show();
-        drain();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) {
+            drain();
+            QThread::msleep(5);
+        }
     }
     ScreenHost host;
 };
@@ -130,27 +161,37 @@ void BM_ViewerActions(benchmark::State &state)
     for (auto _ : state) {
         Host h;
         ZOVAHistoryDetailController *v = nullptr;
+        const long before = statusKB("VmRSS");
         state.counters["push_ms"] = actionMs([&] {
             v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header));
             h.host.pushScreen(v);
         });
         const double loaded = longestSliceWhile([v] { return v->isWaiting(); });
-        if (loaded < 0 || !v->chart()) {
+        if (loaded < 0 || !v->readings() || v->readings()->size() != size_t(n)) {
             state.SkipWithError("the viewer did not load its readings");
             return;
         }
         state.counters["loaded_ms"] = std::max(loaded, actionMs([] {}));
-        DataChartView *chart = v->chart();
-        chart->installEventFilter(&g_paints);
-        const QPointF middle = chart->geometry().plotRect().center();
+        state.counters["loaded_bytes_per_reading"] = double(statusKB("VmRSS") - before) * 1024.0 / double(n);
+        state.counters["held_bytes_per_reading"] = double(v->readings()->bytesHeld()) / double(n);
         state.counters["chart_ms"] = actionMs([v] { v->switchGraphicsBtnAction(); });
+        // The chart is made when first shown.
+        DataChartView *chart = v->chart();
+        if (!chart) {
+            state.SkipWithError("the viewer made no chart");
+            return;
+        }
+        state.counters["bytes_per_reading"] = double(statusKB("VmRSS") - before) * 1024.0 / double(n);
+        chart->installEventFilter(&g_paints);
         state.counters["dots_ms"] = actionMs([v] { v->switchPointStyleButtonAction(); });
         state.counters["dots_back_ms"] = actionMs([v] { v->switchPointStyleButtonAction(); });
         state.counters["zoom_in_ms"] = actionMs([v] { v->zoomInButtonAction(); });
         state.counters["zoom_out_ms"] = actionMs([v] { v->zoomOutButtonAction(); });
         state.counters["pan_ms"] = actionMs([chart] { chart->handlePan(QPointF(-40, 0), QPointF(-100, 0)); });
-        state.counters["tap_ms"] = actionMs([chart, middle] { chart->touchesEnded(middle); });
         state.counters["restore_ms"] = actionMs([v] { v->originButtonAction(); });
+        const QPointF middle = middleReading(chart, *v->readings());
+        state.counters["tap_ms"] = actionMs([chart, middle] { chart->touchesEnded(middle); });
+        state.counters["popups"] = chart->popView() ? 1 : 0;
         state.counters["table_ms"] = actionMs([v] { v->switchGraphicsBtnAction(); });
         state.counters["back_ms"] = actionMs([v] { v->backToPrevious(); });
         state.counters["paints"] = g_paints.paints;
@@ -181,14 +222,15 @@ void BM_CompareActions(benchmark::State &state)
         }
         state.counters["loaded_ms"] = std::max(loaded, actionMs([] {}));
         CompareChartView *chart = c->compareView();
-        const QPointF middle = chart->geometry().plotRect().center();
         state.counters["dots_ms"] = actionMs([c] { c->pointButtonAction(); });
         state.counters["dots_back_ms"] = actionMs([c] { c->pointButtonAction(); });
         state.counters["zoom_in_ms"] = actionMs([c] { c->zoomInAction(); });
         state.counters["zoom_out_ms"] = actionMs([c] { c->zoomOutAction(); });
         state.counters["pan_ms"] = actionMs([chart] { chart->handlePan(QPointF(-40, 0), QPointF(-100, 0)); });
-        state.counters["tap_ms"] = actionMs([chart, middle] { chart->touchesEnded(middle); });
         state.counters["restore_ms"] = actionMs([c] { c->restoreAction(); });
+        const QPointF middle = middleReading(chart, c->data().readings->back());
+        state.counters["tap_ms"] = actionMs([chart, middle] { chart->touchesEnded(middle); });
+        state.counters["popups"] = chart->popView() ? 1 : 0;
         state.counters["back_ms"] = actionMs([c] { c->backToMain(); });
     }
     ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(5000);

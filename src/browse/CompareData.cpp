@@ -42,46 +42,76 @@ float CompareData::unitChange(const std::optional<QString> &unit)
 
 CompareData CompareData::prepare(std::vector<ZOVAHistoryModel> loaded)
 {
+    std::vector<ReadingColumns> readings(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (!loaded[i].historyDetailArray)
+            continue;
+        readings[i] = ReadingColumns::of(*loaded[i].historyDetailArray);
+        loaded[i].historyDetailArray.reset();
+    }
+    return prepare(std::move(loaded), std::move(readings));
+}
+
+CompareData CompareData::prepare(std::vector<ZOVAHistoryModel> headers, std::vector<ReadingColumns> readings)
+{
     CompareData d;
-    d.recordings = std::make_shared<std::vector<ZOVAHistoryModel>>(std::move(loaded));
+    readings.resize(headers.size());
+    d.recordings = std::make_shared<std::vector<ZOVAHistoryModel>>(std::move(headers));
     bool anyFahrenheit = false;
     std::optional<QString> last;
     bool haveLast = false;
-    int i = 0;
-    for (const ZOVAHistoryModel &m : *d.recordings) {
-        const bool hasReadings = m.historyDetailArray && !m.historyDetailArray->empty();
-        if (hasReadings) {
-            const std::optional<QString> &unit = m.historyDetailArray->front().valueUnit;
-            if (unit == kFahrenheit)
-                anyFahrenheit = true;
-            if (d.sameUnit) {
-                if (i > 0 && (!haveLast || unit != last))
-                    d.sameUnit = false;
-                last = unit;
-                haveLast = true;
-            }
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (readings[i].empty())
+            continue;
+        const std::optional<QString> unit = readings[i].unit(0);
+        if (unit == kFahrenheit)
+            anyFahrenheit = true;
+        if (d.sameUnit) {
+            if (i > 0 && (!haveLast || unit != last))
+                d.sameUnit = false;
+            last = unit;
+            haveLast = true;
         }
-        ++i;
     }
     d.lastValueUnit = last;
     qCDebug(lcCompare) << "same unit" << int(d.sameUnit);
 
     Extremes range;
-    for (ZOVAHistoryModel &m : *d.recordings) {
-        if (!m.historyDetailArray)
-            continue;
-        for (ZOVAHistoryDetailModel &r : *m.historyDetailArray) {
-            if (!d.sameUnit && !isOverRange(r.value)) {
-                if (anyFahrenheit) {
-                    if (r.valueUnit == kFahrenheit)
-                        r.value = 5.0f * (r.value - 32.0f) / 9.0f;
-                } else {
-                    r.value *= unitChange(r.valueUnit);
+    for (ReadingColumns &r : readings) {
+        // A unit is looked at once per recording, not once per reading.
+        struct Scale
+        {
+            float factor = 1.0f;
+            bool fahrenheit = false;
+        };
+        QHash<uint32_t, Scale> scales;
+        Scale scale;
+        uint32_t lastKey = 0;
+        for (size_t k = 0; k < r.size(); ++k) {
+            float v = r.value(k);
+            if (!d.sameUnit && !isOverRange(v)) {
+                const uint32_t key = r.unitKey(k);
+                if (scales.isEmpty() || key != lastKey) {
+                    lastKey = key;
+                    auto it = scales.find(key);
+                    if (it == scales.end()) {
+                        const std::optional<QString> unit = r.unit(k);
+                        it = scales.insert(key, Scale{unitChange(unit), unit == kFahrenheit});
+                    }
+                    scale = *it;
                 }
+                if (anyFahrenheit) {
+                    if (scale.fahrenheit)
+                        v = 5.0f * (v - 32.0f) / 9.0f;
+                } else {
+                    v *= scale.factor;
+                }
+                r.setValue(k, v);
             }
-            range.add(r.value);
+            range.add(v);
         }
     }
+    d.readings = std::make_shared<const std::vector<ReadingColumns>>(std::move(readings));
     d.hasChart = !range.empty;
     d.max = range.empty ? 0 : range.maxNotOL;
     d.min = range.empty ? 0 : range.minNotOL;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingColumns.h"
 #include "ZOVAHistoryModel.h"
 
 #include <QString>
@@ -16,7 +17,11 @@ class CompareData
 public:
     static constexpr int PaletteSize = 10;
 
+    // The recordings' headers, without reading lists.
     std::shared_ptr<std::vector<ZOVAHistoryModel>> recordings;
+    // Each recording's readings in the same order, values on the common scale (texts and
+    // units as stored).
+    std::shared_ptr<const std::vector<ReadingColumns>> readings;
     bool sameUnit = true;
     std::optional<QString> lastValueUnit;
     float max = 0;
@@ -27,6 +32,9 @@ public:
     // Same-unit test on each recording's first reading, conversion when the units differ
     // (every "°F" reading to °C when any compared unit is "°F", else the prefix factors;
     // ±100000 never scaled), then max and min over every reading skipping ±100000.
+    // readings[i] belongs to headers[i]; a recording that could not be read has none.
+    static CompareData prepare(std::vector<ZOVAHistoryModel> headers, std::vector<ReadingColumns> readings);
+    // Recordings that carry their readings as lists.
     static CompareData prepare(std::vector<ZOVAHistoryModel> loaded);
 
     // Factor of a unit's first character: n, u, m, K, M; 1 for anything else.

@@ -72,11 +72,7 @@ bool ViewerRules::unitTheSame(const ReadingColumns &readings)
 ViewerHeader ViewerRules::header(const ViewerSubject &subject, const std::vector<ZOVAHistoryDetailModel> &readings,
                                  bool englishLayout, bool chineseTimes, const StoredTimeText &times)
 {
-    ReadingColumns columns;
-    columns.reserve(readings.size());
-    for (const ZOVAHistoryDetailModel &m : readings)
-        columns.append(m);
-    return headerOf(subject, columns, englishLayout, chineseTimes, times);
+    return headerOf(subject, ReadingColumns::of(readings), englishLayout, chineseTimes, times);
 }
 
 ViewerHeader ViewerRules::headerOf(const ViewerSubject &subject, const ReadingColumns &readings, bool englishLayout,

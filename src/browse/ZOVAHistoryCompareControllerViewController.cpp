@@ -41,8 +41,9 @@ ZOVAHistoryCompareControllerViewController::ZOVAHistoryCompareControllerViewCont
 ZOVAHistoryCompareControllerViewController::~ZOVAHistoryCompareControllerViewController()
 {
     delete m_selectColorView;
-    // The chart shares the recordings: it goes first, so they are freed off the main thread.
+    // The chart shares the readings: it goes first, so they are freed off the main thread.
     delete m_compareView;
+    BackgroundRelease::release(m_data.readings);
     BackgroundRelease::release(m_data.recordings);
 }
 
@@ -116,11 +117,14 @@ void ZOVAHistoryCompareControllerViewController::viewDidLoad()
     TaskRunner::call<CompareData>(
         this,
         [ids] {
-            std::vector<ZOVAHistoryModel> loaded;
+            std::vector<ZOVAHistoryModel> headers;
+            std::vector<ReadingColumns> readings;
             ZOVADBManager &store = ZOVADBManager::defaultManager();
-            for (int32_t id : ids)
-                loaded.push_back(store.getHistoryByHistoryRecordID(id));
-            return CompareData::prepare(std::move(loaded));
+            for (int32_t id : ids) {
+                headers.push_back(store.getHistoryHeaderByHistoryRecordID(id));
+                readings.push_back(store.readingColumnsByRecordId(id));
+            }
+            return CompareData::prepare(std::move(headers), std::move(readings));
         },
         [this](CompareData data) { updateUI(std::move(data)); });
 }
@@ -156,7 +160,7 @@ void ZOVAHistoryCompareControllerViewController::updateUI(CompareData data)
         m_compareView = new CompareChartView(QRect(0, 20, 320, 228), m_compareCurveView);
         m_compareView->setTouchable(true);
         m_compareView->setSelectedColors(m_colorArray);
-        m_compareView->setSelectedData(m_data.recordings);
+        m_compareView->setSelectedReadings(m_data.readings);
         m_compareView->setMaxMin(m_data.max, m_data.min);
         m_compareView->initCompareData();
         m_compareView->show();

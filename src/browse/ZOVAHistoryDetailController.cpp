@@ -52,27 +52,24 @@ QString nibFor(ViewerSubject::Profile profile)
 ZOVAHistoryDetailController::ZOVAHistoryDetailController(const ViewerSubject &subject,
                                                          std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> readings,
                                                          QWidget *parent)
-    : ZOVARootController(nibFor(subject.profile), parent), m_subject(subject), m_chartReadings(std::move(readings))
+    : ZOVARootController(nibFor(subject.profile), parent), m_subject(subject)
 {
     // The header's own reading list is not kept twice.
     m_subject.recording.historyDetailArray.reset();
     m_subject.record.engineerRecDataArray.reset();
-    if (!m_chartReadings && subject.profile == ViewerSubject::Recording && subject.recording.historyDetailArray
+    const std::vector<ZOVAHistoryDetailModel> *handed = readings.get();
+    if (!handed && subject.profile == ViewerSubject::Recording && subject.recording.historyDetailArray
         && !subject.recording.historyDetailArray->empty())
-        m_chartReadings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(*subject.recording.historyDetailArray);
-    if (m_chartReadings) {
-        auto columns = std::make_shared<ReadingColumns>();
-        columns->reserve(m_chartReadings->size());
-        for (const ZOVAHistoryDetailModel &m : *m_chartReadings)
-            columns->append(m);
-        m_readings = std::move(columns);
-    }
+        handed = &*subject.recording.historyDetailArray;
+    // Handed readings are held as columns like loaded ones; the models are not kept.
+    if (handed)
+        m_readings = std::make_shared<const ReadingColumns>(ReadingColumns::of(*handed));
 }
 
 ZOVAHistoryDetailController::~ZOVAHistoryDetailController()
 {
-    // The chart holds the reading list by pointer: it goes first, then the table's share,
-    // so the list is freed off the main thread.
+    // The chart and the table share the readings: they go first, so the readings are freed
+    // off the main thread.
     delete m_chart;
     delete m_table;
     delete m_tableModel;
@@ -270,11 +267,9 @@ void ZOVAHistoryDetailController::ensureChart()
 {
     if (m_chart || !m_header.hasChart || !m_readings)
         return;
-    if (!m_chartReadings)
-        m_chartReadings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(m_readings->models());
     m_chart = new DataChartView(QRect(0, kChartTop, 320, 228), m_curveView);
     m_chart->setTouchable(true);
-    m_chart->setDataItem(m_chartReadings.get());
+    m_chart->setReadings(m_readings);
     m_chart->setMaxMin(m_header.chartMax, m_header.chartMin);
     m_chart->show();
 }

@@ -51,8 +51,6 @@ public:
 
     const ViewerSubject &subject() const { return m_subject; }
     std::shared_ptr<const ReadingColumns> readings() const { return m_readings; }
-    // The chart's own reading list, made when the chart is first needed (null before).
-    std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> chartReadings() const { return m_chartReadings; }
     const ViewerHeader &header() const { return m_header; }
     bool isChartShown() const;
     DataChartView *chart() const { return m_chart; }
@@ -72,7 +70,7 @@ protected:
 private:
     void initNavBarView();
     void showReadings(std::shared_ptr<const ReadingColumns> readings);
-    // The chart, made on first use: it keeps a model per reading, the table does not.
+    // The chart, made on first use; it draws from the readings' columns.
     void ensureChart();
     void initViewWithModelData();
     void layoutViews();
@@ -80,7 +78,6 @@ private:
 
     ViewerSubject m_subject;
     std::shared_ptr<const ReadingColumns> m_readings;
-    std::shared_ptr<std::vector<ZOVAHistoryDetailModel>> m_chartReadings;
     bool m_readFromStore = false;
     ViewerHeader m_header;
     QImage m_viewImage;

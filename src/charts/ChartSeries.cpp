@@ -23,6 +23,21 @@ void ChartSeries::append(float value, const std::optional<QString> &unit)
     m_lastUnit = unit;
 }
 
+void ChartSeries::assign(const ReadingColumns &readings)
+{
+    clear();
+    values = readings.values();
+    joinPrev.resize(values.size());
+    uint32_t last = 0;
+    for (size_t j = 0; j < values.size(); ++j) {
+        const uint32_t key = readings.unitKey(j);
+        joinPrev[j] = j > 0 && key != 0 && key == last ? 1 : 0;
+        last = key;
+    }
+    if (!readings.empty())
+        m_lastUnit = readings.unit(readings.size() - 1);
+}
+
 void ChartSeries::assignValues(const std::vector<float> &v, bool joinAll)
 {
     clear();

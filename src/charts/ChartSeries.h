@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MinMaxPyramid.h"
+#include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 
 #include <QString>
@@ -36,6 +37,10 @@ public:
         for (const ZOVAHistoryDetailModel &m : readings)
             append(m.value, m.valueUnit);
     }
+
+    // Loaded readings: the same columns as the models they stand for, read without
+    // making one (equal unit keys are equal unit texts).
+    void assign(const ReadingColumns &readings);
 
     // Plain values without units (no line joins any two readings unless joinAll).
     void assignValues(const std::vector<float> &v, bool joinAll);

@@ -46,10 +46,24 @@ QColor CompareChartView::colorOf(int recording) const
     return colorFromText(m_colors[recording]);
 }
 
-void CompareChartView::setSelectedData(std::shared_ptr<std::vector<ZOVAHistoryModel>> data)
+void CompareChartView::setSelectedReadings(std::shared_ptr<const std::vector<ReadingColumns>> readings)
 {
-    m_data = std::move(data);
+    m_readings = std::move(readings);
     rebuildSeries();
+}
+
+void CompareChartView::setSelectedData(const std::shared_ptr<std::vector<ZOVAHistoryModel>> &data)
+{
+    if (!data) {
+        setSelectedReadings(nullptr);
+        return;
+    }
+    auto readings = std::make_shared<std::vector<ReadingColumns>>(data->size());
+    for (size_t i = 0; i < data->size(); ++i) {
+        if (const auto &list = (*data)[i].historyDetailArray)
+            (*readings)[i] = ReadingColumns::of(*list);
+    }
+    setSelectedReadings(std::move(readings));
 }
 
 void CompareChartView::setSelectedColors(const QStringList &colors)
@@ -60,14 +74,11 @@ void CompareChartView::setSelectedColors(const QStringList &colors)
 void CompareChartView::rebuildSeries()
 {
     m_series.clear();
-    if (!m_data)
+    if (!m_readings)
         return;
-    m_series.resize(m_data->size());
-    for (size_t i = 0; i < m_data->size(); ++i) {
-        const auto &readings = (*m_data)[i].historyDetailArray;
-        if (readings)
-            m_series[i].assign(*readings);
-    }
+    m_series.resize(m_readings->size());
+    for (size_t i = 0; i < m_readings->size(); ++i)
+        m_series[i].assign((*m_readings)[i]);
     lineCount = std::max<int>(1, int(m_series.size()));
     if (m_hitMaps.size() < size_t(lineCount) * 2)
         m_hitMaps.resize(size_t(lineCount) * 2);
@@ -114,12 +125,13 @@ const ChartSeries *CompareChartView::seriesFor(int curve, int sequence) const
 
 ZOVAHistoryDetailModel *CompareChartView::modelAt(int curve, int sequence, long long index)
 {
-    if (curve != 1 || !m_data || sequence < 0 || sequence >= int(m_data->size()))
+    if (curve != 1 || !m_readings || sequence < 0 || sequence >= int(m_readings->size()))
         return nullptr;
-    auto &readings = (*m_data)[size_t(sequence)].historyDetailArray;
-    if (!readings || index < 0 || index >= (long long)readings->size())
+    const ReadingColumns &readings = (*m_readings)[size_t(sequence)];
+    if (index < 0 || index >= (long long)readings.size())
         return nullptr;
-    return &(*readings)[size_t(index)];
+    m_tapped = readings.model(size_t(index));
+    return &m_tapped;
 }
 
 const std::vector<float> *CompareChartView::windowValues() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FastChartView.h"
+#include "ReadingColumns.h"
 #include "ZOVAHistoryModel.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@
 
 // Up to five stored recordings over one another on one value axis, each in its own
 // colour. The compare screen calls, in order: setTouchable(true), setSelectedColors,
-// setSelectedData, setMaxMin(max, min) over all readings (over-range skipped, no
+// setSelectedReadings, setMaxMin(max, min) over all readings (over-range skipped, no
 // head-room), initCompareData(); later setSelectedColors + requestRedraw, the zoom
 // buttons, restoreAction() and toggleCircleAction().
 class CompareChartView : public FastChartView
@@ -19,9 +20,12 @@ class CompareChartView : public FastChartView
 public:
     explicit CompareChartView(const QRect &frame = QRect(0, 20, 320, 228), QWidget *parent = nullptr);
 
-    // Shared with the caller; each recording's historyDetailArray holds its readings.
-    void setSelectedData(std::shared_ptr<std::vector<ZOVAHistoryModel>> data);
-    std::shared_ptr<std::vector<ZOVAHistoryModel>> selectedData() const { return m_data; }
+    // Each recording's readings, shared and never changed: drawn from their columns, a
+    // reading's model made only for a tapped point's pop-up.
+    void setSelectedReadings(std::shared_ptr<const std::vector<ReadingColumns>> readings);
+    std::shared_ptr<const std::vector<ReadingColumns>> selectedReadings() const { return m_readings; }
+    // The same from recordings whose historyDetailArray holds their readings (copied).
+    void setSelectedData(const std::shared_ptr<std::vector<ZOVAHistoryModel>> &data);
     // One "r g b" text (0-255 each) per recording, in the same order.
     void setSelectedColors(const QStringList &colors);
     QStringList selectedColors() const { return m_colors; }
@@ -50,7 +54,8 @@ protected:
 private:
     void rebuildSeries();
 
-    std::shared_ptr<std::vector<ZOVAHistoryModel>> m_data;
+    std::shared_ptr<const std::vector<ReadingColumns>> m_readings;
+    ZOVAHistoryDetailModel m_tapped;  // the pop-up's reading
     std::vector<ChartSeries> m_series;
     QStringList m_colors;
     long long m_maxChildNumber = 0;

@@ -82,15 +82,31 @@ void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, In
         CurveEnvelope::build(g, s, range, style.showCircle, style.diameter / 2 + style.lineWidth, dpr);
     auto stamp = [&](const QImage &sprite) {
         const double half = sprite.width() / dpr / 2;
+        // Where points map to device pixels by a whole-number ratio and a shift, stamps are
+        // placed in device pixels: the same pixels, without the scaled draw each stamp
+        // otherwise takes.
+        const QTransform world = p.worldTransform();
+        const bool direct = world.type() <= QTransform::TxTranslate && (dpr == 1 || dpr == 2 || dpr == 4);
+        QImage unit = sprite;
+        if (direct) {
+            unit.setDevicePixelRatio(1.0);
+            p.save();
+            p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
+        }
         for (long long cy = 0; cy < env.cellsH; ++cy) {
             for (long long cx = 0; cx < env.cellsW; ++cx) {
                 if (!env.cell(cx, cy))
                     continue;
                 const double px = (double(cx + env.cellX0) + 0.5) / dpr;
                 const double py = (double(cy + env.cellY0) + 0.5) / dpr;
-                p.drawImage(QPointF(px - half, py - half), sprite);
+                if (direct)
+                    p.drawImage(QPointF((px - half) * dpr, (py - half) * dpr), unit);
+                else
+                    p.drawImage(QPointF(px - half, py - half), sprite);
             }
         }
+        if (direct)
+            p.restore();
     };
 
     if (env.hasCells() && style.layered)

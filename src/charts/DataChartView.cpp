@@ -24,6 +24,14 @@ DataChartView::DataChartView(const QRect &frame, QWidget *parent)
 void DataChartView::setDataItem(std::vector<ZOVAHistoryDetailModel> *list)
 {
     m_list = list;
+    m_readings.reset();
+    dataChanged();
+}
+
+void DataChartView::setReadings(std::shared_ptr<const ReadingColumns> readings)
+{
+    m_list = nullptr;
+    m_readings = std::move(readings);
     dataChanged();
 }
 
@@ -31,6 +39,8 @@ void DataChartView::dataChanged()
 {
     if (m_list)
         m_series.assign(*m_list);
+    else if (m_readings)
+        m_series.assign(*m_readings);
     else
         m_series.clear();
     requestRedraw();
@@ -74,7 +84,13 @@ const ChartSeries *DataChartView::seriesFor(int curve, int sequence) const
 
 ZOVAHistoryDetailModel *DataChartView::modelAt(int curve, int sequence, long long index)
 {
-    if (curve != 1 || sequence != 0 || !m_list || index < 0 || index >= (long long)m_list->size())
+    if (curve != 1 || sequence != 0 || index < 0)
+        return nullptr;
+    if (m_readings && index < (long long)m_readings->size()) {
+        m_tapped = m_readings->model(size_t(index));
+        return &m_tapped;
+    }
+    if (!m_list || index >= (long long)m_list->size())
         return nullptr;
     return &(*m_list)[size_t(index)];
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "FastChartView.h"
+#include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 
+#include <memory>
 #include <vector>
 
 // The chart of one stored recording or project record. The screens call, in order:
-// setTouchable(true), setDataItem(&readings), [setRecordFun], setMaxMin(max * 1.3, min)
-// with both found while skipping over-range readings; then the zoom buttons,
-// restoreAction() and setNeedCircle(!circleStatus()).
+// setTouchable(true), setDataItem(&readings) or setReadings(columns), [setRecordFun],
+// setMaxMin(max * 1.3, min) with both found while skipping over-range readings; then the
+// zoom buttons, restoreAction() and setNeedCircle(!circleStatus()).
 class DataChartView : public FastChartView
 {
     Q_OBJECT
@@ -21,6 +23,12 @@ public:
     std::vector<ZOVAHistoryDetailModel> *dataItem() const { return m_list; }
     // The list's readings changed (values or units): re-read them.
     void dataChanged();
+
+    // Loaded readings, shared and never changed: drawn from their columns, a reading's
+    // model made only for a tapped point's pop-up (an empty valueExtra shows "0.0000"
+    // there and stays empty in the columns). Replaces any list.
+    void setReadings(std::shared_ptr<const ReadingColumns> readings);
+    std::shared_ptr<const ReadingColumns> readings() const { return m_readings; }
 
     void setMaxMin(float max, float min);
     void setYoffsetAndGraduation();
@@ -43,6 +51,8 @@ protected:
 
 private:
     std::vector<ZOVAHistoryDetailModel> *m_list = nullptr;
+    std::shared_ptr<const ReadingColumns> m_readings;
+    ZOVAHistoryDetailModel m_tapped;  // the pop-up's reading when drawn from columns
     ChartSeries m_series;
     float m_max = 0;
     float m_min = 0;

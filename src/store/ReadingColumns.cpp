@@ -8,9 +8,14 @@
 namespace {
 
 constexpr uint32_t kHasNumber = 0x80000000u;
+constexpr unsigned char kExtraNibbles = 0xFD;
 constexpr unsigned char kExtraAbsent = 0xFE;
 constexpr unsigned char kExtraInTable = 0xFF;
 constexpr int kInlineExtra = 7;
+// Displayed values are mostly numbers: up to 14 of these characters go inline as 4-bit
+// codes (code 0 ends the text), so readings of all different values share no table.
+constexpr char kNibbleChars[] = "0123456789.-+ E";
+constexpr int kNibbleExtra = 14;
 constexpr int kMaxNumberDigits = 9; // fits 32 bits
 
 bool isDigit(char c)
@@ -64,6 +69,42 @@ int numberStart(const char *s, int size)
     if (digits == 0 || digits > kMaxNumberDigits || (s[at] == '0' && digits > 1))
         return -1;
     return at;
+}
+
+int nibbleCode(char c)
+{
+    const char *at = static_cast<const char *>(std::memchr(kNibbleChars, c, sizeof kNibbleChars - 1));
+    return at && c ? int(at - kNibbleChars) + 1 : 0;
+}
+
+// Packs text into slot[1..7]; false when a character has no code or the text is too long.
+bool packNibbles(const char *s, int size, unsigned char slot[8])
+{
+    if (size > kNibbleExtra)
+        return false;
+    unsigned char packed[7] = {};
+    for (int i = 0; i < size; ++i) {
+        const int code = nibbleCode(s[i]);
+        if (!code)
+            return false;
+        packed[i / 2] |= (unsigned char)(i % 2 ? code : code << 4);
+    }
+    std::memcpy(slot + 1, packed, sizeof packed);
+    return true;
+}
+
+QString unpackNibbles(const unsigned char slot[8])
+{
+    char16_t text[kNibbleExtra];
+    int size = 0;
+    for (; size < kNibbleExtra; ++size) {
+        const unsigned char byte = slot[1 + size / 2];
+        const int code = size % 2 ? byte & 0x0F : byte >> 4;
+        if (!code)
+            break;
+        text[size] = char16_t(kNibbleChars[code - 1]);
+    }
+    return QString(reinterpret_cast<const QChar *>(text), size);
 }
 
 template<typename T>
@@ -176,6 +217,8 @@ void ReadingColumns::append(int32_t id, int32_t recordNumble, float value, Utf8 
     } else if (extra.size <= kInlineExtra) {
         slot[0] = (unsigned char)extra.size;
         std::memcpy(slot + 1, extra.data, size_t(extra.size));
+    } else if (packNibbles(extra.data, extra.size, slot)) {
+        slot[0] = kExtraNibbles;
     } else {
         slot[0] = kExtraInTable;
         const uint32_t index = m_extraTexts.indexOf(extra);
@@ -199,6 +242,15 @@ void ReadingColumns::append(const ZOVAHistoryDetailModel &m)
         utf8[i] = {bytes[i].constData() ? bytes[i].constData() : "", int(bytes[i].size())};
     }
     append(m.historyDetailRecordID, m.recordNumble, m.value, utf8[0], utf8[1], utf8[2], utf8[3], utf8[4]);
+}
+
+ReadingColumns ReadingColumns::of(const std::vector<ZOVAHistoryDetailModel> &list)
+{
+    ReadingColumns columns;
+    columns.reserve(list.size());
+    for (const ZOVAHistoryDetailModel &m : list)
+        columns.append(m);
+    return columns;
 }
 
 std::optional<QString> ReadingColumns::name(size_t i) const
@@ -235,6 +287,8 @@ std::optional<QString> ReadingColumns::extra(size_t i) const
     std::memcpy(slot, &m_extras[i], sizeof slot);
     if (slot[0] == kExtraAbsent)
         return std::nullopt;
+    if (slot[0] == kExtraNibbles)
+        return unpackNibbles(slot);
     if (slot[0] == kExtraInTable) {
         uint32_t index = 0;
         std::memcpy(&index, slot + 1, sizeof index);

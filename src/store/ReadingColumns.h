@@ -15,7 +15,7 @@
 // reading instead of a model with five strings: values, ids and counters in flat arrays,
 // units and functions as indexes into the few distinct texts, times packed as their
 // digits, names split into a shared prefix and a running number, displayed values kept
-// inline when short. Every text comes back exactly as stored (absent stays absent); a
+// inline when short or number-like. Every text comes back exactly as stored (absent stays absent); a
 // text that fits no packed form is kept whole in a shared table.
 class ReadingColumns
 {
@@ -36,12 +36,15 @@ public:
     void append(int32_t id, int32_t recordNumble, float value, Utf8 name, Utf8 time, Utf8 unit, Utf8 extra,
                 Utf8 type);
     void append(const ZOVAHistoryDetailModel &m);
+    static ReadingColumns of(const std::vector<ZOVAHistoryDetailModel> &list);
 
     // The owner every reading of the list carries (one load is one owner).
     void setOwner(int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID);
 
     float value(size_t i) const { return m_values[i]; }
     const std::vector<float> &values() const { return m_values; }
+    // A value put on another scale (the compare screen's common unit).
+    void setValue(size_t i, float v) { m_values[i] = v; }
     int32_t id(size_t i) const { return m_ids[i]; }
     int32_t recordNumble(size_t i) const { return m_numbles[i]; }
     std::optional<QString> name(size_t i) const;
@@ -87,12 +90,12 @@ private:
     std::vector<int64_t> m_times;     // >= 0: the 14 digits of a "yyyy-MM-dd HH:mm:ss" text
     std::vector<uint32_t> m_prefixes; // name: prefix index, top bit set when a number follows
     std::vector<uint32_t> m_numbers;
-    std::vector<uint64_t> m_extras;   // byte 0: length, or absent / in the table
+    std::vector<uint64_t> m_extras;   // byte 0: length, or absent / 4-bit codes / in the table
     Dictionary m_unitTexts;
     Dictionary m_typeTexts;
     Dictionary m_nameTexts;           // names' prefixes and names that do not split
     Dictionary m_timeTexts;           // times of any other shape
-    Dictionary m_extraTexts;          // displayed values longer than 7 bytes
+    Dictionary m_extraTexts;          // other displayed values longer than 7 bytes
     int32_t m_historyRecordID = 0;
     int32_t m_engineerID = 0;
     int32_t m_engineerRecordID = 0;

@@ -184,6 +184,11 @@ ZOVAHistoryModel ZOVADBManager::getHistoryByHistoryRecordID(int32_t historyRecor
     return ZOVAHistoryDAO::defaultDAO().getHistoryByHistoryRecordID(historyRecordID);
 }
 
+ZOVAHistoryModel ZOVADBManager::getHistoryHeaderByHistoryRecordID(int32_t historyRecordID)
+{
+    return ZOVAHistoryDAO::defaultDAO().getHistoryHeaderByHistoryRecordID(historyRecordID);
+}
+
 std::vector<ZOVAHistoryModel> ZOVADBManager::getHistoryHeadersByRecordType(const QString &recordType)
 {
     return ZOVAHistoryDAO::defaultDAO().getHistoryHeadersByRecordType(recordType);

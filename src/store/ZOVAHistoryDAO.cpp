@@ -90,14 +90,25 @@ QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QStri
 ZOVAHistoryModel ZOVAHistoryDAO::getHistoryByHistoryRecordID(int32_t historyRecordID)
 {
     StoreGuard guard(StoreLock::mutex());
-    const FMRows rows = queryByConfitionCurrentPagePageSize(
-        QStringLiteral("select * from tb_History where historyRecordID = ?"), 0, kPageSize, {historyRecordID});
+    const FMRows rows = headerRows(historyRecordID);
     ZOVAHistoryModel m;
     if (rows.isEmpty())
         return m;
     m = modelFromRow(rows.first());
     m.historyDetailArray = ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByRecordId(historyRecordID);
     return m;
+}
+
+ZOVAHistoryModel ZOVAHistoryDAO::getHistoryHeaderByHistoryRecordID(int32_t historyRecordID)
+{
+    const FMRows rows = headerRows(historyRecordID);
+    return rows.isEmpty() ? ZOVAHistoryModel() : modelFromRow(rows.first());
+}
+
+FMRows ZOVAHistoryDAO::headerRows(int32_t historyRecordID)
+{
+    return queryByConfitionCurrentPagePageSize(QStringLiteral("select * from tb_History where historyRecordID = ?"), 0,
+                                               kPageSize, {historyRecordID});
 }
 
 bool ZOVAHistoryDAO::delHistoryByHistoryRecordID(int32_t historyRecordID)

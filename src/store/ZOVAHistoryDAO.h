@@ -27,6 +27,8 @@ public:
     QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
     // A missing id gives a fresh model (id 0) without a readings list.
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
+    // The same without its readings (no readings list).
+    ZOVAHistoryModel getHistoryHeaderByHistoryRecordID(int32_t historyRecordID);
     // Readings, then the header, in one transaction; false (and nothing deleted) on failure.
     bool delHistoryByHistoryRecordID(int32_t historyRecordID);
     // Stores the header and, in the same transaction, the readings it carries as they
@@ -42,6 +44,7 @@ public:
 private:
     ZOVAHistoryDAO() = default;
     void attachDetails(std::vector<ZOVAHistoryModel> &list);
+    FMRows headerRows(int32_t historyRecordID);
     int64_t insertHeader(const ZOVAHistoryModel &history);
     // The header, then what `addReadings` stores under its new id, in one transaction.
     int32_t addHeaderWith(const ZOVAHistoryModel &history, const std::function<bool(int32_t id)> &addReadings);

@@ -57,14 +57,64 @@ TEST(CompareDataTest, MixedUnitsArePutOnOneScale)
         const CompareData d = CompareData::prepare(make(c.in));
         EXPECT_EQ(d.sameUnit, c.sameUnit);
         ASSERT_EQ(d.recordings->size(), c.out.size());
+        ASSERT_EQ(d.readings->size(), c.out.size());
         for (size_t i = 0; i < c.out.size(); ++i) {
-            const auto &got = *(*d.recordings)[i].historyDetailArray;
+            const ReadingColumns &got = (*d.readings)[i];
             ASSERT_EQ(got.size(), c.out[i].size());
-            for (size_t k = 0; k < got.size(); ++k)
-                EXPECT_FLOAT_EQ(got[k].value, c.out[i][k]) << i << "/" << k;
-            for (const ZOVAHistoryDetailModel &r : got)
-                EXPECT_EQ(r.valueUnit, c.in[i].unit); // units are never rewritten
+            for (size_t k = 0; k < got.size(); ++k) {
+                EXPECT_FLOAT_EQ(got.value(k), c.out[i][k]) << i << "/" << k;
+                EXPECT_EQ(got.unit(k), c.in[i].unit); // units are never rewritten
+            }
         }
+    }
+}
+
+// Each reading is scaled by its own unit, also where the unit changes within a recording.
+TEST(CompareDataTest, UnitsChangingWithinARecordingScaleReadingByReading)
+{
+    const std::optional<QString> none;
+    struct Reading
+    {
+        std::optional<QString> unit;
+        float value, scaled;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Reading> first, second;
+    };
+    const Case cases[] = {
+        {"prefixes back and forth",
+         {{"mV", 500, 0.5f}, {"V", 2, 2}, {"mV", 300, 0.3f}, {none, 7, 7}, {"KHz", 2, 2000}, {"mV", 100000, 100000}},
+         {{"V", 1, 1}}},
+        {"Fahrenheit readings only are converted",
+         {{kC, 20, 20}, {kF, 68, 20}, {kC, 25, 25}, {kF, 212, 100}, {"mV", 500, 500}},
+         {{kF, 32, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZOVAHistoryModel> loaded(2);
+        const std::vector<Reading> *given[] = {&c.first, &c.second};
+        for (size_t i = 0; i < 2; ++i) {
+            loaded[i].historyDetailArray.emplace();
+            for (const Reading &r : *given[i]) {
+                loaded[i].historyDetailArray->push_back(reading(r.value, QStringLiteral("V")));
+                loaded[i].historyDetailArray->back().valueUnit = r.unit;
+            }
+        }
+        const CompareData d = CompareData::prepare(std::move(loaded));
+        EXPECT_FALSE(d.sameUnit);
+        for (size_t i = 0; i < 2; ++i) {
+            const ReadingColumns &got = (*d.readings)[i];
+            ASSERT_EQ(got.size(), given[i]->size());
+            for (size_t k = 0; k < got.size(); ++k) {
+                EXPECT_FLOAT_EQ(got.value(k), (*given[i])[k].scaled) << i << "/" << k;
+                EXPECT_EQ(got.unit(k), (*given[i])[k].unit) << i << "/" << k;
+            }
+        }
+        // The headers come back without reading lists: the columns hold the readings.
+        for (const ZOVAHistoryModel &h : *d.recordings)
+            EXPECT_FALSE(h.historyDetailArray);
     }
 }
 

@@ -179,7 +179,7 @@ TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScree
     ASSERT_TRUE(compare->compareView());
     EXPECT_FLOAT_EQ(compare->data().max, 11.0f);
     EXPECT_FLOAT_EQ(compare->data().min, 0.0f);
-    EXPECT_FLOAT_EQ((*(*compare->data().recordings)[0].historyDetailArray)[1].value, 0.2f); // mV on the V scale
+    EXPECT_FLOAT_EQ((*compare->data().readings)[0].value(1), 0.2f); // mV on the V scale
 
     host.grab().save(screenshotFile(QStringLiteral("history-compare.png")));
     compare->colorChangeButtonAction(51);

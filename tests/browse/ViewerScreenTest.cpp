@@ -59,15 +59,13 @@ TEST_F(ViewerScreenTest, LoadsEveryReadingAndSwitchesBetweenTableAndChart)
 
     host.grab().save(screenshotFile(QStringLiteral("history-viewer-table.png")));
     EXPECT_FALSE(v->isChartShown());
-    // The table alone keeps no model per reading; the chart gets its list when first shown.
+    // The chart is made when first shown and draws from the table's columns: no model
+    // per reading is made for it.
     EXPECT_FALSE(v->chart());
-    EXPECT_FALSE(v->chartReadings());
     v->switchGraphicsBtnAction();
     ASSERT_TRUE(v->chart());
-    ASSERT_TRUE(v->chartReadings());
-    EXPECT_EQ(v->chart()->dataItem(), v->chartReadings().get());
-    EXPECT_EQ(v->chartReadings()->size(), 12000u);
-    EXPECT_EQ((*v->chartReadings())[11999], v->readings()->model(11999));
+    EXPECT_EQ(v->chart()->readings(), v->readings());
+    EXPECT_FALSE(v->chart()->dataItem());
     host.grab().save(screenshotFile(QStringLiteral("history-viewer-chart.png")));
     EXPECT_TRUE(v->isChartShown());
     EXPECT_FALSE(v->dataTableView()->isVisibleTo(v));

@@ -29,6 +29,14 @@ TEST(ReadingColumnsTest, EveryTextComesBackAsGivenWhateverItsShape)
         {"not ascii", t(u"\u6D4B\u91CF 3"), t(u"2014-05-06 10:11:12 "), t(u"\u03A9\u03A9\u03A9\u03A9"), t(u"k\u03A9"),
          t(u"\U0001F50B")},
         {"hostile", t(u"x' OR '1'='1"), t(u"nul\0in"), t(u"a,\"b\"\n"), t(u"V"), t(u"DC")},
+        {"eight number characters", t(u"B_1"), t(u"2014-05-06 10:11:12"), t(u"-12.3456"), t(u"V"), t(u"DC")},
+        {"fourteen number characters", t(u"B_2"), t(u"2014-05-06 10:11:12"), t(u"1.23456789E+10"), t(u"V"), t(u"DC")},
+        {"fifteen are too many", t(u"B_3"), t(u"2014-05-06 10:11:12"), t(u"123456789012345"), t(u"V"), t(u"DC")},
+        {"spaces and signs", t(u"B_4"), t(u"2014-05-06 10:11:12"), t(u" +0.00000001 "), t(u"V"), t(u"DC")},
+        {"a letter among digits", t(u"B_5"), t(u"2014-05-06 10:11:12"), t(u"12.3456 mV"), t(u"V"), t(u"DC")},
+        {"lower-case e", t(u"B_6"), t(u"2014-05-06 10:11:12"), t(u"1.2345e+10"), t(u"V"), t(u"DC")},
+        {"a NUL among digits", t(u"B_7"), t(u"2014-05-06 10:11:12"), std::optional<QString>(QString::fromUtf16(u"1234\0" u"5678", 9)),
+         t(u"V"), t(u"DC")},
     };
     ReadingColumns columns;
     std::vector<ZOVAHistoryDetailModel> given;

@@ -75,6 +75,13 @@ TEST_F(ZOVAHistoryDAOTest, MissingIdGivesAFreshModelWithoutReadings)
     ASSERT_TRUE(empty.historyDetailArray);
     EXPECT_TRUE(empty.historyDetailArray->empty());
     EXPECT_FALSE(store().getAllHistory().front().historyDetailArray); // lists without readings
+
+    // The header alone: the same fields, no readings list, a fresh model for a missing id.
+    ZOVAHistoryModel headerOnly = store().getHistoryHeaderByHistoryRecordID(id);
+    EXPECT_FALSE(headerOnly.historyDetailArray);
+    headerOnly.historyDetailArray = empty.historyDetailArray;
+    EXPECT_EQ(headerOnly, empty);
+    EXPECT_EQ(store().getHistoryHeaderByHistoryRecordID(42), ZOVAHistoryModel());
 }
 
 TEST_F(ZOVAHistoryDAOTest, RecordTypeFilterIsBoundNeverWrittenIntoTheStatement)
