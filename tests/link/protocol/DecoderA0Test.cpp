@@ -1,4 +1,5 @@
 // A0 records through the frame finder: one table of records against the reading.
+#include "LogCapture.h"
 #include "ProtocolTestSupport.h"
 #include "VK73Sprotocal.h"
 
@@ -263,6 +264,14 @@ TEST(DecoderA0, ControlCharacterInTheUnitDropsTheRecord)
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[1].dataValue, QStringLiteral("1.5000"));
     }
+    // A meter that sends such records sends many: each kind is told once, at debug level.
+    LogCapture log;
+    const QByteArray nanRecord = type80(2, 0, std::numeric_limits<float>::quiet_NaN(), 6.0f, "V   ", 1);
+    const QByteArray bad = type80(2, 0, 1.5f, 6.0f, units[0], 1);
+    parseChunks(7380, {bad, nanRecord, bad, nanRecord, good, bad, nanRecord});
+    EXPECT_EQ(log.count(QStringLiteral("control character in its unit")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("shown as over range")), 1);
+    EXPECT_EQ(log.countOfType(QtWarningMsg), 0);
     // Latin-1 letters above the control range are texts a unit may hold.
     VK73Sprotocal decoder;
     decoder.ReleasePacket(type80(2, 0, 1.5f, 6.0f, "\xb5V  ", 1));
