@@ -25,7 +25,6 @@ QString formatDate(const QDateTime &t, const QString &format)
 {
     return QLocale::c().toString(t, format);
 }
-
 } // namespace
 
 RecordingSession::RecordingSession(Services services, std::vector<ZOVAHistoryDetailModel> *readings, QObject *parent)
