@@ -8,6 +8,7 @@
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "RecordingSession.h"
+#include "SettingManager.h"
 #include "ZOVADBManager.h"
 #include "ZOVAMainView.h"
 
@@ -30,6 +31,8 @@ struct RecordingScreen : LiveScreenFixture
     explicit RecordingScreen(int height = 568, bool landscape = false) : LiveScreenFixture(height)
     {
         EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        // Manual recordings, as on a fresh start, whatever an earlier case chose.
+        SettingManager::setAutoRecord(false);
         Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
             alerts << r.message;
             return std::nullopt;
