@@ -169,7 +169,8 @@ void AccessoryManager::addConfiguredMeter(const MeterConfig &meter)
         }
     }
     m_watched.append(Watched{meter, nullptr, std::nullopt});
-    qCDebug(lcPlatform).noquote() << "meter" << meter.name << "configured at" << meter.devicePath;
+    qCDebug(lcPlatform).noquote() << "meter" << AlertText::elided(meter.name) << "configured at"
+                                  << AlertText::elided(meter.devicePath);
     poll(m_watched.last());
 }
 
