@@ -4,6 +4,7 @@
 
 #include "BaseDao.h"
 #include "FMDatabase.h"
+#include "FreshStorePerCase.h"
 #include "LogCapture.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryDAO.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseDao.h"
+#include "FreshStorePerCase.h"
 #include "ZOVADBManager.h"
 
 #include <QString>
