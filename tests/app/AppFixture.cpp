@@ -3,7 +3,7 @@
 #include "Accessory.h"
 #include "AccessoryManager.h"
 #include "DeviceType.h"
-#include "FreshStorePerCase.h"
+#include "FreshStatePerCase.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ZPRMobileManager.h"

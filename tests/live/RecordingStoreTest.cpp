@@ -4,7 +4,7 @@
 
 #include "BaseDao.h"
 #include "FMDatabase.h"
-#include "FreshStorePerCase.h"
+#include "FreshStatePerCase.h"
 #include "LogCapture.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryDAO.h"

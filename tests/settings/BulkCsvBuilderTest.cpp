@@ -1,6 +1,6 @@
 #include "BulkCsvBuilder.h"
 #include "BulkExportTestSupport.h"
-#include "FreshStorePerCase.h"
+#include "FreshStatePerCase.h"
 
 #include <QBuffer>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BaseDao.h"
-#include "FreshStorePerCase.h"
+#include "FreshStatePerCase.h"
 #include "ZOVADBManager.h"
 
 #include <QString>
