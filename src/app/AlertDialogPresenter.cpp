@@ -2,12 +2,16 @@
 
 #include "AlertText.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QScreen>
 
 namespace {
 
@@ -33,6 +37,46 @@ QQueue<Pending> &waiting()
 
 void showNext();
 
+// The area an alert must fit in: the screen of its parent, else the primary one.
+QRect availableArea(const QWidget *box)
+{
+    const QScreen *screen = box->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Texts are shortened until the box fits the screen: each round halves what is shown, so a
+// message of any size is laid out a few times at most, and its buttons stay on screen.
+void setTexts(QMessageBox *box, const Alert::Request &request, qsizetype length, qsizetype lines)
+{
+    const bool titled = !request.title.isEmpty();
+    box->setText(AlertText::html(AlertText::shortened(titled ? request.title : request.message, length, lines)));
+    if (titled)
+        box->setInformativeText(AlertText::html(AlertText::shortened(request.message, length, lines)));
+}
+
+void fitToScreen(QMessageBox *box, const Alert::Request &request)
+{
+    const QRect area = availableArea(box);
+    if (area.isEmpty())
+        return;
+    qsizetype length = AlertText::MaxMessageLength;
+    qsizetype lines = AlertText::MaxMessageLines;
+    while (box->sizeHint().height() > area.height() && lines > 1) {
+        length /= 2;
+        lines /= 2;
+        setTexts(box, request, length, lines);
+    }
+    QRect frame = box->frameGeometry();
+    if (frame.height() > area.height())
+        box->setFixedHeight(area.height() - (frame.height() - box->height()));
+    frame = box->frameGeometry();
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    box->move(frame.topLeft());
+}
+
 void open(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion)
 {
     auto *box = new QMessageBox(parent);
@@ -42,9 +86,7 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
     box->setWindowTitle(request.title.isEmpty() ? QStringLiteral("ZOVA Meter") : request.title);
     // Rich text wraps between words and keeps marked commands whole.
     box->setTextFormat(Qt::RichText);
-    box->setText(AlertText::html(request.title.isEmpty() ? request.message : request.title));
-    if (!request.title.isEmpty())
-        box->setInformativeText(AlertText::html(request.message));
+    setTexts(box, request, AlertText::MaxMessageLength, AlertText::MaxMessageLines);
     for (QLabel *label : box->findChildren<QLabel *>()) {
         label->setWordWrap(true);
         label->setTextFormat(Qt::RichText);
@@ -76,6 +118,7 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
     });
     shown() = box;
     box->open();
+    fitToScreen(box, request);
 }
 
 void showNext()

@@ -288,12 +288,12 @@ void TestProtocolViewController::updateStatus()
             ? I18NDriver::defaultDriver().getString(QStringLiteral("Link_Test_No_Meter"))
                   .arg(AlertText::command(QStringLiteral("--meter DEVICE@NAME")))
             : StartupCheck::meterUnavailableMessage(unavailable.first().meter, unavailable.first().failure);
-        m_statusLabel->setText(AlertText::html(text));
+        m_statusLabel->setText(AlertText::html(AlertText::shortened(text)));
         return;
     }
     const Accessory *meter = meters.first();
     m_statusLabel->setText(QStringLiteral("%1 on %2 (model code %3): %4")
-                               .arg(meter->name(), meter->devicePath())
+                               .arg(AlertText::elided(meter->name()), AlertText::elided(meter->devicePath()))
                                .arg(devicetype.load())
                                .arg(open ? QStringLiteral("session open") : QStringLiteral("no session")));
 }

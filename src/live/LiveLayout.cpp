@@ -1,6 +1,8 @@
 #include "LiveLayout.h"
 
 #include "MeterClassifiers.h"
+#include "RecordingLimits.h"
+#include "SettingManager.h"
 
 #include <cmath>
 
@@ -79,12 +81,16 @@ int howLongBetweenTwoTimes(int nowHour, int nowMinute, int targetHour, int targe
 int sampleLimit(const QString &timerMode, const QString &recordingTime, const QString &sampleSize,
                 float sampleRate)
 {
-    if (timerMode == QLatin1String("TIMER")) {
-        const float rate = (std::isfinite(sampleRate) && sampleRate > 0.0f) ? sampleRate : 1.0f;
-        const int seconds = int(MeterClassifiers::leadingNumber(recordingTime));
-        return int(float(seconds) / rate + 1.0f);
-    }
-    return int(MeterClassifiers::leadingNumber(sampleSize));
+    const RecordingLimits read([&](const QString &key) -> std::optional<QString> {
+        if (key == SettingKeys::RecordingTimerMode)
+            return timerMode;
+        if (key == SettingKeys::RecordingTime)
+            return recordingTime;
+        if (key == SettingKeys::SampleSize)
+            return sampleSize;
+        return std::nullopt;
+    });
+    return RecordingLimits::limitFor(read.durationMode(), read.recordingTime(), read.sampleSize(), sampleRate);
 }
 
 } // namespace LiveLayout

@@ -24,8 +24,9 @@ QRect addContainViewFrame(bool is568, bool landscape);
 // 0 ... 86 340; every field compared as a whole number.
 int howLongBetweenTwoTimes(int nowHour, int nowMinute, int targetHour, int targetMinute);
 // The sample limit of an automatic recording: with the recording-time mode "TIMER" the
-// whole part of time / interval + 1, otherwise the sample size. An interval that is not a
-// positive finite number counts as 1 s.
+// whole part of time / interval + 1, otherwise the sample size; every value kept in the
+// ranges of RecordingLimits, so never 0. An interval that is not a positive finite number
+// counts as 1 s.
 int sampleLimit(const QString &timerMode, const QString &recordingTime, const QString &sampleSize,
                 float sampleRate);
 } // namespace LiveLayout

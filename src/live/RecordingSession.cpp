@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "MeterClassifiers.h"
 #include "ReadingNumber.h"
+#include "RecordingLimits.h"
 #include "RecordingStore.h"
 #include "ReverseGeocoder.h"
 #include "TaskRunner.h"
@@ -23,12 +24,6 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 QString formatDate(const QDateTime &t, const QString &format)
 {
     return QLocale::c().toString(t, format);
-}
-
-// An interval that is not a positive finite number counts as 1 s.
-float usableRate(float rate)
-{
-    return (std::isfinite(rate) && rate > 0.0f) ? rate : 1.0f;
 }
 } // namespace
 
@@ -168,7 +163,18 @@ void RecordingSession::startLocation()
 
 void RecordingSession::computeRate()
 {
-    m_sampleRateFloat = usableRate(MeterClassifiers::fractionToDecimal(setting(QStringLiteral("sample_rate"))));
+    m_sampleRateFloat = RecordingLimits::rateOf(m_s.setting ? m_s.setting(QStringLiteral("sample_rate")) : std::nullopt);
+}
+
+void RecordingSession::tellOutOfRange()
+{
+    const QStringList keys = RecordingLimits(m_s.setting).outOfRange();
+    if (keys.isEmpty())
+        return;
+    // The recording still runs, on the nearest values it can use.
+    qCWarning(lcLive).noquote() << "recording settings out of range, the nearest usable values are used:"
+                                << keys.join(QStringLiteral(", "));
+    emit alertRequested(QStringLiteral("Warning_Record_Settings_Out_Of_Range"), 0);
 }
 
 void RecordingSession::dialogSave(const QString &name)
@@ -201,9 +207,10 @@ void RecordingSession::dialogSave(const QString &name)
     else
         setSetting(std::nullopt, kLastUnit);
     header.gps = m_address;
+    const RecordingLimits limits(m_s.setting);
     const std::optional<QString> rate = m_s.setting ? m_s.setting(QStringLiteral("sample_rate")) : std::nullopt;
-    header.sampleRate = rate ? *rate : QStringLiteral(" ");
-    header.sampleSize = ReadingNumber::leadingInt(setting(QStringLiteral("sample_size")));
+    header.sampleRate = rate ? limits.sampleRateText() : QStringLiteral(" ");
+    header.sampleSize = limits.sampleSize();
     m_header = header;
     m_address.clear();
     resetCounters();
@@ -216,10 +223,9 @@ void RecordingSession::dialogSave(const QString &name)
     } else {
         computeRate();
         // The creation limit rounds up; the start recomputes it and that one is used.
-        const int time = ReadingNumber::leadingInt(setting(QStringLiteral("recording_time")));
-        m_sampleModelSize = setting(QStringLiteral("RECORDING_TIMER_MODE")) == QLatin1String("TIMER")
-                                ? int(std::ceil(float(time) / m_sampleRateFloat))
-                                : ReadingNumber::leadingInt(setting(QStringLiteral("sample_size")));
+        m_sampleModelSize = limits.durationMode() ? int(std::ceil(float(limits.recordingTime()) / m_sampleRateFloat))
+                                                  : limits.sampleSize();
+        tellOutOfRange();
         armAutomaticStart(true);
     }
     if (m_changeUnitFlag)
@@ -290,11 +296,12 @@ void RecordingSession::startAutoRecord(bool linked)
 void RecordingSession::startSampling()
 {
     stopSampling();
-    const float rate = usableRate(m_sampleRateFloat);
+    const float rate = RecordingLimits::usableRate(m_sampleRateFloat);
     // Below a whole second the duration mode samples on the interval as the count mode
     // does: its per-second tick cannot divide by a zero whole interval.
-    const bool perSecond = setting(QStringLiteral("RECORDING_TIMER_MODE")) == QLatin1String("TIMER") && rate >= 1.0f;
-    const int interval = perSecond ? 1000 : std::max(1, int(std::lround(rate * 1000.0f)));
+    const bool perSecond = RecordingLimits(m_s.setting).durationMode() && rate >= 1.0f;
+    // Worked out in 64 bits from a bounded rate: never faster than the rate asks.
+    const int interval = perSecond ? 1000 : int(std::max<qint64>(1, std::llround(double(rate) * 1000.0)));
     const quint64 generation = m_generation;
     auto tick = [this, perSecond, generation] {
         if (generation != m_generation)
@@ -320,7 +327,7 @@ void RecordingSession::stopSampling()
 
 void RecordingSession::timeRecord()
 {
-    const int duration = ReadingNumber::leadingInt(setting(QStringLiteral("recording_time")));
+    const int duration = RecordingLimits(m_s.setting).recordingTime();
     const int whole = std::max(1, int(m_sampleRateFloat));
     if (m_countDown > duration) {
         createDetailModel();
@@ -578,14 +585,15 @@ void RecordingSession::appear()
         return;
     }
     m_sampleModelSize = startLimit();
+    tellOutOfRange();
     armAutomaticStart(false);
 }
 
 int RecordingSession::startLimit() const
 {
-    return LiveLayout::sampleLimit(setting(QStringLiteral("RECORDING_TIMER_MODE")),
-                                   setting(QStringLiteral("recording_time")), setting(QStringLiteral("sample_size")),
-                                   m_sampleRateFloat);
+    const RecordingLimits limits(m_s.setting);
+    return RecordingLimits::limitFor(limits.durationMode(), limits.recordingTime(), limits.sampleSize(),
+                                     m_sampleRateFloat);
 }
 
 void RecordingSession::armAutomaticStart(bool freeRecording)

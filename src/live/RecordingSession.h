@@ -137,6 +137,8 @@ private:
     void armAutomaticStart(bool freeRecording);
     int startLimit() const;
     void computeRate();
+    // Settings that had to be brought into range are named in the log and an alert.
+    void tellOutOfRange();
     void removeEmptyEngineerRecord();
     void resetCounters();
     void storeFinished(bool ok);

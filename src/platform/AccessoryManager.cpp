@@ -1,15 +1,18 @@
 #include "AccessoryManager.h"
 
 #include "Accessory.h"
+#include "AlertText.h"
 #include "AppPaths.h"
 #include "Bundle.h"
 #include "Logging.h"
 #include "PropertyList.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QSettings>
+
+#include <cctype>
 
 namespace {
 QString &bundleInfoOverride()
@@ -22,6 +25,52 @@ AccessoryManager::DeviceProbe &deviceProbe()
 {
     static AccessoryManager::DeviceProbe probe;
     return probe;
+}
+
+// Malformed entries warned about one by one; past this many, one line counts the rest.
+constexpr int WarnedEntries = 10;
+
+void warnMalformed(const QString &text)
+{
+    qCWarning(lcPlatform).noquote() << "ignoring meter entry" << AlertText::elided(text.trimmed())
+                                    << "- expected DEVICE@NAME";
+}
+
+// One value of an INI line as the settings format writes it: double quotes removed and
+// backslash escapes read; nothing else (a leading '@' included) has a meaning.
+QString unescapedIniValue(QStringView raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == u'"')
+            continue;
+        if (c != u'\\' || i + 1 >= raw.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = raw[++i];
+        switch (e.unicode()) {
+        case u'n': out += u'\n'; break;
+        case u't': out += u'\t'; break;
+        case u'r': out += u'\r'; break;
+        case u'x': {
+            qsizetype end = i + 1;
+            while (end < raw.size() && end < i + 5 && std::isxdigit(static_cast<unsigned char>(raw[end].toLatin1())))
+                ++end;
+            if (end == i + 1) {
+                out += e;
+                break;
+            }
+            out += QChar(char16_t(raw.sliced(i + 1, end - i - 1).toUShort(nullptr, 16)));
+            i = end - 1;
+            break;
+        }
+        default: out += e; break;
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -95,7 +144,7 @@ bool AccessoryManager::addConfiguredMeter(const QString &text)
 {
     const std::optional<MeterConfig> meter = parseMeter(text);
     if (!meter) {
-        qCWarning(lcPlatform).noquote() << "ignoring meter entry" << text << "- expected DEVICE@NAME";
+        warnMalformed(text);
         return false;
     }
     addConfiguredMeter(*meter);
@@ -120,18 +169,27 @@ void AccessoryManager::addConfiguredMeter(const MeterConfig &meter)
         }
     }
     m_watched.append(Watched{meter, nullptr, std::nullopt});
-    qCDebug(lcPlatform).noquote() << "meter" << meter.name << "configured at" << meter.devicePath;
+    qCDebug(lcPlatform).noquote() << "meter" << AlertText::elided(meter.name) << "configured at"
+                                  << AlertText::elided(meter.devicePath);
     poll(m_watched.last());
 }
 
 int AccessoryManager::addConfiguredMeters(const QStringList &texts)
 {
     int accepted = 0;
+    int malformed = 0;
     for (const QString &text : texts) {
         if (text.trimmed().isEmpty())
             continue;
-        accepted += addConfiguredMeter(text) ? 1 : 0;
+        if (const std::optional<MeterConfig> meter = parseMeter(text)) {
+            addConfiguredMeter(*meter);
+            ++accepted;
+        } else if (++malformed <= WarnedEntries) {
+            warnMalformed(text);
+        }
     }
+    if (malformed > WarnedEntries)
+        qCWarning(lcPlatform) << "ignoring" << malformed - WarnedEntries << "more malformed meter entries";
     return accepted;
 }
 
@@ -141,14 +199,32 @@ void AccessoryManager::loadConfiguredMeters()
     if (!environment.trimmed().isEmpty())
         addConfiguredMeters(environment.split(QLatin1Char(',')));
 
-    const QSettings settings(AppPaths::preferencesFile(), QSettings::IniFormat);
-    const QVariant stored = settings.value(QStringLiteral("meters"));
-    QStringList entries;
-    if (stored.typeId() == QMetaType::QStringList)
-        entries = stored.toStringList();
-    else if (stored.canConvert<QString>())
-        entries = stored.toString().split(QLatin1Char(','));
-    addConfiguredMeters(entries);
+    // Read as text, not through the settings store: its type escapes would drop the list.
+    QFile file(AppPaths::preferencesFile());
+    if (file.open(QIODevice::ReadOnly))
+        addConfiguredMeters(meterEntries(file.readAll()));
+}
+
+QStringList AccessoryManager::meterEntries(const QByteArray &iniText)
+{
+    const QString text = QString::fromUtf8(iniText);
+    bool general = true;   // keys before any section are the general ones
+    std::optional<QStringView> value;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            general = line == u"[General]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (general && equals > 0 && line.first(equals).trimmed() == u"meters")
+            value = line.sliced(equals + 1).trimmed();   // the last one counts, as for the store
+    }
+    if (!value)
+        return {};
+    return unescapedIniValue(*value).split(u',');
 }
 
 void AccessoryManager::removeConfiguredMeter(const QString &devicePath)
@@ -247,10 +323,11 @@ void AccessoryManager::setFailure(Watched &watched, const SerialDeviceCheck::Fai
     watched.failure = failure;
     const MeterConfig meter = watched.meter;
     if (failure.reason == SerialDeviceCheck::Reason::Missing)
-        qCWarning(lcPlatform).noquote() << "meter" << meter.name << "not found at" << meter.devicePath
-                                        << "- waiting for it";
+        qCWarning(lcPlatform).noquote() << "meter" << AlertText::elided(meter.name) << "not found at"
+                                        << AlertText::elided(meter.devicePath) << "- waiting for it";
     else
-        qCWarning(lcPlatform).noquote() << "cannot open meter" << meter.name << "at" << meter.devicePath << "-"
+        qCWarning(lcPlatform).noquote() << "cannot open meter" << AlertText::elided(meter.name) << "at"
+                                        << AlertText::elided(meter.devicePath) << "-"
                                         << SerialDeviceCheck::reasonName(failure.reason) << "(" + failure.detail + ")"
                                         << "- trying again every second";
     // Last: observers may change the list `watched` lives in.

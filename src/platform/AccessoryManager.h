@@ -43,6 +43,11 @@ public:
     int addConfiguredMeters(const QStringList &texts);
     // $ZOVA_METER and the settings file's "meters" entry.
     void loadConfiguredMeters();
+    // The entries of the "meters" key in the text of an INI settings file, read as plain
+    // text: an entry starting with '@' is an entry, not one of the settings format's type
+    // escapes (which would turn the whole list into something else). Quotes are removed,
+    // backslash escapes read, and every comma separates two entries.
+    static QStringList meterEntries(const QByteArray &iniText);
     void removeConfiguredMeter(const QString &devicePath);
     void clearConfiguredMeters();
     QList<MeterConfig> configuredMeters() const;

@@ -1,8 +1,66 @@
 #include "AlertText.h"
 
+#include <algorithm>
+
 QString AlertText::command(const QString &text)
 {
-    return QChar(Begin) + text + QChar(End);
+    // A unit longer than a line could not be typed from the alert anyway, and a huge one
+    // (a megabyte-long device path) would hold the window up while it is laid out.
+    return QChar(Begin) + elided(text) + QChar(End);
+}
+
+QString AlertText::elided(const QString &text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    if (max < 3)
+        return QString(QChar(Ellipsis));
+    const qsizetype head = (max - 1) / 2;
+    const qsizetype tail = max - 1 - head;
+    qsizetype headEnd = head;
+    qsizetype tailStart = text.size() - tail;
+    // Never split a surrogate pair.
+    if (text.at(headEnd - 1).isHighSurrogate())
+        --headEnd;
+    if (text.at(tailStart).isLowSurrogate())
+        ++tailStart;
+    return text.left(headEnd) + QChar(Ellipsis) + text.mid(tailStart);
+}
+
+QString AlertText::shortened(const QString &message, qsizetype maxLength, qsizetype maxLines)
+{
+    // Elide every marked unit first; an unpaired mark leaves the rest as it is.
+    QString text;
+    qsizetype i = 0;
+    while (i < message.size()) {
+        const qsizetype begin = message.indexOf(QChar(Begin), i);
+        const qsizetype end = begin < 0 ? -1 : message.indexOf(QChar(End), begin + 1);
+        if (begin < 0 || end < 0) {
+            text += QStringView(message).sliced(i);
+            break;
+        }
+        text += QStringView(message).sliced(i, begin - i);
+        text += command(message.mid(begin + 1, end - begin - 1));
+        i = end + 1;
+    }
+    qsizetype cut = text.size();
+    qsizetype lines = 1;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text.at(k) == u'\n' && ++lines > maxLines) {
+            cut = k;
+            break;
+        }
+    }
+    cut = std::min(cut, maxLength);
+    if (cut >= text.size())
+        return text;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    QString out = text.left(cut);
+    // A unit cut open is closed again, so its end does not run into what follows.
+    if (out.lastIndexOf(QChar(Begin)) > out.lastIndexOf(QChar(End)))
+        out += QChar(End);
+    return out + QChar(Ellipsis);
 }
 
 QString AlertText::plain(const QString &message)
@@ -27,6 +85,28 @@ QString AlertText::unbroken(const QString &text)
     return out;
 }
 
+namespace {
+// A run of this many characters with no break in it may break after each such stretch: an
+// unmarked path or hash must not widen the alert past the screen.
+constexpr qsizetype LongestUnbrokenRun = 40;
+
+QString breakable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / LongestUnbrokenRun);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongestUnbrokenRun && !c.isLowSurrogate()) {
+            out += QChar(u'\u200b');   // zero-width space: a break opportunity, nothing shown
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
 QString AlertText::html(const QString &message)
 {
     QString out;
@@ -36,10 +116,10 @@ QString AlertText::html(const QString &message)
         const qsizetype begin = message.indexOf(QChar(Begin), i);
         const qsizetype end = begin < 0 ? -1 : message.indexOf(QChar(End), begin + 1);
         if (begin < 0 || end < 0) {
-            out += plain(message.mid(i)).toHtmlEscaped();
+            out += breakable(plain(message.mid(i))).toHtmlEscaped();
             break;
         }
-        out += message.mid(i, begin - i).toHtmlEscaped();
+        out += breakable(message.mid(i, begin - i)).toHtmlEscaped();
         out += unbroken(message.mid(begin + 1, end - begin - 1)).toHtmlEscaped();
         i = end + 1;
     }

@@ -4,15 +4,29 @@
 
 // Alert messages are plain text that wraps between words. A command or path the user is
 // to type is marked as one unit (between Unicode isolate marks, invisible in plain text),
-// so the dialog keeps it on one line and the log shows it unmarked.
+// so the dialog keeps it on one line and the log shows it unmarked. Texts are kept short
+// enough to lay out at once and read: a unit shows at most MaxUnitLength characters, a
+// message at most MaxMessageLength characters in MaxMessageLines lines.
 class AlertText
 {
 public:
-    // The text marked as one unbreakable unit.
+    static constexpr qsizetype MaxUnitLength = 80;
+    static constexpr qsizetype MaxMessageLength = 1500;
+    static constexpr qsizetype MaxMessageLines = 24;
+
+    // The text marked as one unbreakable unit (elided past MaxUnitLength).
     static QString command(const QString &text);
+    // At most `max` characters: the middle of a longer text gives way to an ellipsis, so
+    // both ends of a path stay readable.
+    static QString elided(const QString &text, qsizetype max = MaxUnitLength);
+    // The message cut to at most `maxLength` characters and `maxLines` lines (an ellipsis
+    // marks the cut), every marked unit elided; marks stay paired.
+    static QString shortened(const QString &message, qsizetype maxLength = MaxMessageLength,
+                             qsizetype maxLines = MaxMessageLines);
     // The message without the marks (for logs and plain-text uses).
     static QString plain(const QString &message);
-    // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken.
+    // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken, and
+    // other runs of more than 40 characters without a space given break opportunities.
     static QString html(const QString &message);
     // The text with every break opportunity inside it taken away.
     static QString unbroken(const QString &text);
@@ -21,4 +35,5 @@ public:
     static constexpr char16_t End = u'\u2069';
     static constexpr char16_t WordJoiner = u'\u2060';
     static constexpr char16_t NoBreakSpace = u'\u00a0';
+    static constexpr char16_t Ellipsis = u'\u2026';
 };

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -144,4 +145,44 @@ TEST_F(AlertDialogPresenterTest, TextWrapsBetweenWordsAndACommandStaysOnOneLine)
     }
 }
 
+// Whatever it carries, an alert fits the screen with its button on it, and a huge text is
+// cut before it is laid out.
+TEST_F(AlertDialogPresenterTest, AnAlertOfAnySizeFitsTheScreen)
+{
+    QStringList problems;
+    for (int i = 0; i < 2000; ++i)
+        problems << QStringLiteral("The meter VK-7370 is not at %1.").arg(AlertText::command(QStringLiteral("/dev/x%1").arg(i)));
+    struct Case
+    {
+        const char *what;
+        QString title;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a megabyte-long path", QStringLiteral("Meter not available"),
+         QStringLiteral("The meter VK-7370 is not at %1.").arg(AlertText::command(QStringLiteral("/dev/") + QString(1 << 20, u'p')))},
+        {"two thousand problems", QStringLiteral("Warning"), problems.join(QStringLiteral("\n\n"))},
+        {"one endless word, no title", QString(), QString(200000, u'w')},
+        {"many short lines", QStringLiteral("Warning"), QString(5000, u'\n')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Alert::alert(c.title, c.message, QStringLiteral("OK"));
+        settle();
+        QMessageBox *box = shown();
+        ASSERT_NE(box, nullptr);
+        const QRect area = box->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().height() << " in " << area.height();
+        ASSERT_EQ(box->buttons().size(), 1);
+        QAbstractButton *ok = box->buttons().first();
+        EXPECT_TRUE(ok->isVisible());
+        EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+        for (QLabel *label : box->findChildren<QLabel *>())
+            EXPECT_LE(QTextDocumentFragment::fromHtml(label->text()).toPlainText().size(), 2 * AlertText::MaxMessageLength);
+        box->done(0);
+        settle();
+    }
+}
+
 } // namespace
+

@@ -3,6 +3,7 @@
 #include "Accessory.h"
 #include "AccessoryManager.h"
 #include "DeviceType.h"
+#include "FreshStatePerCase.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
 #include "ZPRMobileManager.h"

@@ -103,4 +103,45 @@ TEST_F(MeterProblemAlertsTest, TwoDevicesWithTheSameReasonAreEachTold)
     EXPECT_TRUE(alerts.at(1).message.contains(dir.filePath(QStringLiteral("b"))));
 }
 
+// However many configured meters fail, a few alerts name them and one counts the rest:
+// never thousands of alerts in a row or one taller than the screen.
+TEST_F(MeterProblemAlertsTest, ManyFailingMetersGiveAFewAlertsAndACount)
+{
+    QTemporaryDir dir;
+    AccessoryManager &meters = AccessoryManager::sharedAccessoryManager();
+    for (int i = 0; i < 10; ++i)
+        meters.addConfiguredMeter(MeterConfig{dir.filePath(QStringLiteral("missing%1").arg(i)), QStringLiteral("VK-7370"), {}});
+    launch();
+    ASSERT_EQ(alerts.size(), 1);
+    const QString report = AlertText::plain(alerts.first().message);
+    EXPECT_EQ(report.count(QStringLiteral("is not at")), MeterProblemAlerts::ShownAtOnce) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("7 more configured meters"))) << report.toStdString();
+    meters.clearConfiguredMeters();
+
+    // Later failures: while three wait for an answer, the others are counted.
+    QList<Alert::Request> shown;
+    QList<Alert::Completion> answers;
+    Alert::setAnswerer({});
+    Alert::setPresenter([&](const Alert::Request &request, Alert::Completion completion) {
+        shown << request;
+        answers << completion;
+    });
+    ScriptedDevice script;
+    script.failure = SerialDeviceCheck::Failure{Reason::Busy, QString()};
+    for (int i = 0; i < 10; ++i) {
+        const QString device = dir.filePath(QStringLiteral("busy%1").arg(i));
+        ASSERT_TRUE(QFile(device).open(QIODevice::WriteOnly));
+        meters.addConfiguredMeter(MeterConfig{device, QStringLiteral("VK-7380"), {}});
+    }
+    meters.refresh();
+    EXPECT_EQ(shown.size(), MeterProblemAlerts::ShownAtOnce);
+    answers.first()(0);
+    ASSERT_EQ(shown.size(), MeterProblemAlerts::ShownAtOnce + 1);
+    EXPECT_TRUE(shown.last().message.contains(QStringLiteral("7 more configured meters"))) << shown.last().message.toStdString();
+    answers.last()(0);
+    EXPECT_EQ(shown.size(), MeterProblemAlerts::ShownAtOnce + 1);   // nothing left to tell
+    Alert::setPresenter({});
+    meters.clearConfiguredMeters();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "BaseDao.h"
 #include "FMDatabase.h"
+#include "UserDefaults.h"
 #include "ZOVAToolDAO.h"
 
 #include <sqlite3.h>
@@ -12,7 +13,14 @@
 namespace {
 struct EditorFixture : ::testing::Test
 {
-    void SetUp() override { ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded()); }
+    void SetUp() override
+    {
+        for (const char *key : {"Alarm_max", "Alarm_min", "ZOVA_ALARM_ON", "ALARM_ARRAY"})
+            UserDefaults::standardUserDefaults().remove(QString::fromLatin1(key));
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    }
+    // A case may put a read-only connection in place: the next one opens the store afresh.
+    void TearDown() override { BaseDao::closeSharedDatabase(); }
     AlarmPresetEditorModel model;
 };
 } // namespace

@@ -1,4 +1,6 @@
 #include "HistoryTestSupport.h"
+#include "BaseDao.h"
+#include "FMDatabase.h"
 #include "CompareChartView.h"
 #include "HistoryListModel.h"
 #include "HistoryRowDelegate.h"
@@ -28,6 +30,9 @@ protected:
     void SetUp() override
     {
         HistoryFixture::SetUp();
+        // Every case lists only the recordings it seeds, whatever ran before it.
+        for (const char *table : {"tb_History_detail", "tb_History"})
+            ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
         ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
     }
     // {#1 V, #2 A, #3 N, #4 Ω, #5 "", #6 " "}, #1 with 12 readings.
@@ -179,6 +184,8 @@ TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScree
     ASSERT_TRUE(compare->compareView());
     EXPECT_FLOAT_EQ(compare->data().max, 11.0f);
     EXPECT_FLOAT_EQ(compare->data().min, 0.0f);
+    ASSERT_TRUE(compare->data().readings && !compare->data().readings->empty()
+                && (*compare->data().readings)[0].size() >= 2u);
     EXPECT_FLOAT_EQ((*compare->data().readings)[0].value(1), 0.2f); // mV on the V scale
 
     host.grab().save(screenshotFile(QStringLiteral("history-compare.png")));

@@ -3,6 +3,7 @@
 #include "Alert.h"
 #include "AppPaths.h"
 #include "CsvExportFlow.h"
+#include "FreshStatePerCase.h"
 #include "HostedScreen.h"
 #include "I18NDriver.h"
 #include "MailComposer.h"

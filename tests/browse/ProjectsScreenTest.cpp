@@ -730,10 +730,12 @@ TEST_F(ProjectsScreenTest, ChineseTablesKeepStoredTimesOnEveryProjectsScreenAndI
     const int32_t p = addProject("Plant", "1");
     addRecord(p, "R1", 1);
     open();
+    ASSERT_NE(list->cellAt(0), nullptr);
     EXPECT_EQ(list->cellAt(0)->engineerModifyTimeLabel->text(), "2014-03-05 14:07:09");
     ZOVAEngineerDetailContoller *detail = openDetail(0);
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->engineerCreateDateLabel()->text(), "2014-03-01 10:00:00");
+    ASSERT_NE(detail->cellAt(0), nullptr);
     EXPECT_EQ(detail->cellAt(0)->engineerModifyTimeLabel->text(), "2014-03-05 14:07:09");
     detail->exportChoice(1);
     QFile f(CsvExportFlow::pathFor(QString("Plant")));

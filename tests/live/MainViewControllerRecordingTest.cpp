@@ -3,20 +3,26 @@
 #include "LiveTestSupport.h"
 
 #include "Alert.h"
+#include "BTDataManager.h"
+#include "DeviceType.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "OnScreenKeyboard.h"
 #include "RecordingSession.h"
+#include "SettingManager.h"
 #include "ZOVADBManager.h"
 #include "ZOVAMainView.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -26,6 +32,8 @@ struct RecordingScreen : LiveScreenFixture
     explicit RecordingScreen(int height = 568, bool landscape = false) : LiveScreenFixture(height)
     {
         EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        // Manual recordings, as on a fresh start, whatever an earlier case chose.
+        SettingManager::setAutoRecord(false);
         Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
             alerts << r.message;
             return std::nullopt;
@@ -182,6 +190,58 @@ TEST(MainViewControllerRecordingTest, BarLoadingViewAndConfirmation)
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].historyRecordCount, "4");
     EXPECT_TRUE(w.alerts.isEmpty());
+}
+
+// A0 records whose reading is no finite number reach the recording as over range: shown
+// "OL"/"-OL" and stored as +/-100000, never as a plausible 0 V.
+TEST(MainViewControllerRecordingTest, NonFiniteA0ReadingsAreShownAndStoredAsOverRange)
+{
+    RecordingScreen w(480);
+    MainViewController &s = *w.screen;
+    devicetype = 7380;
+    BTDataManager frames;
+    std::optional<ReadingRecord> decoded;
+    frames.addListener([&decoded](const ReadingRecord &r) { decoded = r; });
+    // Type 80, VDC: reading at 4, limit 6 at 8, unit "V", one decimal code.
+    auto record = [](float reading) {
+        QByteArray r(27, '\0');
+        r[0] = char(0xa0);
+        r[1] = char(0x80);
+        r[2] = 2;
+        qToLittleEndian<float>(reading, r.data() + 4);
+        qToLittleEndian<float>(6.0f, r.data() + 8);
+        r.replace(12, 4, "V   ");
+        r[16] = 1;
+        r[26] = char(0xa1);
+        return r;
+    };
+    w.pressRecord();
+    s._addRecordNameTextField->setText("Probe");
+    s.addViewSaveButtonAction();
+    ASSERT_TRUE(s.isRecording);
+
+    struct Step { float reading; QString shown; float stored; };
+    const Step steps[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "OL", 100000.0f},
+        {-std::numeric_limits<float>::infinity(), "-OL", -100000.0f},
+        {std::numeric_limits<float>::infinity(), "OL", 100000.0f},
+        {1.5f, "1.5000", 1.5f},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.shown.toStdString());
+        decoded.reset();
+        frames.parseData(record(step.reading));
+        ASSERT_TRUE(decoded);
+        s.readingModel().dataInfoDictionary = *decoded;
+        w.pressRecord();
+        EXPECT_EQ(s._recordValueLabel->text(), step.shown);
+        ASSERT_FALSE(s.detailDataArray.empty());
+        EXPECT_EQ(s.detailDataArray.back().value, step.stored);
+        EXPECT_EQ(s.detailDataArray.back().valueExtra, step.shown);
+    }
+    // The readings above are what a save stores; the store is left as it was.
+    s.recording().discard();
+    devicetype = 0;
 }
 
 TEST(MainViewControllerRecordingTest, ScheduledRecordingButtonsAndUnitAlert)

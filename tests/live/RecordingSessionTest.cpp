@@ -259,6 +259,9 @@ TEST(RecordingSessionTest, ReadingValuesAndTheAcVoltBounds)
         {"-OL", "V", "VDC", -100000.0f},
         {"0L.", "V", "VDC", 100000.0f},
         {"12abc", "V", "VDC", 12.0f},
+        {"nan", "V", "VDC", 100000.0f},     // never a plausible 0 V
+        {"-inf", "V", "VAC", -100000.0f},   // over range is never dropped as a stray AC value
+        {"inf", "mA", "mAAC", 100000.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString() + " " + c.function.toStdString());
@@ -359,16 +362,22 @@ TEST(RecordingSessionTest, ManualRecordingTypeFollowsItsUnits)
     EXPECT_EQ(f.store.headers[0].recordMode, "Manual");
 }
 
-TEST(RecordingSessionTest, EmptyLimitStopLeavesLaterRecordingsWorking)
+TEST(RecordingSessionTest, ZeroSampleSizeTakesOneReadingAndLaterRecordingsWork)
 {
     SessionFixture f;
     f.automatic("MANUAL", "1", "0");
     f.begin();
     f.session->recordKey(Key::Portrait, true);
+    // Never an empty stop: the one reading is taken and stored at the next tick.
+    EXPECT_EQ(f.readings().size(), 1u);
+    f.advance(1000);
     EXPECT_EQ(f.session->state(), State::Idle);
     EXPECT_FALSE(f.session->timerUserLess());
-    EXPECT_TRUE(f.saves.isEmpty());
+    ASSERT_EQ(f.saves, QList<bool>{true});
+    EXPECT_EQ(f.store.stored[0].size(), 1u);
+    f.store.stored.clear();
 
+    f.last = meterReading("1.5", "V", "VDC");   // a save forgets the last reading
     f.settings["sample_size"] = "2";
     f.begin();
     f.session->recordKey(Key::Portrait, true);
@@ -495,4 +504,77 @@ TEST(RecordingSessionTest, ScheduledProjectRecordArmsOnceAndEmptyStopRemovesIt)
     g.session->discard();
     EXPECT_TRUE(g.store.deleted.empty());
     EXPECT_TRUE(g.store.stored.empty());
+}
+
+// Whatever the settings file holds, a recording samples no faster than its (bounded) rate,
+// takes at least one reading, stops at a limit an int holds, and tells when it had to
+// replace a value.
+TEST(RecordingSessionTest, OutOfRangeSettingsGiveASaneRecordingAndAreTold)
+{
+    struct Case
+    {
+        const char *mode, *rate, *size, *time;
+        qint64 intervalMs;   // between the first two readings
+        int limit;
+        bool told;
+    };
+    const Case cases[] = {
+        {"OFF", "1/2", "5", "0", 500, 5, false},
+        {"OFF", "3000000", "3", "0", 3600000, 3, true},        // once overflowed to 1 ms
+        {"OFF", "2147484", "3", "0", 3600000, 3, true},
+        {"OFF", "1/1000", "3", "0", 100, 3, true},             // the settings screen's fastest
+        {"OFF", "0", "3", "0", 1000, 3, true},
+        {"OFF", "1", "0", "0", 1000, 1, true},
+        {"OFF", "1", "-7", "0", 1000, 1, true},
+        {"OFF", "1", "abc", "0", 1000, 1, true},
+        {"OFF", "1", "3000000000", "0", 1000, 1000000, true},  // once negative: an empty stop
+        {"OFF", "1", "99999999999999999999999", "0", 1000, 1000000, true},
+        {"TIMER", "1", "abc", "10", 1000, 11, false},          // the size is not used here
+        {"TIMER", "1", "5", "99999999999", 1000, 86401, true},
+        {"TIMER", "1/10", "5", "-5", 100, 1, true},
+        {"TIMER", "99999999999999999999999999999999999999999", "5", "60", 1000, 61, true},   // past a float
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(c.mode, c.rate, c.size, c.time).toStdString());
+        SessionFixture f;
+        f.automatic("MANUAL", c.rate, c.size);
+        f.settings["RECORDING_TIMER_MODE"] = c.mode;
+        f.settings["recording_time"] = c.time;
+        f.begin();
+        EXPECT_EQ(f.alerts.contains("Warning_Record_Settings_Out_Of_Range/0"), c.told) << f.alerts.join(' ').toStdString();
+        f.session->recordKey(Key::Portrait, true);
+        EXPECT_EQ(f.session->sampleModelSize(), c.limit);
+        EXPECT_EQ(f.session->state(), State::RecordingAuto);
+        ASSERT_EQ(f.readings().size(), 1u);
+        f.advance(c.intervalMs - 1);
+        EXPECT_EQ(f.readings().size() + f.store.stored.size(), 1u);
+        f.advance(1);
+        if (c.limit == 1) {
+            ASSERT_EQ(f.saves, QList<bool>{true});
+            EXPECT_EQ(f.store.stored[0].size(), 1u);
+        } else {
+            EXPECT_EQ(f.readings().size(), 2u);
+        }
+    }
+}
+
+TEST(RecordingSessionTest, StoredHeaderCarriesTheValuesUsed)
+{
+    struct Case { const char *rate, *size; QString storedRate; int32_t storedSize; };
+    const Case cases[] = {
+        {"1/2", "5", "1/2", 5},          // as written when used unchanged
+        {"3000000", "3", "3600", 3},
+        {"1", "-4", "1", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        SessionFixture f;
+        f.automatic("MANUAL", c.rate, c.size);
+        f.begin();
+        f.session->recordKey(Key::Portrait, true);
+        f.session->recordKey(Key::Portrait, true);   // stop at once
+        ASSERT_EQ(f.store.headers.size(), 1u);
+        EXPECT_EQ(f.store.headers[0].sampleRate, c.storedRate);
+        EXPECT_EQ(f.store.headers[0].sampleSize, c.storedSize);
+    }
 }

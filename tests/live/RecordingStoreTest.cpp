@@ -4,6 +4,7 @@
 
 #include "BaseDao.h"
 #include "FMDatabase.h"
+#include "FreshStatePerCase.h"
 #include "LogCapture.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryDAO.h"
@@ -44,6 +45,15 @@ struct StoreFixture : SessionFixture
     StoreFixture() : SessionFixture(&RecordingStore::database(), &TaskRunner::current())
     {
         EXPECT_TRUE(db().createAllTableNeeded());
+        for (const char *table : {"tb_History_detail", "tb_History", "tb_Engineer_record", "tb_Engineer"})
+            EXPECT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
+    }
+    // A case may leave the store read-only: the next one finds it writable and opened afresh.
+    ~StoreFixture()
+    {
+        session.reset();
+        QFile::setPermissions(ZOVADBManager::databaseFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+        BaseDao::closeSharedDatabase();
     }
     int32_t project(int records)
     {

@@ -109,6 +109,70 @@ TEST(AccessoryManagerTest, SettingsEntryMayBeOneCommaSeparatedText)
     EXPECT_EQ(manager.configuredMeters().first().name, QStringLiteral("VK-7390"));
 }
 
+// The list is read as plain text: what the settings format would take for a type escape
+// ("@y", "@Invalid()", "@Variant(...)") is one bad entry, never the end of the whole list.
+TEST(AccessoryManagerTest, HostileMeterListsKeepTheirGoodEntries)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray ini;
+        QStringList kept;
+        int warned;
+    };
+    const Case cases[] = {
+        {"an entry starting with @", "[General]\nmeters=/dev/null@VK-7370, @y\n", {"/dev/null@VK-7370"}, 1},
+        {"an invalid escape", "[General]\nmeters=@Invalid()\n", {}, 1},
+        {"a variant escape", "[General]\nmeters=@Variant(\\0\\0\\0\\x7f), /dev/a@VK-715\n", {"/dev/a@VK-715"}, 1},
+        {"a rect escape", "[General]\nmeters=@Rect(1 2 3 4),/dev/b@VK-7390\n", {"/dev/b@VK-7390"}, 1},
+        {"a doubled @ is text", "meters=@@dev@VK-715\n", {"@@dev@VK-715"}, 0},
+        {"quoted, one text", "[General]\nmeters=\"/dev/a@X, /dev/b@Y\"\n", {"/dev/a@X", "/dev/b@Y"}, 0},
+        {"escapes read", "[General]\nmeters=/dev/a\\x40VK-7370, \"/dev/q\\\"@Z\"\n", {"/dev/a@VK-7370", "/dev/q\"@Z"}, 0},
+        {"another section's key is not ours", "[Other]\nmeters=/dev/z@Q\n[General]\nmeters = /dev/a@R\r\n", {"/dev/a@R"}, 0},
+        {"the last one counts", "meters=/dev/a@R\nmeters=/dev/b@S\n", {"/dev/b@S"}, 0},
+        {"a comment is no key", "; meters=/dev/a@R\n", {}, 0},
+    };
+    PlainFilesAsDevices devices;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(AppPaths::preferencesFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.ini);
+        }
+        LogCapture log;
+        AccessoryManager manager;
+        QStringList seen;
+        for (const MeterConfig &meter : manager.configuredMeters())
+            seen << meter.devicePath + QLatin1Char('@') + meter.name;
+        EXPECT_EQ(seen, c.kept);
+        EXPECT_EQ(log.count(QStringLiteral("expected DEVICE@NAME")), c.warned) << log.lines().join('\n').toStdString();
+    }
+}
+
+TEST(AccessoryManagerTest, ManyOrHugeBadEntriesAreWarnedAboutBriefly)
+{
+    QByteArray ini = "[General]\nmeters=" + QByteArray(1 << 20, 'x') + ',';
+    for (int i = 0; i < 2000; ++i)
+        ini += "bad" + QByteArray::number(i) + ',';
+    ini += "/dev/good@VK-7370\n";
+    {
+        QFile file(AppPaths::preferencesFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    PlainFilesAsDevices devices;
+    LogCapture log;
+    AccessoryManager manager;
+    ASSERT_EQ(manager.configuredMeters().size(), 1);
+    EXPECT_EQ(manager.configuredMeters().first().devicePath, QStringLiteral("/dev/good"));
+    // Ten named, the rest counted; no line carries the megabyte.
+    EXPECT_EQ(log.count(QStringLiteral("expected DEVICE@NAME")), 10);
+    EXPECT_TRUE(log.contains(QStringLiteral("1991 more malformed meter entries")));
+    for (const QString &line : log.lines())
+        EXPECT_LT(line.size(), 400);
+}
+
 TEST(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
 {
     PlainFilesAsDevices devices;

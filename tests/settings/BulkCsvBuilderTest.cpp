@@ -1,5 +1,6 @@
 #include "BulkCsvBuilder.h"
 #include "BulkExportTestSupport.h"
+#include "FreshStatePerCase.h"
 
 #include <QBuffer>
 #include <QJsonArray>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseDao.h"
+#include "FreshStatePerCase.h"
 #include "ZOVADBManager.h"
 
 #include <QString>

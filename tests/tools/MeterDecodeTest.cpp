@@ -114,6 +114,38 @@ TEST(MeterDecodeTest, AMissingOrUnknownDeviceTypeIsAUsageErrorNamingTheKnownOnes
     }
 }
 
+// What the app would show and store: a reading that is no finite number is over range on
+// both counts, never "nan" shown and 0 stored.
+TEST(MeterDecodeTest, PrintsTheShownTextAndTheStoredValue)
+{
+    // A0 type 80 records of a 7380: VDC, reading at 4, limit 6 at 8, unit "V", one decimal code.
+    auto record = [](const char *readingHex) {
+        return QByteArray("a0800200") + readingHex + "0000c040" + "56202020" + "01" + QByteArray(18, '0') + "a1";
+    };
+    struct Case
+    {
+        const char *what;
+        const char *reading;
+        QByteArray shown;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {"1.5", "0000c03f", "\"DataValue\":\"1.5000\"", "\"StoredValue\":1.5"},
+        {"NaN", "0000c07f", "\"DataValue\":\"OL\"", "\"StoredValue\":100000"},
+        {"+inf", "0000807f", "\"DataValue\":\"OL\"", "\"StoredValue\":100000"},
+        {"-inf", "000080ff", "\"DataValue\":\"-OL\"", "\"StoredValue\":-100000"},
+        {"7 over its limit", "0000e040", "\"DataValue\":\"OL\"", "\"StoredValue\":100000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = decode(record(c.reading) + '\n', {QStringLiteral("--devicetype"), QStringLiteral("7380")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        ASSERT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.shown)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.stored)) << r.out.toStdString();
+    }
+}
+
 TEST(MeterSimTest, RefusesPortsOutsideTheRange)
 {
     for (const char *port : {"65536", "70000", "-1", "http"}) {

@@ -1,14 +1,19 @@
 // meter-decode --devicetype N: reads one chunk of contiguous hex per line from stdin, runs
-// every chunk through one frame finder and prints each reading as one JSON object per line.
+// every chunk through one frame finder and prints each reading as one JSON object per line:
+// the reading's keys as the app gets them ("DataValue" is what the live screen shows) and
+// "StoredValue", the number a recording stores for it (an overload or a reading that is no
+// finite number as +/-100000).
 // Blank lines are skipped. A line that is not hex is reported on stderr with its number
 // and skipped; decoding goes on, and the exit status is 1 when any line was bad (2 for a
 // usage error).
 #include "BTDataManager.h"
 #include "DeviceType.h"
+#include "ReadingNumber.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <array>
@@ -90,7 +95,9 @@ int main(int argc, char **argv)
 
     BTDataManager manager;
     manager.addListener([](const ReadingRecord &record) {
-        const QByteArray json = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact);
+        QJsonObject object = record.toJson();
+        object.insert(QStringLiteral("StoredValue"), double(ReadingNumber::value(record.dataValue)));
+        const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         std::fputc('\n', stdout);
     });

@@ -325,6 +325,19 @@ void BTDataManager::scanA0()
         }
         VK73Sprotocal decoder;
         decoder.ReleasePacket(record);
+        if (const auto problem = decoder.problem(); problem != VK73Sprotocal::Problem::None) {
+            // A meter that sends one such record tends to send many: told once each kind.
+            const unsigned bit = 1u << unsigned(problem);
+            if (!(m_problemsLogged & bit)) {
+                m_problemsLogged |= bit;
+                qCDebug(lcFrames).noquote()
+                    << (decoder.isMalformed() ? "A0 record with a control character in its unit, dropped:"
+                                              : "A0 reading not finite or past any display, shown as over range:")
+                    << QString::fromLatin1(record.toByteArray().toHex());
+            }
+            if (decoder.isMalformed())
+                continue;
+        }
         deliver(recordOf(decoder));
     }
 }

@@ -84,5 +84,6 @@ private:
     int m_searchedFor = 0;     // header the search state belongs to (0 none, 7370, 1 A0)
     bool m_parsing = false;
     bool m_overflowLogged = false; // one log line per run of bytes without frames
+    unsigned m_problemsLogged = 0;  // A0 record problems told once each (bit per kind)
     std::vector<QByteArray> m_pending;
 };

@@ -3,8 +3,9 @@
 #include <QtEndian>
 
 #include <charconv>
-#include <iterator>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -22,6 +23,17 @@ void VK73Sprotocal::initValue()
     strDataValue = strUnit = strFun = strChannel = strAutosign = strPeaksign = strMaxsign =
         strMinsign = strAvgsign = strRefersign = strRelsign = strHoldsign = QStringLiteral("");
     flag_diode = flag_call = false;
+    m_problem = Problem::None;
+}
+
+bool VK73Sprotocal::overRange(float shown)
+{
+    if (std::isfinite(shown) && std::fabs(shown) < PlausibleLimit)
+        return false;
+    m_problem = std::isfinite(shown) ? Problem::Implausible : Problem::NotFinite;
+    // NaN has no side: it reads as the plain overload.
+    strDataValue = shown < 0.0f ? QStringLiteral("-OL") : QStringLiteral("OL");
+    return true;
 }
 
 QString VK73Sprotocal::returnType(quint8 code)
@@ -60,6 +72,9 @@ QString VK73Sprotocal::byteToString(const quint8 *record, int offset)
         // A 00 byte pads like a blank: no NUL inside a unit text.
         if (c == 0x20 || c == 0x00)
             continue;
+        // Any other control byte (C0, DEL, C1) is no unit a meter sends: a damaged record.
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            m_problem = Problem::UnitControlCharacter;
         text += QChar(QLatin1Char(char(c)));
     }
     text = text.trimmed();
@@ -95,6 +110,8 @@ void VK73Sprotocal::analyzeMeasured(const quint8 *r, const Layout &layout)
     strUnit = byteToString(r, layout.unit);
     reading /= float(m_coef);
     limit /= float(m_coef);
+    if (overRange(reading))
+        return;
     if (reading > limit) {
         strDataValue = QStringLiteral("OL");
         return;
@@ -143,6 +160,8 @@ void VK73Sprotocal::AnalyzeACDBData(const quint8 *r)
     const float reading = readFloat(r, Type85ReadingOffset);
     const float limit = readFloat(r, 12);
     m_coef = 1;
+    if (overRange(reading))
+        return;
     if (reading > limit) {
         strDataValue = QStringLiteral("OL");
         return;
@@ -167,6 +186,8 @@ void VK73Sprotocal::AnalyzeHZData(const quint8 *r)
         shown = float(hertz / 1000);
         strUnit = QStringLiteral("KHZ");
     }
+    if (overRange(shown))
+        return;
     strDataValue = FloatToString(shown, decimals);
 }
 

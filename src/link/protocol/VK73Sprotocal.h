@@ -5,7 +5,10 @@
 #include <QtGlobal>
 
 // Decoder of one A0 record (types 80 to 86): a reading and a range limit as little-endian
-// floats, a unit text that scales both, and the decimals to show.
+// floats, a unit text that scales both, and the decimals to show. A reading that is not a
+// finite number, or lies past what a meter's display can show, reads as over range ("OL",
+// "-OL" below zero; NaN as "OL"), never as a number; a unit text with a control character
+// makes the whole record malformed.
 class VK73Sprotocal
 {
 public:
@@ -13,6 +16,11 @@ public:
     // meter (the record head holds no reading).
     static constexpr int Type85ReadingOffset = 4;
     static constexpr int Type86ReadingOffset = 4;
+    // A shown reading of this size or more is no display's: five digits at most, and the
+    // value an overload is stored as, so no stored reading passes it.
+    static constexpr float PlausibleLimit = 100000.0f;
+
+    enum class Problem { None, NotFinite, Implausible, UnitControlCharacter };
 
     VK73Sprotocal() { initValue(); }
 
@@ -36,6 +44,9 @@ public:
     QString GetHoldsign() const { return strHoldsign; }
     bool GetFlagDiode() const { return flag_diode; }
     bool GetFlagCall() const { return flag_call; }
+    // What was wrong with the last record; UnitControlCharacter: it gives no reading.
+    Problem problem() const { return m_problem; }
+    bool isMalformed() const { return m_problem == Problem::UnitControlCharacter; }
 
 private:
     struct Layout
@@ -56,6 +67,8 @@ private:
     void AnalyzeACDCData(const quint8 *r);
     void AnalyzeACDBData(const quint8 *r);
     void AnalyzeHZData(const quint8 *r);
+    // Sets the over-range text for a shown reading that is not finite or not plausible.
+    bool overRange(float shown);
 
     QString strDataValue;
     QString strUnit;
@@ -74,4 +87,5 @@ private:
     // Working values of one decode.
     int m_coef = 1;
     int point = 0;
+    Problem m_problem = Problem::None;
 };

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -86,6 +87,9 @@ QString proVK715::floatStringFormat(float value)
 {
     if (value == 0.0f)
         return QStringLiteral("0");
+    // No finite number is no reading either: this reader's overload text, never "nan".
+    if (!std::isfinite(value))
+        return value < 0.0f ? QStringLiteral("-0L") : QStringLiteral("0L");
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value),
                                       std::chars_format::fixed, 4);

@@ -1,4 +1,5 @@
 // A0 records through the frame finder: one table of records against the reading.
+#include "LogCapture.h"
 #include "ProtocolTestSupport.h"
 #include "VK73Sprotocal.h"
 
@@ -102,7 +103,6 @@ TEST(DecoderA0, RecordTable)
         QByteArray record;
         Expect expected;
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"type 80 VDC", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 1), {"1.2345", "V", "VDC"}},
         {"type 80 over range", 7380, type80(2, 0, 7.0f, 6.0f, "V   ", 1), {"OL", "V", "VDC"}},
@@ -126,7 +126,6 @@ TEST(DecoderA0, RecordTable)
         {"decimals code 0: empty", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 0), {"", "V", "VDC"}},
         {"decimals code 6: empty", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 6), {"", "V", "VDC"}},
         {"minus zero shows no sign", 7380, type80(2, 0, -0.0f, 6.0f, "V   ", 1), {"0.0000", "V", "VDC"}},
-        {"NaN is formatted as a number", 7380, type80(2, 0, nan, 6.0f, "V   ", 1), {"nan", "V", "VDC"}},
         {"hold, manual range, continuity", 7380, type80(4, 7, 1.0f, 6.0f, "o   ", 4),
          {"1.0", Ohm, "RES", "Manual Range", "", "", "", "HOLD", true}},
         {"unknown function code", 7380, type80(19, 0, 1.0f, 6.0f, "V   ", 4), {"1.0", "V", ""}},
@@ -195,4 +194,86 @@ TEST(DecoderA0, NumbersIgnoreTheUserLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     if (!switched)
         GTEST_LOG_(INFO) << "no comma locale installed; checked under the C locale only";
+}
+
+// A reading that is no finite number, or past any display, is over range with its sign kept
+// (NaN has none: "OL"), in every record layout; never a number such as "nan" or 0.
+TEST(DecoderA0, NonFiniteAndImplausibleReadingsAreOverRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char *what;
+        int deviceType;
+        QByteArray record;
+        QString value;
+        VK73Sprotocal::Problem problem;
+    };
+    using P = VK73Sprotocal::Problem;
+    auto type85 = [](float reading) {
+        return RecordBuilder(0x85).number(4, reading).byte(11, 4).number(12, 600.0f).bytes;
+    };
+    auto type82 = [](float reading, float limit) {
+        return RecordBuilder(0x82).byte(2, 2).number(12, reading).number(16, limit).unit(20, "V   ").byte(24, 3).bytes;
+    };
+    const Case cases[] = {
+        {"type 80 NaN", 7380, type80(2, 0, nan, 6.0f, "V   ", 1), "OL", P::NotFinite},
+        {"type 80 -NaN", 7380, type80(2, 0, -nan, 6.0f, "V   ", 1), "OL", P::NotFinite},
+        {"type 80 +inf", 7380, type80(2, 0, inf, 6.0f, "V   ", 1), "OL", P::NotFinite},
+        {"type 80 -inf", 7380, type80(2, 0, -inf, 6.0f, "V   ", 1), "-OL", P::NotFinite},
+        {"NaN limit: the reading stands", 7380, type80(2, 0, 1.5f, nan, "V   ", 1), "1.5000", P::None},
+        {"infinite limit, huge reading", 7380, type80(2, 0, 3e30f, inf, "V   ", 1), "OL", P::Implausible},
+        {"huge negative reading", 7380, type80(2, 0, -3e30f, 6.0f, "V   ", 1), "-OL", P::Implausible},
+        {"just below the plausible bound", 7380, type80(2, 0, 99999.0f, inf, "V   ", 4), "99999.0", P::None},
+        {"scaled before the bound", 7380, type80(4, 0, 4e9f, inf, "Mo  ", 2), "4000.000", P::None},
+        {"type 82 -inf", 7380, type82(-inf, 6.0f), "-OL", P::NotFinite},
+        {"type 85 NaN", 7380, type85(nan), "OL", P::NotFinite},
+        {"type 85 -inf", 7380, type85(-inf), "-OL", P::NotFinite},
+        {"type 86 NaN", 715, RecordBuilder(0x86, 715).number(4, nan).bytes, "OL", P::NotFinite},
+        {"type 86 +inf", 715, RecordBuilder(0x86, 715).number(4, inf).bytes, "OL", P::NotFinite},
+        {"type 86 -inf", 7380, RecordBuilder(0x86).number(4, -inf).bytes, "-OL", P::NotFinite},
+        {"type 86 past any display", 715, RecordBuilder(0x86, 715).number(4, 3e12f).bytes, "OL", P::Implausible},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VK73Sprotocal decoder;
+        decoder.ReleasePacket(c.record);
+        EXPECT_EQ(decoder.GetDatavalue(), c.value);
+        EXPECT_EQ(decoder.problem(), c.problem);
+        // The frame finder delivers them all.
+        const auto records = parseChunks(c.deviceType, {c.record});
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].dataValue, c.value);
+    }
+}
+
+// A unit text with a control byte is a damaged record: no reading from it, and the good
+// records around it still arrive.
+TEST(DecoderA0, ControlCharacterInTheUnitDropsTheRecord)
+{
+    const QByteArray good = type80(2, 0, 1.5f, 6.0f, "V   ", 1);
+    const char units[][5] = {"V\x01  ", "\x1b[2J", "V\x7f  ", "m\x85V ", "\x0aV  "};
+    for (const auto &unit : units) {
+        SCOPED_TRACE(QByteArray(unit, 4).toHex().toStdString());
+        const QByteArray bad = type80(2, 0, 1.5f, 6.0f, unit, 1);
+        VK73Sprotocal decoder;
+        decoder.ReleasePacket(bad);
+        EXPECT_TRUE(decoder.isMalformed());
+        const auto records = parseChunks(7380, {good, bad, good});
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[1].dataValue, QStringLiteral("1.5000"));
+    }
+    // A meter that sends such records sends many: each kind is told once, at debug level.
+    LogCapture log;
+    const QByteArray nanRecord = type80(2, 0, std::numeric_limits<float>::quiet_NaN(), 6.0f, "V   ", 1);
+    const QByteArray bad = type80(2, 0, 1.5f, 6.0f, units[0], 1);
+    parseChunks(7380, {bad, nanRecord, bad, nanRecord, good, bad, nanRecord});
+    EXPECT_EQ(log.count(QStringLiteral("control character in its unit")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("shown as over range")), 1);
+    EXPECT_EQ(log.countOfType(QtWarningMsg), 0);
+    // Latin-1 letters above the control range are texts a unit may hold.
+    VK73Sprotocal decoder;
+    decoder.ReleasePacket(type80(2, 0, 1.5f, 6.0f, "\xb5V  ", 1));
+    EXPECT_FALSE(decoder.isMalformed());
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QByteArray record(int type, int length)
@@ -119,5 +121,8 @@ TEST(ProVK715, FloatStringFormat)
     EXPECT_EQ(proVK715::floatStringFormat(3.0f), QStringLiteral("3"));
     EXPECT_EQ(proVK715::floatStringFormat(100.0f), QStringLiteral("100"));
     EXPECT_EQ(proVK715::floatStringFormat(0.00001f), QStringLiteral("0"));
+    EXPECT_EQ(proVK715::floatStringFormat(std::numeric_limits<float>::quiet_NaN()), QStringLiteral("0L"));
+    EXPECT_EQ(proVK715::floatStringFormat(std::numeric_limits<float>::infinity()), QStringLiteral("0L"));
+    EXPECT_EQ(proVK715::floatStringFormat(-std::numeric_limits<float>::infinity()), QStringLiteral("-0L"));
     EXPECT_EQ(proVK715::subUnitString(QStringLiteral("o@ E")), QStringLiteral("\u03A9 "));
 }

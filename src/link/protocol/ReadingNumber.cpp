@@ -13,6 +13,11 @@ int ReadingNumber::overRangeSign(QStringView text)
         sign = -1;
         body = body.mid(1);
     }
+    // A reading that is no finite number is no number either: over range, never 0.
+    if (body.compare(u"nan", Qt::CaseInsensitive) == 0)
+        return 1;
+    if (body.compare(u"inf", Qt::CaseInsensitive) == 0 || body.compare(u"infinity", Qt::CaseInsensitive) == 0)
+        return sign;
     int letters = 0;
     int zeros = 0;
     for (QChar c : body) {

@@ -11,6 +11,11 @@ TEST(ReadingNumberTest, OverloadTextsOfEveryFamilyCountAsPlusOrMinusOverRange)
         {".0L", 1, 100000.0f, 100000},    {"0L.", 1, 100000.0f, 100000},
         {"0L", 1, 100000.0f, 100000},     {"0.L", 1, 100000.0f, 100000},
         {"-0L", -1, -100000.0f, -100000}, {" 0L \n", 1, 100000.0f, 100000},
+        // Texts of readings that are no finite number; NaN has no side.
+        {"nan", 1, 100000.0f, 100000},    {"-nan", 1, 100000.0f, 100000},
+        {" NaN ", 1, 100000.0f, 100000},  {"inf", 1, 100000.0f, 100000},
+        {"-inf", -1, -100000.0f, -100000}, {"-Infinity", -1, -100000.0f, -100000},
+        {"info", 0, 0.0f, 0},             {"nano", 0, 0.0f, 0},
         // Not overloads.
         {"L", 0, 0.0f, 0},                {"0LL", 0, 0.0f, 0},
         {"OLD", 0, 0.0f, 0},              {"", 0, 0.0f, 0},

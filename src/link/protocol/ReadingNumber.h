@@ -8,7 +8,8 @@
 // How a reading's display text ("DataValue") becomes a number. Every overload text the
 // meters send ("OL", "0L", ".0L", "0.L", "0L.", each with an optional leading "-" and
 // surrounding blanks) counts as +/-100000, so limits and graphs see an overload as a very
-// large reading instead of 0. Everything else reads as its leading number (C locale), and
+// large reading instead of 0; so do "nan" (as +100000) and "inf"/"-inf", texts of readings
+// that are no finite number. Everything else reads as its leading number (C locale), and
 // an absent or non-numeric text as 0.
 class ReadingNumber
 {

@@ -1,0 +1,75 @@
+// The recording settings as sampling reads them: every value the settings screen offers is
+// used as it is; anything else a hand-edited file holds is brought into range and named.
+#include "Bundle.h"
+#include "RecordingLimits.h"
+
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+RecordingLimits read(const std::map<QString, QString> &settings)
+{
+    return RecordingLimits([&settings](const QString &key) -> std::optional<QString> {
+        const auto it = settings.find(key);
+        return it == settings.end() ? std::nullopt : std::optional<QString>(it->second);
+    });
+}
+
+TEST(RecordingLimitsTest, EveryValueOfTheSettingsWheelsIsUsedAsItIs)
+{
+    const QVariantMap params =
+        Bundle::dictionaryForResource(QStringLiteral("Setting.plist")).value(QStringLiteral("SettingParams")).toMap();
+    const QStringList rates = params.value(QStringLiteral("SampleRate")).toStringList();
+    const QStringList sizes = params.value(QStringLiteral("SampleSize")).toStringList();
+    ASSERT_FALSE(rates.isEmpty());
+    ASSERT_FALSE(sizes.isEmpty());
+    for (const QString &rate : rates) {
+        SCOPED_TRACE(rate.toStdString());
+        const RecordingLimits l = read({{"sample_rate", rate}, {"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "3599"}});
+        EXPECT_TRUE(l.outOfRange().isEmpty()) << l.outOfRange().join(' ').toStdString();
+        EXPECT_EQ(l.sampleRateText(), rate);
+    }
+    for (const QString &size : sizes) {
+        SCOPED_TRACE(size.toStdString());
+        const RecordingLimits l = read({{"sample_size", size}, {"RECORDING_TIMER_MODE", "OFF"}});
+        EXPECT_TRUE(l.outOfRange().isEmpty());
+        EXPECT_EQ(l.limit(), size.toInt());
+    }
+}
+
+TEST(RecordingLimitsTest, OtherValuesAreBroughtIntoRangeAndNamed)
+{
+    struct Case
+    {
+        std::map<QString, QString> settings;
+        float rate;
+        int limit;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {{}, 1.0f, 5, {}},   // absent: the settings screen's defaults, nothing to tell
+        {{{"sample_rate", "3000000"}}, 3600.0f, 5, {"sample_rate"}},
+        {{{"sample_rate", "-2"}}, 1.0f, 5, {"sample_rate"}},
+        {{{"sample_rate", "0/0"}}, 1.0f, 5, {"sample_rate"}},
+        {{{"sample_size", "0"}}, 1.0f, 1, {"sample_size"}},
+        {{{"sample_size", "2147483648"}}, 1.0f, 1000000, {"sample_size"}},
+        {{{"sample_size", "7.9"}}, 1.0f, 7, {"sample_size"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "-1"}, {"sample_size", "x"}}, 1.0f, 1, {"recording_time"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "1e9"}}, 1.0f, 86401, {"recording_time"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "999999"}, {"sample_rate", "1/100"}}, 0.1f, 864001,
+         {"sample_rate", "recording_time"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named.join(' ').toStdString() + " " + std::to_string(c.limit));
+        const RecordingLimits l = read(c.settings);
+        EXPECT_FLOAT_EQ(l.sampleRate(), c.rate);
+        EXPECT_EQ(l.limit(), c.limit);
+        EXPECT_EQ(l.outOfRange(), c.named);
+    }
+}
+
+} // namespace
