@@ -367,6 +367,8 @@ void MainViewController::buildLandscapeView()
     makeImage(_naviTop4HorView, QRect(0, 0, w, 48), QStringLiteral("home_tab_up_bg"));
     _naviTopTitleLabel = makeLabel(_naviTop4HorView, QRect(80, 0, w - 160, 48), 18, AppStyle::css(AppStyle::White),
                                    Qt::AlignCenter, true);
+    // The readings taken so far, as the portrait record bar shows them, left of the title.
+    _recordCount4HorLabel = makeLabel(_naviTop4HorView, QRect(72, 0, 150, 48), 12, AppStyle::css(AppStyle::Body));
     _naviTopCancelButton = makeButton(_naviTop4HorView, QRect(6, 8, 59, 31), QStringLiteral("button_bg"), 12);
     _naviTop4SaveButton = makeButton(_naviTop4HorView, QRect(w - 65, 8, 59, 31), QStringLiteral("button_bg"), 12);
     _naviTopButton4Hor = makeButton(_naviTop4HorView, QRect(w / 2 - 18, 48, 36, 21));

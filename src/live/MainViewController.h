@@ -151,6 +151,8 @@ public:
     void recordUpAction();
     void modifyNameBtnAction();
     void renameFieldShouldReturn();
+    // Draws the portrait title smaller when it would run under the buttons beside it.
+    void fitNavigationTitle();
     // Places the add-record dialog for an orientation text ("Interface_Landscape" or portrait).
     void modifySaveView(const QString &orientation);
     // The recording's rules (made on first use).
@@ -302,6 +304,7 @@ public:
     QWidget *_naviTop4HorView = nullptr;
     ImageButton *_naviTopButton4Hor = nullptr;
     QLabel *_naviTopTitleLabel = nullptr;
+    QLabel *_recordCount4HorLabel = nullptr;
     ImageButton *_naviTopCancelButton = nullptr;
     ImageButton *_naviTop4SaveButton = nullptr;
     // Unit-change prompts.

@@ -16,11 +16,14 @@
 #include "ZOVAMainView.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+
+#include <algorithm>
 
 namespace {
 const QString kOrientation = QStringLiteral("Interface_Orientation_Mode");
@@ -125,6 +128,7 @@ void MainViewController::bindRecording()
             [this](const ZOVAHistoryDetailModel &reading, const QString &kind, int count) {
                 _recordChildLabel->setText(
                     QStringLiteral("%1(%2)").arg(LiveSupport::text(QStringLiteral("Record_Title"))).arg(count));
+                _recordCount4HorLabel->setText(_recordChildLabel->text());
                 _reEditNoLabel->setText(QString::number(m_recording->currentRecordID()));   // already counted
                 _reEditNameLabel->setText(reading.valueName.value_or(QString()));
                 const QString value = reading.value == 100000.0f    ? QStringLiteral("OL")
@@ -248,6 +252,20 @@ void MainViewController::saveDataEmergency()
 void MainViewController::armEngineerRecord()
 {
     recording().appear();
+}
+
+void MainViewController::fitNavigationTitle()
+{
+    // The title is centred over the whole bar, between the menu button and Share or Save.
+    constexpr int largest = 18, smallest = 11;
+    const int centre = _topNavigationBgBtn->width() / 2;
+    const int room = 2 * std::min(centre - _topMenuButton->geometry().right(), _shareButton->x() - centre) - 8;
+    QFont f = _topNavigationBgBtn->font();
+    int size = largest;
+    f.setPixelSize(size);
+    while (size > smallest && QFontMetrics(f).horizontalAdvance(_topNavigationBgBtn->text()) > room)
+        f.setPixelSize(--size);
+    _topNavigationBgBtn->setFont(f);
 }
 
 void MainViewController::keyboardWillShow(int keyboardHeight)
@@ -413,7 +431,10 @@ void MainViewController::applyRecordingState()
     _naviTop4HorView->setVisible(armed);
     const QString title = armed ? s.recordingName() : LiveSupport::text(QStringLiteral("METER_BACK"));
     _topNavigationBgBtn->setTitle(title);
+    fitNavigationTitle();
     _naviTopTitleLabel->setText(title);
+    if (!armed || s.detailDataArray().empty())
+        _recordCount4HorLabel->clear();
     const QString bar = armed ? QStringLiteral("Home_Tab_Up_Bg2") : QStringLiteral("home_tab_up_bg");
     setButtonBackground(_topNavigationBgBtn, bar, bar);
 

@@ -342,3 +342,51 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
         EXPECT_EQ(stored[1].valueName.value_or(QString()), c.expectedName);
     }
 }
+
+// The portrait title of an 8-character name stays clear of the buttons beside it, and the
+// landscape bar counts the readings taken as the portrait record bar does.
+TEST(MainViewControllerRecordingTest, LongTitlesFitAndTheLandscapeBarCountsReadings)
+{
+    const QString names[] = {QStringLiteral("Pump"), QStringLiteral("泵站温度监测记录"), QStringLiteral("WWWWWWWW")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        RecordingScreen w(568);
+        MainViewController &s = *w.screen;
+        w.pressRecord();
+        s._addRecordNameTextField->setText(name);
+        s.addViewSaveButtonAction();
+        ASSERT_TRUE(s.isRecording);
+        ImageButton *title = s._topNavigationBgBtn;
+        EXPECT_EQ(title->title(), name);
+        const int advance = QFontMetrics(title->font()).horizontalAdvance(name);
+        const QRect drawn(title->x() + (title->width() - advance) / 2, title->y(), advance, title->height());
+        EXPECT_FALSE(drawn.intersects(s._shareButton->geometry()));
+        EXPECT_FALSE(drawn.intersects(s._topMenuButton->geometry()));
+    }
+
+    RecordingScreen w(568, true);
+    MainViewController &s = *w.screen;
+    s._220warningButtonAction();
+    s.shouldAutorotateToInterfaceOrientation(3);
+    s.recordUpAction();
+    s._addRecordNameTextField->setText(QStringLiteral("泵站温度监测记录"));
+    s.addViewSaveButtonAction();
+    ASSERT_TRUE(s.isRecording);
+    EXPECT_TRUE(s._recordCount4HorLabel->text().isEmpty());
+    for (int n = 1; n <= 2; ++n) {
+        s.recordUpAction();
+        EXPECT_EQ(s._recordCount4HorLabel->text(), LiveSupport::text("Record_Title") + QStringLiteral("(%1)").arg(n));
+    }
+    EXPECT_TRUE(s._recordCount4HorLabel->isVisibleTo(&s));
+    const QLabel *count = s._recordCount4HorLabel;
+    const QLabel *bar = s._naviTopTitleLabel;
+    const int countWidth = QFontMetrics(count->font()).horizontalAdvance(count->text());
+    const int titleWidth = QFontMetrics(bar->font()).horizontalAdvance(bar->text());
+    const int titleLeft = bar->x() + (bar->width() - titleWidth) / 2;
+    EXPECT_LT(count->x() + countWidth, titleLeft);
+    EXPECT_GT(count->x(), s._naviTopCancelButton->geometry().right());
+    EXPECT_TRUE(s.grab().save(screenshotPath("recording-bar-landscape-count.png")));
+    s.shareButtonAction();   // Save
+    w.waitForSave();
+    EXPECT_TRUE(s._recordCount4HorLabel->text().isEmpty());
+}
