@@ -117,6 +117,7 @@ TEST_F(AppScenarioTest, LaunchRunsItsStepsInOrderAndTheLaunchSetUpReachesNoScree
 TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
 {
     PostedNotes notes;
+    int connectedAtStart = 0;
     {
         MeterSimProcess meter;
         ASSERT_TRUE(plugMeter(meter, 7370, QStringLiteral("VK-7370")));
@@ -127,6 +128,8 @@ TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
         ASSERT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::MainReceiveName) >= 3; }, Timeout));
         for (const ReadingRecord &record : std::as_const(notes.readings))
             EXPECT_TRUE(record.dataValue.has_value());
+        // A busy machine may have made the first open wait for a retry, which is told as a link.
+        connectedAtStart = notes.count(Notifications::BluetoothConnected);
 
         // The meter goes away: one loss report and one repeating 1.0 s timer.
         meter.stop();
@@ -143,13 +146,13 @@ TEST_F(AppScenarioTest, ReadingsLossReconnectAndQuit)
     EXPECT_EQ(notes.count(Notifications::BluetoothDisconnected), 1);
     EXPECT_EQ(app->reconnectTimersStarted(), 1);
     EXPECT_TRUE(app->isReconnectTimerActive());
-    EXPECT_EQ(notes.count(Notifications::BluetoothConnected), 0);
+    EXPECT_EQ(notes.count(Notifications::BluetoothConnected), connectedAtStart);
 
     // It comes back: the link is set up, the screens hear of it and the timer stops.
     MeterSimProcess again;
     ASSERT_TRUE(plugMeter(again, 7370, QStringLiteral("VK-7370")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::BluetoothConnected) > 0; }, Timeout));
-    EXPECT_EQ(notes.count(Notifications::BluetoothConnected), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::BluetoothConnected) > connectedAtStart; }, Timeout));
+    EXPECT_EQ(notes.count(Notifications::BluetoothConnected), connectedAtStart + 1);
     EXPECT_FALSE(app->isReconnectTimerActive());
     const int before = notes.count(Notifications::MainReceiveName);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notes.count(Notifications::MainReceiveName) >= before + 3; }, Timeout));

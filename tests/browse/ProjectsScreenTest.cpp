@@ -31,6 +31,7 @@
 #include "ZOVAEngineerDetailContoller.h"
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAEngineerRecordPanel.h"
+#include "AppStyle.h"
 #include "OnScreenKeyboard.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVARootController.h"
@@ -913,4 +914,43 @@ TEST_F(ProjectsScreenTest, ARecordOpenedAgainIsNotReadAgainUntilTheListChanges)
     EXPECT_EQ(shownReadings(), 3u);
     detail->deleteRecord(1);
     EXPECT_EQ(shownReadings(), 0u);
+}
+
+// The record panel while a name is typed, as people see it over the app in both languages:
+// nothing moves without an on-screen keyboard, and Cancel and Start stay on screen.
+TEST_F(ProjectsScreenTest, RecordPanelWhileTypingInBothLanguages)
+{
+    addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    AppStyle::apply(*qApp);
+    open();
+    host.activateWindow();
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        ZOVAEngineerDetailContoller *detail = openDetail(0);
+        ASSERT_NE(detail, nullptr);
+        detail->addEngineerRecBtnAction();
+        ZOVAEngineerRecordPanel *panel = detail->panel();
+        ASSERT_TRUE(panel && panel->isOpen());
+        QWidget *window = panel->window();
+        panel->newRecordNameTextField->setFocus();
+        // Typed as a person types: the Latin name key by key, the Chinese one as committed text.
+        if (language[0] == 'e')
+            QTest::keyClicks(panel->newRecordNameTextField, QStringLiteral("Pump 3"));
+        else
+            panel->newRecordNameTextField->insert(QStringLiteral("泵站三号"));
+        QTest::qWait(600); // the panel fades in
+        EXPECT_EQ(panel->addEngContainView->y(), 60);
+        for (QWidget *button : {static_cast<QWidget *>(panel->addEngCancelButton), static_cast<QWidget *>(panel->addEngReSaveButton)}) {
+            const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window->rect().contains(at));
+            EXPECT_EQ(window->childAt(at.center()), button);
+        }
+        keepShot(window, QStringLiteral("record-panel-%1").arg(QString::fromLatin1(language).left(2)));
+        detail->addViewCancelBtnAction();
+        detail->backToPrevious();
+        QCoreApplication::processEvents();
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
