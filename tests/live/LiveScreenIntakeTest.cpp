@@ -1,7 +1,9 @@
+#include "AppStyle.h"
 #include "CountingAlarmOutput.h"
 #include "DeviceType.h"
 #include "FitLabel.h"
 #include "ImageButton.h"
+#include "I18NDriver.h"
 #include "ImageView.h"
 #include "LiveSupport.h"
 #include "LiveTestSupport.h"
@@ -10,6 +12,7 @@
 #include "SettingManager.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
+#include "WidgetTestSupport.h"
 #include "ZOVAPopView.h"
 
 #include <QCoreApplication>
@@ -466,4 +469,30 @@ TEST(LiveScreenIntakeTest, PopUpRenamesNameTheNewestSampleAndShowTheName)
     EXPECT_EQ(s.modifyTag, 2);
     EXPECT_EQ(s._editKeyboardView->parentWidget(), s._orientationView);
     EXPECT_FALSE(s._editKeyboardView->isHidden());
+}
+
+// The notice says what happened in the person's language, over the panel they read.
+TEST(LiveScreenIntakeTest, TheAlarmNoticeSpeaksBothLanguages)
+{
+    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
+    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
+    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
+    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
+    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+    AppStyle::apply(*qApp);
+    struct Case { const char *language; const char *text; };
+    for (const Case &c : {Case{"en", "Alarm: reading outside the limits"}, Case{"zh-Hans", "报警：读数超出限值"}}) {
+        SCOPED_TRACE(c.language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        WiredScreen w;
+        post(Notifications::BluetoothConnected);
+        w.s()._220warningButtonAction();
+        w.reading(R("2.5", "VDC", "VDC"), 3000); // the link notice has gone
+        w.reading(R("12.5", "VDC", "VDC"));
+        ASSERT_FALSE(w.s()._alarmNoticeView->isHidden());
+        EXPECT_EQ(w.s()._alarmNoticeLabel->text(), QString::fromUtf8(c.text));
+        keepShot(&w.s(), QStringLiteral("alarm-notice-%1").arg(QString::fromLatin1(c.language).left(2)));
+        post(Notifications::BluetoothDisconnected);
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -3,6 +3,8 @@
 
 #include "Alert.h"
 #include "AppPaths.h"
+#include "AppStyle.h"
+#include "I18NDriver.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "MailComposer.h"
@@ -158,12 +160,21 @@ TEST(LiveShareTest, AMailSavedToTheOutboxIsNamedUntilThePersonClosesTheNotice)
         alerts << r;
         return 0;
     });
-    LiveScreenFixture f(568);
-    f.screen->societyLoginInWithType(0, QStringLiteral("Email"));
-    QPointer<MailComposer> composer = f.screen->window()->findChild<MailComposer *>();
-    ASSERT_TRUE(composer);
-    expectToldWhereTheMailWasSaved(sendToOutboxAndClose(composer));
-    EXPECT_TRUE(alerts.isEmpty());
+    AppStyle::apply(*qApp);
+    MailComposer::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        LiveScreenFixture f(568);
+        f.screen->societyLoginInWithType(0, QStringLiteral("Email"));
+        QPointer<MailComposer> composer = f.screen->window()->findChild<MailComposer *>();
+        ASSERT_TRUE(composer);
+        expectToldWhereTheMailWasSaved(
+            sendToOutboxAndClose(composer, QStringLiteral("mail-saved-%1").arg(QString::fromLatin1(language).left(2))));
+        EXPECT_TRUE(alerts.isEmpty());
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    MailComposer::setLocalizer({});
     Alert::setAnswerer({});
 }
 

@@ -103,8 +103,9 @@ struct SavedMailSeen
 };
 
 // Presses Send in the shown composer where no sendmail is installed, reads the notice once
-// every handler has run, then closes it as the person would.
-inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer)
+// every handler has run, then closes it as the person would. `shot` names a picture of the
+// notice kept for a look by eye (see keepShot).
+inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer, const QString &shot = {})
 {
     SavedMailSeen seen;
     LogCapture log;
@@ -118,6 +119,8 @@ inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer)
     MailComposer::setSendmailSearchPath({});
     if (shown && shown->isVisible()) {
         seen.notice = shown->notice();
+        if (!shot.isEmpty())
+            keepShot(shown, shot);
         shown->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         seen.goneAfterClose = shown.isNull();
