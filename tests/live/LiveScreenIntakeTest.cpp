@@ -41,6 +41,16 @@ void post(const QString &name, std::any object = {})
     NotificationCenter::defaultCenter().post(name, std::move(object));
 }
 
+// The single alarm on, with its limits 0 V and 10 V DC.
+void useSingleAlarmLimits()
+{
+    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
+    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
+    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
+    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
+    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+}
+
 struct WiredScreen : LiveScreenFixture
 {
     explicit WiredScreen(QStringList names = {"VK-7370"}, int height = 568)
@@ -137,11 +147,7 @@ TEST(LiveScreenIntakeTest, LinkLossEmptiesThePanelAndAReadingBringsItBackQuietly
 
 TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem)
 {
-    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
-    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
-    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
-    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
-    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+    useSingleAlarmLimits();
     WiredScreen w;
     post(Notifications::BluetoothConnected);
     struct Step { const char *value; int plays; };
@@ -174,11 +180,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
 // The alarm is seen whether or not a sound plays: the output here is silent.
 TEST(LiveScreenIntakeTest, TheAlarmNoticeFlashesOverThePanelWhileALimitIsCrossed)
 {
-    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
-    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
-    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
-    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
-    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+    useSingleAlarmLimits();
     WiredScreen w;
     post(Notifications::BluetoothConnected);
     QWidget *notice = w.s()._alarmNoticeView;
@@ -474,11 +476,7 @@ TEST(LiveScreenIntakeTest, PopUpRenamesNameTheNewestSampleAndShowTheName)
 // The notice says what happened in the person's language, over the panel they read.
 TEST(LiveScreenIntakeTest, TheAlarmNoticeSpeaksBothLanguages)
 {
-    SettingManager::saveSettringData("1", "ZOVA_ALARM_ON");
-    SettingManager::saveSettringData("1", "ZOVA_SINGLE_ALARM");
-    SettingManager::saveSettringData("0", "ZOVA_MULTIP_ALARM");
-    SettingManager::saveSettringData("DC 10 V", "Alarm_max");
-    SettingManager::saveSettringData("DC 0 V", "Alarm_min");
+    useSingleAlarmLimits();
     AppStyle::apply(*qApp);
     struct Case { const char *language; const char *text; };
     for (const Case &c : {Case{"en", "Alarm: reading outside the limits"}, Case{"zh-Hans", "报警：读数超出限值"}}) {
