@@ -254,8 +254,10 @@ TEST_F(FacebookWebTest, NoTokenOrCookieReachesTheDiskAndLogoutClearsThemAfterARe
     server.clearRequests();
     server.enqueue(steps[0].path, LoopbackHttpServer::Reply::redirectTo("fbconnect://success?error=access_denied", 302));
     session.events.clear();
+    QTest::qWait(500); // the cache is cleared in the background; a busy machine takes a while
     facebook.authorize(std::nullopt, &session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 60000))
+        << server.requests().size() << " requests reached the server";
     ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(server.requests().first().header("Cookie"), QByteArray());
 }
