@@ -1,6 +1,7 @@
 #include "HistoryRowDelegate.h"
 
 #include "AppStyle.h"
+#include "FittedFont.h"
 #include "HistoryListModel.h"
 #include "HistoryListState.h"
 #include "LiveSupport.h"
@@ -11,17 +12,6 @@ HistoryRowDelegate::HistoryRowDelegate(const HistoryListState *state, QObject *p
     : QStyledItemDelegate(parent), m_state(state)
 {
 }
-
-namespace {
-QFont fitted(QFont font, const QString &text, int largest, int smallest, int width)
-{
-    int size = largest;
-    font.setPixelSize(size);
-    while (size > smallest && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(--size);
-    return font;
-}
-} // namespace
 
 QRect HistoryRowDelegate::deleteRect(bool compareLayout)
 {
@@ -35,7 +25,7 @@ QRect HistoryRowDelegate::nameRect(bool compareLayout)
 
 QFont HistoryRowDelegate::nameFont(const QFont &base, const QString &name, bool compareLayout)
 {
-    return fitted(base, name, 20, 13, nameRect(compareLayout).width());
+    return fittedFont(base, name, 20, 13, nameRect(compareLayout).width());
 }
 
 QString HistoryRowDelegate::backgroundFor(int row, int32_t id) const
@@ -73,7 +63,7 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     // delete button, with the count after it: an 8-character name fits whole.
     const QString type = index.data(HistoryListModel::TypeRole).toString();
     const QRect typeRect(14 + dx, 6, 34, 64);
-    p->setFont(fitted(option.font, type, 16, 8, typeRect.width() - 2));
+    p->setFont(fittedFont(option.font, type, 16, 8, typeRect.width() - 2));
     p->setPen(darkGray);
     p->drawText(typeRect, Qt::AlignCenter, type);
 

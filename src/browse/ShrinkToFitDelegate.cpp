@@ -1,6 +1,6 @@
 #include "ShrinkToFitDelegate.h"
 
-#include <QFontMetrics>
+#include "FittedFont.h"
 
 namespace {
 // The item's own padding and margins take a few pixels of the column.
@@ -14,12 +14,8 @@ ShrinkToFitDelegate::ShrinkToFitDelegate(int smallest, QObject *parent)
 
 int ShrinkToFitDelegate::fittedPixelSize(const QFont &font, const QString &text, int width, int smallest)
 {
-    QFont f = font;
-    int size = f.pixelSize() > 0 ? f.pixelSize() : qRound(f.pointSizeF() * 4 / 3);
-    f.setPixelSize(size);
-    while (size > smallest && QFontMetrics(f).horizontalAdvance(text) > width - kPadding)
-        f.setPixelSize(--size);
-    return size;
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 4 / 3);
+    return fittedFont(font, text, size, smallest, width - kPadding).pixelSize();
 }
 
 void ShrinkToFitDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -3,6 +3,7 @@
 #include "AppStyle.h"
 #include "MainViewController.h"
 
+#include "FittedFont.h"
 #include "HeartbeatChartView.h"
 #include "ImageButton.h"
 #include "LiveLayout.h"
@@ -16,7 +17,6 @@
 #include "ZOVAMainView.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,14 +257,9 @@ void MainViewController::armEngineerRecord()
 void MainViewController::fitNavigationTitle()
 {
     // The title is centred over the whole bar, between the menu button and Share or Save.
-    constexpr int largest = 18, smallest = 11;
     const int centre = _topNavigationBgBtn->width() / 2;
     const int room = 2 * std::min(centre - _topMenuButton->geometry().right(), _shareButton->x() - centre) - 8;
-    QFont f = _topNavigationBgBtn->font();
-    int size = largest;
-    f.setPixelSize(size);
-    while (size > smallest && QFontMetrics(f).horizontalAdvance(_topNavigationBgBtn->text()) > room)
-        f.setPixelSize(--size);
+    const QFont f = fittedFont(_topNavigationBgBtn->font(), _topNavigationBgBtn->text(), 18, 11, room);
     _topNavigationBgBtn->setFont(f);
 }
 

@@ -4,6 +4,7 @@
 #include "CsvWriter.h"
 #include "FMDatabase.h"
 #include "Logging.h"
+#include "SqlCursor.h"
 #include "StoreLock.h"
 
 #include <sqlite3.h>
@@ -22,52 +23,6 @@ const QString kProjectHeader =
 const QString kProjectRecordHeader =
     QStringLiteral("ID,RecordName,RecordNote,RecordType,RecordGps,RecordRate,RecordSize,RecordTime \n");
 
-// One prepared statement stepped row by row; finalised with the object.
-class Cursor
-{
-public:
-    Cursor(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            qCWarning(lcStore) << "bulk export query failed:" << sqlite3_errmsg(db);
-            m_failed = true;
-        }
-    }
-    ~Cursor() { sqlite3_finalize(m_stmt); }
-    Cursor(const Cursor &) = delete;
-    Cursor &operator=(const Cursor &) = delete;
-
-    bool next()
-    {
-        if (!m_stmt || m_done)
-            return m_have = false;
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return m_have = true;
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcStore) << "bulk export read failed:" << sqlite3_errstr(rc);
-            m_failed = true;
-        }
-        m_done = true;
-        return m_have = false;
-    }
-    bool have() const { return m_have; }
-    bool failed() const { return m_failed; }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    int int32(int column) const { return sqlite3_column_int(m_stmt, column); }
-    // NULL reads as the empty text.
-    QString text(int column) const
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column)) : QString();
-    }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-    bool m_have = false;
-    bool m_done = false;
-    bool m_failed = false;
-};
 
 sqlite3 *storeHandle()
 {
@@ -87,10 +42,10 @@ qint64 BulkCsvBuilder::countReadings()
     sqlite3 *db = storeHandle();
     if (!db)
         return 0;
-    Cursor count(db, "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
+    SqlCursor count(db, "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
                      "(SELECT historyRecordID FROM tb_History)) + (SELECT count(*) FROM tb_History_detail d JOIN "
                      "tb_Engineer_record r ON d.engineerID = r.engineerID AND d.engineerRecordID = r.engineerRecordID "
-                     "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer))");
+                     "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer))", "bulk export");
     return count.next() ? count.integer(0) : 0;
 }
 
@@ -110,11 +65,11 @@ bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
     sqlite3 *db = storeHandle();
     if (!db)
         return false;
-    Cursor headers(db, "SELECT historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
-                       "recordType, recordFunction, gps FROM tb_History ORDER BY historyRecordID");
-    Cursor readings(db, "SELECT historyRecordID, valueName, valueType, valueExtra, recordTime FROM tb_History_detail "
+    SqlCursor headers(db, "SELECT historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
+                       "recordType, recordFunction, gps FROM tb_History ORDER BY historyRecordID", "bulk export");
+    SqlCursor readings(db, "SELECT historyRecordID, valueName, valueType, valueExtra, recordTime FROM tb_History_detail "
                         "WHERE historyRecordID IN (SELECT historyRecordID FROM tb_History) "
-                        "ORDER BY historyRecordID, historyDetailRecordID");
+                        "ORDER BY historyRecordID, historyDetailRecordID", "bulk export");
     if (headers.failed() || readings.failed())
         return false;
     const StoredTimeText *times = m_chineseDates ? nullptr : &m_times;
@@ -156,14 +111,14 @@ bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
     sqlite3 *db = storeHandle();
     if (!db)
         return false;
-    Cursor projects(db, "SELECT engineerID, engineerName, engineerIntroduction, engineerCreatTime, engineerModifyTime "
-                        "FROM tb_Engineer ORDER BY engineerID");
-    Cursor records(db, "SELECT engineerID, engineerRecordID, engineerRecordName, engineerRecordNote, "
+    SqlCursor projects(db, "SELECT engineerID, engineerName, engineerIntroduction, engineerCreatTime, engineerModifyTime "
+                        "FROM tb_Engineer ORDER BY engineerID", "bulk export");
+    SqlCursor records(db, "SELECT engineerID, engineerRecordID, engineerRecordName, engineerRecordNote, "
                        "engineerRecordType, engineerRecGPS, engineerRecordRate, engineerRecordSize, engineerRecTime "
-                       "FROM tb_Engineer_record ORDER BY engineerID, engineerRecordID");
-    Cursor readings(db, "SELECT engineerID, engineerRecordID, valueName, valueType, valueExtra, recordTime "
+                       "FROM tb_Engineer_record ORDER BY engineerID, engineerRecordID", "bulk export");
+    SqlCursor readings(db, "SELECT engineerID, engineerRecordID, valueName, valueType, valueExtra, recordTime "
                         "FROM tb_History_detail WHERE engineerRecordID IN (SELECT engineerRecordID FROM "
-                        "tb_Engineer_record) ORDER BY engineerID, engineerRecordID, historyDetailRecordID");
+                        "tb_Engineer_record) ORDER BY engineerID, engineerRecordID, historyDetailRecordID", "bulk export");
     if (projects.failed() || records.failed() || readings.failed())
         return false;
     const StoredTimeText *times = m_chineseDates ? nullptr : &m_times;

@@ -3,17 +3,14 @@
 #include "BaseDao.h"
 #include "CsvWriter.h"
 #include "FMDatabase.h"
+#include "SqlCursor.h"
 #include "StoreLock.h"
 #include "StoredTimeText.h"
-
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
-
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv", QtInfoMsg)
 
@@ -29,14 +26,6 @@ void writeReading(CsvWriter &out, long long k, const std::optional<QString> &nam
     out.text(extra);
     out.time(time, times);
     out.endLine();
-}
-
-std::optional<QString> textAt(sqlite3_stmt *stmt, int column)
-{
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    if (!bytes)
-        return std::nullopt;
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column));
 }
 
 } // namespace
@@ -68,28 +57,20 @@ bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initia
         out.fail();
         return false;
     }
-    sqlite3 *handle = db->sqliteHandle();
     const QByteArray sql = QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ")
         + where;
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        qCWarning(lcItemCsv) << "CSV query failed:" << sqlite3_errmsg(handle);
-        out.fail();
-        return false;
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    SqlCursor rows(db->sqliteHandle(), sql.constData(), "CSV");
     int index = 0;
     for (int32_t id : owner)
-        sqlite3_bind_int(raw, ++index, id);
+        rows.bind(++index, id);
     long long k = 0;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        writeReading(out, ++k, textAt(raw, 0), textAt(raw, 1), textAt(raw, 2), textAt(raw, 3), times);
+    while (rows.next()) {
+        writeReading(out, ++k, rows.optionalText(0), rows.optionalText(1), rows.optionalText(2), rows.optionalText(3),
+                     times);
         if (!out.ok())
             return false;
     }
-    if (rc != SQLITE_DONE) {
-        qCWarning(lcItemCsv) << "CSV read failed:" << sqlite3_errstr(rc);
+    if (rows.failed()) {
         out.fail();
         return false;
     }

@@ -176,6 +176,16 @@ protected:
         return qobject_cast<ZOVAEngineerDetailContoller *>(top());
     }
     QStringList messages() const { return alertMessages(); }
+    // One project "Plant" with a meter linked, its detail open in a focused window (the
+    // record panel's fields take keyboard focus there).
+    ZOVAEngineerDetailContoller *openLinkedPlantDetail()
+    {
+        addProject("Plant");
+        UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+        open();
+        host.activateWindow();
+        return openDetail(0);
+    }
 
     ScreenHost host;
     ZOVATabBarController *tabs = nullptr;
@@ -751,11 +761,7 @@ TEST_F(ProjectsScreenTest, ChineseTablesKeepStoredTimesOnEveryProjectsScreenAndI
 // click on Cancel lands on Cancel.
 TEST_F(ProjectsScreenTest, RecordPanelMovesOnlyForAnOnScreenKeyboard)
 {
-    addProject("Plant");
-    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
-    open();
-    host.activateWindow();
-    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ZOVAEngineerDetailContoller *detail = openLinkedPlantDetail();
     ASSERT_NE(detail, nullptr);
     struct Case { bool keyboard; int typingTop; };
     for (const Case c : {Case{false, 60}, Case{true, 10}}) {
@@ -793,11 +799,7 @@ TEST_F(ProjectsScreenTest, RecordPanelMovesOnlyForAnOnScreenKeyboard)
 
 TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
 {
-    addProject("Plant");
-    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
-    open();
-    host.activateWindow();
-    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ZOVAEngineerDetailContoller *detail = openLinkedPlantDetail();
     ASSERT_NE(detail, nullptr);
     detail->addEngineerRecBtnAction();
     ZOVAEngineerRecordPanel *panel = detail->panel();

@@ -125,16 +125,22 @@ protected:
         WBEngine::setFactory({});
     }
 
+    // A composer wired to the test's fakes.
+    ZOVAShareController *makeComposer(int titleIndex)
+    {
+        auto *c = new ZOVAShareController;
+        c->setTwitterService(&twitter);
+        c->setLocationService(&location);
+        c->setGeocoder(&geocoder);
+        c->setTimerService(&timers);
+        c->setTitleIndex(titleIndex);
+        c->setScrapImage(image);
+        return c;
+    }
     ZOVAShareController *open(int titleIndex)
     {
-        composer = new ZOVAShareController;
+        composer = makeComposer(titleIndex);
         composer->setFacebook(&facebook);
-        composer->setTwitterService(&twitter);
-        composer->setLocationService(&location);
-        composer->setGeocoder(&geocoder);
-        composer->setTimerService(&timers);
-        composer->setTitleIndex(titleIndex);
-        composer->setScrapImage(image);
         composer->resize(320, 568);
         composer->loadViewIfNeeded();
         closed = std::make_unique<QSignalSpy>(composer.data(), &ZOVAShareController::composerClosed);
@@ -149,13 +155,7 @@ protected:
         host->resize(320, 568);
         host->setRootScreen(new HostedScreen);
         host->show();
-        composer = new ZOVAShareController;
-        composer->setTwitterService(&twitter);
-        composer->setLocationService(&location);
-        composer->setGeocoder(&geocoder);
-        composer->setTimerService(&timers);
-        composer->setTitleIndex(titleIndex);
-        composer->setScrapImage(image);
+        composer = makeComposer(titleIndex);
         host->presentScreen(composer);
         closed = std::make_unique<QSignalSpy>(composer.data(), &ZOVAShareController::composerClosed);
         QCoreApplication::processEvents();

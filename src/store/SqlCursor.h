@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+// One prepared statement stepped row by row; finalised with the object. A statement that
+// does not prepare, or a step that fails, is logged (naming `what`) and marks the cursor
+// failed, so a caller streaming rows out can tell a short read from the end.
+class SqlCursor
+{
+public:
+    SqlCursor(sqlite3 *db, const char *sql, const char *what);
+    ~SqlCursor() { sqlite3_finalize(m_stmt); }
+    SqlCursor(const SqlCursor &) = delete;
+    SqlCursor &operator=(const SqlCursor &) = delete;
+
+    // Binds a value to the 1-based parameter `index` before the first step.
+    void bind(int index, int value) { sqlite3_bind_int(m_stmt, index, value); }
+    bool next();
+    bool have() const { return m_have; }
+    bool failed() const { return m_failed; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    int int32(int column) const { return sqlite3_column_int(m_stmt, column); }
+    // NULL reads as the empty text.
+    QString text(int column) const { return optionalText(column).value_or(QString()); }
+    // NULL reads as absent.
+    std::optional<QString> optionalText(int column) const;
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    const char *m_what;
+    bool m_have = false;
+    bool m_done = false;
+    bool m_failed = false;
+};
