@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZOVAHistoryModel.h"
+
 #include <sqlite3.h>
 
 #include <QString>
@@ -10,6 +12,19 @@
 #include <functional>
 #include <map>
 #include <string>
+
+// The header of an automatic recording of `readings` volt readings, as the benchmarks store it.
+inline ZOVAHistoryModel benchRecordingHeader(const QString &name, int readings)
+{
+    ZOVAHistoryModel h;
+    h.recordName = name;
+    h.recordMode = QStringLiteral("Auto");
+    h.sampleRate = QStringLiteral("1");
+    h.sampleSize = readings;
+    h.recordDate = QStringLiteral("2026-12-12 08:00:00");
+    h.recordType = QStringLiteral("V");
+    return h;
+}
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
 inline long statusKB(const char *field)

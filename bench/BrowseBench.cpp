@@ -61,13 +61,7 @@ std::vector<int32_t> storeRecordings(int count)
     store.createAllTableNeeded();
     std::vector<int32_t> ids;
     for (int r = 0; r < count; ++r) {
-        ZOVAHistoryModel h;
-        h.recordName = QStringLiteral("bench%1").arg(r + 1);
-        h.recordMode = QStringLiteral("Auto");
-        h.sampleRate = QStringLiteral("1");
-        h.sampleSize = kReadings;
-        h.recordDate = QStringLiteral("2026-12-12 08:00:00");
-        h.recordType = QStringLiteral("V");
+        ZOVAHistoryModel h = benchRecordingHeader(QStringLiteral("bench%1").arg(r + 1), kReadings);
         h.historyRecordCount = QString::number(kReadings);
         const int32_t id = store.addHistoryWithDetails(h, {});
         // Concatenated, not arg(): the statement holds printf patterns of its own.

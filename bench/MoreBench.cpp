@@ -61,13 +61,7 @@ void fillStore(int perOwner)
     store.createAllTableNeeded();
     // Recordings and projects interleaved, so neither CSV finds its rows in table order.
     for (int r = 0; r < 100; ++r) {
-        ZOVAHistoryModel h;
-        h.recordName = QStringLiteral("bench%1").arg(r + 1);
-        h.recordMode = QStringLiteral("Auto");
-        h.sampleRate = QStringLiteral("1");
-        h.sampleSize = perOwner;
-        h.recordDate = QStringLiteral("2026-12-12 08:00:00");
-        h.recordType = QStringLiteral("V");
+        ZOVAHistoryModel h = benchRecordingHeader(QStringLiteral("bench%1").arg(r + 1), perOwner);
         h.recordFunction = QStringLiteral("DCV");
         h.gps = QStringLiteral("Main St 1");
         insertReadings(perOwner, store.addHistoryWithDetails(h, {}), -1, -1);

@@ -106,13 +106,7 @@ double longestSliceWhile(const std::function<bool()> &busy)
 
 ZOVAHistoryModel storeRecording(int readings, const QString &name, const QString &unit)
 {
-    ZOVAHistoryModel h;
-    h.recordName = name;
-    h.recordMode = QStringLiteral("Auto");
-    h.sampleRate = QStringLiteral("1");
-    h.sampleSize = readings;
-    h.recordDate = QStringLiteral("2026-12-12 08:00:00");
-    h.recordType = QStringLiteral("V");
+    ZOVAHistoryModel h = benchRecordingHeader(name, readings);
     h.historyRecordCount = QString::number(readings);
     std::vector<ZOVAHistoryDetailModel> list{size_t(readings)};
     uint32_t seed = 11;
