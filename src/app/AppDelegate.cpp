@@ -7,6 +7,7 @@
 
 #include "AccessoryManager.h"
 #include "Alert.h"
+#include "FBWebProfile.h"
 #include "AlertText.h"
 #include "AppPaths.h"
 #include "BTDataManager.h"
@@ -83,6 +84,9 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
         problems << *store;
     // Copies a killed export or upload left behind; this run has written none yet.
     StaleTemporaryFiles::sweep(StaleTemporaryFiles::ourPlaces());
+    // An earlier version kept web login cookies and a cached token on disk; they go now, not
+    // only when a web panel is next opened.
+    FBWebProfile::removeStoredData();
     return problems;
 }
 

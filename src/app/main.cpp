@@ -6,13 +6,17 @@
 #include "AppOptions.h"
 
 #include "AccessoryManager.h"
+#include "AppPaths.h"
 #include "Bundle.h"
+#include "I18NDriver.h"
 #include "Logging.h"
+#include "SingleInstanceLock.h"
 #include "ZOVADBManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -91,6 +95,20 @@ void allowWebPanelsAsRoot()
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qCWarning(lcApp) << "running as root: the Facebook and Weibo web panels run without the web engine's sandbox";
 }
+// A second copy on the same home says so (on the console, and in a window where there is a
+// display) and touches nothing.
+void tellAlreadyRunning(const QString &home, qint64 pid)
+{
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    i18n.setupInternationEnvironment();
+    const QString text = i18n.getString(QStringLiteral("App_Already_Running")).arg(QDir::toNativeSeparators(home));
+    std::fprintf(stderr, "zova: %s (process %lld)\n", qPrintable(text), static_cast<long long>(pid));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    box.exec();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,6 +144,20 @@ int main(int argc, char **argv)
     }
     for (const QString &warning : options.warnings)
         qCWarning(lcApp).noquote() << warning;
+
+    SingleInstanceLock instance;
+    switch (instance.acquire(AppPaths::home())) {
+    case SingleInstanceLock::Result::Acquired:
+        break;
+    case SingleInstanceLock::Result::HeldByAnother:
+        tellAlreadyRunning(AppPaths::home(), instance.holderPid());
+        return 0;
+    case SingleInstanceLock::Result::Failed:
+        // The start-up checks below tell an unwritable home in full; without the lock the app
+        // still runs, as refusing would lose nothing less.
+        qCWarning(lcApp).noquote() << "no lock against a second copy of the app:" << instance.errorText();
+        break;
+    }
     quitOnSignals(app);
 
     // Before anything reads the settings file or writes into Documents.

@@ -379,6 +379,9 @@ TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
         {documents + "/.vuz_history-a1B2c3.csv.bak", true, false},
         {documents + "/snapshot-Qw3rTy.sqlite", true, false},  // our name, another place
         {documents + "/.vuz_history-n3wR5n.csv", false, false}, // this run's
+        // An earlier version's web login data (session cookie, cached token) goes whatever its age.
+        {AppPaths::library() + "/WebEngine/Default/Cookies", false, true},
+        {AppPaths::library() + "/WebEngine/Default/Cache/data_1", true, true},
     };
     for (const auto &f : files) {
         ASSERT_TRUE(writeFile(f.path, "copy"));
@@ -399,6 +402,7 @@ TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
         EXPECT_EQ(QFile::exists(f.path), !f.removed) << f.path.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(temporary + "/unpack-AbCdEf"));
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::library() + "/WebEngine"));
 }
 
 // ---- The zova binary itself.

@@ -22,6 +22,45 @@ JsonValue JsonValue::numberFromText(QByteArray text)
     return v;
 }
 
+JsonValue::JsonValue(const JsonValue &other)
+{
+    copyTreeFrom(other);
+}
+
+JsonValue &JsonValue::operator=(const JsonValue &other)
+{
+    if (this != &other) {
+        // Copied first: `other` may live inside this value.
+        JsonValue copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+// Walks the source with a list of pending (from, to) pairs instead of the call stack; each
+// container's children are made in place before their addresses are taken, so the
+// addresses stay valid while they wait on the list.
+void JsonValue::copyTreeFrom(const JsonValue &source)
+{
+    std::vector<std::pair<const JsonValue *, JsonValue *>> pending{{&source, this}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->m_type = from->m_type;
+        to->m_bool = from->m_bool;
+        to->m_number = from->m_number;
+        to->m_string = from->m_string;
+        to->m_array.resize(from->m_array.size());
+        for (std::size_t i = 0; i < from->m_array.size(); ++i)
+            pending.emplace_back(&from->m_array[i], &to->m_array[i]);
+        to->m_object.reserve(from->m_object.size());
+        for (const auto &member : from->m_object)
+            to->m_object.emplace_back(member.first, JsonValue());
+        for (std::size_t i = 0; i < from->m_object.size(); ++i)
+            pending.emplace_back(&from->m_object[i].second, &to->m_object[i].second);
+    }
+}
+
 JsonValue &JsonValue::operator=(JsonValue &&other) noexcept
 {
     if (this != &other) {
@@ -114,23 +153,45 @@ qsizetype JsonValue::size() const
     return 0;
 }
 
-bool operator==(const JsonValue &a, const JsonValue &b)
+// This value alone: its type, its scalar, and for a container its length and keys.
+bool JsonValue::sameScalarAndShape(const JsonValue &other) const
 {
-    if (a.m_type != b.m_type)
+    if (m_type != other.m_type)
         return false;
-    switch (a.m_type) {
-    case JsonValue::Type::Null:
+    switch (m_type) {
+    case Type::Null:
         return true;
-    case JsonValue::Type::Bool:
-        return a.m_bool == b.m_bool;
-    case JsonValue::Type::Number:
-        return a.m_number == b.m_number;
-    case JsonValue::Type::String:
-        return a.m_string == b.m_string;
-    case JsonValue::Type::Array:
-        return a.m_array == b.m_array;
-    case JsonValue::Type::Object:
-        return a.m_object == b.m_object;
+    case Type::Bool:
+        return m_bool == other.m_bool;
+    case Type::Number:
+        return m_number == other.m_number;
+    case Type::String:
+        return m_string == other.m_string;
+    case Type::Array:
+        return m_array.size() == other.m_array.size();
+    case Type::Object:
+        if (m_object.size() != other.m_object.size())
+            return false;
+        for (std::size_t i = 0; i < m_object.size(); ++i)
+            if (m_object[i].first != other.m_object[i].first)
+                return false;
+        return true;
     }
     return false;
+}
+
+bool operator==(const JsonValue &a, const JsonValue &b)
+{
+    std::vector<std::pair<const JsonValue *, const JsonValue *>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (!x->sameScalarAndShape(*y))
+            return false;
+        for (std::size_t i = 0; i < x->m_array.size(); ++i)
+            pending.emplace_back(&x->m_array[i], &y->m_array[i]);
+        for (std::size_t i = 0; i < x->m_object.size(); ++i)
+            pending.emplace_back(&x->m_object[i].second, &y->m_object[i].second);
+    }
+    return true;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 // A JSON value as the parser builds it and the writer takes it. Numbers keep their exact
-// text (no binary rounding on the way through); objects keep their key order. Destruction
-// never recurses, so a value nested to any depth is freed without exhausting the stack.
+// text (no binary rounding on the way through); objects keep their key order. Copying,
+// comparing and destruction never recurse, so a value nested to any depth is safe to handle.
 class JsonValue
 {
 public:
@@ -37,9 +37,9 @@ public:
     static JsonValue array(std::initializer_list<JsonValue> items) { return JsonValue(Array(items)); }
     static JsonValue object(std::initializer_list<Member> members) { return JsonValue(Object(members)); }
 
-    JsonValue(const JsonValue &) = default;
+    JsonValue(const JsonValue &other);
     JsonValue(JsonValue &&) noexcept = default;
-    JsonValue &operator=(const JsonValue &) = default;
+    JsonValue &operator=(const JsonValue &other);
     JsonValue &operator=(JsonValue &&other) noexcept;
     ~JsonValue();
 
@@ -78,6 +78,8 @@ public:
 
 private:
     void releaseChildren() noexcept;
+    void copyTreeFrom(const JsonValue &source);
+    bool sameScalarAndShape(const JsonValue &other) const;
 
     Type m_type = Type::Null;
     bool m_bool = false;

@@ -172,11 +172,11 @@ TEST(TQJsonParser, NestingLimit)
     EXPECT_TRUE(parser.fragmentWithData(nested(2000)));
 }
 
-TEST(TQJsonParser, HundredThousandNestedArraysParseWriteAndFreeWithNoLimit)
+TEST(TQJsonParser, DeepNestsParseWriteCopyCompareAndFreeWithNoLimit)
 {
     TQJSON json;
     json.setMaxDepth(0);
-    const int n = 100000;
+    const int n = 300000;
     const QByteArray text = QByteArray(n, '[') + QByteArray(n, ']');
     ShareError error;
     auto value = json.objectWithData(text, false, &error);
@@ -184,6 +184,15 @@ TEST(TQJsonParser, HundredThousandNestedArraysParseWriteAndFreeWithNoLimit)
     const auto written = json.stringWithObject(*value, &error);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->toUtf8(), text);
+    // Copying, assigning over a value it holds, and comparing walk the nest without recursing.
+    JsonValue copy = *value;
+    EXPECT_TRUE(copy == *value);
+    copy.arrayItems().front() = JsonValue(copy);
+    EXPECT_FALSE(copy == *value);
+    JsonValue inner = copy.arrayItems().front();
+    EXPECT_TRUE(inner == *value);
+    copy = copy.arrayItems().front();
+    EXPECT_TRUE(copy == *value);
     value.reset(); // frees without recursion
     // An unclosed nest that deep fails cleanly too.
     EXPECT_FALSE(json.objectWithData(QByteArray(n, '['), false, &error));
