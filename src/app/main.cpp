@@ -6,6 +6,7 @@
 #include "AppOptions.h"
 
 #include "AccessoryManager.h"
+#include "Alert.h"
 #include "AppPaths.h"
 #include "Bundle.h"
 #include "I18NDriver.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -106,8 +106,12 @@ void tellAlreadyRunning(const QString &home, qint64 pid)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
-    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok);
-    box.exec();
+    // The app's own alert, so that it wraps and looks like every other; closing it any way
+    // closes the last window and ends the run.
+    AlertDialogPresenter::install([]() -> QWidget * { return nullptr; });
+    Alert::alert(QCoreApplication::applicationName(), text, i18n.getString(QStringLiteral("Ok_Title")),
+                 [](int) { QCoreApplication::quit(); });
+    QApplication::exec();
 }
 } // namespace
 
