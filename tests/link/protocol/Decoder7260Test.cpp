@@ -114,7 +114,7 @@ TEST(Decoder7260, OnlySignedFramesEndingInCrLfAreTaken)
         Collector collector(manager);
         manager.parseData(f);
         EXPECT_TRUE(collector.records.empty());
-        // Not dropped: it falls through to the buffered path.
-        EXPECT_EQ(manager.receiveDataString(), QString::fromLatin1(f.toHex()));
+        // No start of any frame either: nothing is kept.
+        EXPECT_EQ(manager.receiveDataString(), QString());
     }
 }
