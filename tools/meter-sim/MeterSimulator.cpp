@@ -260,6 +260,23 @@ void MeterSimulator::emitChunk()
     const QByteArray chunk = nextChunk();
     if (chunk.isEmpty())
         return;
+    if (!m_splitter) {
+        writeOut(chunk);
+    } else {
+        // A few milliseconds apart, so that a reader sees them as separate reads.
+        const QList<QByteArray> pieces = m_splitter->pieces(chunk);
+        for (qsizetype k = 0; k < pieces.size(); ++k) {
+            if (k == 0)
+                writeOut(pieces[k]);
+            else
+                QTimer::singleShot(int(3 * k), this, [this, piece = pieces[k]] { writeOut(piece); });
+        }
+    }
+    emit chunkSent(chunk);
+}
+
+void MeterSimulator::writeOut(const QByteArray &bytes)
+{
     for (qsizetype i = m_devices.size() - 1; i >= 0; --i) {
         QIODevice *device = m_devices[i];
         if (!device) {
@@ -267,13 +284,12 @@ void MeterSimulator::emitChunk()
             continue;
         }
         if (device->isOpen() && device->isWritable())
-            device->write(chunk);
+            device->write(bytes);
     }
     if (m_fd >= 0) {
-        const ssize_t n = ::write(m_fd, chunk.constData(), size_t(chunk.size()));
-        Q_UNUSED(n); // a full pty drops the frame, like a meter nobody listens to
+        const ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
+        Q_UNUSED(n); // a full pty drops the bytes, like a meter nobody listens to
     }
-    emit chunkSent(chunk);
 }
 
 void MeterSimulator::receiveBytes(const QByteArray &bytes)
