@@ -4,18 +4,28 @@
 
 namespace {
 
+// A display character: a digit, a blank, or one of ":;<=>?" (the overload shows "?0:?").
+bool isDisplay(quint8 c)
+{
+    return c == ' ' || (c >= '0' && c <= '?');
+}
+
 bool fits(qsizetype k, quint8 c)
 {
-    const bool sign = c == '+' || c == '-';
-    if (k == 0)
-        return sign;
-    if (k <= 6)
-        return !sign;
-    if (k == 12)
+    switch (k) {
+    case 0:
+        return c == '+' || c == '-';
+    case 1: case 2: case 3: case 4: case 6:
+        return isDisplay(c);
+    case 5:
+        return c != '+' && c != '-';
+    case 12:
         return c == '\r';
-    if (k == 13)
+    case 13:
         return c == '\n';
-    return true;
+    default:
+        return true;
+    }
 }
 
 } // namespace
