@@ -4,9 +4,10 @@
 #include <QList>
 #include <QRandomGenerator>
 
-// How a busy serial line hands frames over: in random pieces, a frame's end now and then
-// held back to go with the next frame, and now and then whole frames joined. The bytes and
-// their order never change. Seedable, so a run can be repeated.
+// How a busy serial line hands frames over, at its worst for a reader that expects whole
+// frames: random pieces, none ending where a frame ends (a random tail goes with the next
+// frame), and now and then whole frames joined. The bytes and their order never change.
+// Seedable, so a run can be repeated.
 class ChunkSplitter
 {
 public:
@@ -18,6 +19,9 @@ public:
     QByteArray flush();
 
 private:
+    qsizetype offEnds(qsizetype cut, qsizetype lowest, qsizetype highest) const;
+
     QByteArray m_held;
+    QList<qsizetype> m_ends; // where the frames in m_held end
     QRandomGenerator m_random;
 };

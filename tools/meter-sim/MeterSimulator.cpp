@@ -70,6 +70,8 @@ MeterSimulator::MeterSimulator(int model, QObject *parent)
     buildModes();
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MeterSimulator::emitChunk);
+    m_pieceTimer.setSingleShot(true);
+    connect(&m_pieceTimer, &QTimer::timeout, this, &MeterSimulator::writeNextPiece);
     setRate(2.0);
 }
 
@@ -263,16 +265,21 @@ void MeterSimulator::emitChunk()
     if (!m_splitter) {
         writeOut(chunk);
     } else {
-        // A few milliseconds apart, so that a reader sees them as separate reads.
-        const QList<QByteArray> pieces = m_splitter->pieces(chunk);
-        for (qsizetype k = 0; k < pieces.size(); ++k) {
-            if (k == 0)
-                writeOut(pieces[k]);
-            else
-                QTimer::singleShot(int(3 * k), this, [this, piece = pieces[k]] { writeOut(piece); });
-        }
+        m_pieces += m_splitter->pieces(chunk);
+        if (!m_pieceTimer.isActive())
+            writeNextPiece();
     }
     emit chunkSent(chunk);
+}
+
+void MeterSimulator::writeNextPiece()
+{
+    if (m_pieces.isEmpty())
+        return;
+    writeOut(m_pieces.takeFirst());
+    // A few milliseconds apart, so that a reader sees them as separate reads.
+    if (!m_pieces.isEmpty())
+        m_pieceTimer.start(3);
 }
 
 void MeterSimulator::writeOut(const QByteArray &bytes)

@@ -74,6 +74,7 @@ private:
     SimReading makeReading();
     void emitChunk();
     void writeOut(const QByteArray &bytes);
+    void writeNextPiece();
     void applyKey(int key, bool longPress);
 
     int m_model;
@@ -95,5 +96,7 @@ private:
     int m_fd = -1;
     QSocketNotifier *m_fdNotifier = nullptr;
     std::optional<ChunkSplitter> m_splitter;
+    QList<QByteArray> m_pieces; // split pieces not yet written, in order
+    QTimer m_pieceTimer;
     QByteArray m_received;
 };
