@@ -106,13 +106,11 @@ void BTDataManager::removeListener(ListenerId id)
 
 QString BTDataManager::receiveDataString() const
 {
+    const FrameStream &model = m_path7370 ? static_cast<const FrameStream &>(m_stream7370) : m_streamA0;
     QByteArrayView longest;
-    for (const FrameStream *stream : {static_cast<const FrameStream *>(&m_stream7140),
-                                      static_cast<const FrameStream *>(&m_stream7260),
-                                      m_path7370 ? static_cast<const FrameStream *>(&m_stream7370)
-                                                 : static_cast<const FrameStream *>(&m_streamA0)}) {
-        if (stream->held().size() > longest.size())
-            longest = stream->held();
+    for (const QByteArrayView held : {m_stream7140.held(), m_stream7260.held(), model.held()}) {
+        if (held.size() > longest.size())
+            longest = held;
     }
     return QString::fromLatin1(longest.toByteArray().toHex());
 }
@@ -220,8 +218,12 @@ void BTDataManager::parseOne(QByteArrayView chunk)
         take7140(*cut);
     while (const auto cut = m_stream7260.next())
         take7260(*cut);
-    while (const auto cut = model.next())
-        path7370 ? take7370(*cut) : takeA0(*cut);
+    while (const auto cut = model.next()) {
+        if (path7370)
+            take7370(*cut);
+        else
+            takeA0(*cut);
+    }
 
     if (m_bytesWithoutReading > BufferLimitBytes && !m_overflowLogged) {
         qCWarning(lcFrames) << "no frame in" << m_bytesWithoutReading
