@@ -1,9 +1,11 @@
 #include "PhotoChoice.h"
 
 #include "ActionSheet.h"
+#include "Alert.h"
 #include "BrowseText.h"
 #include "ImagePicker.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,8 +26,17 @@ void PhotoChoice::choose(QWidget *screen, int index, Picked picked)
     if (index != 0 && index != 1)
         return;
     const auto source = index == 0 ? ImagePicker::Source::Camera : ImagePicker::Source::PhotoLibrary;
-    ImagePicker::pick(screen, source, [guard = QPointer(screen), picked](const QImage &image) {
-        if (guard && picked)
-            picked(image);
-    });
+    ImagePicker::pick(
+        screen, source,
+        [guard = QPointer(screen), picked](const QImage &image) {
+            if (guard && picked)
+                picked(image);
+        },
+        [](ImagePicker::Refusal refusal, const QString &path) { tellRefused(refusal, path); });
+}
+
+void PhotoChoice::tellRefused(ImagePicker::Refusal refusal, const QString &path)
+{
+    const char *key = refusal == ImagePicker::Refusal::NotAPicture ? "Photo_Not_A_Picture" : "Photo_Unreadable";
+    Alert::alert(localized("Warning_Title"), localized(key).arg(QFileInfo(path).fileName()), localized("Ok_Title"));
 }

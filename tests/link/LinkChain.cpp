@@ -32,16 +32,3 @@ QList<ReadingRecord> decodeChunks(const QList<QByteArray> &chunks)
         finder.parseData(chunk);
     return records;
 }
-
-bool isSubsequence(const QList<ReadingRecord> &sub, const QList<ReadingRecord> &whole)
-{
-    qsizetype j = 0;
-    for (const ReadingRecord &record : sub) {
-        while (j < whole.size() && !(whole[j] == record))
-            ++j;
-        if (j == whole.size())
-            return false;
-        ++j;
-    }
-    return true;
-}

@@ -25,6 +25,3 @@ private:
 
 // The readings a frame finder of its own makes of exactly these chunks.
 QList<ReadingRecord> decodeChunks(const QList<QByteArray> &chunks);
-
-// True when every element of sub appears in whole, in the same order.
-bool isSubsequence(const QList<ReadingRecord> &sub, const QList<ReadingRecord> &whole);

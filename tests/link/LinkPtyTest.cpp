@@ -2,6 +2,7 @@
 // -> driver -> "Notification_Receive_Data" -> frame finder -> readings.
 #include "LinkChain.h"
 #include "LinkFixture.h"
+#include "MeterFamilies.h"
 #include "NotificationRecorder.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"
@@ -46,19 +47,13 @@ protected:
 };
 
 #ifdef ZOVA_HAVE_METER_SIM_LIB
-struct Family
-{
-    int model;
-    const char *name;
-};
-
-class LinkPtyFamilyTest : public LinkPtyTest, public ::testing::WithParamInterface<Family>
+class LinkPtyFamilyTest : public LinkPtyTest, public ::testing::WithParamInterface<MeterFamily>
 {
 };
 
 TEST_P(LinkPtyFamilyTest, FramesFromTheMeterArriveAsTheReadingsItSent)
 {
-    const Family family = GetParam();
+    const MeterFamily family = GetParam();
     PtyPair pty;
     ASSERT_TRUE(pty.isValid());
     MeterSimulator simulator(family.model);
@@ -80,25 +75,14 @@ TEST_P(LinkPtyFamilyTest, FramesFromTheMeterArriveAsTheReadingsItSent)
 
     const QList<ReadingRecord> expected = decodeChunks(sent);
     ASSERT_GE(expected.size(), chain.records.size());
-    if (family.model == 7140 || family.model == 7260) {
-        // A 14-byte frame is recognised only as a chunk of its own; two frames read
-        // together are not, so the chain may miss some but never alters one.
-        EXPECT_TRUE(isSubsequence(chain.records, expected));
-    } else {
-        EXPECT_EQ(chain.records, expected.mid(0, chain.records.size()));
-    }
+    // However the reads joined or split the frames, none is missed or altered.
+    EXPECT_EQ(chain.records, expected.mid(0, chain.records.size()));
     for (const ReadingRecord &record : std::as_const(chain.records))
         EXPECT_TRUE(record.dataValue.has_value());
     EXPECT_EQ(notes.lost, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, LinkPtyFamilyTest,
-                         ::testing::Values(Family{7140, "VK-7140B"}, Family{7260, "VK-7260BT"},
-                                           Family{7370, "VK-7370"}, Family{7380, "VK-7380"},
-                                           Family{715, "VK-715"}),
-                         [](const ::testing::TestParamInfo<Family> &info) {
-                             return "Model" + std::to_string(info.param.model);
-                         });
+INSTANTIATE_TEST_SUITE_P(Families, LinkPtyFamilyTest, everyMeterFamily(), meterFamilyName);
 
 TEST_F(LinkPtyTest, RandomBytesBetweenFramesLeaveTheLinkWorking)
 {

@@ -1,6 +1,7 @@
 // The link against the meter-sim tool running as its own process on a pty.
 #include "LinkChain.h"
 #include "LinkFixture.h"
+#include "MeterFamilies.h"
 #include "MeterSimProcess.h"
 #include "NotificationRecorder.h"
 #include "QtPrinters.h"
@@ -12,6 +13,10 @@
 #include "ZPRMobileManager.h"
 
 #include <QTest>
+
+#ifdef ZOVA_HAVE_METER_SIM_LIB
+#include "MeterSimulator.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -103,4 +108,45 @@ INSTANTIATE_TEST_SUITE_P(Keys, MeterSimKeyTest,
                          [](const ::testing::TestParamInfo<KeyCase> &info) {
                              return "Model" + std::to_string(info.param.model);
                          });
+#ifdef ZOVA_HAVE_METER_SIM_LIB
+class MeterSimSplitTest : public MeterSimProcessTest, public ::testing::WithParamInterface<MeterFamily>
+{
+};
+
+// A busy serial line: meter-sim writes its frames in random pieces and joined. Every frame
+// the link reads is found, none is invented, and the readings are those of whole chunks:
+// one unbroken run of what the same seeded meter sends.
+TEST_P(MeterSimSplitTest, FramesInPiecesAndJoinedGiveTheReadingsOfWholeFrames)
+{
+    const MeterFamily c = GetParam();
+    constexpr quint32 Seed = 12;
+    MeterSimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--model"), QString::number(c.model), QStringLiteral("--pty"),
+                           QStringLiteral("--rate"), QStringLiteral("50"), QStringLiteral("--split"),
+                           QStringLiteral("--seed"), QString::number(Seed)}));
+    LinkChain chain;
+    NotificationRecorder notes;
+    plug(sim.firstLine(), QString::fromLatin1(c.name));
+    driver().setupBTEnvironment();
+    ASSERT_EQ(notes.setups.value(notes.setups.size() - 1, -1), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chain.records.size() >= 40; }, 3 * Timeout)) << chain.records.size();
+    sim.stop();
+
+    MeterSimulator meter(c.model);
+    meter.setSeed(Seed);
+    QList<QByteArray> frames;
+    for (int i = 0; i < 2000; ++i)
+        frames << meter.nextChunk();
+    const QList<ReadingRecord> sent = decodeChunks(frames);
+    ASSERT_EQ(sent.size(), frames.size());
+    const QList<ReadingRecord> got = chain.records;
+    ASSERT_FALSE(got.isEmpty());
+    bool run = false;
+    for (qsizetype start = 0; start + got.size() <= sent.size() && !run; ++start)
+        run = sent.mid(start, got.size()) == got;
+    EXPECT_TRUE(run) << got.size() << " readings are no unbroken run of the meter's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MeterSimSplitTest, everyMeterFamily(), meterFamilyName);
+#endif
 } // namespace

@@ -146,6 +146,36 @@ TEST(MeterDecodeTest, PrintsTheShownTextAndTheStoredValue)
     }
 }
 
+// Records the app drops give no line, and stderr says why, once per kind; the readings
+// around them still come.
+TEST(MeterDecodeTest, DroppedRecordsGiveNoLineAndAreTold)
+{
+    auto record = [](const char *readingHex, const char *unitHex, const char *codeHex) {
+        return QByteArray("a0800200") + readingHex + "0000c040" + unitHex + codeHex + QByteArray(18, '0') + "a1";
+    };
+    const QByteArray good = record("0000c03f", "56202020", "01");
+    struct Case
+    {
+        const char *what;
+        QByteArray record;
+        QByteArray told;
+    };
+    const Case cases[] = {
+        {"damaged unit, over range", record("0000807f", "561b5b32", "01"), "control character in its unit, dropped"},
+        {"decimals code 0", record("0000c03f", "56202020", "00"), "decimals code no display has, dropped"},
+        {"decimals code 255", record("0000c03f", "56202020", "ff"), "decimals code no display has, dropped"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = decode(good + '\n' + c.record + '\n' + c.record + good + '\n',
+                                 {QStringLiteral("--devicetype"), QStringLiteral("7380")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count('\n'), 2) << r.out.toStdString();
+        EXPECT_EQ(r.err.count(c.told), 1) << r.err.toStdString();
+        EXPECT_TRUE(printable(r.err)) << r.err.toStdString();
+    }
+}
+
 TEST(MeterSimTest, RefusesPortsOutsideTheRange)
 {
     for (const char *port : {"65536", "70000", "-1", "http"}) {

@@ -1,8 +1,11 @@
 // meter-decode --devicetype N: reads one chunk of contiguous hex per line from stdin, runs
-// every chunk through one frame finder and prints each reading as one JSON object per line:
+// every chunk through one frame finder (the lines are one byte stream, as on the serial
+// line: a frame may be split over lines, or several share one) and prints each reading as
+// one JSON object per line:
 // the reading's keys as the app gets them ("DataValue" is what the live screen shows) and
 // "StoredValue", the number a recording stores for it (an overload or a reading that is no
-// finite number as +/-100000).
+// finite number as +/-100000). What the app drops gives no line; why is told on stderr as
+// the app logs it (a dropped A0 record once per kind).
 // Blank lines are skipped. A line that is not hex is reported on stderr with its number
 // and skipped; decoding goes on, and the exit status is 1 when any line was bad (2 for a
 // usage error).
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <array>
@@ -92,6 +96,8 @@ int main(int argc, char **argv)
         return 2;
     }
     devicetype = deviceType;
+    // The frame finder tells dropped records at debug level.
+    QLoggingCategory::setFilterRules(QStringLiteral("zova.frames.debug=true"));
 
     BTDataManager manager;
     manager.addListener([](const ReadingRecord &record) {

@@ -70,6 +70,8 @@ MeterSimulator::MeterSimulator(int model, QObject *parent)
     buildModes();
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MeterSimulator::emitChunk);
+    m_pieceTimer.setSingleShot(true);
+    connect(&m_pieceTimer, &QTimer::timeout, this, &MeterSimulator::writeNextPiece);
     setRate(2.0);
 }
 
@@ -260,6 +262,28 @@ void MeterSimulator::emitChunk()
     const QByteArray chunk = nextChunk();
     if (chunk.isEmpty())
         return;
+    if (!m_splitter) {
+        writeOut(chunk);
+    } else {
+        m_pieces += m_splitter->pieces(chunk);
+        if (!m_pieceTimer.isActive())
+            writeNextPiece();
+    }
+    emit chunkSent(chunk);
+}
+
+void MeterSimulator::writeNextPiece()
+{
+    if (m_pieces.isEmpty())
+        return;
+    writeOut(m_pieces.takeFirst());
+    // A few milliseconds apart, so that a reader sees them as separate reads.
+    if (!m_pieces.isEmpty())
+        m_pieceTimer.start(3);
+}
+
+void MeterSimulator::writeOut(const QByteArray &bytes)
+{
     for (qsizetype i = m_devices.size() - 1; i >= 0; --i) {
         QIODevice *device = m_devices[i];
         if (!device) {
@@ -267,13 +291,12 @@ void MeterSimulator::emitChunk()
             continue;
         }
         if (device->isOpen() && device->isWritable())
-            device->write(chunk);
+            device->write(bytes);
     }
     if (m_fd >= 0) {
-        const ssize_t n = ::write(m_fd, chunk.constData(), size_t(chunk.size()));
-        Q_UNUSED(n); // a full pty drops the frame, like a meter nobody listens to
+        const ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
+        Q_UNUSED(n); // a full pty drops the bytes, like a meter nobody listens to
     }
-    emit chunkSent(chunk);
 }
 
 void MeterSimulator::receiveBytes(const QByteArray &bytes)

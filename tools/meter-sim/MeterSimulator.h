@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChunkSplitter.h"
 #include "SimReading.h"
 
 #include <QByteArray>
@@ -34,6 +35,8 @@ public:
     int model() const { return m_model; }
     Family family() const { return m_family; }
     void setSeed(quint32 seed) { m_random.seed(seed); }
+    // Frames go out in random pieces and joined (see ChunkSplitter) from now on.
+    void splitWrites(quint32 seed) { m_splitter.emplace(seed); }
     // Frames per second of start(); 2 by default.
     void setRate(double hz);
     double rate() const { return m_rate; }
@@ -70,6 +73,8 @@ private:
     void buildModes();
     SimReading makeReading();
     void emitChunk();
+    void writeOut(const QByteArray &bytes);
+    void writeNextPiece();
     void applyKey(int key, bool longPress);
 
     int m_model;
@@ -90,5 +95,8 @@ private:
     QList<QPointer<QIODevice>> m_devices;
     int m_fd = -1;
     QSocketNotifier *m_fdNotifier = nullptr;
+    std::optional<ChunkSplitter> m_splitter;
+    QList<QByteArray> m_pieces; // split pieces not yet written, in order
+    QTimer m_pieceTimer;
     QByteArray m_received;
 };

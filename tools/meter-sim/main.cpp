@@ -2,6 +2,8 @@
 //   meter-sim --model 7370 --pty [--rate HZ]    first stdout line: the pty's device path
 //   meter-sim --model 7380 --tcp PORT [--rate HZ]  first stdout line: the port listened on
 //   meter-sim --model 7140 --hex --count N [--rate HZ]   one chunk of hex per line
+//   --split: frames go out in random pieces and some joined, as a busy serial line hands
+//   them over (the pieces follow --seed, so a run can be repeated)
 // Runs until SIGTERM/SIGINT, until its parent exits, or until a piped stdin closes.
 #include "MeterSimulator.h"
 
@@ -15,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -124,7 +127,9 @@ int main(int argc, char **argv)
         QStringLiteral("Number of chunks (hex mode); endless when absent."), QStringLiteral("n"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Random seed."),
                                         QStringLiteral("seed"));
-    parser.addOptions({modelOption, rateOption, ptyOption, tcpOption, hexOption, countOption, seedOption});
+    const QCommandLineOption splitOption(QStringLiteral("split"),
+        QStringLiteral("Write frames in random pieces, some joined with the next (follows --seed)."));
+    parser.addOptions({modelOption, rateOption, ptyOption, tcpOption, hexOption, countOption, seedOption, splitOption});
     parser.process(app);
 
     bool ok = false;
@@ -136,8 +141,18 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("choose one of --pty, --tcp PORT and --hex"));
 
     MeterSimulator simulator(model);
-    if (parser.isSet(seedOption))
-        simulator.setSeed(parser.value(seedOption).toUInt());
+    quint32 seed = 33;
+    if (parser.isSet(seedOption)) {
+        seed = parser.value(seedOption).toUInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("bad --seed %1").arg(parser.value(seedOption)));
+        simulator.setSeed(seed);
+    }
+    std::optional<ChunkSplitter> splitter;
+    if (parser.isSet(splitOption)) {
+        splitter.emplace(seed);
+        simulator.splitWrites(seed);
+    }
     double rate = 0;
     if (parser.isSet(rateOption)) {
         rate = QLocale::c().toDouble(parser.value(rateOption), &ok);
@@ -154,14 +169,25 @@ int main(int argc, char **argv)
                 return fail(QStringLiteral("bad --count %1").arg(parser.value(countOption)));
         }
         const unsigned long pauseUs = rate > 0 ? (unsigned long)(1e6 / rate) : 0;
+        const auto writeLine = [](const QByteArray &bytes) {
+            const QByteArray line = bytes.toHex() + '\n';
+            return std::fwrite(line.constData(), 1, size_t(line.size()), stdout) == size_t(line.size());
+        };
         for (qint64 i = 0; (count < 0 || i < count) && !stopRequested; ++i) {
-            const QByteArray line = simulator.nextChunk().toHex() + '\n';
-            if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()))
-                return 0; // reader went away
+            const QByteArray frame = simulator.nextChunk();
+            const QList<QByteArray> pieces = splitter ? splitter->pieces(frame) : QList<QByteArray>{frame};
+            for (const QByteArray &piece : pieces) {
+                if (!writeLine(piece))
+                    return 0; // reader went away
+            }
             if (pauseUs) {
                 std::fflush(stdout);
                 QThread::usleep(pauseUs);
             }
+        }
+        if (splitter && !stopRequested) {
+            if (const QByteArray rest = splitter->flush(); !rest.isEmpty())
+                writeLine(rest);
         }
         std::fflush(stdout);
         return 0;

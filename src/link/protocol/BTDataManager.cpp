@@ -14,40 +14,6 @@
 namespace {
 
 constexpr qsizetype BufferLimitBytes = BTDataManager::BufferLimitHexChars / 2;
-// What is kept of a buffer without any header: a header may straddle the chunk boundary.
-constexpr qsizetype KeptTailBytes = 2;
-constexpr int Path7370 = 7370;
-constexpr int PathA0 = 1;
-
-inline quint8 at(const QByteArray &b, qsizetype i)
-{
-    return static_cast<quint8>(b[i]);
-}
-
-// Byte length of the A0 record type, 0 when unknown.
-int a0RecordBytes(quint8 type, int deviceType)
-{
-    switch (type) {
-    case 0x80: return 27;
-    case 0x81: return 59;
-    case 0x82: return 35;
-    case 0x83: return 47;
-    case 0x84: return 36;
-    case 0x85: return 34;
-    case 0x86: return deviceType == 715 ? 30 : 21;
-    default: return 0;
-    }
-}
-
-bool is7370HeaderAt(const QByteArray &b, qsizetype p)
-{
-    return at(b, p) == 0xf0 && at(b, p + 1) == 0xaa && at(b, p + 2) == 0x55;
-}
-
-bool isA0HeaderAt(const QByteArray &b, qsizetype p)
-{
-    return at(b, p) == 0xa0 && (at(b, p + 1) & 0xF0) == 0x80;
-}
 
 ReadingRecord record7140(const protocal7140b &d)
 {
@@ -140,14 +106,21 @@ void BTDataManager::removeListener(ListenerId id)
 
 QString BTDataManager::receiveDataString() const
 {
-    return QString::fromLatin1(m_buffer.mid(m_start).toHex());
+    const FrameStream &model = m_path7370 ? static_cast<const FrameStream &>(m_stream7370) : m_streamA0;
+    QByteArrayView longest;
+    for (const QByteArrayView held : {m_stream7140.held(), m_stream7260.held(), model.held()}) {
+        if (held.size() > longest.size())
+            longest = held;
+    }
+    return QString::fromLatin1(longest.toByteArray().toHex());
 }
 
 void BTDataManager::clearBuffer()
 {
-    m_buffer.clear();
-    m_start = 0;
-    m_searched = 0;
+    m_stream7140.clear();
+    m_stream7260.clear();
+    m_stream7370.clear();
+    m_streamA0.clear();
 }
 
 QString BTDataManager::filterHead(const QString &text, const QString &head)
@@ -176,7 +149,7 @@ int BTDataManager::isEqualToType(const QString &type, int deviceType)
     static const char16_t *const types[] = {u"80", u"81", u"82", u"83", u"84", u"85", u"86"};
     for (int k = 0; k < 7; ++k) {
         if (type == QStringView(types[k]))
-            return 2 * a0RecordBytes(quint8(0x80 + k), deviceType);
+            return 2 * A0RecordStream::recordLength(quint8(0x80 + k), deviceType);
     }
     return 0;
 }
@@ -184,6 +157,7 @@ int BTDataManager::isEqualToType(const QString &type, int deviceType)
 void BTDataManager::deliver(const ReadingRecord &record)
 {
     m_overflowLogged = false;
+    m_bytesWithoutReading = 0;
     if (m_delegate)
         callReceiver([&] { m_delegate->dataManager(this, record); });
     if (m_listeners.empty())
@@ -224,150 +198,84 @@ void BTDataManager::parseData(QByteArrayView chunk)
 
 void BTDataManager::parseOne(QByteArrayView chunk)
 {
-    if (chunk.size() == protocal7140b::FrameLength) {
-        const auto *b = reinterpret_cast<const quint8 *>(chunk.data());
-        if ((b[0] >> 4) == 1 && (b[1] >> 4) == 2 && (b[2] >> 4) == 3 && (b[8] >> 4) == 9) {
-            const protocal7140b decoder(b);
-            // An empty reading would count downstream as a unit change and stop a recording.
-            if (!decoder.checkPassed()) {
-                qCWarning(lcFrames).noquote()
-                    << "7140 frame fails its check, no reading:" << chunk.toByteArray().toHex(' ');
-                return;
-            }
-            deliver(record7140(decoder));
-            return;
-        }
-        if ((b[0] == 0x2b || b[0] == 0x2d) && b[12] == 0x0d && b[13] == 0x0a) {
-            deliver(record7260(protocal7260b(b)));
-            return;
-        }
-    }
-
-    m_buffer.append(chunk.data(), chunk.size());
-    const int path = devicetype.load() == 7370 ? Path7370 : PathA0;
-    if (path != m_searchedFor) {
-        m_searchedFor = path;
-        m_searched = 0;
-    }
-    if (path == Path7370)
-        scan7370();
-    else
-        scanA0();
-    bound();
-    if (m_start > 0) {
-        m_buffer.remove(0, m_start);
-        m_start = 0;
-    }
-}
-
-void BTDataManager::scan7370()
-{
-    constexpr qsizetype frame = VK7370protocal::FrameLength;
-    while (m_buffer.size() - m_start > 3) {
-        qsizetype p = m_start + m_searched;
-        const qsizetype end = m_buffer.size() - 2;
-        while (p < end && !is7370HeaderAt(m_buffer, p))
-            ++p;
-        if (p >= end) {
-            m_searched = std::max<qsizetype>(0, end - m_start);
-            return;
-        }
-        m_searched = p - m_start;
-        if (m_buffer.size() - p < frame)
-            return; // the rest of the frame comes with a later chunk
-        VK7370protocal decoder;
-        decoder.ReleasePacket(QByteArrayView(m_buffer).sliced(p, frame));
-        // Cut before calling out: a receiver may touch the buffer.
-        m_start = p + frame;
-        m_searched = 0;
-        deliver(recordOf(decoder));
-    }
-}
-
-void BTDataManager::scanA0()
-{
-    // Drop what precedes the first header.
-    {
-        qsizetype p = m_start + m_searched;
-        const qsizetype end = m_buffer.size() - 1;
-        while (p < end && !isA0HeaderAt(m_buffer, p))
-            ++p;
-        if (p >= end) {
-            // No header at all, so no record either.
-            m_searched = std::max<qsizetype>(0, end - m_start);
-            return;
-        }
-        m_start = p;
-        m_searched = 0;
-    }
     const int deviceType = devicetype.load();
-    while (m_buffer.size() - m_start > 1) {
-        // Records are cut only once a chunk has ended exactly on a record's end.
-        if (at(m_buffer, m_buffer.size() - 1) != 0xa1)
-            return;
-        qsizetype p = m_start;
-        const qsizetype end = m_buffer.size() - 1;
-        int length = 0;
-        for (; p < end; ++p) {
-            if (isA0HeaderAt(m_buffer, p) && (length = a0RecordBytes(at(m_buffer, p + 1), deviceType)) > 0)
-                break;
-        }
-        if (p >= end)
-            return;
-        if (m_buffer.size() - p < length)
-            return; // the rest of the record comes with a later chunk
-        const QByteArrayView record = QByteArrayView(m_buffer).sliced(p, length);
-        m_start = p + length;
-        m_searched = 0;
-        if (static_cast<quint8>(record.back()) != 0xa1) {
-            qCWarning(lcFrames).noquote() << "==指令有误=" + QString::fromLatin1(record.toByteArray().toHex());
-            continue;
-        }
-        VK73Sprotocal decoder;
-        decoder.ReleasePacket(record);
-        if (const auto problem = decoder.problem(); problem != VK73Sprotocal::Problem::None) {
-            // A meter that sends one such record tends to send many: told once each kind.
-            const unsigned bit = 1u << unsigned(problem);
-            if (!(m_problemsLogged & bit)) {
-                m_problemsLogged |= bit;
-                qCDebug(lcFrames).noquote()
-                    << (decoder.isMalformed() ? "A0 record with a control character in its unit, dropped:"
-                                              : "A0 reading not finite or past any display, shown as over range:")
-                    << QString::fromLatin1(record.toByteArray().toHex());
-            }
-            if (decoder.isMalformed())
-                continue;
-        }
-        deliver(recordOf(decoder));
+    const bool path7370 = deviceType == 7370;
+    if (path7370 != m_path7370) {
+        // Another meter: what the other family kept is no start of its frames.
+        m_stream7370.clear();
+        m_streamA0.clear();
+        m_path7370 = path7370;
     }
-}
+    m_streamA0.setDeviceType(deviceType);
+    FrameStream &model = path7370 ? static_cast<FrameStream &>(m_stream7370) : m_streamA0;
+    m_stream7140.append(chunk);
+    m_stream7260.append(chunk);
+    model.append(chunk);
+    m_bytesWithoutReading += chunk.size();
 
-void BTDataManager::bound()
-{
-    const qsizetype kept = m_buffer.size() - m_start;
-    if (kept <= BufferLimitBytes)
-        return;
-    // Keep from the last place a frame may start, if that fits; else only the tail.
-    qsizetype from = m_buffer.size() - KeptTailBytes;
-    const bool a0 = m_searchedFor == PathA0;
-    for (qsizetype p = m_buffer.size() - 1; p >= m_start && m_buffer.size() - p <= BufferLimitBytes; --p) {
-        const qsizetype left = m_buffer.size() - p;
-        bool header;
-        if (a0)
-            header = at(m_buffer, p) == 0xa0 && (left < 2 || (at(m_buffer, p + 1) & 0xF0) == 0x80);
+    // Each frame is cut before it is delivered: a receiver may clear the streams.
+    while (const auto cut = m_stream7140.next())
+        take7140(*cut);
+    while (const auto cut = m_stream7260.next())
+        take7260(*cut);
+    while (const auto cut = model.next()) {
+        if (path7370)
+            take7370(*cut);
         else
-            header = at(m_buffer, p) == 0xf0 && (left < 2 || at(m_buffer, p + 1) == 0xaa)
-                     && (left < 3 || at(m_buffer, p + 2) == 0x55);
-        if (header) {
-            from = p;
-            break;
-        }
+            takeA0(*cut);
     }
-    if (!m_overflowLogged) {
-        qCWarning(lcFrames) << "frame buffer full; dropping" << (from - m_start)
-                            << "bytes without a frame (further drops are not logged until a frame comes)";
+
+    if (m_bytesWithoutReading > BufferLimitBytes && !m_overflowLogged) {
+        qCWarning(lcFrames) << "no frame in" << m_bytesWithoutReading
+                            << "bytes; dropping them (further drops are not logged until a frame comes)";
         m_overflowLogged = true;
     }
-    m_start = std::max(m_start, from);
-    m_searched = 0;
+}
+
+void BTDataManager::take7140(const FrameStream::Cut &cut)
+{
+    // An empty reading would count downstream as a unit change and stop a recording.
+    if (cut.rejected) {
+        qCWarning(lcFrames).noquote() << "7140 frame fails its check, no reading:" << cut.bytes.toHex(' ');
+        return;
+    }
+    deliver(record7140(protocal7140b(reinterpret_cast<const quint8 *>(cut.bytes.constData()))));
+}
+
+void BTDataManager::take7260(const FrameStream::Cut &cut)
+{
+    deliver(record7260(protocal7260b(reinterpret_cast<const quint8 *>(cut.bytes.constData()))));
+}
+
+void BTDataManager::take7370(const FrameStream::Cut &cut)
+{
+    if (cut.rejected) {
+        qCWarning(lcFrames).noquote() << "7370 frame cut short by the next header, dropped:" << cut.bytes.toHex(' ');
+        return;
+    }
+    VK7370protocal decoder;
+    decoder.ReleasePacket(cut.bytes);
+    deliver(recordOf(decoder));
+}
+
+void BTDataManager::takeA0(const FrameStream::Cut &cut)
+{
+    if (cut.rejected) {
+        qCWarning(lcFrames).noquote() << "==指令有误=" + QString::fromLatin1(cut.bytes.toHex());
+        return;
+    }
+    VK73Sprotocal decoder;
+    decoder.ReleasePacket(cut.bytes);
+    if (const auto problem = decoder.problem(); problem != VK73Sprotocal::Problem::None) {
+        // A meter that sends one such record tends to send many: told once each kind.
+        const unsigned bit = 1u << unsigned(problem);
+        if (!(m_problemsLogged & bit)) {
+            m_problemsLogged |= bit;
+            qCDebug(lcFrames).noquote() << VK73Sprotocal::problemText(problem)
+                                        << QString::fromLatin1(cut.bytes.toHex());
+        }
+        if (decoder.isMalformed())
+            return;
+    }
+    deliver(recordOf(decoder));
 }

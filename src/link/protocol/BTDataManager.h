@@ -1,5 +1,9 @@
 #pragma once
 
+#include "A0RecordStream.h"
+#include "FrameStream7140.h"
+#include "FrameStream7260.h"
+#include "FrameStream7370.h"
 #include "ReadingRecord.h"
 
 #include <QByteArray>
@@ -12,17 +16,19 @@
 
 class BTDataManagerDelegate;
 
-// The frame finder: turns received chunks into readings of the four meter families.
-// A 14-byte chunk is first tried as a 7140 and then as a 7260 frame; everything else is
-// buffered and cut into 7370 frames (devicetype 7370) or A0 records (any other value).
-// Main thread only.
+// The frame finder: turns received chunks into readings of the four meter families. A
+// serial line splits and joins frames at any byte, so every chunk goes on the byte streams
+// of the 7140 and the 7260 family (whatever the model) and of the model's own buffered
+// family: 7370 frames (devicetype 7370) or A0 records (any other value); each stream finds
+// its frames wherever reads cut them and drops the bytes between. Main thread only.
 class BTDataManager
 {
 public:
     using Listener = std::function<void(const ReadingRecord &)>;
     using ListenerId = int;
 
-    // Largest amount of buffered hex text kept between chunks.
+    // Largest amount of buffered hex text kept between chunks; bytes that give no reading
+    // for this long (half as many bytes) are logged as dropped.
     static constexpr qsizetype BufferLimitHexChars = 4096;
 
     BTDataManager();
@@ -46,7 +52,8 @@ public:
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
 
-    // Hex text received but not yet consumed by the buffered families.
+    // Hex text received but not yet consumed: the longest start of a frame that any family
+    // still waits on (the streams see the same bytes, so it holds what the others keep).
     QString receiveDataString() const;
     // Forgets buffered text (e.g. when a new session starts).
     void clearBuffer();
@@ -68,20 +75,22 @@ private:
     };
 
     void parseOne(QByteArrayView chunk);
-    void scan7370();
-    void scanA0();
-    void bound();
+    void take7140(const FrameStream::Cut &cut);
+    void take7260(const FrameStream::Cut &cut);
+    void take7370(const FrameStream::Cut &cut);
+    void takeA0(const FrameStream::Cut &cut);
     void deliver(const ReadingRecord &record);
 
     BTDataManagerDelegate *m_delegate = nullptr;
     std::vector<Entry> m_listeners;
     ListenerId m_nextId = 1;
 
-    // Received meter bytes (the buffer's hex text, two characters per byte).
-    QByteArray m_buffer;
-    qsizetype m_start = 0;     // bytes before this are consumed
-    qsizetype m_searched = 0;  // bytes from m_start known to hold no header start
-    int m_searchedFor = 0;     // header the search state belongs to (0 none, 7370, 1 A0)
+    FrameStream7140 m_stream7140;
+    FrameStream7260 m_stream7260;
+    FrameStream7370 m_stream7370;
+    A0RecordStream m_streamA0;
+    bool m_path7370 = false;        // which buffered family the model chose last
+    qsizetype m_bytesWithoutReading = 0;
     bool m_parsing = false;
     bool m_overflowLogged = false; // one log line per run of bytes without frames
     unsigned m_problemsLogged = 0;  // A0 record problems told once each (bit per kind)

@@ -26,11 +26,33 @@ void VK73Sprotocal::initValue()
     m_problem = Problem::None;
 }
 
+void VK73Sprotocal::setProblem(Problem problem)
+{
+    if (m_problem == Problem::None)
+        m_problem = problem;
+}
+
+QString VK73Sprotocal::problemText(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        return QString();
+    case Problem::NotFinite:
+    case Problem::Implausible:
+        return QStringLiteral("A0 reading not finite or past any display, shown as over range:");
+    case Problem::UnitControlCharacter:
+        return QStringLiteral("A0 record with a control character in its unit, dropped:");
+    case Problem::UnsupportedDecimals:
+        return QStringLiteral("A0 record with a decimals code no display has, dropped:");
+    }
+    return QString();
+}
+
 bool VK73Sprotocal::overRange(float shown)
 {
     if (std::isfinite(shown) && std::fabs(shown) < PlausibleLimit)
         return false;
-    m_problem = std::isfinite(shown) ? Problem::Implausible : Problem::NotFinite;
+    setProblem(std::isfinite(shown) ? Problem::Implausible : Problem::NotFinite);
     // NaN has no side: it reads as the plain overload.
     strDataValue = shown < 0.0f ? QStringLiteral("-OL") : QStringLiteral("OL");
     return true;
@@ -74,7 +96,7 @@ QString VK73Sprotocal::byteToString(const quint8 *record, int offset)
             continue;
         // Any other control byte (C0, DEL, C1) is no unit a meter sends: a damaged record.
         if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            m_problem = Problem::UnitControlCharacter;
+            setProblem(Problem::UnitControlCharacter);
         text += QChar(QLatin1Char(char(c)));
     }
     text = text.trimmed();
@@ -116,9 +138,19 @@ void VK73Sprotocal::analyzeMeasured(const quint8 *r, const Layout &layout)
         strDataValue = QStringLiteral("OL");
         return;
     }
-    const int code = layout.wholeDecimalsByte ? r[layout.decimals] : (r[layout.decimals] & 0x03);
+    showWithCode(reading, layout.wholeDecimalsByte ? r[layout.decimals] : (r[layout.decimals] & 0x03));
+}
+
+bool VK73Sprotocal::showWithCode(float reading, int code)
+{
+    // Any other code would leave an empty text, stored as a plausible 0.
+    if (code < 1 || code > 5) {
+        setProblem(Problem::UnsupportedDecimals);
+        return false;
+    }
     point = 5 - code;
     strDataValue = FloatToString(reading, point);
+    return true;
 }
 
 void VK73Sprotocal::AnalyzeCurrentData(const quint8 *r)
@@ -166,8 +198,7 @@ void VK73Sprotocal::AnalyzeACDBData(const quint8 *r)
         strDataValue = QStringLiteral("OL");
         return;
     }
-    point = 5 - r[11];
-    strDataValue = FloatToString(reading, point);
+    showWithCode(reading, r[11]);
 }
 
 void VK73Sprotocal::AnalyzeHZData(const quint8 *r)

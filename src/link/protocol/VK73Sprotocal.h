@@ -7,8 +7,9 @@
 // Decoder of one A0 record (types 80 to 86): a reading and a range limit as little-endian
 // floats, a unit text that scales both, and the decimals to show. A reading that is not a
 // finite number, or lies past what a meter's display can show, reads as over range ("OL",
-// "-OL" below zero; NaN as "OL"), never as a number; a unit text with a control character
-// makes the whole record malformed.
+// "-OL" below zero; NaN as "OL"), never as a number. A unit text with a control character,
+// or a decimals code no display has, makes the whole record malformed: it gives no reading
+// (a unit problem stays one when the value is over range too).
 class VK73Sprotocal
 {
 public:
@@ -20,7 +21,9 @@ public:
     // value an overload is stored as, so no stored reading passes it.
     static constexpr float PlausibleLimit = 100000.0f;
 
-    enum class Problem { None, NotFinite, Implausible, UnitControlCharacter };
+    enum class Problem { None, NotFinite, Implausible, UnitControlCharacter, UnsupportedDecimals };
+    // The log text of a problem, naming what becomes of the record.
+    static QString problemText(Problem problem);
 
     VK73Sprotocal() { initValue(); }
 
@@ -44,9 +47,13 @@ public:
     QString GetHoldsign() const { return strHoldsign; }
     bool GetFlagDiode() const { return flag_diode; }
     bool GetFlagCall() const { return flag_call; }
-    // What was wrong with the last record; UnitControlCharacter: it gives no reading.
+    // What was first wrong with the last record.
     Problem problem() const { return m_problem; }
-    bool isMalformed() const { return m_problem == Problem::UnitControlCharacter; }
+    // True when the last record gives no reading.
+    bool isMalformed() const
+    {
+        return m_problem == Problem::UnitControlCharacter || m_problem == Problem::UnsupportedDecimals;
+    }
 
 private:
     struct Layout
@@ -69,6 +76,10 @@ private:
     void AnalyzeHZData(const quint8 *r);
     // Sets the over-range text for a shown reading that is not finite or not plausible.
     bool overRange(float shown);
+    // The value text with the decimals of a display code (1 to 5); false for another code.
+    bool showWithCode(float reading, int code);
+    // Keeps the first problem: a later one must not hide that the record is malformed.
+    void setProblem(Problem problem);
 
     QString strDataValue;
     QString strUnit;

@@ -138,15 +138,31 @@ protocal7140b::ProtocalData2 protocal7140b::protocalData2(int d3)
     return m_protocalData2;
 }
 
-void protocal7140b::protocalDataProcess(const quint8 *frame)
+namespace {
+
+void dataBytes(const quint8 *frame, int (&d)[7])
 {
-    int d[7];
     for (int k = 0; k < 7; ++k)
         d[k] = (frame[2 * k] & 0x0F) * 16 + (frame[2 * k + 1] & 0x0F);
+}
+
+} // namespace
+
+bool protocal7140b::checkPasses(const quint8 *frame)
+{
+    int d[7];
+    dataBytes(frame, d);
     const int sum = (d[0] + d[1] + d[2] + d[3] + d[4] + d[5]) % 256;
-    if ((256 - sum) % 256 != d[6])
+    return (256 - sum) % 256 == d[6];
+}
+
+void protocal7140b::protocalDataProcess(const quint8 *frame)
+{
+    if (!checkPasses(frame))
         return;
     m_checkPassed = true;
+    int d[7];
+    dataBytes(frame, d);
 
     const int count = getNumber(d[1], d[2]);
     protocalData2(d[3]);

@@ -35,6 +35,8 @@ public:
 
     // False when the frame failed its zero-sum check (every text stays empty).
     bool checkPassed() const { return m_checkPassed; }
+    // The zero-sum check of the 14 bytes at frame.
+    static bool checkPasses(const quint8 *frame);
 
     static QString InsertStr(const QString &text, const QString &insert, int index);
     QString LEDShow(int d5);

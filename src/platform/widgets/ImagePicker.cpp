@@ -27,6 +27,25 @@ ImagePicker::Hook &hook()
     return h;
 }
 
+ImagePicker::FileHook &fileHook()
+{
+    static ImagePicker::FileHook h;
+    return h;
+}
+
+// Hands a chosen file's picture to the completion, or tells why there is none.
+void takeFile(const QString &path, const ImagePicker::Completion &completion, const ImagePicker::Refused &refused)
+{
+    ImagePicker::FileImage read = ImagePicker::readFile(path);
+    if (read.refusal) {
+        if (refused)
+            refused(*read.refusal, path);
+        return;
+    }
+    if (completion)
+        completion(read.image);
+}
+
 std::optional<bool> &cameraOverride()
 {
     static std::optional<bool> v;
@@ -95,6 +114,11 @@ void ImagePicker::setHook(Hook h)
     hook() = std::move(h);
 }
 
+void ImagePicker::setFileHook(FileHook h)
+{
+    fileHook() = std::move(h);
+}
+
 void ImagePicker::setCameraAvailable(std::optional<bool> available)
 {
     cameraOverride() = available;
@@ -117,7 +141,7 @@ QString ImagePicker::albumFilter()
     return QFileDialog::tr("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-bool ImagePicker::pick(QWidget *parent, Source source, Completion completion)
+bool ImagePicker::pick(QWidget *parent, Source source, Completion completion, Refused refused)
 {
     // Without a camera nothing is shown and nothing is said.
     if (!isSourceTypeAvailable(source))
@@ -125,6 +149,11 @@ bool ImagePicker::pick(QWidget *parent, Source source, Completion completion)
     if (hook()) {
         if (std::optional<QImage> image = hook()(source); image && completion)
             completion(*image);
+        return true;
+    }
+    if (fileHook()) {
+        if (const std::optional<QString> path = fileHook()(source))
+            takeFile(*path, completion, refused);
         return true;
     }
     if (source == Source::Camera) {
@@ -136,15 +165,26 @@ bool ImagePicker::pick(QWidget *parent, Source source, Completion completion)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(albumFilter());
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion](const QString &path) {
-        const QImage image(path);
-        if (image.isNull()) {
-            qCWarning(lcPicker) << "not a readable image:" << path;
-            return;
-        }
-        if (completion)
-            completion(image);
-    });
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [completion, refused](const QString &path) { takeFile(path, completion, refused); });
     dialog->open();
     return true;
+}
+
+ImagePicker::FileImage ImagePicker::readFile(const QString &path, int largestSide)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    // Decoded at the kept size: the reader scales while decoding, within Qt's allocation
+    // limit, where a full-size decode of a large photo is refused.
+    if (size.isValid() && (size.width() > largestSide || size.height() > largestSide))
+        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull())
+        return {image, std::nullopt};
+    const Refusal refusal =
+        reader.error() == QImageReader::UnsupportedFormatError ? Refusal::NotAPicture : Refusal::Unreadable;
+    qCWarning(lcPicker).noquote() << (refusal == Refusal::NotAPicture ? "not a picture:" : "picture not readable:")
+                                  << path << "-" << reader.errorString();
+    return {QImage(), refusal};
 }

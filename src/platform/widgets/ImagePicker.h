@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -9,24 +10,44 @@ class QWidget;
 
 // Picks one photo: the album is a file dialog over the usual image types; the camera is
 // the first video input with a capture button, offered only when the system lists one
-// (otherwise nothing is shown and the completion never runs). The picked image is used as
-// it is. Tests answer through a hook instead of any dialog.
+// (otherwise nothing is shown and the completion never runs). A picked file is decoded at
+// most LargestSide pixels on its long side, keeping its aspect (a 48 MP phone photo would
+// pass Qt's allocation limit at full size); a file that is no picture or cannot be read is
+// refused through its own callback. Tests answer through a hook instead of any dialog.
 class ImagePicker
 {
 public:
     enum class Source { Camera, PhotoLibrary };
+    enum class Refusal { NotAPicture, Unreadable };
+    // The largest photo the app keeps: record photos are stored as picked, project photos
+    // at 320 pixels wide. Common phone photos (12 MP, 4032 x 3024) come whole.
+    static constexpr int LargestSide = 4096;
+
     // Called once with the picked image; never for a cancelled pick.
     using Completion = std::function<void(const QImage &image)>;
+    // Called once when the picked file gives no image.
+    using Refused = std::function<void(Refusal refusal, const QString &path)>;
     // Answers a pick: an image, or none for a cancelled picker.
     using Hook = std::function<std::optional<QImage>(Source source)>;
+    // Answers an album pick with a file, read as one chosen in the dialog; none cancels.
+    using FileHook = std::function<std::optional<QString>(Source source)>;
 
     static void setHook(Hook hook);
+    static void setFileHook(FileHook hook);
     // Overrides whether a camera is listed (tests); none restores the system's answer.
     static void setCameraAvailable(std::optional<bool> available);
 
     static bool isSourceTypeAvailable(Source source);
     // Shows the picker for `source` over `parent`; false when nothing was shown.
-    static bool pick(QWidget *parent, Source source, Completion completion);
+    static bool pick(QWidget *parent, Source source, Completion completion, Refused refused = {});
     // The album dialog's name filter.
     static QString albumFilter();
+
+    // The picture in a file, at most largestSide on its long side; or why there is none.
+    struct FileImage
+    {
+        QImage image;
+        std::optional<Refusal> refusal;
+    };
+    static FileImage readFile(const QString &path, int largestSide = LargestSide);
 };

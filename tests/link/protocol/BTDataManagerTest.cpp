@@ -78,8 +78,9 @@ TEST(BTDataManager, Chunking7370)
         {"two frames in a chunk", {a + b}, {"01.500", "02.500"}, ""},
         {"split header", {junk + a.left(2), a.mid(2) + b.left(1), b.mid(1)}, {"01.500", "02.500"}, ""},
         {"frame then a partial one", {a + b.left(10)}, {"01.500"}, QString::fromLatin1(b.left(10).toHex())},
-        {"header only at byte boundaries", {hexBytes("0f0aa55f") + QByteArray(60, '\x11')}, {},
-         QString::fromLatin1((hexBytes("0f0aa55f") + QByteArray(60, '\x11')).toHex())},
+        {"header only at byte boundaries", {hexBytes("0f0aa55f") + QByteArray(60, '\x22')}, {}, ""},
+        {"a frame cut short by the next header is dropped", {a.left(20) + b}, {"02.500"}, ""},
+        {"...also when the rest comes later", {a.left(20) + b.left(10), b.mid(10)}, {"02.500"}, ""},
         {"empty chunk is harmless", {QByteArray(), a, QByteArray()}, {"01.500"}, ""},
     };
     for (const Case &c : cases) {
@@ -107,9 +108,11 @@ TEST(BTDataManager, ChunkingA0)
         {"split record", 7380, {a.left(10), a.mid(10)}, {"1.500"}, ""},
         {"junk before the first header is dropped", 7380, {junk + a}, {"1.500"}, ""},
         {"junk between records", 7380, {a + junk + b}, {"1.500", "2.500"}, ""},
-        {"a chunk ending mid-record holds back complete ones", 7380, {a + b.left(10)}, {},
-         QString::fromLatin1((a + b.left(10)).toHex())},
-        {"...until a chunk ends on a record end", 7380, {a + b.left(10), b.mid(10)}, {"1.500", "2.500"}, ""},
+        {"a chunk ending mid-record gives the whole ones before", 7380, {a + b.left(10)}, {"1.500"},
+         QString::fromLatin1(b.left(10).toHex())},
+        {"...and the rest completes the next", 7380, {a + b.left(10), b.mid(10)}, {"1.500", "2.500"}, ""},
+        {"a record cut short before a whole one", 7380, {a.left(12) + b}, {"2.500"}, ""},
+        {"a stray header of a longer type before a record", 7380, {hexBytes("a081") + a}, {"1.500"}, ""},
         {"type 86 is 21 bytes on other meters", 7380, {vdcA0(50, 0x86, 7380)}, {"50.000"}, ""},
         {"type 86 is 30 bytes on the 715", 715, {vdcA0(50, 0x86, 715)}, {"50.000"}, ""},
         {"any other model reads A0 records", 0, {a}, {"1.500"}, ""},
@@ -124,7 +127,7 @@ TEST(BTDataManager, ChunkingA0)
     }
 }
 
-TEST(BTDataManager, MisalignedA0RecordIsLoggedAndDropped)
+TEST(BTDataManager, MisalignedA0RecordIsLoggedAndCostsOnlyItsHeader)
 {
     LogCapture log;
     devicetype = 7380;
@@ -132,45 +135,37 @@ TEST(BTDataManager, MisalignedA0RecordIsLoggedAndDropped)
     Collector collector(manager);
     const QByteArray good = vdcA0(1.5);
     // A header inside junk claims 27 bytes that reach into the real record behind it and
-    // do not end in a1.
+    // do not end in a1: it is told, and the record behind it is still read.
     QByteArray bogus = hexBytes("a080") + QByteArray(10, '\x22');
     manager.parseData(bogus + good);
     EXPECT_EQ(log.count(QStringLiteral("==指令有误=")), 1);
-    // Scanning restarts on what is left; the real record lost its head with the bogus one.
-    EXPECT_TRUE(collector.records.empty());
-    manager.parseData(good);
     EXPECT_EQ(values(collector.records), QStringList{"1.500"});
 }
 
-TEST(BTDataManager, FourteenByteChunks)
+TEST(BTDataManager, FourteenByteFramesInTheStream)
 {
     QByteArray like7140 = Sample7140;
     like7140[8] = char(0x80); // high half of byte 9 is not 9
-    devicetype = 7370;
+    const QByteArray a = vdc7370(1.5);
+    struct Case
     {
-        BTDataManager manager;
-        Collector collector(manager);
-        manager.parseData(like7140);
-        EXPECT_TRUE(collector.records.empty());
-        // Falls through to the buffer of the current model.
-        EXPECT_EQ(manager.receiveDataString(), QString::fromLatin1(like7140.toHex()));
-    }
-    {
-        // A 7140 frame inside a longer chunk is not a 14-byte frame.
-        BTDataManager manager;
-        Collector collector(manager);
-        manager.parseData(Sample7140 + Sample7140);
-        EXPECT_TRUE(collector.records.empty());
-    }
-    {
-        // 14-byte frames do not disturb a buffered 7370 frame.
-        const QByteArray a = vdc7370(1.5);
-        BTDataManager manager;
-        Collector collector(manager);
-        manager.parseData(a.left(20));
-        manager.parseData(Sample7140);
-        manager.parseData(a.mid(20));
-        EXPECT_EQ(values(collector.records), (QStringList{"0.0037", "01.500"}));
+        const char *what;
+        int deviceType;
+        std::vector<QByteArray> chunks;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"a broken position half is no frame", 7370, {like7140}, {}},
+        {"two frames in one chunk", 7370, {Sample7140 + Sample7140}, {"0.0037", "0.0037"}},
+        {"inside a longer chunk", 7380, {hexBytes("0102") + Sample7140 + hexBytes("0304")}, {"0.0037"}},
+        {"between 7370 frames", 7370, {a + Sample7140 + a}, {"0.0037", "01.500", "01.500"}},
+        {"whatever the model", 0, {Sample7140.left(5), Sample7140.mid(5)}, {"0.0037"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = parse(c.deviceType, c.chunks);
+        EXPECT_EQ(outcome.values, c.values);
+        EXPECT_EQ(outcome.left, QString());
     }
 }
 
@@ -209,7 +204,7 @@ TEST(BTDataManager, BufferIsBounded)
         manager.parseData(noHeader + frame.left(1));
         manager.parseData(frame.mid(1));
         ASSERT_EQ(collector.records.size(), 1u);
-        EXPECT_TRUE(log.contains(QStringLiteral("frame buffer full")));
+        EXPECT_TRUE(log.contains(QStringLiteral("no frame in")));
     }
 }
 
@@ -219,8 +214,8 @@ TEST(BTDataManager, BoundKeepsTheLastHeader)
     BTDataManager manager;
     Collector collector(manager);
     const QByteArray record = vdcA0(4.25);
-    // Never ends on a1, so nothing is cut; the bound keeps the record that began last.
-    QByteArray stream = record.left(20) + QByteArray(3000, '\x11') + record.left(20);
+    // Junk after a record's start: only the start that may still become a record is kept.
+    QByteArray stream = record.left(20) + QByteArray(3000, '\x22') + record.left(20);
     manager.parseData(stream);
     EXPECT_EQ(manager.receiveDataString(), QString::fromLatin1(record.left(20).toHex()));
     manager.parseData(record.mid(20));

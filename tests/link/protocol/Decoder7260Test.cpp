@@ -1,5 +1,6 @@
 // 7260 frames through the frame finder: one table of frames against the reading.
 #include "ProtocolTestSupport.h"
+#include "protocal7260b.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,7 @@ TEST(Decoder7260, FrameTable)
         {"AC and DC: DC wins", frame7260("+1234", '2', 0x18, 0, 0, 0x80), {"12.34", "V", QStringLiteral("DC")}},
         {"symbols", frame7260("+1234", '2', 0x22, 0x30, 0x0c, 0x80),
          {"12.34", "V", std::nullopt, "AUTO", "MAX", "MIN", "HOLD", true, true}},
-        {"digits copied as they are", frame7260("+1A3 ", '0', 0, 0, 0, 0x80), {"1A3 ", "V"}},
-        {"Latin-1 digit byte", frame7260("+12\xb5" "4", '0', 0, 0, 0, 0x80), {"12\u00B54", "V"}},
+        {"blanks and the overload's characters copied as they are", frame7260("+ 1;?", '0', 0, 0, 0, 0x80), {" 1;?", "V"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,6 +99,20 @@ TEST(Decoder7260, FrameTable)
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0], expected7260(c.expected));
         EXPECT_FALSE(records[0].dataPeaksign.has_value());
+    }
+}
+
+TEST(Decoder7260, DisplayBytesAreCopiedAsTheyAre)
+{
+    // The decoder copies what it is given; the stream takes only display characters.
+    struct Case { QByteArray frame; QString value; };
+    const Case cases[] = {
+        {frame7260("+1A3 ", '0', 0, 0, 0, 0x80), QStringLiteral("1A3 ")},
+        {frame7260("+12\xb5" "4", '0', 0, 0, 0, 0x80), QStringLiteral("12\u00B54")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(protocal7260b(reinterpret_cast<const quint8 *>(c.frame.constData())).getValue(), c.value);
+        EXPECT_TRUE(parseChunks(7380, {c.frame}).empty());
     }
 }
 
@@ -114,7 +128,7 @@ TEST(Decoder7260, OnlySignedFramesEndingInCrLfAreTaken)
         Collector collector(manager);
         manager.parseData(f);
         EXPECT_TRUE(collector.records.empty());
-        // Not dropped: it falls through to the buffered path.
-        EXPECT_EQ(manager.receiveDataString(), QString::fromLatin1(f.toHex()));
+        // No start of any frame either: nothing is kept.
+        EXPECT_EQ(manager.receiveDataString(), QString());
     }
 }

@@ -1,4 +1,5 @@
 // A0 records through the frame finder: one table of records against the reading.
+#include "A0RecordStream.h"
 #include "LogCapture.h"
 #include "ProtocolTestSupport.h"
 #include "VK73Sprotocal.h"
@@ -13,23 +14,9 @@
 
 namespace {
 
-int recordLength(int type, int deviceType)
-{
-    switch (type) {
-    case 0x80: return 27;
-    case 0x81: return 59;
-    case 0x82: return 35;
-    case 0x83: return 47;
-    case 0x84: return 36;
-    case 0x85: return 34;
-    case 0x86: return deviceType == 715 ? 30 : 21;
-    default: return 0;
-    }
-}
-
 struct RecordBuilder
 {
-    RecordBuilder(int type, int deviceType = 7380) : bytes(recordLength(type, deviceType), '\0')
+    RecordBuilder(int type, int deviceType = 7380) : bytes(A0RecordStream::recordLength(quint8(type), deviceType), '\0')
     {
         bytes[0] = char(0xa0);
         bytes[1] = char(type);
@@ -123,8 +110,6 @@ TEST(DecoderA0, RecordTable)
         {"other units as they are", 7380, type80(3, 0, 12.5f, 60.0f, "mV~ ", 3), {"12.50", "mV~", "mVDC"}},
         {"00 pads like a blank", 7380, type80(3, 0, 12.5f, 60.0f, "m\0V=", 3), {"12.50", "mV=", "mVDC"}},
         {"decimals code 5: six decimals", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 5), {"1.234500", "V", "VDC"}},
-        {"decimals code 0: empty", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 0), {"", "V", "VDC"}},
-        {"decimals code 6: empty", 7380, type80(2, 0, 1.2345f, 6.0f, "V   ", 6), {"", "V", "VDC"}},
         {"minus zero shows no sign", 7380, type80(2, 0, -0.0f, 6.0f, "V   ", 1), {"0.0000", "V", "VDC"}},
         {"hold, manual range, continuity", 7380, type80(4, 7, 1.0f, 6.0f, "o   ", 4),
          {"1.0", Ohm, "RES", "Manual Range", "", "", "", "HOLD", true}},
@@ -276,4 +261,61 @@ TEST(DecoderA0, ControlCharacterInTheUnitDropsTheRecord)
     VK73Sprotocal decoder;
     decoder.ReleasePacket(type80(2, 0, 1.5f, 6.0f, "\xb5V  ", 1));
     EXPECT_FALSE(decoder.isMalformed());
+}
+
+// Records that would otherwise become a reading by accident give none, and are told once
+// each kind at debug level: a damaged unit whatever the value (over range included), and a
+// decimals code no display has (an empty text would be stored as a plausible 0).
+TEST(DecoderA0, RecordsThatWouldReadAsANumberByAccidentAreDropped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using P = VK73Sprotocal::Problem;
+    struct Case
+    {
+        const char *what;
+        QByteArray record;
+        P problem;
+    };
+    auto type81 = [](int code) {
+        return RecordBuilder(0x81).byte(2, 2).number(4, 1.25f).number(20, 6.0f).unit(25, "V   ").byte(24, code).bytes;
+    };
+    auto type85 = [](int code) {
+        return RecordBuilder(0x85).byte(2, 3).number(4, 229.5f).byte(11, code).number(12, 600.0f).bytes;
+    };
+    const Case cases[] = {
+        {"damaged unit, NaN", type80(2, 0, nan, 6.0f, "V\x1b[2", 1), P::UnitControlCharacter},
+        {"damaged unit, +inf", type80(2, 0, inf, 6.0f, "V\x1b[2", 1), P::UnitControlCharacter},
+        {"damaged unit, -inf", type80(2, 0, -inf, 6.0f, "V\x01  ", 1), P::UnitControlCharacter},
+        {"damaged unit, past any display", type80(2, 0, 100000.0f, inf, "V\x7f  ", 1), P::UnitControlCharacter},
+        {"damaged unit, bad decimals too", type80(2, 0, 1.5f, 6.0f, "V\x01  ", 0), P::UnitControlCharacter},
+        {"decimals code 0", type80(2, 0, 1.5f, 6.0f, "V   ", 0), P::UnsupportedDecimals},
+        {"decimals code 6", type80(2, 0, 1.5f, 6.0f, "V   ", 6), P::UnsupportedDecimals},
+        {"decimals code 9", type80(2, 0, 1.5f, 6.0f, "V   ", 9), P::UnsupportedDecimals},
+        {"decimals code 255", type80(2, 0, 1.5f, 6.0f, "V   ", 255), P::UnsupportedDecimals},
+        {"type 81, code bits 0", type81(0x04), P::UnsupportedDecimals},
+        {"type 85, code 0", type85(0), P::UnsupportedDecimals},
+        {"type 85, code 255", type85(255), P::UnsupportedDecimals},
+    };
+    const QByteArray good = type80(2, 0, 1.5f, 6.0f, "V   ", 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VK73Sprotocal decoder;
+        decoder.ReleasePacket(c.record);
+        EXPECT_EQ(decoder.problem(), c.problem);
+        EXPECT_TRUE(decoder.isMalformed());
+        LogCapture log;
+        const auto records = parseChunks(7380, {good, c.record, good, c.record});
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].dataValue, QStringLiteral("1.5000"));
+        EXPECT_EQ(records[1].dataValue, QStringLiteral("1.5000"));
+        EXPECT_EQ(log.count(QStringLiteral("dropped:")), 1);
+        EXPECT_EQ(log.countOfType(QtWarningMsg), 0);
+    }
+    // The supported codes and an overload past the limit still read as before.
+    for (int code = 1; code <= 5; ++code)
+        EXPECT_EQ(parseChunks(7380, {type80(2, 0, 1.5f, 6.0f, "V   ", code)}).size(), 1u) << code;
+    const auto over = parseChunks(7380, {type80(2, 0, 7.0f, 6.0f, "V   ", 0)});
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].dataValue, QStringLiteral("OL"));
 }

@@ -1,11 +1,17 @@
 // The photo picker: no camera means nothing shown; a cancelled pick calls nobody; the
-// album offers the image types Qt can read.
+// album offers the image types Qt can read; picked files come at the kept size or are
+// refused with a reason.
 #include "ImagePicker.h"
+#include "WithoutFileOverride.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 TEST(ImagePickerTest, SourcesCancelAndTheNoCameraCase)
 {
@@ -55,4 +61,101 @@ TEST(ImagePickerTest, SourcesCancelAndTheNoCameraCase)
     const QString filter = ImagePicker::albumFilter();
     EXPECT_TRUE(filter.contains("*.png"));
     EXPECT_TRUE(filter.contains("*.jpg"));
+}
+
+namespace {
+
+// Files the album may hand over, made once for the cases below.
+struct PickedFiles
+{
+    QTemporaryDir dir;
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    PickedFiles()
+    {
+        // A 48 MP phone photo: one solid colour, so that saving it stays quick.
+        QImage big(8000, 6000, QImage::Format_RGB32);
+        big.fill(QColor(30, 120, 200));
+        big.save(path("big.jpg"), "JPEG", 50);
+        big = QImage();
+        QImage small(640, 480, QImage::Format_RGB32);
+        small.fill(Qt::darkGreen);
+        small.save(path("small.jpg"), "JPEG");
+        QImage tall(300, 9000, QImage::Format_Grayscale8);
+        tall.fill(128);
+        tall.save(path("tall.png"), "PNG");
+        QFile text(path("notes.jpg"));
+        if (text.open(QIODevice::WriteOnly))
+            text.write("These are notes, not a picture.\n");
+        text.close();
+        QFile whole(path("small.jpg"));
+        QFile cut(path("cut.jpg"));
+        if (whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly))
+            cut.write(whole.read(300)); // the header and little else
+        cut.close();
+        QFile::copy(path("small.jpg"), path("locked.jpg"));
+        QFile::setPermissions(path("locked.jpg"), QFileDevice::Permissions());
+    }
+};
+
+} // namespace
+
+// A picked file is decoded at the size the app keeps, so a 48 MP photo that Qt refuses at
+// full size still comes; a file that is no picture or cannot be read is refused, and said
+// so through the refusal callback, never by silence.
+TEST(ImagePickerTest, PickedFilesComeAtTheKeptSizeOrAreRefused)
+{
+    const PickedFiles files;
+    ASSERT_TRUE(files.dir.isValid());
+    // The fault the kept size mends: at full size Qt's allocation limit refuses the photo.
+    EXPECT_TRUE(QImage(files.path("big.jpg")).isNull());
+
+    using R = ImagePicker::Refusal;
+    struct Case
+    {
+        const char *file;
+        QSize size;
+        std::optional<R> refusal;
+    };
+    const Case cases[] = {
+        {"big.jpg", QSize(4096, 3072), std::nullopt},
+        {"small.jpg", QSize(640, 480), std::nullopt}, // within the bound: as it is
+        {"tall.png", QSize(136, 4096), std::nullopt},
+        {"notes.jpg", QSize(), R::NotAPicture},
+        {"cut.jpg", QSize(), R::Unreadable},
+        {"missing.jpg", QSize(), R::Unreadable},
+        {"locked.jpg", QSize(), R::Unreadable},
+    };
+    ImagePicker::setCameraAvailable(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::optional<WithoutFileOverride> restricted;
+        if (QByteArray(c.file) == "locked.jpg") {
+            restricted.emplace();
+            if (!restricted->ok()) {
+                std::cout << "[  SKIPPED ] locked.jpg: running as root and cannot drop CAP_DAC_OVERRIDE" << std::endl;
+                continue;
+            }
+        }
+        const QString path = files.path(c.file);
+        ImagePicker::setFileHook([&](ImagePicker::Source) { return std::optional<QString>(path); });
+        QList<QImage> completed;
+        QList<std::pair<R, QString>> refused;
+        QWidget parent;
+        EXPECT_TRUE(ImagePicker::pick(
+            &parent, ImagePicker::Source::PhotoLibrary, [&](const QImage &image) { completed << image; },
+            [&](R refusal, const QString &p) { refused << std::make_pair(refusal, p); }));
+        if (c.refusal) {
+            EXPECT_TRUE(completed.isEmpty());
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_EQ(refused[0].first, *c.refusal);
+            EXPECT_EQ(refused[0].second, path);
+        } else {
+            EXPECT_TRUE(refused.isEmpty());
+            ASSERT_EQ(completed.size(), 1);
+            EXPECT_EQ(completed[0].size(), c.size);
+        }
+    }
+    ImagePicker::setFileHook({});
+    ImagePicker::setCameraAvailable(std::nullopt);
 }

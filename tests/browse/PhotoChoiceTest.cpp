@@ -1,0 +1,90 @@
+// The photo choice of the project screens: a picked file that gives no picture is told in
+// an alert naming it, in the user's language, and nothing is picked.
+#include "Alert.h"
+#include "I18NDriver.h"
+#include "ImagePicker.h"
+#include "PhotoChoice.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class PhotoChoiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+        Alert::setAnswerer([this](const Alert::Request &r) {
+            alerts.push_back(r);
+            return std::optional<int>(0);
+        });
+        ImagePicker::setCameraAvailable(false);
+        ImagePicker::setFileHook([this](ImagePicker::Source) { return std::optional<QString>(file); });
+    }
+    void TearDown() override
+    {
+        ImagePicker::setFileHook({});
+        ImagePicker::setCameraAvailable(std::nullopt);
+        Alert::setAnswerer({});
+        I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    std::vector<Alert::Request> alerts;
+};
+
+TEST_F(PhotoChoiceTest, AFileThatGivesNoPictureIsToldAndNothingIsPicked)
+{
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    ASSERT_TRUE(photo.save(dir.filePath(QStringLiteral("photo.jpg"))));
+    QFile text(dir.filePath(QStringLiteral("notes.jpg")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    struct Case
+    {
+        const char *what;
+        const char *language;
+        const char *file;
+        QString message; // empty: picked, no alert
+    };
+    const Case cases[] = {
+        {"a photo", "en", "photo.jpg", QString()},
+        {"a text file named .jpg", "en", "notes.jpg", QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…).")},
+        {"a file that is gone", "en", "gone.jpg",
+         QStringLiteral("The picture gone.jpg cannot be read. Check that the file is complete and that you may open it.")},
+        {"in Chinese", "zh-Hans", "notes.jpg", QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        alerts.clear();
+        file = dir.filePath(QString::fromLatin1(c.file));
+        QWidget screen;
+        QList<QImage> picked;
+        PhotoChoice::choose(&screen, 1, [&](const QImage &image) { picked << image; });
+        if (c.message.isEmpty()) {
+            ASSERT_EQ(picked.size(), 1);
+            EXPECT_EQ(picked[0].size(), photo.size());
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            EXPECT_TRUE(picked.isEmpty());
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].message, c.message);
+            EXPECT_EQ(alerts[0].title, I18NDriver::defaultDriver().getString(QStringLiteral("Warning_Title")));
+        }
+    }
+}
+
+} // namespace
