@@ -63,10 +63,16 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
         const QDir home(AppPaths::home());
         removeAll(home.filePath(QStringLiteral("Documents")));
         removeAll(home.filePath(QStringLiteral("tmp")));
-        const QDir library(home.filePath(QStringLiteral("Library")));
-        const QString preferences = QFileInfo(AppPaths::preferencesFile()).absolutePath();
-        for (const QFileInfo &entry : library.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (entry.absoluteFilePath() != preferences)
+        const QFileInfo settingsFile(AppPaths::preferencesFile());
+        removeAllBut(home.filePath(QStringLiteral("Library")), settingsFile.absolutePath());
+        removeAllBut(settingsFile.absolutePath(), settingsFile.absoluteFilePath());
+    }
+
+    // Everything in `folder` except `kept`.
+    static void removeAllBut(const QString &folder, const QString &kept)
+    {
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (entry.absoluteFilePath() != kept)
                 removeAll(entry.absoluteFilePath());
         }
     }
