@@ -44,11 +44,11 @@ AlarmChecker::AlarmChecker(AlarmOutput *output, ToolLookup lookup)
 
 AlarmChecker::~AlarmChecker() = default;
 
-std::vector<ZOVAToolModel> AlarmChecker::presetsOf(const std::vector<int> &ids)
+std::vector<ZOVAToolModel> AlarmChecker::presetsOf(const std::vector<int> &ids, const ToolLookup &lookup)
 {
     std::vector<ZOVAToolModel> presets;
     for (int id : ids)
-        presets.push_back(ZOVADBManager::defaultManager().getToolById(id));
+        presets.push_back(lookup ? lookup(id) : ZOVADBManager::defaultManager().getToolById(id));
     return presets;
 }
 
@@ -84,12 +84,7 @@ void AlarmChecker::updateAlarmModelArray(std::function<void()> arrived)
     TaskRunner::call<std::vector<ZOVAToolModel>>(
         m_answers.get(),
         [ids = parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)), lookup = m_lookup] {
-            if (!lookup)
-                return presetsOf(ids);
-            std::vector<ZOVAToolModel> presets;
-            for (int id : ids)
-                presets.push_back(lookup(id));
-            return presets;
+            return presetsOf(ids, lookup);
         },
         [this, asked, arrived = std::move(arrived)](std::vector<ZOVAToolModel> presets) {
             if (asked != m_asked)

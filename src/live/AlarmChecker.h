@@ -51,8 +51,8 @@ public:
         ++m_asked;
         m_alarmModelArray = std::move(presets);
     }
-    // The presets of `ids` from the record store, in order (on the store worker).
-    static std::vector<ZOVAToolModel> presetsOf(const std::vector<int> &ids);
+    // The presets of `ids` in order, from `lookup` or else the record store (on the store worker).
+    static std::vector<ZOVAToolModel> presetsOf(const std::vector<int> &ids, const ToolLookup &lookup = {});
 
     // Checks one reading (that passed the drop filter) and plays the output once per
     // violation found; returns how many plays that were (0, 1, or 2 in single mode).
