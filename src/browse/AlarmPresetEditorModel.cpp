@@ -1,6 +1,7 @@
 #include "AlarmPresetEditorModel.h"
 
 #include "SettingManager.h"
+#include "TaskRunner.h"
 #include "ZOVADBManager.h"
 
 AlarmPresetEditorModel::AlarmPresetEditorModel(AlarmWheelData data)
@@ -102,13 +103,19 @@ ZOVAToolModel AlarmPresetEditorModel::preset(const QString &name) const
     return tool;
 }
 
-bool AlarmPresetEditorModel::save(const QString &name) const
+void AlarmPresetEditorModel::save(const QString &name, QObject *context, std::function<void(bool)> done) const
 {
     const ZOVAToolModel tool = preset(name);
-    if (ZOVADBManager::defaultManager().addToolByToolModel(tool) <= 0)
-        return false;
-    SettingManager::saveSettringData(AlarmLimit::format(m_msgC, tool.alarmMax, m_msgU), SettingKeys::AlarmMax);
-    SettingManager::saveSettringData(AlarmLimit::format(m_msgC, tool.alarmMin, m_msgU), SettingKeys::AlarmMin);
-    SettingManager::saveSettringData(QStringLiteral("1"), SettingKeys::AlarmOn);
-    return true;
+    const QString maxText = AlarmLimit::format(m_msgC, tool.alarmMax, m_msgU);
+    const QString minText = AlarmLimit::format(m_msgC, tool.alarmMin, m_msgU);
+    TaskRunner::call<bool>(
+        context, [tool] { return ZOVADBManager::defaultManager().addToolByToolModel(tool) > 0; },
+        [maxText, minText, done = std::move(done)](bool stored) {
+            if (stored) {
+                SettingManager::saveSettringData(maxText, SettingKeys::AlarmMax);
+                SettingManager::saveSettringData(minText, SettingKeys::AlarmMin);
+                SettingManager::saveSettringData(QStringLiteral("1"), SettingKeys::AlarmOn);
+            }
+            done(stored);
+        });
 }

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // The rules of the alarm preset editor. The two value labels ("%@ %d %@" limit strings)
 // are the state of the limits; the type and unit come from msgC / msgU. One picker shows
 // either the type wheels (pickerViewIndex 0) or the sign and digit wheels of one limit (1).
@@ -45,9 +49,10 @@ public:
     Check check(const QString &name) const;
     static QString messageKey(Check check);
     ZOVAToolModel preset(const QString &name) const;
-    // Stores the preset, then the single alarm's limits and "ZOVA_ALARM_ON" "1". False (and
-    // nothing stored in the settings) when the record store refused the preset.
-    bool save(const QString &name) const;
+    // Stores the preset on the store worker; when the answer arrives (and `context` still
+    // lives) writes the single alarm's limits and "ZOVA_ALARM_ON" "1", then calls `done`
+    // with true. False, with nothing written in the settings, when the store refused it.
+    void save(const QString &name, QObject *context, std::function<void(bool)> done) const;
 
 private:
     AlarmWheelData m_data;

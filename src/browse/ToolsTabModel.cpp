@@ -4,6 +4,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "SettingManager.h"
+#include "TaskRunner.h"
 #include "ZOVADBManager.h"
 
 #include <QStringList>
@@ -19,9 +20,18 @@ QStringList typeWords(const ZOVAToolModel &tool)
 
 void ToolsTabModel::loadAlarmDataFromLocal()
 {
-    m_inUse.clear();
-    for (int id : AlarmChecker::parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)))
-        m_inUse.push_back(ZOVADBManager::defaultManager().getToolById(id));
+    const quint64 asked = ++m_inUseAsked;
+    TaskRunner::call<std::vector<ZOVAToolModel>>(
+        this,
+        [ids = AlarmChecker::parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray))] {
+            return AlarmChecker::presetsOf(ids);
+        },
+        [this, asked](std::vector<ZOVAToolModel> inUse) {
+            if (asked != m_inUseAsked)
+                return;
+            m_inUse = std::move(inUse);
+            emit changed();
+        });
 }
 
 void ToolsTabModel::saveAlarmDataToLocal() const
@@ -30,13 +40,22 @@ void ToolsTabModel::saveAlarmDataToLocal() const
     for (const ZOVAToolModel &tool : m_inUse)
         ids.push_back(tool.alarmID);
     SettingManager::saveSettringData(AlarmChecker::formatAlarmArray(ids), SettingKeys::AlarmArray);
-    NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms);
+    // The live screen takes the list as it is: it need not ask the store again.
+    NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms, m_inUse);
 }
 
 void ToolsTabModel::reloadTools()
 {
-    m_tools = ZOVADBManager::defaultManager().getAllTools();
     m_tempDel.clear();
+    const quint64 asked = ++m_toolsAsked;
+    TaskRunner::call<std::vector<ZOVAToolModel>>(
+        this, [] { return ZOVADBManager::defaultManager().getAllTools(); },
+        [this, asked](std::vector<ZOVAToolModel> tools) {
+            if (asked != m_toolsAsked)
+                return;
+            m_tools = std::move(tools);
+            emit changed();
+        });
 }
 
 bool ToolsTabModel::isInUse(int alarmID) const
@@ -76,6 +95,7 @@ void ToolsTabModel::buttonClickAction(int position)
     }
     if (!done)
         m_inUse.push_back(tapped);
+    ++m_inUseAsked;
     saveAlarmDataToLocal();
 }
 
@@ -84,6 +104,7 @@ void ToolsTabModel::deleteInUseRow(int row)
     if (row < 0 || row >= int(m_inUse.size()))
         return;
     m_inUse.erase(m_inUse.begin() + row);
+    ++m_inUseAsked;
     saveAlarmDataToLocal();
 }
 
@@ -108,14 +129,48 @@ void ToolsTabModel::cancelButtonAction()
 bool ToolsTabModel::doneButtonAction()
 {
     m_edit = false;
-    auto &db = ZOVADBManager::defaultManager();
-    for (int id : m_tempDel) {
-        const ZOVAToolModel tool = db.getToolById(id);
-        removeInUse(tool.alarmID);
-        db.delToolByAlarmID(tool.alarmID);
+    const std::vector<int> marked = std::exchange(m_tempDel, {});
+    const std::vector<ZOVAToolModel> inUseBefore = m_inUse;
+    for (int id : marked) {
+        removeInUse(id);
+        std::erase_if(m_tools, [&](const ZOVAToolModel &t) { return t.alarmID == id; });
     }
-    reloadTools();
+    ++m_inUseAsked;
     saveAlarmDataToLocal();
+    struct Deleted
+    {
+        std::vector<int> kept;
+        std::vector<ZOVAToolModel> tools;
+    };
+    const quint64 asked = ++m_toolsAsked;
+    TaskRunner::call<Deleted>(
+        this,
+        [marked] {
+            auto &db = ZOVADBManager::defaultManager();
+            Deleted d;
+            for (int id : marked) {
+                if (!db.delToolByAlarmID(id))
+                    d.kept.push_back(id);
+            }
+            d.tools = db.getAllTools();
+            return d;
+        },
+        [this, asked, inUseBefore](Deleted d) {
+            if (asked == m_toolsAsked)
+                m_tools = std::move(d.tools);
+            if (!d.kept.empty()) {
+                // A kept preset that was in use is in use again.
+                for (const ZOVAToolModel &t : inUseBefore) {
+                    if (std::find(d.kept.begin(), d.kept.end(), t.alarmID) != d.kept.end() && !isInUse(t.alarmID))
+                        m_inUse.push_back(t);
+                }
+                ++m_inUseAsked;
+                saveAlarmDataToLocal();
+            }
+            emit changed();
+            if (!d.kept.empty())
+                emit deleteFailed();
+        });
     return SettingManager::iCloudTurnOn();
 }
 

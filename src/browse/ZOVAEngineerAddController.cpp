@@ -10,6 +10,7 @@
 #include "ProjectRules.h"
 #include "ReturnEndsEditing.h"
 #include "SettingManager.h"
+#include "TaskRunner.h"
 #include "UIPlaceHolderTextView.h"
 #include "ZOVADBManager.h"
 #include "ZOVANavigationBar.h"
@@ -107,6 +108,8 @@ void ZOVAEngineerAddController::didPick(const QImage &image)
 
 void ZOVAEngineerAddController::doneButtonAction()
 {
+    if (m_saving)
+        return;
     const QString name = m_nameTextField->text();
     if (const QString problem = ProjectRules::nameProblem(name); !problem.isEmpty()) {
         Alert::alert(localized("Warning_Title"), I18NDriver::defaultDriver().getString(problem), localized("Ok_Title"));
@@ -118,11 +121,18 @@ void ZOVAEngineerAddController::doneButtonAction()
     if (!m_engineerImage.isNull()
         && !ImageLocalManager::SaveImageToLocal(ProjectRules::scaledPhoto(m_engineerImage), *project.engineerPicture))
         qCWarning(lcBrowse, "Projects: the photo of %s could not be stored", qPrintable(name));
-    if (ZOVADBManager::defaultManager().addEngineerWithModel(project) < 0) {
-        Alert::alert(localized("Warning_Title"), localized("Main_Save_Failed"), localized("Ok_Title"));
-        return;
-    }
-    if (SettingManager::iCloudTurnOn())
-        icloudBackupInBackground();
-    popViewController();
+    // One store at a time: a second Done while the store answers would add the project twice.
+    m_saving = true;
+    TaskRunner::call<bool>(
+        this, [project] { return ZOVADBManager::defaultManager().addEngineerWithModel(project) >= 0; },
+        [this](bool stored) {
+            m_saving = false;
+            if (!stored) {
+                Alert::alert(localized("Warning_Title"), localized("Main_Save_Failed"), localized("Ok_Title"));
+                return;
+            }
+            if (SettingManager::iCloudTurnOn())
+                icloudBackupInBackground();
+            popViewController();
+        });
 }

@@ -11,8 +11,9 @@ class UIPlaceHolderTextView;
 
 // The new project form: a name of 1 to 8 characters, an optional introduction and an
 // optional photo from the camera or the album. Done stores the photo (at most 320 wide)
-// and the project, starts a cloud backup while the switch is on and goes back; a project
-// the store refuses keeps the form open with a warning.
+// and the project (on the store's worker), and once the store has answered starts a cloud
+// backup while the switch is on and goes back; a project the store refuses keeps the form
+// open with a warning.
 class ZOVAEngineerAddController : public ZOVARootController
 {
     Q_OBJECT
@@ -44,4 +45,5 @@ private:
     UIPlaceHolderTextView *m_engineerIntroTextView = nullptr;
     ImageButton *m_addPhotoButton = nullptr;
     QImage m_engineerImage;
+    bool m_saving = false;
 };

@@ -1,5 +1,6 @@
 #include "ZOVAEngineerController.h"
 
+#include "Alert.h"
 #include "AppStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
@@ -98,16 +99,20 @@ void ZOVAEngineerController::getdataFromDataBase()
 {
     ++m_pending;
     m_dataLoadingView->showOver();
+    const quint64 asked = ++m_listAsked;
     TaskRunner::call<std::vector<ZOVAEngineerModel>>(
         this, [] { return ZOVADBManager::defaultManager().getAllEngineers(); },
-        [this](std::vector<ZOVAEngineerModel> list) { reloadTableViewRemoveLoadingView(std::move(list)); });
+        [this, asked](std::vector<ZOVAEngineerModel> list) { reloadTableViewRemoveLoadingView(std::move(list), asked); });
 }
 
-void ZOVAEngineerController::reloadTableViewRemoveLoadingView(std::vector<ZOVAEngineerModel> list)
+void ZOVAEngineerController::reloadTableViewRemoveLoadingView(std::vector<ZOVAEngineerModel> list, quint64 asked)
 {
-    // The worker built a new list; it is put in here, on the main thread.
-    m_engineerArray = std::move(list);
-    reloadRows();
+    // The worker built a new list; it is put in here, on the main thread, unless a delete
+    // asked for a newer one meanwhile.
+    if (asked == m_listAsked) {
+        m_engineerArray = std::move(list);
+        reloadRows();
+    }
     if (--m_pending <= 0) {
         m_pending = 0;
         m_dataLoadingView->remove();
@@ -172,13 +177,38 @@ void ZOVAEngineerController::deleteProject(int row)
     if (row < 0 || row >= int(m_engineerArray.size()))
         return;
     const int32_t id = m_engineerArray[row].engineerID;
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
-    // Readings first, then the records and the project: nothing is left pointing nowhere.
-    if (!store.delHistoryDetailByEngineerID(id) || !store.delEngineerWithEngineerID(id))
-        qCWarning(lcBrowse, "Projects: the project %d could not be deleted", id);
+    // The row goes at once; the store's answer brings the list as stored, with the row back
+    // when the delete failed.
+    m_engineerArray.erase(m_engineerArray.begin() + row);
     m_reveal.reset();
-    m_engineerArray = store.getAllEngineers();
     reloadRows();
+    struct Deleted
+    {
+        bool ok = false;
+        std::vector<ZOVAEngineerModel> list;
+    };
+    const quint64 asked = ++m_listAsked;
+    TaskRunner::call<Deleted>(
+        this,
+        [id] {
+            ZOVADBManager &store = ZOVADBManager::defaultManager();
+            Deleted d;
+            // The project with its records and their readings, in one transaction: a failed
+            // delete leaves the project whole.
+            d.ok = store.delEngineerWithEngineerID(id);
+            if (!d.ok)
+                qCWarning(lcBrowse, "Projects: the project %d could not be deleted", id);
+            d.list = store.getAllEngineers();
+            return d;
+        },
+        [this, asked](Deleted d) {
+            if (asked == m_listAsked) {
+                m_engineerArray = std::move(d.list);
+                reloadRows();
+            }
+            if (!d.ok)
+                Alert::alert(localized("Warning_Title"), localized("Delete_Failed_Msg"), localized("Ok_Title"));
+        });
 }
 
 void ZOVAEngineerController::tableViewDidSelectRow(int row)

@@ -17,7 +17,8 @@ class ZOVAEngineerTableViewCell;
 // The Projects tab's root: every stored project with its photo, name, last change and
 // record count. A swipe reveals a row's delete button (the History list's rule); a delete
 // removes the project with its records and readings. A thumbnail shows the photo large,
-// a row opens the project, "Add_Title" the new project form.
+// a row opens the project, "Add_Title" the new project form. The store is asked on its
+// worker: a deleted row goes at once and comes back, told, when the store keeps it.
 class ZOVAEngineerController : public ZOVARootController
 {
     Q_OBJECT
@@ -52,7 +53,7 @@ protected:
 
 private:
     void getdataFromDataBase();
-    void reloadTableViewRemoveLoadingView(std::vector<ZOVAEngineerModel> list);
+    void reloadTableViewRemoveLoadingView(std::vector<ZOVAEngineerModel> list, quint64 asked);
     void reloadRows();
     void fillRow(int row);
     void layoutViews();
@@ -66,4 +67,5 @@ private:
     PhotoOverlay *m_alertImageView = nullptr;
     ProjectPhotos *m_photos = nullptr;
     int m_pending = 0;
+    quint64 m_listAsked = 0;   // a list asked for before a later one is dropped
 };

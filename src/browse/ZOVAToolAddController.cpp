@@ -228,12 +228,19 @@ void ZOVAToolAddController::doneButtonAction()
                      tr18("Ok_Title"));
         return;
     }
-    if (!m_model.save(name)) {
-        Alert::alert(tr18("Warning_Title"), tr18("Main_Save_Failed"), tr18("Ok_Title"));
+    // One save at a time: a second Done while the store answers would store the preset twice.
+    if (m_saving)
         return;
-    }
-    const bool backup = SettingManager::iCloudTurnOn();
-    popScreen(true);
-    if (backup)
-        icloudBackupInBackground();
+    m_saving = true;
+    m_model.save(name, this, [this](bool stored) {
+        m_saving = false;
+        if (!stored) {
+            Alert::alert(tr18("Warning_Title"), tr18("Main_Save_Failed"), tr18("Ok_Title"));
+            return;
+        }
+        const bool backup = SettingManager::iCloudTurnOn();
+        if (backup)
+            icloudBackupInBackground();
+        popScreen(true);
+    });
 }

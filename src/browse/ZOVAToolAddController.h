@@ -11,8 +11,8 @@ class WheelPicker;
 
 // The alarm preset editor ("Add_Title"): name, type and unit, upper and lower limit on one
 // picker that shows either the type wheels or the sign and digit wheels of one limit.
-// Done checks, stores the preset and returns to the Tools tab; the rules are in
-// AlarmPresetEditorModel.
+// Done checks, stores the preset and returns to the Tools tab once the store has answered;
+// the rules are in AlarmPresetEditorModel.
 class ZOVAToolAddController : public ZOVARootController
 {
     Q_OBJECT
@@ -55,4 +55,5 @@ private:
     QLabel *m_toolTypeLabel = nullptr;
     QLabel *m_maxValueLabel = nullptr;
     QLabel *m_minValueLabel = nullptr;
+    bool m_saving = false;
 };

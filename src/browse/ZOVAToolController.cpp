@@ -1,5 +1,6 @@
 #include "ZOVAToolController.h"
 
+#include "Alert.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -16,6 +17,8 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 TimerService *g_timers = nullptr;
@@ -82,6 +85,14 @@ void ZOVAToolController::viewDidLoad()
                                         .arg(DarkLook::Row, DarkLook::Line));
 
     initNavigationBar();
+    // The lists come from the store's worker: the screen is rebuilt as each answer arrives.
+    connect(&m_model, &ToolsTabModel::changed, this, [this] {
+        loadToolIcon();
+        reloadTable();
+    });
+    connect(&m_model, &ToolsTabModel::deleteFailed, this, [] {
+        Alert::alert(tr18("Warning_Title"), tr18("Delete_Failed_Msg"), tr18("Ok_Title"));
+    });
     m_model.loadAlarmDataFromLocal();
     layoutViews();
     reloadTable();
@@ -159,11 +170,15 @@ void ZOVAToolController::loadToolIcon()
     }
     m_addButton = nullptr;
     const auto &tools = m_model.toolsArray();
-    const int n = int(tools.size());
-    for (int i = 0; i < n; ++i) {
+    const auto &marked = m_model.tempDelArray();
+    int n = 0;
+    for (int i = 0; i < int(tools.size()); ++i) {
         const ZOVAToolModel &tool = tools[size_t(i)];
+        // A list that arrives in edit mode keeps the presets marked for deletion hidden.
+        if (std::find(marked.begin(), marked.end(), tool.alarmID) != marked.end())
+            continue;
         auto *icon = new ZOVAToolIconView(timers(), m_gridContent);
-        icon->setGeometry(ToolsTabModel::iconFrame(i));
+        icon->setGeometry(ToolsTabModel::iconFrame(n++));
         icon->iconNameLabel()->setText(tool.alarmName.value_or(QString()));
         icon->iconFlagLabel()->setText(ToolsTabModel::unitText(tool));
         icon->setAlarmID(tool.alarmID);

@@ -5,6 +5,7 @@
 #include "MeterClassifiers.h"
 #include "ReadingNumber.h"
 #include "SettingManager.h"
+#include "TaskRunner.h"
 #include "ZOVADBManager.h"
 
 #include <QStringList>
@@ -37,9 +38,18 @@ AlarmChecker::Settings AlarmChecker::Settings::fromStore()
 AlarmChecker::AlarmChecker(AlarmOutput *output, ToolLookup lookup)
     : m_output(output)
     , m_lookup(std::move(lookup))
+    , m_answers(std::make_unique<QObject>())
 {
-    if (!m_lookup)
-        m_lookup = [](int id) { return ZOVADBManager::defaultManager().getToolById(id); };
+}
+
+AlarmChecker::~AlarmChecker() = default;
+
+std::vector<ZOVAToolModel> AlarmChecker::presetsOf(const std::vector<int> &ids, const ToolLookup &lookup)
+{
+    std::vector<ZOVAToolModel> presets;
+    for (int id : ids)
+        presets.push_back(lookup ? lookup(id) : ZOVADBManager::defaultManager().getToolById(id));
+    return presets;
 }
 
 QString AlarmChecker::stringRemoveWhiteSpace(const QString &text)
@@ -68,11 +78,21 @@ QString AlarmChecker::formatAlarmArray(const std::vector<int> &ids)
     return text;
 }
 
-void AlarmChecker::updateAlarmModelArray()
+void AlarmChecker::updateAlarmModelArray(std::function<void()> arrived)
 {
-    m_alarmModelArray.clear();
-    for (int id : parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)))
-        m_alarmModelArray.push_back(m_lookup(id));
+    const quint64 asked = ++m_asked;
+    TaskRunner::call<std::vector<ZOVAToolModel>>(
+        m_answers.get(),
+        [ids = parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)), lookup = m_lookup] {
+            return presetsOf(ids, lookup);
+        },
+        [this, asked, arrived = std::move(arrived)](std::vector<ZOVAToolModel> presets) {
+            if (asked != m_asked)
+                return;
+            m_alarmModelArray = std::move(presets);
+            if (arrived)
+                arrived();
+        });
 }
 
 int AlarmChecker::plays(float value, const QString &unit, const QString &coupling, const Settings &settings,

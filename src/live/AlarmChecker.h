@@ -3,9 +3,11 @@
 #include "ReadingRecord.h"
 #include "ZOVAToolModel.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,19 +30,29 @@ public:
         std::optional<QString> alarmMin;
         static Settings fromStore();
     };
-    // A preset by its id; an unknown id gives an empty preset.
+    // A preset by its id; an unknown id gives an empty preset. Runs on the store worker.
     using ToolLookup = std::function<ZOVAToolModel(int)>;
 
     // `output` may be null (no sound); `lookup` defaults to the record store.
     explicit AlarmChecker(AlarmOutput *output = nullptr, ToolLookup lookup = {});
+    ~AlarmChecker();
 
     void setOutput(AlarmOutput *output) { m_output = output; }
     AlarmOutput *output() const { return m_output; }
 
-    // Rebuilds the in-use presets from "ALARM_ARRAY" (on "UPDATE_ALARMS" and each appearance).
-    void updateAlarmModelArray();
+    // Asks the store worker for the in-use presets of "ALARM_ARRAY" (each appearance, and an
+    // "UPDATE_ALARMS" that carries no list); the list changes when the answer arrives, then
+    // `arrived` runs. An answer overtaken by a later ask or set is dropped.
+    void updateAlarmModelArray(std::function<void()> arrived = {});
     const std::vector<ZOVAToolModel> &alarmModelArray() const { return m_alarmModelArray; }
-    void setAlarmModelArray(std::vector<ZOVAToolModel> presets) { m_alarmModelArray = std::move(presets); }
+    // The in-use presets as a screen already holds them.
+    void setAlarmModelArray(std::vector<ZOVAToolModel> presets)
+    {
+        ++m_asked;
+        m_alarmModelArray = std::move(presets);
+    }
+    // The presets of `ids` in order, from `lookup` or else the record store (on the store worker).
+    static std::vector<ZOVAToolModel> presetsOf(const std::vector<int> &ids, const ToolLookup &lookup = {});
 
     // Checks one reading (that passed the drop filter) and plays the output once per
     // violation found; returns how many plays that were (0, 1, or 2 in single mode).
@@ -64,4 +76,7 @@ private:
     AlarmOutput *m_output;
     ToolLookup m_lookup;
     std::vector<ZOVAToolModel> m_alarmModelArray;
+    // The context of the store's answers: a checker that is gone gets none.
+    std::unique_ptr<QObject> m_answers;
+    quint64 m_asked = 0;
 };

@@ -471,7 +471,15 @@ void MainViewController::viewDidLoad()
     observe(Notifications::EngineerRecord, [this](const std::any &o) { engineerDataRecord(o); });
     observe(Notifications::StartAutoRecord, [this](const std::any &) { startAutoRecord(); });
     observe(Notifications::Cancel, [this](const std::any &) { cancelNotification(); });
-    observe(Notifications::UpdateAlarms, [this](const std::any &) { updateAlarmModelArray(); });
+    observe(Notifications::UpdateAlarms, [this](const std::any &o) {
+        // The Tools tab posts the list it holds; anyone else makes the screen ask the store.
+        if (const auto *presets = std::any_cast<std::vector<ZOVAToolModel>>(&o)) {
+            m_reading.alarms().setAlarmModelArray(*presets);
+            alarmModelArray = *presets;
+        } else {
+            updateAlarmModelArray();
+        }
+    });
     observe(Notifications::BluetoothConnected, [this](const std::any &) { setBluetoothButtonHL(); });
     observe(Notifications::BluetoothDisconnected, [this](const std::any &) { setBluetoothButtonUnHL(); });
     observe(QStringLiteral("UIKeyboardWillShowNotification"), [this](const std::any &o) {
@@ -840,8 +848,7 @@ void MainViewController::showUnitChangePrompt(const UnitChangePrompt &prompt)
 
 void MainViewController::updateAlarmModelArray()
 {
-    m_reading.alarms().updateAlarmModelArray();
-    alarmModelArray = m_reading.alarms().alarmModelArray();
+    m_reading.alarms().updateAlarmModelArray([this] { alarmModelArray = m_reading.alarms().alarmModelArray(); });
 }
 
 void MainViewController::layoutLinkNotice()

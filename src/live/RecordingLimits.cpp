@@ -35,8 +35,13 @@ float RecordingLimits::usableRate(float seconds)
 
 float RecordingLimits::rateOf(const std::optional<QString> &text, bool *replaced)
 {
-    const float read = MeterClassifiers::fractionToDecimal(text.value_or(QString()));
-    const float used = usableRate(read);
+    const QString written = text.value_or(QString());
+    const float read = MeterClassifiers::fractionToDecimal(written);
+    // Too large to hold is past the longest interval; "1/0" is no number at all.
+    const qsizetype slash = written.indexOf(u'/');
+    const bool tooLarge = std::isinf(read) && read > 0
+                          && (slash < 0 || MeterClassifiers::leadingNumber(QStringView(written).mid(slash + 1)) != 0.0);
+    const float used = tooLarge ? MaxRateSeconds : usableRate(read);
     if (replaced)
         *replaced = used != read;
     return used;

@@ -25,6 +25,18 @@ QString formatDate(const QDateTime &t, const QString &format)
 {
     return QLocale::c().toString(t, format);
 }
+
+// A project record posted without its id is its project's newest one (ids rise with
+// inserts). Asked on the store worker, where the store is.
+int32_t recordIDIn(RecordingStore &store, int32_t engineerID, int32_t posted)
+{
+    if (posted > 0)
+        return posted;
+    int32_t newest = 0;
+    for (const ZOVAEngineerRecordModel &r : store.getEngineerRecordsByEngineerID(engineerID))
+        newest = std::max(newest, r.engineerRecordID);
+    return newest;
+}
 } // namespace
 
 RecordingSession::RecordingSession(Services services, std::vector<ZOVAHistoryDetailModel> *readings, QObject *parent)
@@ -430,10 +442,17 @@ void RecordingSession::removeEmptyEngineerRecord()
     if (!m_isEngineerRecord || !m_readings->empty())
         return;
     const int32_t engineerID = m_engineerRecord.engineerID;
-    if (!m_s.store->delEngineerRecordWithEngineerRecordID(m_engineerRecord.engineerRecordID))
-        qCWarning(lcLive) << "the empty project record" << m_engineerRecord.engineerRecordID << "was not removed";
-    const auto remaining = m_s.store->getEngineerRecordsByEngineerID(engineerID);
-    m_s.store->modifyEngineerRecordCount(engineerID, QString::number(remaining.size()));
+    const int32_t posted = m_engineerRecord.engineerRecordID;
+    RecordingStore *store = m_s.store;
+    m_s.runner->run(
+        [store, engineerID, posted] {
+            const int32_t recordID = recordIDIn(*store, engineerID, posted);
+            if (!store->delEngineerRecordWithEngineerRecordID(recordID))
+                qCWarning(lcLive) << "the empty project record" << recordID << "was not removed";
+            const auto remaining = store->getEngineerRecordsByEngineerID(engineerID);
+            store->modifyEngineerRecordCount(engineerID, QString::number(remaining.size()));
+        },
+        this, [] {});
 }
 
 void RecordingSession::resetCounters()
@@ -475,7 +494,8 @@ void RecordingSession::stop()
     m_s.runner->run(
         [=] {
             if (project) {
-                *ok = store->addEngineerRecordDetails(engineerID, engineerRecordID, *readings);
+                *ok = store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
+                                                      *readings);
             } else {
                 if (!header->sampleRate || header->sampleRate->isEmpty())
                     header->sampleRate = QStringLiteral("1");
@@ -536,27 +556,29 @@ void RecordingSession::unitAlertAnswered()
 
 // ----------------------------------------------------------------------------- project records
 
-int32_t RecordingSession::handedOverRecordID(const ZOVAEngineerRecordModel &record)
-{
-    if (record.engineerRecordID > 0)
-        return record.engineerRecordID;
-    // A record posted without its id: its project's newest one (ids rise with inserts).
-    int32_t newest = 0;
-    for (const ZOVAEngineerRecordModel &r : m_s.store->getEngineerRecordsByEngineerID(record.engineerID))
-        newest = std::max(newest, r.engineerRecordID);
-    return newest;
-}
-
 void RecordingSession::engineerRecordHandedOver(const ZOVAEngineerRecordModel &record)
 {
     m_isEngineerRecord = true;
     m_engineerNeedRecord = true;
     m_engineerRecord = record;
-    m_engineerRecord.engineerRecordID = handedOverRecordID(record);
     const std::optional<ReadingRecord> last = m_s.lastReading ? m_s.lastReading() : std::nullopt;
     const QString function = last ? last->dataFun.value_or(QString()) : QString();
     m_engineerRecord.engineerRecordFunction = function;
-    m_s.store->modifyEnineerRecordFunction(function, m_engineerRecord.engineerRecordID);
+    // The store learns the function on its worker; a record without its id gets it there.
+    RecordingStore *store = m_s.store;
+    const int32_t engineerID = record.engineerID;
+    auto recordID = std::make_shared<int32_t>(record.engineerRecordID);
+    const quint64 handOver = ++m_handOvers;
+    m_s.runner->run(
+        [store, engineerID, recordID, function] {
+            *recordID = recordIDIn(*store, engineerID, *recordID);
+            store->modifyEnineerRecordFunction(function, *recordID);
+        },
+        this,
+        [this, recordID, handOver] {
+            if (handOver == m_handOvers)
+                m_engineerRecord.engineerRecordID = *recordID;
+        });
     m_readings->clear();
     emit chartsReset();
     emit changed();

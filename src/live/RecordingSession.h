@@ -22,8 +22,9 @@ class TaskRunner;
 // The live screen's recording: the add-record dialog's rules, every way a recording starts
 // (at once, on the record key, after a delay, at a clock time), sampling, stopping, storing,
 // discarding and the hand-over of a project record. No widgets: the screen calls the inputs
-// below and follows the signals. Everything runs on the main thread except the store job,
-// which works on the readings handed to it and reports back queued.
+// below and follows the signals. Everything runs on the main thread except the store's
+// work (saves, the hand-over's function, removing an empty project record), which runs on
+// the runner and reports back queued: the main thread never waits for the store.
 class RecordingSession : public QObject
 {
     Q_OBJECT
@@ -143,7 +144,6 @@ private:
     void resetCounters();
     void storeFinished(bool ok);
     void startLocation();
-    int32_t handedOverRecordID(const ZOVAEngineerRecordModel &record);
 
     Services m_s;
     std::vector<ZOVAHistoryDetailModel> m_ownReadings;
@@ -158,6 +158,7 @@ private:
     bool m_unitAlertUp = false;
     quint64 m_generation = 0;          // one per recording; the unit alert belongs to one
     quint64 m_unitAlertGeneration = 0;
+    quint64 m_handOvers = 0;           // an id answered for an earlier hand-over is dropped
     ZOVAHistoryModel m_header;
     ZOVAEngineerRecordModel m_engineerRecord;
     QDateTime m_start;                 // parsed once: every reading counts from it

@@ -107,6 +107,13 @@ QImage I18NDriver::getImage(const QString &key) const
     return UIImageVSExtensions::imageNamed(getString(key), QStringLiteral("png"));
 }
 
+void I18NDriver::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_changedLocale.clear();
+    m_currentLanguage.reset();
+}
+
 void I18NDriver::changeLanguage(const QString &localeIdentifier)
 {
     std::lock_guard lock(m_mutex);

@@ -37,6 +37,10 @@ public:
     // Switches the table to `localeIdentifier`; getCurrentLanguage() stays as it was.
     void changeLanguage(const QString &localeIdentifier);
 
+    // Back to the state of a fresh process: no table chosen (English answers) and the
+    // preferred languages read again at the next set-up.
+    void reset();
+
     // "zh-Hans" or "en" once set up, else empty.
     QString localeIdentifier() const;
 

@@ -373,7 +373,8 @@ TEST_F(Dispatcher, TheTestGuardRefusesEveryAddressButLoopback)
 TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
 {
     // The deadline counts from the start (the environment's clock), the cap holds whatever
-    // status came first. (What the flood leaves in memory is measured by NetworkBoundTest.)
+    // status came first and stops a flood instead of reading it through. (What the flood
+    // leaves in memory is measured by NetworkBoundTest.)
     struct Case
     {
         const char *name;
@@ -395,6 +396,7 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         int status = 0;
         QByteArray data = "unset";
         const int asked = collector.requestCount();
+        const qint64 sentBefore = collector.bodyBytesSent();
         auto connection = std::make_unique<GAIURLConnection>(
             request, [&](int s, const QByteArray &d, const std::optional<GAIError> &e) {
                 status = s;
@@ -410,6 +412,7 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         EXPECT_TRUE(data.isEmpty()) << c.name;
         EXPECT_EQ(failed->code, c.code) << c.name;
         EXPECT_EQ(failed->domain, GAIURLConnection::ErrorDomain) << c.name;
+        EXPECT_LT(collector.bodyBytesSent() - sentBefore, 32LL << 20) << c.name; // stopped, not read through
     }
 }
 

@@ -49,7 +49,9 @@ int playsFor(const QList<ReadingRecord> &readings)
 {
     CountingOutput output;
     AlarmChecker checker(&output);
-    checker.updateAlarmModelArray();
+    bool arrived = false;
+    checker.updateAlarmModelArray([&] { arrived = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, 10000));
     for (const ReadingRecord &r : readings)
         checker.check(r);
     return output.plays;
@@ -77,6 +79,8 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     auto *tools = new ZOVAToolController(true);
     host.setRootScreen(tools);
     host.show();
+    ZOVADBManager::defaultManager().waitForPendingWork();
+    QCoreApplication::processEvents();
     QTest::mouseClick(tools->addButton(), Qt::LeftButton);
     auto *editor = qobject_cast<ZOVAToolAddController *>(host.topScreen());
     ASSERT_NE(editor, nullptr);
@@ -90,8 +94,11 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     editor->maxBtnAction();
     editor->nameTextField()->setText("12V rail");
     editor->doneButtonAction();
+    // The preset is stored on the store worker; the editor goes once it has answered and the
+    // list shows the new preset once its own answer arrives.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.topScreen() == tools; }, 10000));
+    ZOVADBManager::defaultManager().waitForPendingWork();
     QCoreApplication::processEvents();
-    ASSERT_EQ(host.topScreen(), tools);
     const auto presets = ZOVADBManager::defaultManager().getAllTools();
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0].alarmType, "DC V");

@@ -13,6 +13,7 @@
 #include "WithoutFileOverride.h"
 #include "BaseDao.h"
 #include "RecordStoreCheck.h"
+#include "TestHome.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -110,8 +111,7 @@ TEST_F(StartupProblemsTest, AnUnreadableSettingsFileIsToldAndKept)
     };
     for (const SettingsCase &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir home;
-        qputenv("ZOVA_HOME", home.path().toUtf8());
+        TestHome home;   // the case's own home, and the test's own again after it
         const QString path = AppPaths::preferencesFile();
         ASSERT_TRUE(c.prepare(path));
         const QByteArray before = readFile(path);
@@ -313,11 +313,9 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
     EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("could not be saved"))) << alerts.first().message.toStdString();
     EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(UserDefaults::standardUserDefaults().fileName()));
 
-    const QByteArray ownHome = qgetenv("ZOVA_HOME");
     for (const bool settingsPresent : {false, true}) {
         SCOPED_TRACE(settingsPresent ? "settings file present" : "first start");
-        QTemporaryDir home;
-        qputenv("ZOVA_HOME", home.path().toUtf8());
+        TestHome home;
         const QString settings = AppPaths::preferencesFile();
         if (settingsPresent) {
             ASSERT_TRUE(writeFile(settings, "[General]\nsample_rate=2\n"));
@@ -334,7 +332,6 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
         EXPECT_TRUE(AlertText::plain(problems[1].message).contains(AppPaths::documents()));
         EXPECT_TRUE(QDir(AppPaths::documents()).entryList(QDir::Files | QDir::Hidden).isEmpty()); // no probe left
     }
-    qputenv("ZOVA_HOME", ownHome);
 }
 
 // The store can still fail to get its tables after the checks passed (the disk filled in

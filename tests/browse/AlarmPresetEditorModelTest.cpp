@@ -21,6 +21,15 @@ struct EditorFixture : ::testing::Test
     }
     // A case may put a read-only connection in place: the next one opens the store afresh.
     void TearDown() override { BaseDao::closeSharedDatabase(); }
+    // Saves through the store worker and waits for the answer.
+    bool save(const QString &name)
+    {
+        QObject screen;
+        std::optional<bool> stored;
+        model.save(name, &screen, [&](bool ok) { stored = ok; });
+        EXPECT_TRUE(storeAnswers([&] { return stored.has_value(); }));
+        return stored.value_or(false);
+    }
     AlarmPresetEditorModel model;
 };
 } // namespace
@@ -125,7 +134,7 @@ TEST_F(EditorFixture, SaveStoresThePresetAndTheSingleAlarm)
     model.typeWheelsMoved(4, 0);
     model.openValueWheels(false);
     model.valueWheelsMoved(0, 0, 1, 0);
-    ASSERT_TRUE(model.save("ohms"));
+    ASSERT_TRUE(save("ohms"));
     const auto tools = ZOVADBManager::defaultManager().getAllTools();
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0].alarmName, "ohms");
@@ -145,7 +154,7 @@ TEST_F(EditorFixture, RefusedStoreLeavesTheSettingsAlone)
     std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
     ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
     ZOVAToolDAO::defaultDAO().setDb(readOnly);
-    EXPECT_FALSE(model.save("nope"));
+    EXPECT_FALSE(save("nope"));
     EXPECT_EQ(setting("Alarm_max"), "DC 5 V");
     EXPECT_FALSE(setting("ZOVA_ALARM_ON"));
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 
 #include <optional>
 
@@ -26,6 +27,19 @@ inline int32_t addPreset(const QString &name, const QString &type, int min, int 
     tool.alarmMin = min;
     tool.alarmMax = max;
     return ZOVADBManager::defaultManager().addToolByToolModel(tool);
+}
+
+// Screens ask the store on its worker: waits (running the event loop) until `answered`.
+inline bool storeAnswers(const std::function<bool()> &answered)
+{
+    return QTest::qWaitFor(answered, 10000);
+}
+
+// Lets the store worker finish what was asked of it, then delivers its answers.
+inline void storeAnswered()
+{
+    ZOVADBManager::defaultManager().waitForPendingWork();
+    QCoreApplication::processEvents();
 }
 
 // Counts "UPDATE_ALARMS" posts while it lives.

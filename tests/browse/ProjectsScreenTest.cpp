@@ -20,6 +20,7 @@
 #include "ProjectRules.h"
 #include "RowDeleteActions.h"
 #include "ScreenHost.h"
+#include "StoreWorkerLatch.h"
 #include "UIPlaceHolderTextView.h"
 #include "UbiquityContainer.h"
 #include "UserDefaults.h"
@@ -376,6 +377,60 @@ TEST_F(ProjectsScreenTest, AProjectTheStoreRefusesKeepsTheForm)
     EXPECT_EQ(messages(), QStringList{en("Main_Save_Failed")});
     EXPECT_EQ(top(), form);
     EXPECT_EQ(form->nameTextField()->text(), "Lab");
+}
+
+// On the store's worker, as the app runs: with the worker busy (a long export) the form
+// and the list answer at once; the new project appears and a deleted row goes for good
+// when the store has answered, and a delete the store refuses brings the row back, told.
+TEST_F(ProjectsScreenTest, AddAndDeleteNeverWaitForTheStore)
+{
+    addProject("Alpha");
+    const int32_t beta = addProject("Beta");
+    addRecord(beta, "B1", 3);
+    TaskRunner::setCurrent(nullptr);
+    open();
+    storeAnswered();
+    ASSERT_EQ(list->engineerArray().size(), 2u);
+
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    form->nameTextField()->setText("Gamma");
+    {
+        StoreWorkerLatch busy;
+        form->doneButtonAction();
+        form->doneButtonAction();   // pressed again meanwhile: one project
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top(), form);
+        EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), 2);
+    }
+    ASSERT_TRUE(storeAnswers([&] { return top() == list && list->engineerArray().size() == 3u; }));
+    EXPECT_EQ(list->engineerArray().back().engineerName, "Gamma");
+    EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), 3);
+
+    {
+        StoreWorkerLatch busy;
+        list->deleteProject(0);
+        ASSERT_EQ(list->engineerArray().size(), 2u);   // gone at once
+        EXPECT_EQ(list->engineerArray()[0].engineerName, "Beta");
+        EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), 3);
+    }
+    storeAnswered();
+    EXPECT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_EQ(countRows("SELECT count(*) FROM tb_Engineer"), 2);
+    EXPECT_TRUE(alerts.empty());
+
+    ASSERT_TRUE(execute("CREATE TRIGGER refuse BEFORE DELETE ON tb_Engineer BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    list->deleteProject(0);
+    EXPECT_EQ(list->engineerArray().size(), 1u);
+    storeAnswered();
+    ASSERT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_EQ(list->engineerArray()[0].engineerName, "Beta");
+    EXPECT_EQ(messages(), QStringList{en("Delete_Failed_Msg")});
+    // Kept whole: its records and readings too.
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerID=%1").arg(beta))), 3);
+    EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerID=%1").arg(beta))), 1);
 }
 
 TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)

@@ -47,6 +47,7 @@ struct ToolsScreenFixture : ::testing::Test
         host.setRootScreen(tools);
         host.show();
         QCoreApplication::processEvents();
+        storeAnswered();
     }
     ZOVAToolIconView *icon(int id) const { return tools->iconForAlarmID(id); }
     void press(ZOVAToolIconView *i) { QTest::mousePress(i->iconButton(), Qt::LeftButton); }
@@ -160,9 +161,20 @@ TEST_F(ToolsScreenFixture, EditModeHidesMarkedIconsAndCancelBringsThemBack)
     QTest::mouseClick(icon(a)->delButton(), Qt::LeftButton);
     tools->doneButtonAction();
     QCoreApplication::processEvents();
+    EXPECT_EQ(tools->iconViews().size(), 2);   // at once, before the store answers
+    EXPECT_NE(tools->addButton(), nullptr);
+    storeAnswered();
     EXPECT_EQ(tools->iconViews().size(), 2);
     EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
-    EXPECT_NE(tools->addButton(), nullptr);
+
+    // A list that arrives in edit mode keeps the marked icons hidden.
+    tools->editButtonAction();
+    QTest::mouseClick(icon(b)->delButton(), Qt::LeftButton);
+    tools->viewWillAppear(false);
+    tools->editButtonAction();
+    QTest::mouseClick(icon(b)->delButton(), Qt::LeftButton);
+    storeAnswered();
+    EXPECT_EQ(tools->iconViews().size(), 1);
 }
 
 TEST_F(ToolsScreenFixture, SwitchFollowsTheStoreAndOnlyUserFlipsWrite)
@@ -218,8 +230,12 @@ TEST_F(ToolsScreenFixture, PresetMadeInTheEditorAndPutInUseSoundsTheAlarm)
     EXPECT_EQ(host.topScreen(), editor);
     editor->nameTextField()->setText("mains");
     editor->doneButtonAction();
+    editor->doneButtonAction();   // pressed again while the store answers: stored once
+    EXPECT_EQ(host.topScreen(), editor);
+    storeAnswered();
     EXPECT_EQ(alerts.requests.size(), 1);
     QCoreApplication::processEvents();
+    storeAnswered();
     ASSERT_EQ(host.topScreen(), tools);
     EXPECT_EQ(setting("Alarm_max"), "AC 230 V");
 
@@ -230,7 +246,9 @@ TEST_F(ToolsScreenFixture, PresetMadeInTheEditorAndPutInUseSoundsTheAlarm)
 
     CountingOutput output;
     AlarmChecker checker(&output);
-    checker.updateAlarmModelArray();
+    bool arrived = false;
+    checker.updateAlarmModelArray([&] { arrived = true; });
+    ASSERT_TRUE(storeAnswers([&] { return arrived; }));
     EXPECT_EQ(checker.check(229.5f, "V", "AC"), 0);
     EXPECT_EQ(checker.check(231.0f, "V", "AC"), 1);
     EXPECT_EQ(checker.check(231.0f, "V", "DC"), 0);

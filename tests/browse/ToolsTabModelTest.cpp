@@ -1,5 +1,13 @@
+#include "AlarmPresetEditorModel.h"
+#include "BaseDao.h"
 #include "BrowseTestSupport.h"
+#include "FMDatabase.h"
+#include "StoreWorkerLatch.h"
 #include "ToolsTabModel.h"
+#include "ZOVAToolDAO.h"
+
+#include <QSignalSpy>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +15,12 @@ namespace {
 struct ToolsFixture : ::testing::Test
 {
     void SetUp() override { ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded()); }
+    // A case may put a read-only connection in place: the next one opens the store afresh.
+    void TearDown() override
+    {
+        ZOVADBManager::defaultManager().waitForPendingWork();
+        BaseDao::closeSharedDatabase();
+    }
 
     std::vector<int> inUseIds() const
     {
@@ -14,6 +28,14 @@ struct ToolsFixture : ::testing::Test
         for (const auto &t : model.toolInUseArray())
             ids.push_back(t.alarmID);
         return ids;
+    }
+    // Asks for every preset and the in-use list, and waits for both answers.
+    void load()
+    {
+        QSignalSpy answers(&model, &ToolsTabModel::changed);
+        model.loadAlarmDataFromLocal();
+        model.reloadTools();
+        ASSERT_TRUE(storeAnswers([&] { return answers.count() == 2; }));
     }
     int positionOf(int id) const
     {
@@ -33,8 +55,7 @@ TEST_F(ToolsFixture, OnePresetPerTypeTextAndEveryChangeSavedBeforeItIsPosted)
     const int p1 = addPreset("P1", "DC mV", 0, 10);
     const int p2 = addPreset("P2", "DC mV", 0, 20);
     const int p3 = addPreset("P3", "AC mV", 0, 30);
-    model.reloadTools();
-    model.loadAlarmDataFromLocal();
+    load();
     UpdateAlarmsSpy spy;
 
     struct Step { int tap; std::vector<int> after; };
@@ -80,7 +101,7 @@ TEST_F(ToolsFixture, InUseListIsReadOnceAndUnknownIdsStayAsZero)
             UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", *c.stored);
         else
             UserDefaults::standardUserDefaults().remove("ALARM_ARRAY");
-        model.loadAlarmDataFromLocal();
+        load();
         EXPECT_EQ(inUseIds(), c.ids) << c.stored.value_or("<absent>").toStdString();
     }
     model.saveAlarmDataToLocal();
@@ -92,7 +113,7 @@ TEST_F(ToolsFixture, EditCancelDeletesNothingAndDoneDeletesMarkedPresets)
     const int p5 = addPreset("five", "DC V", 0, 5);
     const int p7 = addPreset("seven", "AC V", 0, 7);
     const int p9 = addPreset("nine", " Ω", 0, 9);
-    model.reloadTools();
+    load();
     model.buttonClickAction(positionOf(p5));
     model.buttonClickAction(positionOf(p9));
     UpdateAlarmsSpy spy;
@@ -109,18 +130,93 @@ TEST_F(ToolsFixture, EditCancelDeletesNothingAndDoneDeletesMarkedPresets)
 
     model.editButtonAction();
     model.delButtonClick(p5);
+    QSignalSpy answers(&model, &ToolsTabModel::changed);
     EXPECT_FALSE(model.doneButtonAction()); // the cloud switch is off
+    // Gone from both lists at once; the store's answer confirms.
     EXPECT_EQ(inUseIds(), std::vector<int>({p9}));
     EXPECT_EQ(setting("ALARM_ARRAY"), QStringLiteral("  %1").arg(p9));
     ASSERT_EQ(model.toolsArray().size(), 2u);
     EXPECT_EQ(model.toolsArray()[0].alarmID, p7);
     EXPECT_EQ(spy.count, 1);
+    ASSERT_TRUE(storeAnswers([&] { return answers.count() == 1; }));
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
+    EXPECT_EQ(model.toolsArray().size(), 2u);
 
     // Done with nothing marked still saves and posts; with the cloud switch on it asks for a backup.
     UserDefaults::standardUserDefaults().setBool("iCouldOn", true);
     model.editButtonAction();
     EXPECT_TRUE(model.doneButtonAction());
     EXPECT_EQ(spy.count, 2);
+    ASSERT_TRUE(storeAnswers([&] { return answers.count() == 2; }));
+}
+
+// A preset the store keeps (here: the store is read-only) comes back to both lists, in use
+// again, and the screen is told.
+TEST_F(ToolsFixture, APresetTheStoreKeepsComesBackAndIsTold)
+{
+    const int a = addPreset("A", "DC V", 0, 5);
+    const int b = addPreset("B", "AC V", 0, 5);
+    load();
+    model.buttonClickAction(positionOf(a));
+    model.buttonClickAction(positionOf(b));
+    ZOVADBManager::defaultManager().waitForPendingWork();
+    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
+    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
+    ZOVAToolDAO::defaultDAO().setDb(readOnly);
+
+    QSignalSpy failed(&model, &ToolsTabModel::deleteFailed);
+    model.editButtonAction();
+    model.delButtonClick(a);
+    model.doneButtonAction();
+    EXPECT_EQ(inUseIds(), std::vector<int>({b}));
+    ASSERT_TRUE(storeAnswers([&] { return failed.count() == 1; }));
+    EXPECT_EQ(model.toolsArray().size(), 2u);
+    EXPECT_EQ(inUseIds(), std::vector<int>({b, a}));
+    EXPECT_EQ(setting("ALARM_ARRAY"), QStringLiteral("  %1 %2").arg(b).arg(a));
+}
+
+// The main thread never waits for the store: with the store worker busy (a long export),
+// every preset call returns at once and shows nothing new; the answers come once the
+// worker is free.
+TEST_F(ToolsFixture, PresetCallsReturnAtOnceWhileTheStoreIsBusy)
+{
+    const int p = addPreset("P", "DC V", 0, 5);
+    UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", QStringLiteral(" %1").arg(p));
+    AlarmPresetEditorModel editor;
+    QObject editorScreen;
+    std::optional<bool> saved;
+    QSignalSpy answers(&model, &ToolsTabModel::changed);
+    {
+        StoreWorkerLatch busy;
+        model.loadAlarmDataFromLocal();
+        model.reloadTools();
+        editor.save("new", &editorScreen, [&](bool ok) { saved = ok; });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(model.toolsArray().empty());
+        EXPECT_TRUE(model.toolInUseArray().empty());
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(answers.count(), 0);
+        busy.open();
+        ASSERT_TRUE(storeAnswers([&] { return answers.count() == 2 && saved; }));
+    }
+    EXPECT_EQ(inUseIds(), std::vector<int>({p}));
+    EXPECT_EQ(model.toolsArray().size(), 1u);   // asked for before the new preset was stored
+    EXPECT_TRUE(*saved);
+    model.reloadTools();
+    ASSERT_TRUE(storeAnswers([&] { return answers.count() == 3; }));
+    EXPECT_EQ(model.toolsArray().size(), 2u);
+
+    // A screen closed before the answer gets none.
+    bool late = false;
+    {
+        StoreWorkerLatch busy;
+        auto gone = std::make_unique<QObject>();
+        editor.save("late", gone.get(), [&](bool) { late = true; });
+        gone.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(late);
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 3u);   // stored all the same
 }
 
 TEST_F(ToolsFixture, MultipleAlarmSwitchWrites)

@@ -4,10 +4,14 @@
 #include "SettingManager.h"
 #include "UserDefaults.h"
 #include "AppPaths.h"
+#include "StoreWorkerLatch.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -144,20 +148,41 @@ TEST(AlarmCheckerTest, InUsePresetsComeFromTheAlarmArrayInOrder)
         EXPECT_EQ(AlarmChecker::parseAlarmArray(c.text), c.ids);
     }
 
+    // The look-ups run on the store worker; the list changes when the answer arrives.
     std::vector<int> asked;
     AlarmChecker checker(nullptr, [&](int id) {
+        EXPECT_NE(QThread::currentThread(), qApp->thread());
         asked.push_back(id);
         return id == 3 ? preset("DC V", 0, 1, 3) : ZOVAToolModel{};
     });
+    int arrived = 0;
     UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", " 3 7");
-    checker.updateAlarmModelArray();
+    checker.updateAlarmModelArray([&] { ++arrived; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 1; }, 10000));
     EXPECT_EQ(asked, (std::vector<int>{3, 7}));
     ASSERT_EQ(checker.alarmModelArray().size(), 2u);
     EXPECT_EQ(checker.alarmModelArray()[0].alarmID, 3);
 
     UserDefaults::standardUserDefaults().setValue("ALARM_ARRAY", QVariant());
-    checker.updateAlarmModelArray();
+    checker.updateAlarmModelArray([&] { ++arrived; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 2; }, 10000));
     EXPECT_TRUE(checker.alarmModelArray().empty());
+
+    // A list set meanwhile (the Tools tab's) wins over an answer asked for before it; a
+    // checker that is gone gets no answer.
+    UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", " 3");
+    {
+        StoreWorkerLatch busy;
+        checker.updateAlarmModelArray([&] { ++arrived; });
+        checker.setAlarmModelArray({preset("AC V", 0, 1, 5)});
+        auto gone = std::make_unique<AlarmChecker>(nullptr, [](int) { return ZOVAToolModel{}; });
+        gone->updateAlarmModelArray([&] { ++arrived; });
+        gone.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived, 2);
+    ASSERT_EQ(checker.alarmModelArray().size(), 1u);
+    EXPECT_EQ(checker.alarmModelArray()[0].alarmID, 5);
 }
 
 TEST(AlarmCheckerTest, AlarmModeButtonTogglesTheSingleAlarm)

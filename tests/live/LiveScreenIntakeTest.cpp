@@ -159,10 +159,20 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     // Presets in use take over once the multiple alarm is on.
     SettingManager::saveSettringData("1", "ZOVA_MULTIP_ALARM");
     SettingManager::saveSettringData(" 99", "ALARM_ARRAY");
-    post(Notifications::UpdateAlarms);
-    EXPECT_EQ(w.s().alarmModelArray.size(), 1u);
+    post(Notifications::UpdateAlarms);   // no list with it: the screen asks the store
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.s().alarmModelArray.size() == 1u; }, 10000));
     w.reading(R("11", "VDC", "VDC"));
     EXPECT_EQ(w.alarm.plays, 4); // the unknown preset never applies
+    // The Tools tab posts the list it holds: taken as it is, at once.
+    ZOVAToolModel volts;
+    volts.alarmID = 4;
+    volts.alarmType = "DC V";
+    volts.alarmMax = 10;
+    NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms, std::vector<ZOVAToolModel>{volts});
+    ASSERT_EQ(w.s().alarmModelArray.size(), 1u);
+    w.reading(R("11", "VDC", "VDC"));
+    EXPECT_EQ(w.alarm.plays, 5);
+    NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms, std::vector<ZOVAToolModel>{});
 
     // The alarm-mode button: the single alarm was on, so it goes off (the multiple one stays
     // as it is); pressed again it comes back and switches the multiple alarm off.
@@ -174,7 +184,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     EXPECT_TRUE(w.s()._alarmButton->isSelected());
     EXPECT_EQ(setting("ZOVA_MULTIP_ALARM"), "0");
     w.reading(R("11", "VDC", "VDC"));
-    EXPECT_EQ(w.alarm.plays, 5);
+    EXPECT_EQ(w.alarm.plays, 6);
 }
 
 // The alarm is seen whether or not a sound plays: the output here is silent.

@@ -62,6 +62,16 @@ TEST(RecordingLimitsTest, OtherValuesAreBroughtIntoRangeAndNamed)
         {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "1e9"}}, 1.0f, 86401, {"recording_time"}},
         {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "999999"}, {"sample_rate", "1/100"}}, 0.1f, 864001,
          {"sample_rate", "recording_time"}},
+        // Too large for a double: the nearest bound, named, never 0.
+        {{{"sample_size", "1e400"}}, 1.0f, 1000000, {"sample_size"}},
+        {{{"sample_size", QString(400, '9')}}, 1.0f, 1000000, {"sample_size"}},
+        {{{"sample_size", "-1e400"}}, 1.0f, 1, {"sample_size"}},
+        {{{"sample_size", "1e-400"}}, 1.0f, 1, {"sample_size"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "1e400"}}, 1.0f, 86401, {"recording_time"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "-1e400"}}, 1.0f, 1, {"recording_time"}},
+        {{{"sample_rate", "1e400"}}, 3600.0f, 5, {"sample_rate"}},
+        {{{"sample_rate", "1e400/2"}}, 3600.0f, 5, {"sample_rate"}},
+        {{{"sample_rate", "1/0"}}, 1.0f, 5, {"sample_rate"}},   // no number at all
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.named.join(' ').toStdString() + " " + std::to_string(c.limit));

@@ -532,7 +532,10 @@ TEST(RecordingSessionTest, OutOfRangeSettingsGiveASaneRecordingAndAreTold)
         {"TIMER", "1", "abc", "10", 1000, 11, false},          // the size is not used here
         {"TIMER", "1", "5", "99999999999", 1000, 86401, true},
         {"TIMER", "1/10", "5", "-5", 100, 1, true},
-        {"TIMER", "99999999999999999999999999999999999999999", "5", "60", 1000, 61, true},   // past a float
+        // Past a float: the longest interval, so a minute holds one reading.
+        {"TIMER", "99999999999999999999999999999999999999999", "5", "60", 3600000, 1, true},
+        {"TIMER", "1", "5", "1e400", 1000, 86401, true},      // past a double: the longest time
+        {"OFF", "1", "1e400", "0", 1000, 1000000, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(c.mode, c.rate, c.size, c.time).toStdString());

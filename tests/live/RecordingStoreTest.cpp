@@ -6,6 +6,7 @@
 #include "FMDatabase.h"
 #include "FreshStatePerCase.h"
 #include "LogCapture.h"
+#include "StoreWorkerLatch.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryDAO.h"
 
@@ -134,6 +135,7 @@ TEST(RecordingStoreTest, ProjectRecordEndings)
     ASSERT_EQ(f.session->state(), State::Scheduled);
     f.session->cancelNotification();
     f.session->saveDataEmergency();
+    db().waitForPendingWork();   // removed on the store worker
     const auto left = db().getEngineerRecordsByEngineerID(project);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].engineerRecordID, f.recordIDs[0]);
@@ -147,6 +149,36 @@ TEST(RecordingStoreTest, ProjectRecordEndings)
     g.session->discard();
     EXPECT_EQ(db().getEngineerRecordsByEngineerID(other).size(), 1u);
     EXPECT_EQ(count("select count(*) from tb_History_detail"), 0);
+}
+
+// With the store's worker busy (a long export), handing over a project record, ending it
+// empty and saving one return at once; the store changes once the worker is free.
+TEST(RecordingStoreTest, ProjectRecordCallsNeverWaitForTheStore)
+{
+    StoreFixture f;
+    const int32_t project = f.project(2);
+    f.last = meterReading("2.5", "V", "VDC");
+    {
+        StoreWorkerLatch busy;
+        f.handOver(project, f.recordIDs[0]);
+        ASSERT_EQ(f.session->state(), State::RecordingManual);
+        f.session->stop();   // nothing taken: the record goes
+        EXPECT_EQ(f.session->state(), State::Idle);
+        EXPECT_EQ(db().getEngineerRecordsByEngineerID(project).size(), 2u);
+        f.handOver(project, f.recordIDs[1], "Kept");
+        f.session->recordKey(Key::Portrait, true);
+        f.session->stop();
+        EXPECT_EQ(f.session->state(), State::Saving);
+        EXPECT_NE(db().getEngineerRecordsByEngineerID(project)[1].engineerRecordFunction, "VDC");
+    }
+    waitForSave(*f.session);
+    ASSERT_EQ(f.saves, QList<bool>{true});
+    const auto left = db().getEngineerRecordsByEngineerID(project);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].engineerRecordID, f.recordIDs[1]);
+    EXPECT_EQ(left[0].engineerRecordFunction, "VDC");
+    EXPECT_EQ(left[0].engineerRecordCount, "1");
+    EXPECT_EQ(db().getHistoryDetailByEngineerID(project, f.recordIDs[1]).size(), 1u);
 }
 
 TEST(RecordingStoreTest, ReadingsCarryTheNewIdPastTheListCap)

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include "TestHome.h"
+
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -69,6 +71,7 @@ protected:
     QString localVersion() const { return AppPaths::documents() + "/SQLversion.plist"; }
     QString cloudVersion() const { return cloud.filePath("SQLversion.plist"); }
 
+    TestHome ownHome;   // first in, last out: puts $ZOVA_HOME back after the homes below
     QTemporaryDir cloud;
     std::unique_ptr<QTemporaryDir> home;
     QList<int> answers;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include "TestHome.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,7 @@ protected:
     QString cloudFile(const QString &name) const { return cloud.filePath(name); }
     QString localVersionFile() const { return AppPaths::documents() + QStringLiteral("/SQLversion.plist"); }
 
+    TestHome ownHome;   // first in, last out: puts $ZOVA_HOME back after the homes below
     std::vector<std::unique_ptr<QTemporaryDir>> homes;
     QTemporaryDir cloud;
     std::shared_ptr<FakeCloudContainer> container;

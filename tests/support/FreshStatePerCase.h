@@ -1,18 +1,28 @@
 #pragma once
 
-// Run whole in one process, each case still starts on empty settings and no documents (so
-// an empty record store), as it does when ctest runs it alone: every setting is removed,
-// the shared store connection closed and the documents folder removed first. Included by one source file of each test
-// program that uses the record store.
+// Run whole in one process, each case still starts as it does when ctest runs it alone: the
+// store's queued work and the pool's background work are finished first, $ZOVA_HOME, the
+// language environment and the default locale are the process's own again, the language
+// table is not chosen yet, every setting is removed, the shared store connection is closed,
+// and Documents, tmp and everything in Library but the settings file are gone (so an empty
+// record store). Included by one source file of each test program that uses the record store.
 #include "AppPaths.h"
 #include "BaseDao.h"
+#include "I18NDriver.h"
 #include "UserDefaults.h"
+#include "ZOVADBManager.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace FreshState {
 
@@ -23,23 +33,63 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
         // The first case finds the process fresh: it is left exactly as ctest runs it.
         if (!m_earlierCase) {
             m_earlierCase = true;
+            for (const char *name : kEnvironment)
+                m_environment.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            m_locale = QLocale();
             return;
         }
+        // Work a case left queued would land in the next case's store.
+        ZOVADBManager::defaultManager().waitForPendingWork();
+        QThreadPool::globalInstance()->waitForDone();
+
+        for (size_t i = 0; i < std::size(kEnvironment); ++i) {
+            if (m_environment[i])
+                qputenv(kEnvironment[i], *m_environment[i]);
+            else
+                qunsetenv(kEnvironment[i]);
+        }
+        QLocale::setDefault(m_locale);
+        I18NDriver::defaultDriver().reset();
+
         UserDefaults &settings = UserDefaults::standardUserDefaults();
         for (const QString &key : settings.allKeys())
             settings.remove(key);
         // Written now: a removal still pending would be applied over a file the case writes.
         settings.synchronize();
         BaseDao::closeSharedDatabase();
-        // No documents folder, as in a fresh home; one left read-only is made writable first.
-        const QString documents = QDir(AppPaths::home()).filePath(QStringLiteral("Documents"));
-        QFile::setPermissions(documents, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (QFileInfo(documents).isDir())
-            QDir(documents).removeRecursively();
-        else
-            QFile::remove(documents);
+
+        // No documents or temporary files and nothing in Library but the settings file, as
+        // in a fresh home; a folder left read-only is made writable first.
+        const QDir home(AppPaths::home());
+        removeAll(home.filePath(QStringLiteral("Documents")));
+        removeAll(home.filePath(QStringLiteral("tmp")));
+        const QFileInfo settingsFile(AppPaths::preferencesFile());
+        removeAllBut(home.filePath(QStringLiteral("Library")), settingsFile.absolutePath());
+        removeAllBut(settingsFile.absolutePath(), settingsFile.absoluteFilePath());
     }
+
+    // Everything in `folder` except `kept`.
+    static void removeAllBut(const QString &folder, const QString &kept)
+    {
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (entry.absoluteFilePath() != kept)
+                removeAll(entry.absoluteFilePath());
+        }
+    }
+
+    static void removeAll(const QString &path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+
+    static constexpr const char *kEnvironment[] = {"ZOVA_HOME", "LANG", "LANGUAGE"};
     bool m_earlierCase = false;
+    std::vector<std::optional<QByteArray>> m_environment;
+    QLocale m_locale;
 };
 
 inline const bool registered = [] {

@@ -1,6 +1,8 @@
 #include "MeterClassifiers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 
 namespace {
@@ -48,6 +50,33 @@ QString MeterClassifiers::getUnitFromUnitType(const QString &unit, const QString
     return unit;
 }
 
+namespace {
+// A number past what a double holds: infinity when it is too large (so that a caller's range
+// check sees it as out of range, never as 0), 0 when it is too small to tell from 0.
+double beyondDouble(const std::string &ascii)
+{
+    const size_t e = ascii.find('e');
+    const std::string mantissa = ascii.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string::npos)
+        return 0.0;
+    // The power of ten of the first significant digit, then the written exponent (saturated).
+    long long magnitude = first < point ? (long long)(point - first) - 1 : -(long long)(first - point);
+    if (e != std::string::npos) {
+        long long exponent = 0;
+        size_t k = e + 1;
+        const bool down = k < ascii.size() && ascii[k] == '-';
+        if (k < ascii.size() && (ascii[k] == '-' || ascii[k] == '+'))
+            ++k;
+        for (; k < ascii.size(); ++k)
+            exponent = std::min(exponent * 10 + (ascii[k] - '0'), 1000000000LL);
+        magnitude += down ? -exponent : exponent;
+    }
+    return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+} // namespace
+
 double MeterClassifiers::leadingNumber(QStringView text)
 {
     qsizetype i = 0;
@@ -89,7 +118,8 @@ double MeterClassifiers::leadingNumber(QStringView text)
             ascii += exponent;
     }
     double value = 0.0;
-    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (std::from_chars(ascii.data(), ascii.data() + ascii.size(), value).ec == std::errc::result_out_of_range)
+        value = beyondDouble(ascii);
     return negative ? -value : value;
 }
 

@@ -21,6 +21,7 @@ public:
     static QString getUnitTypeFromUnitFun(const QString &function);
 
     // The leading number of a text the way the meter tools read numbers: leading white
-    // space skipped, C locale, 0 when there is none.
+    // space skipped, C locale, 0 when there is none. One too large for a double is
+    // ±infinity (out of any range, never 0); one too small to tell from 0 is 0.
     static double leadingNumber(QStringView text);
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 TEST(MeterClassifiers, FunctionTextsOfEachFamily)
 {
@@ -64,4 +66,23 @@ TEST(MeterClassifiers, FractionToDecimal)
     EXPECT_TRUE(std::isinf(MeterClassifiers::fractionToDecimal(QStringLiteral("1/0"))));
     EXPECT_LT(MeterClassifiers::fractionToDecimal(QStringLiteral("1/-0")), 0.0f);
     EXPECT_TRUE(std::isnan(MeterClassifiers::fractionToDecimal(QStringLiteral("0/0"))));
+}
+
+// A number a double cannot hold is out of range, never 0: too large reads as infinity (so
+// a range check takes the nearest bound), too small as 0.
+TEST(MeterClassifiers, LeadingNumberPastWhatADoubleHolds)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string manyDigits = "1" + std::string(400, '0');
+    const std::string tinyFraction = "0." + std::string(400, '0') + "1";
+    struct Case { std::string text; double expected; };
+    const Case cases[] = {
+        {"1e400", inf},           {"-1e400", -inf},        {"+2.5E+309 s", inf},
+        {manyDigits, inf},        {"1e99999999999999999999", inf},
+        {"1e-400", 0.0},          {"-1e-400", -0.0},        {tinyFraction, 0.0},
+        {"0e999", 0.0},           {tinyFraction + "e400", 0.1},   // brought back into range
+        {"1e308", 1e308},         {"4.9e-324", 4.9e-324},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MeterClassifiers::leadingNumber(QString::fromStdString(c.text)), c.expected) << c.text.substr(0, 40);
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -25,6 +26,9 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -250,16 +254,24 @@ TEST_F(FacebookWebTest, NoTokenOrCookieReachesTheDiskAndLogoutClearsThemAfterARe
     EXPECT_EQ(session.events.last(), QStringLiteral("logout"));
     EXPECT_FALSE(QDir(stored).exists());
     EXPECT_TRUE(QTest::qWaitFor([] { return FBWebProfile::instance().cookies().isEmpty(); }, 5000));
-    // The next login page is asked for without any cookie.
+    // The next login page is asked for without any cookie. It comes as fast as a first one:
+    // clearing the cache holds nothing up (about 1.2 s on an idle machine, the engine making
+    // a new page; 10 s leaves room for a busy one).
     server.clearRequests();
     server.enqueue(steps[0].path, LoopbackHttpServer::Reply::redirectTo("fbconnect://success?error=access_denied", 302));
     session.events.clear();
-    QTest::qWait(500); // the cache is cleared in the background; a busy machine takes a while
+    QElapsedTimer loginTook;
+    loginTook.start();
     facebook.authorize(std::nullopt, &session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 60000))
-        << server.requests().size() << " requests reached the server";
-    ASSERT_FALSE(server.requests().isEmpty());
-    EXPECT_EQ(server.requests().first().header("Cookie"), QByteArray());
+    const bool answered = QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 10000);
+    std::cerr << "the login page after the logout answered in " << loginTook.elapsed() << " ms\n";
+    ASSERT_TRUE(answered) << server.requests().size() << " requests reached the server";
+    // The logout's own request may arrive late; the login page's is the one that counts.
+    const auto requests = server.requests();
+    const auto login = std::find_if(requests.begin(), requests.end(),
+                                    [&](const auto &r) { return r.path == steps[0].path; });
+    ASSERT_NE(login, requests.end());
+    EXPECT_EQ(login->header("Cookie"), QByteArray());
 }
 
 } // namespace
