@@ -59,7 +59,7 @@ public:
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
     ZOVAHistoryModel getHistoryHeaderByHistoryRecordID(int32_t historyRecordID);
-    // Headers of one type without readings, and their reading counts from one grouped query.
+    // Headers of one type without readings, and their reading counts from the headers.
     std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType);
     QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
     bool delHistoryByHistoryRecordID(int32_t historyRecordID);
