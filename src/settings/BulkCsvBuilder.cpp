@@ -43,9 +43,9 @@ qint64 BulkCsvBuilder::countReadings()
     if (!db)
         return 0;
     SqlCursor count(db, "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
-                     "(SELECT historyRecordID FROM tb_History)) + (SELECT count(*) FROM tb_History_detail d JOIN "
+                     "(SELECT historyRecordID FROM tb_History) AND historyRecordID <> -1) + (SELECT count(*) FROM tb_History_detail d JOIN "
                      "tb_Engineer_record r ON d.engineerID = r.engineerID AND d.engineerRecordID = r.engineerRecordID "
-                     "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer))", "bulk export");
+                     "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer) AND d.engineerID <> -1)", "bulk export");
     return count.next() ? count.integer(0) : 0;
 }
 
@@ -68,7 +68,7 @@ bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
     SqlCursor headers(db, "SELECT historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
                        "recordType, recordFunction, gps FROM tb_History ORDER BY historyRecordID", "bulk export");
     SqlCursor readings(db, "SELECT historyRecordID, valueName, valueType, valueExtra, recordTime FROM tb_History_detail "
-                        "WHERE historyRecordID IN (SELECT historyRecordID FROM tb_History) "
+                        "WHERE historyRecordID IN (SELECT historyRecordID FROM tb_History) AND historyRecordID <> -1 "
                         "ORDER BY historyRecordID, historyDetailRecordID", "bulk export");
     if (headers.failed() || readings.failed())
         return false;
@@ -118,7 +118,7 @@ bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
                        "FROM tb_Engineer_record ORDER BY engineerID, engineerRecordID", "bulk export");
     SqlCursor readings(db, "SELECT engineerID, engineerRecordID, valueName, valueType, valueExtra, recordTime "
                         "FROM tb_History_detail WHERE engineerRecordID IN (SELECT engineerRecordID FROM "
-                        "tb_Engineer_record) ORDER BY engineerID, engineerRecordID, historyDetailRecordID", "bulk export");
+                        "tb_Engineer_record) AND engineerID <> -1 ORDER BY engineerID, engineerRecordID, historyDetailRecordID", "bulk export");
     if (projects.failed() || records.failed() || readings.failed())
         return false;
     const StoredTimeText *times = m_chineseDates ? nullptr : &m_times;

@@ -119,7 +119,7 @@ void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording, 
 bool ItemCsv::writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times)
 {
     writeRecordingHead(out, recording);
-    return writeStoredReadings(out, "historyRecordID = ?", {recording.historyRecordID}, times);
+    return writeStoredReadings(out, "historyRecordID = ? and historyRecordID <> -1", {recording.historyRecordID}, times);
 }
 
 void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
@@ -140,7 +140,7 @@ bool ItemCsv::writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordM
                                        const StoredTimeText *times)
 {
     writeProjectRecordHead(out, record);
-    return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ?",
+    return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ? and engineerID <> -1",
                                {record.engineerID, record.engineerRecordID}, times);
 }
 
@@ -189,7 +189,7 @@ void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, con
 bool ItemCsv::writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times)
 {
     return writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
-        return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ?",
+        return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ? and engineerID <> -1",
                                    {record.engineerID, record.engineerRecordID}, times);
     });
 }

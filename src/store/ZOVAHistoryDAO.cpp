@@ -82,7 +82,7 @@ QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QStri
     const FMRows rows = queryByConfition(
         QStringLiteral("select historyRecordID as id, case when trim(recordCount) <> '' and trim(recordCount) "
                        "not glob '*[^0-9]*' then cast(trim(recordCount) as integer) else (select count(*) from "
-                       "tb_History_detail d where d.historyRecordID = h.historyRecordID) end as n "
+                       "tb_History_detail d where d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end as n "
                        "from tb_History h where recordType = ?"),
         {recordType});
     QHash<int32_t, int64_t> counts;

@@ -250,9 +250,9 @@ bool ZOVAHistoryDetailDAO::modifyEngineerDetailValueNameByEngineerID(int32_t eng
 {
     if (!newName)
         return false;
-    return updateWhereIsAndWhereIsNewNameInTable({{QStringLiteral("valueName"), *newName}},
-                                                 QStringLiteral("engineerID"), engineerID,
-                                                 QStringLiteral("engineerRecordID"), engineerDetailID, *newName, kTable);
+    return run(QStringLiteral("UPDATE tb_History_detail SET valueName = ? WHERE engineerID = ? AND engineerRecordID = ? "
+                              "AND engineerID <> -1"),
+               {*newName, engineerID, engineerDetailID});
 }
 
 bool ZOVAHistoryDetailDAO::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
@@ -354,7 +354,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID}));
     auto rs = database->executeQuery(
-        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ?"),
+        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
         {engineerID, engineerRecordID});
     appendDetails(rs, list);
     return list;
@@ -369,7 +369,8 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
         return list;
     reserveReadings(*database, list, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
-    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail where historyRecordID = ?"),
+    auto rs = database->executeQuery(
+        QStringLiteral("select * from tb_History_detail where historyRecordID = ? and historyRecordID <> -1"),
                                      {historyRecordID});
     appendDetails(rs, list);
     return list;
@@ -385,7 +386,7 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRec
     columns.setOwner(historyRecordID, -1, -1);
     columns.reserve(boundedHint(*database, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID})));
-    readColumns(*database, QStringLiteral("historyRecordID = ?"), {historyRecordID}, columns);
+    readColumns(*database, QStringLiteral("historyRecordID = ? and historyRecordID <> -1"), {historyRecordID}, columns);
     return columns;
 }
 
@@ -400,8 +401,8 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineer
     columns.reserve(boundedHint(*database, database->intForQuery(
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID})));
-    readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ?"), {engineerID, engineerRecordID},
-                columns);
+    readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
+                {engineerID, engineerRecordID}, columns);
     return columns;
 }
 
@@ -433,16 +434,25 @@ ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByRecordId(int32_t historyRecordID)
 {
-    return removeIsInTable(QStringLiteral("historyRecordID"), historyRecordID, kTable);
+    return run(QStringLiteral("DELETE FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1"),
+               {historyRecordID});
 }
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
 {
-    return removeIsWhere2Is2InTable(QStringLiteral("engineerID"), engineerID, QStringLiteral("engineerRecordID"),
-                                    engineerRecordID, kTable);
+    return run(QStringLiteral("DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? "
+                              "AND engineerID <> -1"),
+               {engineerID, engineerRecordID});
 }
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerID(int32_t engineerID)
 {
-    return removeIsInTable(QStringLiteral("engineerID"), engineerID, kTable);
+    return run(QStringLiteral("DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerID <> -1"), {engineerID});
+}
+
+bool ZOVAHistoryDetailDAO::run(const QString &sql, const QVariantList &arguments)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return database && logIfError(database->executeUpdate(sql, arguments));
 }

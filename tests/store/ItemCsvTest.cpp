@@ -49,15 +49,7 @@ std::vector<ZOVAHistoryDetailModel> benchReadings()
 
 QByteArray build(const std::function<void(CsvWriter &)> &fn)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        CsvWriter writer(&buffer);
-        fn(writer);
-        EXPECT_TRUE(writer.flush());
-    }
-    return bytes;
+    return StoreTest::csvBytes(fn);
 }
 } // namespace
 
