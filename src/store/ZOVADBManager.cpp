@@ -194,6 +194,11 @@ bool ZOVADBManager::indexesUpToDate(sqlite3 *db)
     return current;
 }
 
+std::vector<const char *> ZOVADBManager::indexStatements()
+{
+    return {std::begin(kIndexes), std::end(kIndexes)};
+}
+
 std::vector<const char *> ZOVADBManager::tableStatements()
 {
     return {kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools};

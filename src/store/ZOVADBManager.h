@@ -59,8 +59,10 @@ public:
     // The reading indexes hold only the readings of recordings ("historyRecordID <> -1") or
     // only those of project records ("engineerID <> -1"): a statement over either kind
     // states that condition too, or SQLite passes over every reading instead.
-    // The statements that create the five tables, for building a store elsewhere.
+    // The statements that create the five tables and the indexes, for building a store
+    // elsewhere.
     static std::vector<const char *> tableStatements();
+    static std::vector<const char *> indexStatements();
 
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();

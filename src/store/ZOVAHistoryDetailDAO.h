@@ -51,6 +51,8 @@ public:
     bool delHistoryDetailByEngineerID(int32_t engineerID);
 
     static const QString &insertSQL();
+    // The same for a group of readings at once.
+    static const QString &groupInsertSQL();
 
 private:
     ZOVAHistoryDetailDAO() = default;
