@@ -13,7 +13,7 @@
 //   (resident memory added while exporting; target <= 20).
 // BM_BrowseOpenAndExportVsSqliteTool: what a user does: the viewer opened on the recording
 //   from the History list, its load waited for on the store worker and the screen painted,
-//   then its CSV saved; against the same sqlite3 tool run. Counters open_s, total_s,
+//   then its CSV saved from the readings it loaded; against the same sqlite3 tool run. Counters open_s, total_s,
 //   sqlite3_s, ratio (total / tool; target <= 1.5).
 // BM_BrowseViewerAndCompareVsLoads: the viewer opened on one such recording (its full load,
 //   header, extremes and first table rows painted) against one full store load, and the
@@ -259,9 +259,9 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
             state.SkipWithError("the viewer did not load every reading");
             return;
         }
-        // Saved as the viewer saves readings it loaded itself: streamed from the store.
-        if (!CsvExportFlow::writeViewerCsv(dir + QStringLiteral("/ours.csv"), viewer->subject(), nullptr, false,
-                                           english))
+        // Saved as the viewer saves readings it loaded itself: from those readings.
+        if (!CsvExportFlow::writeViewerCsv(dir + QStringLiteral("/ours.csv"), viewer->subject(),
+                                           viewer->readings().get(), false, english))
             state.SkipWithError("CSV write failed");
         total = std::min(total, seconds(timer));
     }
