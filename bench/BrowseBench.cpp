@@ -192,6 +192,17 @@ double sqliteToolExport(int32_t id, const QString &out)
     return p.exitCode() == 0 ? seconds(t) : -1;
 }
 
+// args: recording id, CSV path (the store of $ZOVA_HOME): the recording's CSV as the
+// viewer saves it before its load is done, in a process of its own, to be timed from
+// outside against "sqlite3 -csv" of the same statement.
+const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QStringList &args) {
+    if (args.size() < 2)
+        return 1;
+    const ZOVAHistoryModel header = ZOVADBManager::defaultManager().getHistoryHeaderByHistoryRecordID(args[0].toInt());
+    const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
+    return CsvExportFlow::writeViewerCsv(args[1], ViewerSubject::ofRecording(header), nullptr, false, english) ? 0 : 1;
+});
+
 void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);

@@ -111,6 +111,20 @@ double sqliteToolExport(const QString &dir)
     return seconds(t);
 }
 
+// args: folder (the store of $ZOVA_HOME): both CSVs in a process of their own, to be timed
+// from outside against "sqlite3 -csv" of the same statements.
+const ChildTaskRegistration bulkCsvTask(QStringLiteral("bulk-csv"), [](const QStringList &args) {
+    if (args.isEmpty())
+        return 1;
+    BulkCsvBuilder builder(false, QLocale(QLocale::English, QLocale::UnitedStates));
+    QFile history(args[0] + QStringLiteral("/vuz_hisoty.csv"));
+    QFile projects(args[0] + QStringLiteral("/vuz_project.csv"));
+    return history.open(QIODevice::WriteOnly) && builder.writeRecordings(&history)
+                   && projects.open(QIODevice::WriteOnly) && builder.writeProjects(&projects)
+               ? 0
+               : 1;
+});
+
 void BM_MoreBulkExportVsSqliteTool(benchmark::State &state)
 {
     fillStore(readingsPerOwner());
