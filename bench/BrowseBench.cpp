@@ -7,11 +7,14 @@
 //   process pairs. Counters load_s, raw_s, ratio (target <= 1.3), bytes_per_reading (resident
 //   memory the loaded readings hold; target <= 64), held_bytes_per_reading (as counted by
 //   the columns themselves).
-// BM_BrowseRecordingCsvVsSqliteTool: a recording opened in the viewer and exported as its CSV
-//   (English times; the rows stream from the store, so the open's load is not waited for),
-//   against the sqlite3 tool exporting the same rows' columns as CSV to a file. Counters
-//   csv_s, sqlite3_s, ratio (target <= 1), added_MB (resident memory added while
-//   exporting; target <= 20).
+// BM_BrowseRecordingCsvVsSqliteTool: a recording's CSV as the viewer saves it (English
+//   times, the rows streamed from the store), against the sqlite3 tool running the CSV's
+//   own statement into a file. Counters csv_s, sqlite3_s, ratio (target <= 1), added_MB
+//   (resident memory added while exporting; target <= 20).
+// BM_BrowseOpenAndExportVsSqliteTool: what a user does: the viewer opened on the recording
+//   from the History list, its load waited for on the store worker and the screen painted,
+//   then its CSV saved from the readings it loaded; against the same sqlite3 tool run. Counters open_s, total_s,
+//   sqlite3_s, ratio (total / tool; target <= 1.5).
 // BM_BrowseViewerAndCompareVsLoads: the viewer opened on one such recording (its full load,
 //   header, extremes and first table rows painted) against one full store load, and the
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
@@ -21,6 +24,7 @@
 #include "BenchSupport.h"
 #include "CsvExportFlow.h"
 #include "DB.h"
+#include "ItemCsv.h"
 #include "ScreenHost.h"
 #include "StoredTimeText.h"
 #include "TaskRunner.h"
@@ -33,10 +37,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -169,6 +175,7 @@ void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
 }
 BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The sqlite3 tool writing the rows of the recording's CSV, by the CSV's own statement.
 double sqliteToolExport(int32_t id, const QString &out)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -179,12 +186,22 @@ double sqliteToolExport(int32_t id, const QString &out)
     QElapsedTimer t;
     t.start();
     p.start(tool, {QStringLiteral("-csv"), DB::databaseFilePath(),
-                   QStringLiteral("select historyDetailRecordID,valueName,valueType,valueExtra,recordTime "
-                                  "from tb_History_detail where historyRecordID = %1")
-                       .arg(id)});
+                   QString::fromUtf8(ItemCsv::readingsSql(ItemCsv::kRecordingReadings))
+                       .replace(QLatin1Char('?'), QString::number(id))});
     p.waitForFinished(-1);
     return p.exitCode() == 0 ? seconds(t) : -1;
 }
+
+// args: recording id, CSV path (the store of $ZOVA_HOME): the recording's CSV as the
+// viewer saves it before its load is done, in a process of its own, to be timed from
+// outside against "sqlite3 -csv" of the same statement.
+const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QStringList &args) {
+    if (args.size() < 2)
+        return 1;
+    const ZOVAHistoryModel header = ZOVADBManager::defaultManager().getHistoryHeaderByHistoryRecordID(args[0].toInt());
+    const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
+    return CsvExportFlow::writeViewerCsv(args[1], ViewerSubject::ofRecording(header), nullptr, false, english) ? 0 : 1;
+});
 
 void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
 {
@@ -219,6 +236,52 @@ void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
     state.counters["csv_MB"] = double(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_BrowseRecordingCsvVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond);
+
+void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
+{
+    const std::vector<int32_t> ids = storeRecordings(1);
+    // As the History list hands it over: a header without readings.
+    const ZOVAHistoryModel header = ZOVADBManager::defaultManager().getAllHistory().front();
+    const QString dir = QFileInfo(DB::databaseFilePath()).path();
+    const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
+    TaskRunner::setCurrent(nullptr); // the store worker, as in the app
+    double total = 1e9, open = 1e9, tool = 1e9;
+    for (auto _ : state) {
+        const double t = sqliteToolExport(ids[0], dir + QStringLiteral("/tool.csv"));
+        if (t < 0) {
+            state.SkipWithError("the sqlite3 tool is not available");
+            return;
+        }
+        tool = std::min(tool, t);
+        QElapsedTimer timer;
+        timer.start();
+        ScreenHost host;
+        host.resize(320, 568);
+        auto *viewer = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header));
+        QEventLoop loop;
+        QObject::connect(viewer, &ZOVAHistoryDetailController::readingsLoaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        host.setRootScreen(viewer);
+        if (!viewer->readings())
+            loop.exec();
+        benchmark::DoNotOptimize(host.grab());
+        open = std::min(open, seconds(timer));
+        if (!viewer->readings() || viewer->readings()->size() != size_t(kReadings)) {
+            state.SkipWithError("the viewer did not load every reading");
+            return;
+        }
+        // Saved as the viewer saves readings it loaded itself: from those readings.
+        if (!CsvExportFlow::writeViewerCsv(dir + QStringLiteral("/ours.csv"), viewer->subject(),
+                                           viewer->readings().get(), false, english))
+            state.SkipWithError("CSV write failed");
+        total = std::min(total, seconds(timer));
+    }
+    state.counters["open_s"] = open;
+    state.counters["total_s"] = total;
+    state.counters["sqlite3_s"] = tool;
+    state.counters["ratio"] = total / tool;
+}
+BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond);
 
 void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
 {

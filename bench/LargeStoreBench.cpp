@@ -1,12 +1,21 @@
 // The record store at the size years of use give it: 20,000,000 readings in recordings of
 // 1,000 (about 2 GB with its indexes), built once into $ZOVA_BENCH_DIR (default
 // /tmp/zova-bench-cache) and reused; sized down by tens when the disk has no room.
+// ZOVA_BENCH_LARGE_READINGS sets another size (6000000 gives the figures the README
+// quotes). A cached store from a version with other indexes gets the current ones first
+// (index_build_s then times that replacement).
 //   zova-bench --benchmark_filter=LargeStore
-// StoreLargeOpen: one 1,000-reading recording opened through the facade, against the same
-//   indexed query stepped in raw SQLite (ratio_raw, target <= 2), the same open in a
+// StoreLargeOpen: one 1,000-reading recording opened as the viewer opens it, against the
+//   same indexed query stepped in raw SQLite (ratio_raw, target <= 2), the same open in a
 //   20,000-reading store (ratio_small, target <= 2) and a pass over every reading as
 //   before the indexes (scan_ms). index_build_s: the indexes' first build, when this run
-//   built the store.
+//   built the store (or replaced older ones); index_s_per_M: the same per million readings;
+//   index_MB and index_share: what the indexes add to the file.
+// StoreLargeFilterCount: the History type filter's reading counts in the 20,000-reading
+//   store and the large one (count_small_ms, count_large_ms) against the headers list the
+//   same tap loads (headers_large_ms; ratio_headers, target <= 1: the count costs no more
+//   than the list it labels) and the count over every reading it replaced
+//   (before_large_ms).
 // StoreLargeStartup: the record store's part of start-up before the window with the large
 //   store and with an empty one (large_ms, empty_ms, added_ms: what the large store adds to
 //   the start; the whole start is within 1.5x when added_ms stays well under the app's own
@@ -28,10 +37,16 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
-constexpr int64_t kLargeReadings = 20000000;
+int64_t largeReadings()
+{
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("ZOVA_BENCH_LARGE_READINGS").toLongLong(&ok);
+    return ok && n > 0 ? n : 20000000;
+}
 constexpr int64_t kSmallReadings = 20000;
 constexpr int kPerRecording = 1000;
 // Bytes a reading takes on disk with its share of the indexes, with room to spare.
@@ -84,8 +99,19 @@ Built largeStore(int64_t wanted)
             break;
     }
     b.path = QDir(cacheDir()).filePath(QStringLiteral("store-%1.sqlite").arg(b.readings));
-    if (QFileInfo::exists(b.path))
+    if (QFileInfo::exists(b.path)) {
+        if (RecordStoreCheck::indexesMissing(b.path)) {
+            // As an older store's first opening does.
+            useStore(b.path);
+            QElapsedTimer timer;
+            timer.start();
+            if (!ZOVADBManager::defaultManager().createIndexes())
+                b.path.clear();
+            b.indexBuildSeconds = seconds(timer);
+            useStore(QString());
+        }
         return b;
+    }
 
     // The tables as the app makes them, filled in bulk, then indexed through the facade as
     // an older store is on its first opening.
@@ -133,6 +159,8 @@ double rawOpen(const QString &path, int32_t id, const char *sql)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The schema read first, as the app's open connection has it.
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt *stmt = nullptr;
@@ -150,14 +178,15 @@ double rawOpen(const QString &path, int32_t id, const char *sql)
     return s;
 }
 
-// The best of a few opens of one recording through the facade; 0 when one lost readings.
+// The best of a few opens of one recording as the viewer makes them; 0 when one lost
+// readings.
 double facadeOpen(int32_t id)
 {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const auto readings = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(id);
+        const ReadingColumns readings = ZOVADBManager::defaultManager().readingColumnsByRecordId(id);
         best = std::min(best, seconds(timer));
         if (readings.size() != size_t(kPerRecording))
             return 0;
@@ -165,16 +194,37 @@ double facadeOpen(int32_t id)
     return best;
 }
 
+// Bytes the reading indexes take in the file.
+double indexBytes(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    double bytes = 0;
+    if (sqlite3_prepare_v2(db, "SELECT sum(pgsize) FROM dbstat WHERE name IN (SELECT name FROM sqlite_master WHERE "
+                               "type = 'index' AND name LIKE 'idx_%')",
+                           -1, &stmt, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        bytes = sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return bytes;
+}
+
 void BM_StoreLargeOpen(benchmark::State &state)
 {
-    const Built large = largeStore(kLargeReadings);
+    const Built large = largeStore(largeReadings());
     const Built small = largeStore(kSmallReadings);
     if (large.path.isEmpty() || small.path.isEmpty()) {
         state.SkipWithError("could not build the stores");
         return;
     }
     const auto middle = [](const Built &b) { return int32_t(b.readings / kPerRecording / 2); };
-    const char *indexed = "select * from tb_History_detail where historyRecordID = ?";
+    // The viewer's statement, stepped raw.
+    const char *indexed = "select historyDetailRecordID,recordNumble,value,valueName,recordTime,valueUnit,valueExtra,"
+                          "valueType,historyRecordID,engineerID,engineerRecordID from tb_History_detail where "
+                          "historyRecordID = ? and historyRecordID <> -1";
     double largeOpen = 0, smallOpen = 0, raw = 1e9, scan = 0;
     for (auto _ : state) {
         useStore(small.path);
@@ -196,10 +246,74 @@ void BM_StoreLargeOpen(benchmark::State &state)
     state.counters["scan_ms"] = scan * 1e3;
     state.counters["ratio_raw"] = largeOpen / raw;
     state.counters["ratio_small"] = largeOpen / smallOpen;
-    if (large.indexBuildSeconds > 0)
+    if (large.indexBuildSeconds > 0) {
         state.counters["index_build_s"] = large.indexBuildSeconds;
+        state.counters["index_s_per_M"] = large.indexBuildSeconds * 1e6 / double(large.readings);
+    }
+    const double index = indexBytes(large.path);
+    state.counters["index_MB"] = index / 1e6;
+    state.counters["index_share"] = index / std::max(1.0, double(QFileInfo(large.path).size()) - index);
 }
 BENCHMARK(BM_StoreLargeOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The best of a few runs of `work`, in seconds.
+double best(const std::function<void()> &work)
+{
+    double s = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        s = std::min(s, seconds(timer));
+    }
+    return s;
+}
+
+void BM_StoreLargeFilterCount(benchmark::State &state)
+{
+    const Built large = largeStore(largeReadings());
+    const Built small = largeStore(kSmallReadings);
+    if (large.path.isEmpty() || small.path.isEmpty()) {
+        state.SkipWithError("could not build the stores");
+        return;
+    }
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    const QString type = QStringLiteral("V");
+    double countSmall = 0, countLarge = 0, headersLarge = 0, before = 0;
+    for (auto _ : state) {
+        useStore(small.path);
+        countSmall = best([&] { benchmark::DoNotOptimize(store.getReadingCountsByRecordType(type)); });
+        useStore(large.path);
+        countLarge = best([&] {
+            if (store.getReadingCountsByRecordType(type).value(3) != kPerRecording) // recording 3 is a "V" one
+                state.SkipWithError("a wrong count");
+        });
+        headersLarge = best([&] { benchmark::DoNotOptimize(store.getHistoryHeadersByRecordType(type)); });
+        // The count as it was: every reading of the type counted.
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(large.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "select d.historyRecordID, count(*) from tb_History_detail d join tb_History h on "
+                               "h.historyRecordID = d.historyRecordID where h.recordType = ? group by d.historyRecordID",
+                           -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, "V", 1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(stmt);
+        before = seconds(timer);
+        sqlite3_close(db);
+    }
+    useStore(QString());
+    state.counters["store_readings"] = double(large.readings);
+    state.counters["count_small_ms"] = countSmall * 1e3;
+    state.counters["count_large_ms"] = countLarge * 1e3;
+    state.counters["headers_large_ms"] = headersLarge * 1e3;
+    state.counters["ratio_headers"] = countLarge / headersLarge;
+    state.counters["before_large_ms"] = before * 1e3;
+}
+BENCHMARK(BM_StoreLargeFilterCount)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What start-up does with the store before the window: the header check (or, on an older
 // store, the full one) and the tables step.
@@ -216,7 +330,7 @@ double storeStartup()
 
 void BM_StoreLargeStartup(benchmark::State &state)
 {
-    const Built large = largeStore(kLargeReadings);
+    const Built large = largeStore(largeReadings());
     if (large.path.isEmpty()) {
         state.SkipWithError("could not build the store");
         return;

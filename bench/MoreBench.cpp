@@ -2,7 +2,8 @@
 //   zova-bench --benchmark_filter=MoreBulk
 // BM_MoreBulkExportVsSqliteTool: a store of 100 recordings and 10 projects of 10 records,
 //   10,000 readings each (2,000,000 readings), exported as the two CSVs (English times)
-//   against the sqlite3 tool writing the same rows in the same order as CSV to two files.
+//   against the sqlite3 tool writing the same rows in the same order as CSV to two files,
+//   by the export's own statements.
 //   Counters export_s, sqlite3_s, ratio (target <= 1), added_MB (resident memory added
 //   while exporting; target <= 64), readings. ZOVA_BENCH_BULK_READINGS=1000 makes a ten
 //   times smaller store for a quick run.
@@ -94,13 +95,8 @@ double sqliteToolExport(const QString &dir)
         const char *file;
         const char *sql;
     } exports[] = {
-        {"/tool_history.csv",
-         "select historyRecordID,valueName,valueType,valueExtra,recordTime from tb_History_detail where "
-         "historyRecordID in (select historyRecordID from tb_History) order by historyRecordID, historyDetailRecordID"},
-        {"/tool_project.csv",
-         "select engineerID,engineerRecordID,valueName,valueType,valueExtra,recordTime from tb_History_detail where "
-         "engineerRecordID in (select engineerRecordID from tb_Engineer_record) "
-         "order by engineerID, engineerRecordID, historyDetailRecordID"},
+        {"/tool_history.csv", BulkCsvBuilder::kRecordingReadingsSql},
+        {"/tool_project.csv", BulkCsvBuilder::kProjectReadingsSql},
     };
     QElapsedTimer t;
     t.start();
@@ -114,6 +110,20 @@ double sqliteToolExport(const QString &dir)
     }
     return seconds(t);
 }
+
+// args: folder (the store of $ZOVA_HOME): both CSVs in a process of their own, to be timed
+// from outside against "sqlite3 -csv" of the same statements.
+const ChildTaskRegistration bulkCsvTask(QStringLiteral("bulk-csv"), [](const QStringList &args) {
+    if (args.isEmpty())
+        return 1;
+    BulkCsvBuilder builder(false, QLocale(QLocale::English, QLocale::UnitedStates));
+    QFile history(args[0] + QStringLiteral("/vuz_hisoty.csv"));
+    QFile projects(args[0] + QStringLiteral("/vuz_project.csv"));
+    return history.open(QIODevice::WriteOnly) && builder.writeRecordings(&history)
+                   && projects.open(QIODevice::WriteOnly) && builder.writeProjects(&projects)
+               ? 0
+               : 1;
+});
 
 void BM_MoreBulkExportVsSqliteTool(benchmark::State &state)
 {

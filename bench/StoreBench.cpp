@@ -1,8 +1,12 @@
 // Record store: one recording of 1,000,000 readings stored through the facade, against the
-// raw SQLite loop doing the same work in the same run (the first load in a fresh process:
-// ReadingLoadBench.cpp; large stores: LargeStoreBench.cpp).
+// raw SQLite loop doing the same work in the same run, into a bare readings table and into
+// tables with the app's own indexes (the first load in a fresh process:
+// BrowseBench.cpp's BM_BrowseFirstLoadVsRawStep; large stores: LargeStoreBench.cpp).
 //   zova-bench --benchmark_filter=StoreSave
-// Counters: raw_s / facade_s (seconds), ratio (facade / raw; the target is <= 1.5).
+// Arguments: 0 a free recording, 1 a project record's readings. The best of three of each.
+// Counters: raw_s (bare table), raw_indexed_s (same indexes as the app's), facade_s
+// (seconds); ratio_bare (facade / raw_s; the target is <= 1.5), ratio_indexed (facade /
+// raw_indexed_s; the target is <= 1.1), index_cost (raw_indexed_s / raw_s).
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "DB.h"
@@ -14,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -81,12 +86,27 @@ void freshStore()
     ZOVADBManager::defaultManager().createAllTableNeeded();
 }
 
-sqlite3 *freshRaw()
+// A new raw database: the readings table alone, or every table and index as the app makes
+// them.
+sqlite3 *freshRaw(bool indexed)
 {
-    return openRawReadings(rawPath().toStdString());
+    sqlite3 *db = openRawReadings(rawPath().toStdString());
+    if (indexed) {
+        for (const char *sql : ZOVADBManager::tableStatements())
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        for (const char *sql : ZOVADBManager::indexStatements())
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
+    return db;
 }
 
-double rawInsert(sqlite3 *db)
+// The owner ids a reading is stored with: a free recording's or a project record's.
+struct Owner
+{
+    int32_t historyRecordID, engineerID, engineerRecordID;
+};
+
+double rawInsert(sqlite3 *db, const Owner &owner)
 {
     const Fixture &f = fixture();
     QElapsedTimer timer;
@@ -96,13 +116,13 @@ double rawInsert(sqlite3 *db)
     sqlite3_prepare_v2(db, kRawReadingInsert, -1, &stmt, nullptr);
     for (size_t i = 0; i < f.readings.size(); ++i) {
         const ZOVAHistoryDetailModel &m = f.readings[i];
-        sqlite3_bind_int(stmt, 1, m.historyRecordID);
+        sqlite3_bind_int(stmt, 1, owner.historyRecordID);
         sqlite3_bind_int(stmt, 2, m.recordNumble);
         sqlite3_bind_double(stmt, 3, double(m.value));
         sqlite3_bind_text(stmt, 4, f.names[i].data(), int(f.names[i].size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 5, f.times[i].data(), int(f.times[i].size()), SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 6, m.engineerID);
-        sqlite3_bind_int(stmt, 7, m.engineerRecordID);
+        sqlite3_bind_int(stmt, 6, owner.engineerID);
+        sqlite3_bind_int(stmt, 7, owner.engineerRecordID);
         sqlite3_bind_text(stmt, 8, "V", 1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 9, f.extras[i].data(), int(f.extras[i].size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 10, "DC", 2, SQLITE_STATIC);
@@ -114,29 +134,65 @@ double rawInsert(sqlite3 *db)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
+double rawRun(bool indexed, const Owner &owner)
 {
-    fixture();
-    double raw = 0, facade = 0;
-    for (auto _ : state) {
-        sqlite3 *db = freshRaw();
-        raw = rawInsert(db);
-        sqlite3_close(db);
+    sqlite3 *db = freshRaw(indexed);
+    const double s = rawInsert(db, owner);
+    sqlite3_close(db);
+    return s;
+}
 
-        freshStore();
+// Stores the fixture through the facade into a fresh store as the app does; 0 on failure.
+double facadeRun(bool project)
+{
+    freshStore();
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    if (!project) {
         const ZOVAHistoryModel header = benchHeader();
         QElapsedTimer timer;
         timer.start();
-        const int32_t id = ZOVADBManager::defaultManager().addHistoryWithDetails(header, fixture().readings);
-        facade = double(timer.nsecsElapsed()) / 1e9;
-        if (id < 0)
-            state.SkipWithError("store failed");
+        const int32_t id = store.addHistoryWithDetails(header, fixture().readings);
+        return id > 0 ? double(timer.nsecsElapsed()) / 1e9 : 0;
     }
-    state.counters["raw_s"] = raw;
-    state.counters["facade_s"] = facade;
-    state.counters["ratio"] = facade / raw;
+    ZOVAEngineerModel p;
+    p.engineerName = QStringLiteral("bench");
+    ZOVAEngineerRecordModel r;
+    r.engineerID = store.addEngineerWithModel(p);
+    r.engineerRecordName = QStringLiteral("bench");
+    const int32_t record = store.addEngineerRecordWithModel(r);
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = store.addEngineerRecordDetails(r.engineerID, record, fixture().readings);
+    return ok ? double(timer.nsecsElapsed()) / 1e9 : 0;
 }
-BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Iterations(1)->Unit(benchmark::kSecond);
 
+void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
+{
+    fixture();
+    const bool project = state.range(0) == 1;
+    // Ids as the facade gives the first recording or project record of a fresh store.
+    const Owner owner = project ? Owner{-1, 1, 1} : Owner{1, -1, -1};
+    double raw = 1e9, rawIndexed = 1e9, facade = 1e9;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            raw = std::min(raw, rawRun(false, owner));
+            rawIndexed = std::min(rawIndexed, rawRun(true, owner));
+            const double s = facadeRun(project);
+            if (s == 0) {
+                state.SkipWithError("store failed");
+                return;
+            }
+            facade = std::min(facade, s);
+        }
+    }
+    state.SetLabel(project ? "project record" : "recording");
+    state.counters["raw_s"] = raw;
+    state.counters["raw_indexed_s"] = rawIndexed;
+    state.counters["facade_s"] = facade;
+    state.counters["ratio_bare"] = facade / raw;
+    state.counters["ratio_indexed"] = facade / rawIndexed;
+    state.counters["index_cost"] = rawIndexed / raw;
+}
+BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

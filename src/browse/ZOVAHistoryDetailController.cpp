@@ -240,7 +240,6 @@ void ZOVAHistoryDetailController::viewDidLoad()
         },
         [this](std::shared_ptr<const ReadingColumns> list) {
             m_waitingView->remove();
-            m_readFromStore = true;
             showReadings(std::move(list));
             emit readingsLoaded();
         });
@@ -251,7 +250,7 @@ void ZOVAHistoryDetailController::useStoredReadings(std::shared_ptr<const Readin
     if (!readings)
         return;
     m_readings = std::move(readings);
-    m_readFromStore = true; // the CSV streams from the store as after a load of its own
+    m_readFromStore = true; // they may be older than the store: the CSV reads it again
 }
 
 void ZOVAHistoryDetailController::showReadings(std::shared_ptr<const ReadingColumns> readings)
@@ -428,8 +427,9 @@ void ZOVAHistoryDetailController::societyLoginInWithType(int code, const QString
     case ShareFlow::Action::MailCsv:
     case ShareFlow::Action::SaveCsv:
         m_waitingView->showOver();
-        // Readings read from the store are written from it again, as stored; handed ones
-        // from memory.
+        // Readings this screen loaded or was handed are written from memory (the columns
+        // keep every text exactly as stored); readings kept from an earlier opening, or
+        // none yet, are read from the store again.
         CsvExportFlow::start(this, code, m_subject, m_readFromStore ? nullptr : m_readings, m_scrapImage,
                              m_header.chineseTimes, [this] { m_waitingView->remove(); });
         break;

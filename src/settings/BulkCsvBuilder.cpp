@@ -43,9 +43,9 @@ qint64 BulkCsvBuilder::countReadings()
     if (!db)
         return 0;
     SqlCursor count(db, "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
-                     "(SELECT historyRecordID FROM tb_History)) + (SELECT count(*) FROM tb_History_detail d JOIN "
+                     "(SELECT historyRecordID FROM tb_History) AND historyRecordID <> -1) + (SELECT count(*) FROM tb_History_detail d JOIN "
                      "tb_Engineer_record r ON d.engineerID = r.engineerID AND d.engineerRecordID = r.engineerRecordID "
-                     "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer))", "bulk export");
+                     "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer) AND d.engineerID <> -1)", "bulk export");
     return count.next() ? count.integer(0) : 0;
 }
 
@@ -67,9 +67,7 @@ bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
         return false;
     SqlCursor headers(db, "SELECT historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
                        "recordType, recordFunction, gps FROM tb_History ORDER BY historyRecordID", "bulk export");
-    SqlCursor readings(db, "SELECT historyRecordID, valueName, valueType, valueExtra, recordTime FROM tb_History_detail "
-                        "WHERE historyRecordID IN (SELECT historyRecordID FROM tb_History) "
-                        "ORDER BY historyRecordID, historyDetailRecordID", "bulk export");
+    SqlCursor readings(db, kRecordingReadingsSql, "bulk export");
     if (headers.failed() || readings.failed())
         return false;
     const StoredTimeText *times = m_chineseDates ? nullptr : &m_times;
@@ -80,21 +78,21 @@ bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
         out.rawLine(kRecordingHeader);
         out.number(id);
         for (int c = 1; c <= 3; ++c)
-            out.text(headers.text(c));
+            out.text(headers.utf8(c));
         out.number(headers.int32(4));
-        out.time(headers.text(5), times);
+        out.time(headers.utf8(5), times);
         for (int c = 6; c <= 8; ++c)
-            out.text(headers.text(c));
+            out.text(headers.utf8(c));
         out.endLine();
         out.rawLine(kReadingHeader);
         while (readings.have() && readings.integer(0) < id)
             readings.next();
         for (qint64 n = 1; readings.have() && readings.integer(0) == id; ++n, readings.next()) {
             out.number(n);
-            out.text(readings.text(1));
-            out.text(readings.text(2));
-            out.text(readings.text(3));
-            out.time(readings.text(4), times);
+            out.text(readings.utf8(1));
+            out.text(readings.utf8(2));
+            out.text(readings.utf8(3));
+            out.time(readings.utf8(4), times);
             out.endLine();
             if (!tick(progress))
                 return false;
@@ -116,9 +114,7 @@ bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
     SqlCursor records(db, "SELECT engineerID, engineerRecordID, engineerRecordName, engineerRecordNote, "
                        "engineerRecordType, engineerRecGPS, engineerRecordRate, engineerRecordSize, engineerRecTime "
                        "FROM tb_Engineer_record ORDER BY engineerID, engineerRecordID", "bulk export");
-    SqlCursor readings(db, "SELECT engineerID, engineerRecordID, valueName, valueType, valueExtra, recordTime "
-                        "FROM tb_History_detail WHERE engineerRecordID IN (SELECT engineerRecordID FROM "
-                        "tb_Engineer_record) ORDER BY engineerID, engineerRecordID, historyDetailRecordID", "bulk export");
+    SqlCursor readings(db, kProjectReadingsSql, "bulk export");
     if (projects.failed() || records.failed() || readings.failed())
         return false;
     const StoredTimeText *times = m_chineseDates ? nullptr : &m_times;
@@ -130,10 +126,10 @@ bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
         const qint64 project = projects.integer(0);
         out.rawLine(kProjectHeader);
         out.number(project);
-        out.text(projects.text(1));
-        out.text(projects.text(2));
-        out.time(projects.text(3), times);
-        out.time(projects.text(4), times);
+        out.text(projects.utf8(1));
+        out.text(projects.utf8(2));
+        out.time(projects.utf8(3), times);
+        out.time(projects.utf8(4), times);
         out.endLine();
         while (records.have() && records.integer(0) < project)
             records.next();
@@ -142,18 +138,18 @@ bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
             out.rawLine(kProjectRecordHeader);
             out.number(key.second);
             for (int c = 2; c <= 7; ++c)
-                out.text(records.text(c));
-            out.time(records.text(8), times);
+                out.text(records.utf8(c));
+            out.time(records.utf8(8), times);
             out.endLine();
             out.rawLine(kReadingHeader);
             while (readings.have() && readingKey() < key)
                 readings.next();
             for (qint64 n = 1; readings.have() && readingKey() == key; ++n, readings.next()) {
                 out.number(n);
-                out.text(readings.text(2));
-                out.text(readings.text(3));
-                out.text(readings.text(4));
-                out.time(readings.text(5), times);
+                out.text(readings.utf8(2));
+                out.text(readings.utf8(3));
+                out.text(readings.utf8(4));
+                out.time(readings.utf8(5), times);
                 out.endLine();
                 if (!tick(progress))
                     return false;

@@ -36,6 +36,16 @@ public:
     bool writeRecordings(QIODevice *device, const Tick &tick = {});
     bool writeProjects(QIODevice *device, const Tick &tick = {});
 
+    // The statements the readings of the two texts are read with, in the order written.
+    static constexpr const char *kRecordingReadingsSql =
+        "SELECT historyRecordID, valueName, valueType, valueExtra, recordTime FROM tb_History_detail "
+        "WHERE historyRecordID IN (SELECT historyRecordID FROM tb_History) AND historyRecordID <> -1 "
+        "ORDER BY historyRecordID, historyDetailRecordID";
+    static constexpr const char *kProjectReadingsSql =
+        "SELECT engineerID, engineerRecordID, valueName, valueType, valueExtra, recordTime FROM tb_History_detail "
+        "WHERE engineerRecordID IN (SELECT engineerRecordID FROM tb_Engineer_record) AND engineerID <> -1 "
+        "ORDER BY engineerID, engineerRecordID, historyDetailRecordID";
+
     qint64 written() const { return m_written; }
     bool stopped() const { return m_stopped; }
 

@@ -16,9 +16,11 @@ Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv", QtInfoMsg)
 
 namespace {
 
-// One reading line: its number from 1, name, function, displayed value and time.
-void writeReading(CsvWriter &out, long long k, const std::optional<QString> &name, const std::optional<QString> &type,
-                  const std::optional<QString> &extra, const std::optional<QString> &time, const StoredTimeText *times)
+// One reading line: its number from 1, name, function, displayed value and time. The
+// texts are QStrings (readings in memory) or UTF-8 views (readings read from the store).
+template<typename Text>
+void writeReading(CsvWriter &out, long long k, const Text &name, const Text &type, const Text &extra, const Text &time,
+                  const StoredTimeText *times)
 {
     out.number(k);
     out.text(name);
@@ -26,6 +28,14 @@ void writeReading(CsvWriter &out, long long k, const std::optional<QString> &nam
     out.text(extra);
     out.time(time, times);
     out.endLine();
+}
+
+// The connection the stored readings are read through, held for the whole read: in
+// rollback-journal mode an open read would make a writer fail, and with the lock writers
+// wait instead.
+std::shared_ptr<FMDatabase> readConnection()
+{
+    return BaseDao::sharedDatabase();
 }
 
 } // namespace
@@ -40,32 +50,29 @@ void ItemCsv::writeReadings(CsvWriter &out, const std::vector<ZOVAHistoryDetailM
 
 void ItemCsv::writeReadings(CsvWriter &out, const ReadingColumns &readings, const StoredTimeText *times)
 {
+    std::string name, extra, time; // one buffer each for the whole list
     for (size_t i = 0; i < readings.size(); ++i)
-        writeReading(out, (long long)i + 1, readings.name(i), readings.type(i), readings.extra(i), readings.time(i),
-                     times);
+        writeReading(out, (long long)i + 1, readings.nameUtf8(i, name), readings.typeUtf8(i),
+                     readings.extraUtf8(i, extra), readings.timeUtf8(i, time), times);
 }
 
 bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
                                   const StoredTimeText *times)
 {
-    // Held for the whole read: in rollback-journal mode an open read would make a writer
-    // fail, and with the lock writers wait instead.
     StoreGuard guard(StoreLock::mutex());
-    auto db = BaseDao::sharedDatabase();
+    auto db = readConnection();
     if (!db) {
         qCWarning(lcItemCsv) << "no record store for the CSV";
         out.fail();
         return false;
     }
-    const QByteArray sql = QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ")
-        + where;
-    SqlCursor rows(db->sqliteHandle(), sql.constData(), "CSV");
+    SqlCursor rows(db->sqliteHandle(), readingsSql(where).constData(), "CSV");
     int index = 0;
     for (int32_t id : owner)
         rows.bind(++index, id);
     long long k = 0;
     while (rows.next()) {
-        writeReading(out, ++k, rows.optionalText(0), rows.optionalText(1), rows.optionalText(2), rows.optionalText(3),
+        writeReading(out, ++k, rows.optionalUtf8(0), rows.optionalUtf8(1), rows.optionalUtf8(2), rows.optionalUtf8(3),
                      times);
         if (!out.ok())
             return false;
@@ -75,6 +82,11 @@ bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initia
         return false;
     }
     return true;
+}
+
+QByteArray ItemCsv::readingsSql(const char *where)
+{
+    return QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ") + where;
 }
 
 void ItemCsv::writeRecordingHead(CsvWriter &out, const ZOVAHistoryModel &recording)
@@ -119,7 +131,7 @@ void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording, 
 bool ItemCsv::writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times)
 {
     writeRecordingHead(out, recording);
-    return writeStoredReadings(out, "historyRecordID = ?", {recording.historyRecordID}, times);
+    return writeStoredReadings(out, kRecordingReadings, {recording.historyRecordID}, times);
 }
 
 void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
@@ -140,7 +152,7 @@ bool ItemCsv::writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordM
                                        const StoredTimeText *times)
 {
     writeProjectRecordHead(out, record);
-    return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ?",
+    return writeStoredReadings(out, kProjectRecordReadings,
                                {record.engineerID, record.engineerRecordID}, times);
 }
 
@@ -189,7 +201,7 @@ void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, con
 bool ItemCsv::writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times)
 {
     return writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
-        return writeStoredReadings(out, "engineerID = ? and engineerRecordID = ?",
+        return writeStoredReadings(out, kProjectRecordReadings,
                                    {record.engineerID, record.engineerRecordID}, times);
     });
 }

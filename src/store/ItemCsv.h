@@ -6,6 +6,7 @@
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -45,6 +46,12 @@ public:
                                          const StoredTimeText *times);
     // Every record's readings come from the store, also where the record carries some.
     static bool writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times);
+
+    // The statement the stored readings are read with, for an owner condition such as
+    // these (ids bound in their order).
+    static constexpr const char *kRecordingReadings = "historyRecordID = ? and historyRecordID <> -1";
+    static constexpr const char *kProjectRecordReadings = "engineerID = ? and engineerRecordID = ? and engineerID <> -1";
+    static QByteArray readingsSql(const char *where);
 
     // Builds into `path` atomically (QSaveFile): the old file stays whole unless every byte
     // of the new one was written. False, with a log line, on any failure.

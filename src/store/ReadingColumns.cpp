@@ -2,6 +2,7 @@
 
 #include "HugePages.h"
 
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -40,21 +41,28 @@ bool packTime(const char *s, int size, int64_t &packed)
     return true;
 }
 
-QString unpackTime(int64_t packed)
+// The 19 characters of a packed time into `text`.
+template<typename Char>
+void unpackTimeInto(int64_t packed, Char *text)
 {
-    char16_t text[19];
     for (int i = 18; i >= 0; --i) {
         if (i == 4 || i == 7) {
-            text[i] = u'-';
+            text[i] = Char('-');
         } else if (i == 10) {
-            text[i] = u' ';
+            text[i] = Char(' ');
         } else if (i == 13 || i == 16) {
-            text[i] = u':';
+            text[i] = Char(':');
         } else {
-            text[i] = char16_t(u'0' + packed % 10);
+            text[i] = Char('0' + packed % 10);
             packed /= 10;
         }
     }
+}
+
+QString unpackTime(int64_t packed)
+{
+    char16_t text[19];
+    unpackTimeInto(packed, text);
     return QString(reinterpret_cast<const QChar *>(text), 19);
 }
 
@@ -93,17 +101,25 @@ bool packNibbles(const char *s, int size, unsigned char slot[8])
     return true;
 }
 
-QString unpackNibbles(const unsigned char slot[8])
+// The characters of a nibble-packed text into `text`; answers how many.
+template<typename Char>
+int unpackNibblesInto(const unsigned char slot[8], Char *text)
 {
-    char16_t text[kNibbleExtra];
     int size = 0;
     for (; size < kNibbleExtra; ++size) {
         const unsigned char byte = slot[1 + size / 2];
         const int code = size % 2 ? byte & 0x0F : byte >> 4;
         if (!code)
             break;
-        text[size] = char16_t(kNibbleChars[code - 1]);
+        text[size] = Char(kNibbleChars[code - 1]);
     }
+    return size;
+}
+
+QString unpackNibbles(const unsigned char slot[8])
+{
+    char16_t text[kNibbleExtra];
+    const int size = unpackNibblesInto(slot, text);
     return QString(reinterpret_cast<const QChar *>(text), size);
 }
 
@@ -295,6 +311,47 @@ std::optional<QString> ReadingColumns::extra(size_t i) const
         return m_extraTexts.text(index);
     }
     return fromUtf8(std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0]));
+}
+
+QByteArrayView ReadingColumns::nameUtf8(size_t i, std::string &scratch) const
+{
+    const uint32_t prefix = m_prefixes[i];
+    if (!(prefix & kHasNumber))
+        return m_nameTexts.utf8(prefix);
+    const QByteArrayView head = m_nameTexts.utf8(prefix & ~kHasNumber);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, m_numbers[i]).ptr;
+    scratch.assign(head.data(), size_t(head.size()));
+    scratch.append(digits, end);
+    return QByteArrayView(scratch.data(), qsizetype(scratch.size()));
+}
+
+QByteArrayView ReadingColumns::timeUtf8(size_t i, std::string &scratch) const
+{
+    const int64_t code = m_times[i];
+    if (code < 0)
+        return m_timeTexts.utf8(uint32_t(-(code + 1)));
+    scratch.resize(19);
+    unpackTimeInto(code, scratch.data());
+    return QByteArrayView(scratch.data(), 19);
+}
+
+QByteArrayView ReadingColumns::extraUtf8(size_t i, std::string &scratch) const
+{
+    const auto *slot = reinterpret_cast<const unsigned char *>(&m_extras[i]);
+    if (slot[0] == kExtraAbsent)
+        return QByteArrayView();
+    if (slot[0] == kExtraNibbles) {
+        scratch.resize(kNibbleExtra);
+        scratch.resize(size_t(unpackNibblesInto(slot, scratch.data())));
+        return QByteArrayView(scratch.data(), qsizetype(scratch.size()));
+    }
+    if (slot[0] == kExtraInTable) {
+        uint32_t index = 0;
+        std::memcpy(&index, slot + 1, sizeof index);
+        return m_extraTexts.utf8(index);
+    }
+    return QByteArrayView(reinterpret_cast<const char *>(slot + 1), slot[0]);
 }
 
 bool ReadingColumns::extraIsEmpty(size_t i) const

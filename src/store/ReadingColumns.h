@@ -3,11 +3,13 @@
 #include "ZOVAHistoryDetailModel.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,12 @@ public:
     std::optional<QString> unit(size_t i) const;
     std::optional<QString> extra(size_t i) const;
     std::optional<QString> type(size_t i) const;
+    // The same texts as UTF-8, a null view for an absent one, made without a QString (the
+    // CSV writer's); a view holds until the next call given the same scratch.
+    QByteArrayView nameUtf8(size_t i, std::string &scratch) const;
+    QByteArrayView timeUtf8(size_t i, std::string &scratch) const;
+    QByteArrayView extraUtf8(size_t i, std::string &scratch) const;
+    QByteArrayView typeUtf8(size_t i) const { return m_typeTexts.utf8(m_types[i]); }
     // Equal keys for equal unit texts; 0 for an absent unit.
     uint32_t unitKey(size_t i) const { return m_units[i]; }
     // Whether the displayed value is present and empty (the screens show "0.0000").
@@ -71,6 +79,10 @@ private:
         Dictionary();
         uint32_t indexOf(Utf8 text);
         std::optional<QString> text(uint32_t index) const { return index ? std::optional(m_texts[index]) : std::nullopt; }
+        QByteArrayView utf8(uint32_t index) const
+        {
+            return index ? QByteArrayView(m_bytes[index].constData(), m_bytes[index].size()) : QByteArrayView();
+        }
         size_t bytesHeld() const;
 
     private:

@@ -187,19 +187,9 @@ RecordStoreCheck::Result keepAside(const QString &path, const QDateTime &now, Pr
 bool RecordStoreCheck::indexesMissing(const QString &path)
 {
     sqlite3 *db = nullptr;
-    sqlite3_stmt *query = nullptr;
     bool missing = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", -1, &query,
-                              nullptr) == SQLITE_OK) {
-        for (const QString &name : ZOVADBManager::indexNames()) {
-            const QByteArray utf8 = name.toUtf8();
-            sqlite3_reset(query);
-            sqlite3_bind_text(query, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            missing = missing || (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == 0);
-        }
-    }
-    sqlite3_finalize(query);
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        missing = !ZOVADBManager::indexesUpToDate(db);
     sqlite3_close(db);
     return missing;
 }

@@ -41,7 +41,8 @@ public:
     // of its own so readers of the store go on meanwhile; a damaged file is kept aside and
     // renewed as check() does. Call it where no write can run meanwhile.
     static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
-    // Whether a sound store file lacks any of the reading indexes (an older store).
+    // Whether a sound store file lacks any of the reading indexes or still holds one they
+    // replace (an older store).
     static bool indexesMissing(const QString &path);
 
     // "<path>.damaged-<yyyyMMdd-HHmmss>"; a "-2", "-3"... is added while that name is taken.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <sqlite3.h>
@@ -28,6 +29,18 @@ public:
     QString text(int column) const { return optionalText(column).value_or(QString()); }
     // NULL reads as absent.
     std::optional<QString> optionalText(int column) const;
+    // The stored bytes as UTF-8, valid until the next step: NULL reads as a null view, or
+    // as an empty one in the second form.
+    QByteArrayView optionalUtf8(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+    }
+    QByteArrayView utf8(int column) const
+    {
+        const QByteArrayView bytes = optionalUtf8(column);
+        return bytes.isNull() ? QByteArrayView("", 0) : bytes;
+    }
 
 private:
     sqlite3_stmt *m_stmt = nullptr;

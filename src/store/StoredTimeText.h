@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -19,14 +21,16 @@ public:
     };
     // The fields of a well-formed stored time (a real calendar date, hours 0-23).
     static std::optional<Fields> parse(const QString &stored);
+    static std::optional<Fields> parse(QByteArrayView stored);
 
     explicit StoredTimeText(const QLocale &locale = QLocale());
 
     // "yyyy-MM-dd hh:mm:ss a" (the CSVs' reading and project times).
     QString csvTime(const QString &stored) const;
-    // Appends the CSV form of a well-formed time without a temporary (the CSV writer's hot
-    // path); false, with nothing appended, for any other text.
+    // Appends the CSV form of a well-formed time without a temporary; false, with nothing
+    // appended, for any other text. The second takes and gives UTF-8 (the CSV writer's).
     bool appendCsvTime(QString &out, const QString &stored) const;
+    bool appendCsvTime(QByteArray &out, QByteArrayView stored) const;
     // "hh:mm:ss a".
     QString clock(const QString &stored) const;
     // "MMM dd,yyyy".
@@ -41,5 +45,7 @@ private:
 
     QString m_am;
     QString m_pm;
+    QByteArray m_amUtf8;
+    QByteArray m_pmUtf8;
     QStringList m_months;
 };

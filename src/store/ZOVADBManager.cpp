@@ -44,13 +44,21 @@ const char *const kCreateTools =
 
 // Every query for one recording, project record or project finds its rows through these
 // instead of passing over every reading of the store. Older stores gain them on opening;
-// older versions of the app read a file with them unchanged.
+// older versions of the app read a file with them unchanged. A reading belongs either to a
+// recording or to a project record and carries -1 as the other owner, so each reading
+// index holds only the readings of its own kind (saving pays for one index, not two); a
+// query uses one of them only when it states the same condition.
 const char *const kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID)",
-    "CREATE INDEX IF NOT EXISTS idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)",
+    "CREATE INDEX IF NOT EXISTS idx_History_detail_recording ON tb_History_detail(historyRecordID) "
+    "WHERE historyRecordID <> -1",
+    "CREATE INDEX IF NOT EXISTS idx_History_detail_project ON tb_History_detail(engineerID, engineerRecordID) "
+    "WHERE engineerID <> -1",
     "CREATE INDEX IF NOT EXISTS idx_Engineer_record_engineerID ON tb_Engineer_record(engineerID)",
     "CREATE INDEX IF NOT EXISTS idx_History_recordType ON tb_History(recordType)",
 };
+
+// Indexes of earlier versions over every reading, replaced by the ones above.
+const char *const kRetiredIndexes[] = {"idx_History_detail_historyRecordID", "idx_History_detail_engineer"};
 
 } // namespace
 
@@ -144,7 +152,14 @@ bool ZOVADBManager::createIndexes()
 {
     QElapsedTimer timer;
     timer.start();
-    const bool ok = runCreateStatements(std::begin(kIndexes), std::end(kIndexes));
+    std::vector<QByteArray> drops;
+    for (const char *name : kRetiredIndexes)
+        drops.push_back(QByteArray("DROP INDEX IF EXISTS ") + name);
+    std::vector<const char *> statements;
+    for (const QByteArray &drop : drops)
+        statements.push_back(drop.constData());
+    statements.insert(statements.end(), std::begin(kIndexes), std::end(kIndexes));
+    const bool ok = runCreateStatements(statements.data(), statements.data() + statements.size());
     // Only the first opening of an older store builds them, and on a large one that shows.
     if (timer.elapsed() >= 100)
         qCInfo(lcStore).noquote() << QStringLiteral("the reading indexes took %1 s to build").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1);
@@ -157,6 +172,31 @@ QStringList ZOVADBManager::indexNames()
     for (const char *sql : kIndexes)
         names << QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5);
     return names;
+}
+
+bool ZOVADBManager::indexesUpToDate(sqlite3 *db)
+{
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", -1, &query,
+                           nullptr) != SQLITE_OK)
+        return true; // nothing to build on a file that cannot be read; its check tells
+    const auto has = [query](const QByteArray &name) {
+        sqlite3_reset(query);
+        sqlite3_bind_text(query, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        return sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) > 0;
+    };
+    bool current = true;
+    for (const QString &name : indexNames())
+        current = current && has(name.toUtf8());
+    for (const char *name : kRetiredIndexes)
+        current = current && !has(QByteArray(name));
+    sqlite3_finalize(query);
+    return current;
+}
+
+std::vector<const char *> ZOVADBManager::indexStatements()
+{
+    return {std::begin(kIndexes), std::end(kIndexes)};
 }
 
 std::vector<const char *> ZOVADBManager::tableStatements()

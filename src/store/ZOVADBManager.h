@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+
 // The record store: "sample.sqlite" in Documents with its five tables. Every call may come
 // from any thread; all of them go through one shared connection under the store-wide
 // lock (StoreLock), so a call waits for another instead of being refused.
@@ -47,11 +49,20 @@ public:
     // store of many readings their first build takes a while.
     enum class Indexes { Build, TablesOnly };
     bool createAllTableNeeded(Indexes indexes = Indexes::Build);
+    // Builds the reading indexes, replacing those of earlier versions (on an older store of
+    // many readings this takes about a second per million readings).
     bool createIndexes();
     // The names of the indexes createIndexes() makes.
     static QStringList indexNames();
-    // The statements that create the five tables, for building a store elsewhere.
+    // Whether the open file has every index createIndexes() makes and none it replaces.
+    static bool indexesUpToDate(sqlite3 *db);
+    // The reading indexes hold only the readings of recordings ("historyRecordID <> -1") or
+    // only those of project records ("engineerID <> -1"): a statement over either kind
+    // states that condition too, or SQLite passes over every reading instead.
+    // The statements that create the five tables and the indexes, for building a store
+    // elsewhere.
     static std::vector<const char *> tableStatements();
+    static std::vector<const char *> indexStatements();
 
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();
@@ -59,7 +70,7 @@ public:
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
     ZOVAHistoryModel getHistoryHeaderByHistoryRecordID(int32_t historyRecordID);
-    // Headers of one type without readings, and their reading counts from one grouped query.
+    // Headers of one type without readings, and their reading counts from the headers.
     std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType);
     QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
     bool delHistoryByHistoryRecordID(int32_t historyRecordID);

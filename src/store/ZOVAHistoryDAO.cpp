@@ -76,10 +76,14 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryHeadersByRecordType(cons
 
 QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QString &recordType)
 {
+    // A header's count text is stored in the same transaction as its readings, so it is
+    // the count; only a header without a plain number there (an older or foreign file) has
+    // its own readings counted, through the recording index.
     const FMRows rows = queryByConfition(
-        QStringLiteral("select d.historyRecordID as id, count(*) as n from tb_History_detail d "
-                       "join tb_History h on h.historyRecordID = d.historyRecordID "
-                       "where h.recordType = ? group by d.historyRecordID"),
+        QStringLiteral("select historyRecordID as id, case when trim(recordCount) <> '' and trim(recordCount) "
+                       "not glob '*[^0-9]*' then cast(trim(recordCount) as integer) else (select count(*) from "
+                       "tb_History_detail d where d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end as n "
+                       "from tb_History h where recordType = ?"),
         {recordType});
     QHash<int32_t, int64_t> counts;
     for (const QVariantMap &row : rows)

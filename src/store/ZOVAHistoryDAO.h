@@ -22,7 +22,7 @@ public:
     // The type is bound, never written into the statement.
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     // The headers of one type without their readings, and how many readings each holds
-    // (one grouped count instead of loading every reading to count it).
+    // (each header's count text; counted from the readings only where that is no number).
     std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType);
     QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
     // A missing id gives a fresh model (id 0) without a readings list.

@@ -122,6 +122,41 @@ private:
     std::string m_buffer;
 };
 
+// The ten values of one reading, bound from parameter `first` + 1 on (one row of a
+// statement that inserts several).
+class RowBinder
+{
+public:
+    explicit RowBinder(int first)
+        : m_first(first), m_name(first + 4), m_time(first + 5), m_unit(first + 8), m_extra(first + 9),
+          m_type(first + 10)
+    {
+    }
+    // `owner` null: the ids the reading carries.
+    void bind(sqlite3_stmt *stmt, const ZOVAHistoryDetailModel &m, const int32_t *owner)
+    {
+        sqlite3_bind_int(stmt, m_first + 1, owner ? owner[0] : m.historyRecordID);
+        sqlite3_bind_int(stmt, m_first + 2, m.recordNumble);
+        sqlite3_bind_double(stmt, m_first + 3, double(m.value));
+        m_name.bind(stmt, m.valueName);
+        m_time.bind(stmt, m.recordTime);
+        sqlite3_bind_int(stmt, m_first + 6, owner ? owner[1] : m.engineerID);
+        sqlite3_bind_int(stmt, m_first + 7, owner ? owner[2] : m.engineerRecordID);
+        m_unit.bind(stmt, m.valueUnit);
+        m_extra.bind(stmt, m.valueExtra);
+        m_type.bind(stmt, m.valueType);
+    }
+
+private:
+    int m_first;
+    TextBinder m_name, m_time, m_unit, m_extra, m_type;
+};
+
+// Readings go in this many to a statement: SQLite then keeps its place in the indexes from
+// one row to the next instead of searching them again for every reading, which makes a
+// save with the indexes cheaper than a row-at-a-time insert without them.
+constexpr size_t kRowsPerInsert = 50;
+
 // Readings repeat their unit, function, time and often their displayed value; each
 // distinct text is made once and shared (QString is implicitly shared), which saves an
 // allocation and fresh memory per column and row.
@@ -236,6 +271,12 @@ const QString &ZOVAHistoryDetailDAO::insertSQL()
     return sql;
 }
 
+const QString &ZOVAHistoryDetailDAO::groupInsertSQL()
+{
+    static const QString sql = insertSQL() + QStringLiteral(",(?,?,?,?,?,?,?,?,?,?)").repeated(kRowsPerInsert - 1);
+    return sql;
+}
+
 bool ZOVAHistoryDetailDAO::modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID,
                                                                         const std::optional<QString> &newName)
 {
@@ -250,9 +291,9 @@ bool ZOVAHistoryDetailDAO::modifyEngineerDetailValueNameByEngineerID(int32_t eng
 {
     if (!newName)
         return false;
-    return updateWhereIsAndWhereIsNewNameInTable({{QStringLiteral("valueName"), *newName}},
-                                                 QStringLiteral("engineerID"), engineerID,
-                                                 QStringLiteral("engineerRecordID"), engineerDetailID, *newName, kTable);
+    return run(QStringLiteral("UPDATE tb_History_detail SET valueName = ? WHERE engineerID = ? AND engineerRecordID = ? "
+                              "AND engineerID <> -1"),
+               {*newName, engineerID, engineerDetailID});
 }
 
 bool ZOVAHistoryDetailDAO::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
@@ -296,36 +337,42 @@ bool ZOVAHistoryDetailDAO::insertDetails(const std::vector<ZOVAHistoryDetailMode
     StoreTransaction transaction(database.get());
     if (!transaction.ok())
         return false;
-    auto statement = database->preparedStatement(insertSQL());
-    if (!statement)
-        return logIfError(false);
-    sqlite3_stmt *stmt = statement->statement();
-    TextBinder name(4), time(5), unit(8), extra(9), type(10);
-    for (const ZOVAHistoryDetailModel &m : details) {
-        sqlite3_bind_int(stmt, 1, overrideOwner ? historyRecordID : m.historyRecordID);
-        sqlite3_bind_int(stmt, 2, m.recordNumble);
-        sqlite3_bind_double(stmt, 3, double(m.value));
-        name.bind(stmt, m.valueName);
-        time.bind(stmt, m.recordTime);
-        sqlite3_bind_int(stmt, 6, overrideOwner ? engineerID : m.engineerID);
-        sqlite3_bind_int(stmt, 7, overrideOwner ? engineerRecordID : m.engineerRecordID);
-        unit.bind(stmt, m.valueUnit);
-        extra.bind(stmt, m.valueExtra);
-        type.bind(stmt, m.valueType);
-        const int rc = database->stepStatement(stmt);
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu")
-                                                .arg(rc)
-                                                .arg(QString::fromUtf8(sqlite3_errmsg(database->sqliteHandle())));
-            qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(insertSQL());
+    const int32_t ownerIds[3] = {historyRecordID, engineerID, engineerRecordID};
+    const int32_t *owner = overrideOwner ? ownerIds : nullptr;
+    // The readings in whole groups, then the rest one by one.
+    const size_t grouped = details.size() / kRowsPerInsert * kRowsPerInsert;
+    size_t next = 0;
+    for (const size_t rows : {kRowsPerInsert, size_t(1)}) {
+        const size_t end = rows == 1 ? details.size() : grouped;
+        if (next == end)
+            continue;
+        const QString &sql = rows == 1 ? insertSQL() : groupInsertSQL();
+        auto statement = database->preparedStatement(sql);
+        if (!statement)
+            return logIfError(false);
+        sqlite3_stmt *stmt = statement->statement();
+        std::vector<RowBinder> binders;
+        binders.reserve(rows);
+        for (size_t r = 0; r < rows; ++r)
+            binders.emplace_back(int(r) * 10);
+        for (; next < end; next += rows) {
+            for (size_t r = 0; r < rows; ++r)
+                binders[r].bind(stmt, details[next + r], owner);
+            const int rc = database->stepStatement(stmt);
+            if (rc != SQLITE_DONE) {
+                qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu")
+                                                    .arg(rc)
+                                                    .arg(QString::fromUtf8(sqlite3_errmsg(database->sqliteHandle())));
+                qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(insertSQL());
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                return false;
+            }
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            return false;
         }
-        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        statement->setUseCount(statement->useCount() + 1);
     }
-    sqlite3_clear_bindings(stmt);
-    statement->setUseCount(statement->useCount() + 1);
     return transaction.commit();
 }
 
@@ -354,7 +401,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID}));
     auto rs = database->executeQuery(
-        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ?"),
+        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
         {engineerID, engineerRecordID});
     appendDetails(rs, list);
     return list;
@@ -369,7 +416,8 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
         return list;
     reserveReadings(*database, list, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
-    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail where historyRecordID = ?"),
+    auto rs = database->executeQuery(
+        QStringLiteral("select * from tb_History_detail where historyRecordID = ? and historyRecordID <> -1"),
                                      {historyRecordID});
     appendDetails(rs, list);
     return list;
@@ -385,7 +433,7 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRec
     columns.setOwner(historyRecordID, -1, -1);
     columns.reserve(boundedHint(*database, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID})));
-    readColumns(*database, QStringLiteral("historyRecordID = ?"), {historyRecordID}, columns);
+    readColumns(*database, QStringLiteral("historyRecordID = ? and historyRecordID <> -1"), {historyRecordID}, columns);
     return columns;
 }
 
@@ -400,8 +448,8 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineer
     columns.reserve(boundedHint(*database, database->intForQuery(
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID})));
-    readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ?"), {engineerID, engineerRecordID},
-                columns);
+    readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
+                {engineerID, engineerRecordID}, columns);
     return columns;
 }
 
@@ -433,16 +481,25 @@ ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByRecordId(int32_t historyRecordID)
 {
-    return removeIsInTable(QStringLiteral("historyRecordID"), historyRecordID, kTable);
+    return run(QStringLiteral("DELETE FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1"),
+               {historyRecordID});
 }
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
 {
-    return removeIsWhere2Is2InTable(QStringLiteral("engineerID"), engineerID, QStringLiteral("engineerRecordID"),
-                                    engineerRecordID, kTable);
+    return run(QStringLiteral("DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? "
+                              "AND engineerID <> -1"),
+               {engineerID, engineerRecordID});
 }
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerID(int32_t engineerID)
 {
-    return removeIsInTable(QStringLiteral("engineerID"), engineerID, kTable);
+    return run(QStringLiteral("DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerID <> -1"), {engineerID});
+}
+
+bool ZOVAHistoryDetailDAO::run(const QString &sql, const QVariantList &arguments)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return database && logIfError(database->executeUpdate(sql, arguments));
 }

@@ -12,7 +12,9 @@
 
 // Stored readings (tb_History_detail). The readings of one owner load in full, never
 // capped, in insertion order; a list of readings is stored in one transaction through one
-// prepared statement, so it is stored whole or not at all.
+// prepared statement, so it is stored whole or not at all. A reading belongs to a recording
+// or to a project record and carries -1 as the other owner; no statement picks readings by
+// the owner id -1 (the indexes leave those out).
 class ZOVAHistoryDetailDAO : public BaseDao
 {
 public:
@@ -49,9 +51,13 @@ public:
     bool delHistoryDetailByEngineerID(int32_t engineerID);
 
     static const QString &insertSQL();
+    // The same for a group of readings at once.
+    static const QString &groupInsertSQL();
 
 private:
     ZOVAHistoryDetailDAO() = default;
     bool insertDetails(const std::vector<ZOVAHistoryDetailModel> &details, bool overrideOwner,
                        int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID);
+    // One bound write under the store lock.
+    bool run(const QString &sql, const QVariantList &arguments);
 };

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
@@ -49,15 +50,7 @@ std::vector<ZOVAHistoryDetailModel> benchReadings()
 
 QByteArray build(const std::function<void(CsvWriter &)> &fn)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        CsvWriter writer(&buffer);
-        fn(writer);
-        EXPECT_TRUE(writer.flush());
-    }
-    return bytes;
+    return StoreTest::csvBytes(fn);
 }
 } // namespace
 
@@ -329,4 +322,108 @@ TEST_F(StoredItemCsvTest, AFailedReadFailsTheFileAndKeepsTheOldOne)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old\n"));
+}
+
+namespace {
+// A text as stored: its bytes, or NULL.
+struct Stored
+{
+    const char *bytes; // nullptr: NULL
+    int size = -1;      // -1: up to the terminating zero
+};
+
+void bindStored(sqlite3_stmt *stmt, int index, const Stored &text)
+{
+    if (!text.bytes)
+        sqlite3_bind_null(stmt, index);
+    else
+        sqlite3_bind_text(stmt, index, text.bytes, text.size, SQLITE_TRANSIENT);
+}
+} // namespace
+
+// Every way to the file gives the same bytes for the texts that are hard to get right:
+// the readings streamed from the store, the viewer's loaded columns and the models (the
+// writer's QString path, the bytes the files have always had), each against the field
+// expected.
+TEST_F(StoredItemCsvTest, TrickyStoredTextsGiveTheSameBytesOnEveryPath)
+{
+    struct Case
+    {
+        Stored text;       // stored as name, function and displayed value
+        const char *field; // as each of them is written
+        Stored time;
+        const char *english; // the time's English CSV form
+    };
+    const Case cases[] = {
+        {{"plain"}, "plain", {"2014-05-06 13:11:12"}, "2014-05-06 01:11:12 PM"},
+        {{"a,b"}, "\"a,b\"", {"2014-05-06 13:11:12"}, "2014-05-06 01:11:12 PM"},
+        {{"say \"hi\""}, "\"say \"\"hi\"\"\"", {"2014-05-06 00:00:00"}, "2014-05-06 12:00:00 AM"},
+        {{"two\nlines"}, "\"two\nlines\"", {"2014-05-06 12:00:00"}, "2014-05-06 12:00:00 PM"},
+        {{"cr\r\nlf"}, "\"cr\r\nlf\"", {"2014-05-06 12:00:00"}, "2014-05-06 12:00:00 PM"},
+        {{"\xE6\xB5\x8B\xE9\x87\x8F\xE7\x82\xB9 10 k\xCE\xA9"}, "\xE6\xB5\x8B\xE9\x87\x8F\xE7\x82\xB9 10 k\xCE\xA9",
+         {"2014-02-30 10:00:00"}, "2014-02-30 10:00:00"},
+        {{"\xF0\x9F\x94\x8B, \"\xE6\xB5\x8B\""}, "\"\xF0\x9F\x94\x8B, \"\"\xE6\xB5\x8B\"\"\"", {"bad, time"},
+         "\"bad, time\""},
+        {{nullptr}, "(null)", {nullptr}, "(null)"},
+        {{"(null)"}, "(null)", {""}, ""},
+        {{""}, "", {"2014-05-06 23:59:59"}, "2014-05-06 11:59:59 PM"},
+        {{"bench_42"}, "bench_42", {"2014-05-06 23:59:59"}, "2014-05-06 11:59:59 PM"},
+        {{"007"}, "007", {"2014-05-06 13:11:12"}, "2014-05-06 01:11:12 PM"},
+        {{"-1.2345E+06"}, "-1.2345E+06", {"2014-05-06 13:11:12 "}, "2014-05-06 13:11:12 "},
+        {{"12345678901234567"}, "12345678901234567", {"\xEF\xBC\x92" "014-05-06 13:11:12"},
+         "\xEF\xBC\x92" "014-05-06 13:11:12"}, // a full-width digit
+        // Not UTF-8: written as a QString made of the bytes is (a replacement character).
+        {{"bad \xFF byte"}, "bad \xEF\xBF\xBD byte", {"2014-05-06 13:11:12"}, "2014-05-06 01:11:12 PM"},
+        {{"nul\0inside", 10}, "nul\0inside", {"2014-05-06 13:11:12"},
+         "2014-05-06 01:11:12 PM"},
+    };
+    ZOVAHistoryModel recording = benchRecording();
+    recording.historyRecordID = StoreTest::store().addHistoryWithDetails(recording, {});
+    ASSERT_GT(recording.historyRecordID, 0);
+    sqlite3 *db = BaseDao::sharedDatabase()->sqliteHandle();
+    sqlite3_stmt *insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO tb_History_detail (historyRecordID,engineerID,engineerRecordID,valueName,"
+                                 "valueType,valueExtra,recordTime) VALUES (?,-1,-1,?,?,?,?)",
+                                 -1, &insert, nullptr),
+              SQLITE_OK);
+    for (const Case &c : cases) {
+        sqlite3_bind_int(insert, 1, recording.historyRecordID);
+        for (int column = 2; column <= 4; ++column)
+            bindStored(insert, column, c.text);
+        bindStored(insert, 5, c.time);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+
+    const StoredTimeText english(kEnglish);
+    for (const StoredTimeText *times : {static_cast<const StoredTimeText *>(nullptr), &english}) {
+        SCOPED_TRACE(times ? "English times" : "times as stored");
+        QByteArray expected = build([&](CsvWriter &w) { ItemCsv::writeRecording(w, recording, ReadingColumns(), times); });
+        int k = 0;
+        for (const Case &c : cases) {
+            const QByteArray field = c.text.size < 0 ? QByteArray(c.field) : QByteArray(c.field, c.text.size);
+            const QByteArray storedTime = c.time.bytes ? QByteArray(c.time.bytes) : QByteArray("(null)");
+            const QByteArray time =
+                times ? QByteArray(c.english) : (storedTime.contains(',') ? '"' + storedTime + '"' : storedTime);
+            expected += QByteArray::number(++k) + ',' + field + ',' + field + ',' + field + ',' + time + '\n';
+        }
+        // Line by line, so a difference names its case.
+        const auto lines = [](const QByteArray &csv) {
+            std::vector<std::string> out;
+            for (const QByteArray &line : csv.split('\n'))
+                out.push_back(line.toStdString());
+            return out;
+        };
+        const QByteArray streamed =
+            build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredRecording(w, recording, times)); });
+        EXPECT_EQ(lines(streamed), lines(expected));
+        const ReadingColumns columns = StoreTest::store().readingColumnsByRecordId(recording.historyRecordID);
+        EXPECT_EQ(lines(build([&](CsvWriter &w) { ItemCsv::writeRecording(w, recording, columns, times); })),
+                  lines(expected));
+        const auto models = StoreTest::store().getHistoryDetailByRecordId(recording.historyRecordID);
+        EXPECT_EQ(lines(build([&](CsvWriter &w) { ItemCsv::writeRecording(w, recording, models, times); })),
+                  lines(expected));
+    }
 }

@@ -3,6 +3,7 @@
 // grows with each recording kept.
 #include "StoreTestSupport.h"
 
+#include "ItemCsv.h"
 #include "RecordStoreCheck.h"
 
 #include <QRegularExpression>
@@ -112,6 +113,23 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
     const Call calls[] = {
         {"open a recording", [&](const Fixture &x) { s.getHistoryDetailByRecordId(x.recording); }},
         {"open a project record", [&](const Fixture &x) { s.getHistoryDetailByEngineerID(x.project, x.record); }},
+        {"the viewer's recording", [&](const Fixture &x) { s.readingColumnsByRecordId(x.recording); }},
+        {"the viewer's project record", [&](const Fixture &x) { s.readingColumnsByEngineerID(x.project, x.record); }},
+        {"a recording's CSV", [&](const Fixture &x) { csvBytes([&](CsvWriter &w) {
+             ZOVAHistoryModel h;
+             h.historyRecordID = x.recording;
+             ItemCsv::writeStoredRecording(w, h, nullptr);
+         }); }},
+        {"a project record's CSV", [&](const Fixture &x) { csvBytes([&](CsvWriter &w) {
+             ZOVAEngineerRecordModel r;
+             r.engineerID = x.project;
+             r.engineerRecordID = x.record;
+             ItemCsv::writeStoredProjectRecord(w, r, nullptr);
+         }); }},
+        {"a project's CSV", [&](const Fixture &x) { csvBytes([&](CsvWriter &w) {
+             ZOVAEngineerModel p = s.getEngineerByEngineerID(x.project);
+             ItemCsv::writeStoredProject(w, p, nullptr);
+         }); }},
         {"one recording's header", [&](const Fixture &x) { s.getHistoryByHistoryRecordID(x.recording); }},
         {"the type filter", [&](const Fixture &) { s.getHistoryHeadersByRecordType(QStringLiteral("V")); }},
         {"the type filter's counts", [&](const Fixture &) { s.getReadingCountsByRecordType(QStringLiteral("V")); }},
@@ -168,6 +186,43 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
     ASSERT_TRUE(store().createAllTableNeeded());
     EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name like 'idx_%'")),
               int(ZOVADBManager::indexNames().size()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpening)
+{
+    const Fixture f = filledStore();
+    auto db = BaseDao::sharedDatabase();
+    for (const QString &name : ZOVADBManager::indexNames())
+        ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
+    // As the version before made them: every reading in both.
+    ASSERT_TRUE(db->executeUpdate(QStringLiteral(
+        "CREATE INDEX idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID)")));
+    ASSERT_TRUE(db->executeUpdate(QStringLiteral(
+        "CREATE INDEX idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)")));
+    BaseDao::closeSharedDatabase();
+    const QString path = ZOVADBManager::databaseFilePath();
+    EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
+
+    ASSERT_TRUE(store().createIndexes());
+    EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+    db = BaseDao::sharedDatabase();
+    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name in "
+                                             "('idx_History_detail_historyRecordID', 'idx_History_detail_engineer')")),
+              0);
+    EXPECT_EQ(store().readingColumnsByRecordId(f.recording).size(), 50u);
+    EXPECT_EQ(store().readingColumnsByEngineerID(f.project, f.record).size(), 50u);
+    // The new indexes leave out the readings of the other kind, so a statement that does
+    // not state the same condition cannot use them.
+    EXPECT_FALSE(readingScans(db->sqliteHandle(),
+                              QStringLiteral("select * from tb_History_detail where historyRecordID = ?"))
+                     .isEmpty());
+    EXPECT_FALSE(readingScans(db->sqliteHandle(),
+                              QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ?"))
+                     .isEmpty());
 }
 
 } // namespace

@@ -258,7 +258,7 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
          Outcome::Sound, Problem::None, true},
         {"an older store without the indexes, damaged inside",
          [](const QString &path) {
-             return realStore(path) && execute(path, "DROP INDEX idx_History_detail_historyRecordID")
+             return realStore(path) && execute(path, "DROP INDEX idx_History_detail_recording")
                     && damageInside(path);
          },
          Outcome::Renewed, Problem::Malformed, true},

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "BaseDao.h"
+#include "CsvWriter.h"
 #include "FreshStatePerCase.h"
 #include "ZOVADBManager.h"
 
+#include <QBuffer>
 #include <QString>
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 // Small builders shared by the record store tests.
@@ -51,6 +54,20 @@ inline ZOVAHistoryModel header(const QString &name, const QString &type = QStrin
     m.recordFunction = QStringLiteral("DC");
     m.historyRecordCount = QString::number(count);
     return m;
+}
+
+// The bytes a CSV writer makes; the writer must end without a failed write.
+inline QByteArray csvBytes(const std::function<void(CsvWriter &)> &fn)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        CsvWriter writer(&buffer);
+        fn(writer);
+        EXPECT_TRUE(writer.flush());
+    }
+    return bytes;
 }
 
 inline ZOVADBManager &store()

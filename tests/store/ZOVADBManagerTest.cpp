@@ -34,9 +34,12 @@ const QStringList kSchema = {
                    "text, engineerRecordFunction text, engineerRecordCount text)"),
     QStringLiteral("CREATE TABLE tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin integer, alarmMax "
                    "integer, alarmName text)"),
-    // Beside the unchanged tables: the readings found by their recording or project record.
-    QStringLiteral("CREATE INDEX idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID)"),
-    QStringLiteral("CREATE INDEX idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)"),
+    // Beside the unchanged tables: the readings found by their recording or project record,
+    // each index holding only the readings of its kind.
+    QStringLiteral("CREATE INDEX idx_History_detail_recording ON tb_History_detail(historyRecordID) "
+                   "WHERE historyRecordID <> -1"),
+    QStringLiteral("CREATE INDEX idx_History_detail_project ON tb_History_detail(engineerID, engineerRecordID) "
+                   "WHERE engineerID <> -1"),
     QStringLiteral("CREATE INDEX idx_Engineer_record_engineerID ON tb_Engineer_record(engineerID)"),
     QStringLiteral("CREATE INDEX idx_History_recordType ON tb_History(recordType)"),
 };

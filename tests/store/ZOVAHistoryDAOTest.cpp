@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace StoreTest;
 
 namespace {
@@ -158,16 +160,35 @@ TEST_F(ZOVAHistoryDAOTest, AWrongCountTextDoesNotChangeWhatLoads)
 
 } // namespace
 
-TEST_F(ZOVAHistoryDAOTest, TypeCountsComeFromOneGroupedQueryWithoutLoadingReadings)
+TEST_F(ZOVAHistoryDAOTest, TypeCountsComeFromTheHeadersAndOnlyHeadersWithoutANumberCountTheirReadings)
 {
-    const int32_t v1 = store().addHistoryWithDetails(header(QStringLiteral("v1"), QStringLiteral("V")), readings(3));
+    const int32_t v1 = store().addHistoryWithDetails(header(QStringLiteral("v1"), QStringLiteral("V"), 3), readings(3));
     const int32_t v2 = store().addHistoryWithDetails(header(QStringLiteral("v2"), QStringLiteral("V")), {});
-    const int32_t a1 = store().addHistoryWithDetails(header(QStringLiteral("a1"), QStringLiteral("A")), readings(12000));
-    const int32_t ohm = store().addHistoryWithDetails(header(QStringLiteral("o"), QString(QChar(0x03A9))), readings(2));
+    const int32_t a1 =
+        store().addHistoryWithDetails(header(QStringLiteral("a1"), QStringLiteral("A"), 12000), readings(12000));
+    const int32_t ohm = store().addHistoryWithDetails(header(QStringLiteral("o"), QString(QChar(0x03A9)), 2), readings(2));
     ASSERT_GT(v1, 0);
     ASSERT_GT(v2, 0);
     ASSERT_GT(a1, 0);
     ASSERT_GT(ohm, 0);
+    // Headers as older or foreign files hold them: the count text is what is shown, and
+    // where it is no number the readings are counted.
+    struct Old
+    {
+        std::optional<QString> count;
+        int readings;
+        int64_t shown;
+    };
+    const Old olds[] = {{QStringLiteral(" 7 "), 2, 7}, {QStringLiteral("40"), 5, 40}, {std::nullopt, 4, 4},
+                        {QString(), 3, 3},           {QStringLiteral("12a"), 6, 6}, {QStringLiteral("-1"), 1, 1}};
+    QHash<int32_t, int64_t> oldCounts;
+    for (const Old &o : olds) {
+        ZOVAHistoryModel h = header(QStringLiteral("old"), QStringLiteral("HZ"));
+        h.historyRecordCount = o.count;
+        const int32_t id = store().addHistoryWithDetails(h, readings(o.readings));
+        ASSERT_GT(id, 0);
+        oldCounts.insert(id, o.shown);
+    }
 
     struct Case
     {
@@ -176,11 +197,12 @@ TEST_F(ZOVAHistoryDAOTest, TypeCountsComeFromOneGroupedQueryWithoutLoadingReadin
         QHash<int32_t, int64_t> counts;
     };
     const Case cases[] = {
-        {QStringLiteral("V"), {v1, v2}, {{v1, 3}}},
+        {QStringLiteral("V"), {v1, v2}, {{v1, 3}, {v2, 0}}},
         {QStringLiteral("A"), {a1}, {{a1, 12000}}}, // past the list cap: counted in full
         {QString(QChar(0x03A9)), {ohm}, {{ohm, 2}}},
         {QString(QChar(0x2126)), {}, {}},           // the ohm sign is another text
-        {QStringLiteral("HZ"), {}, {}},
+        {QStringLiteral("HZ"), oldCounts.keys(), oldCounts},
+        {QStringLiteral("F"), {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toStdString());
@@ -189,7 +211,10 @@ TEST_F(ZOVAHistoryDAOTest, TypeCountsComeFromOneGroupedQueryWithoutLoadingReadin
             ids << m.historyRecordID;
             EXPECT_FALSE(m.historyDetailArray.has_value());
         }
-        EXPECT_EQ(ids, c.headers);
+        std::sort(ids.begin(), ids.end());
+        QList<int32_t> expected = c.headers;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ids, expected);
         EXPECT_EQ(store().getReadingCountsByRecordType(c.type), c.counts);
     }
 }

@@ -57,6 +57,42 @@ TEST_F(ZOVAHistoryDetailDAOTest, OverRangeAndHostileTextsAreStoredAsData)
     EXPECT_FALSE(loaded[5].valueType.has_value());
 }
 
+// Readings are stored in groups of several per statement and the rest one by one: around
+// a group's size every reading still lands whole, in order, with the owner it was given.
+TEST_F(ZOVAHistoryDetailDAOTest, ListsOfAnyLengthAreStoredWholeAndInOrder)
+{
+    int32_t owner = 0;
+    for (const int count : {1, 49, 50, 51, 123}) {
+        SCOPED_TRACE(count);
+        std::vector<ZOVAHistoryDetailModel> list = readings(count);
+        const QString sharedUnit = QStringLiteral("mV"); // one string for many readings, as a recording has
+        for (int i = 0; i < count; ++i) {
+            ZOVAHistoryDetailModel &m = list[size_t(i)];
+            m.value = float(i) - 0.25f;
+            if (i % 7 == 3)
+                m.valueName.reset();
+            if (i % 5 == 1)
+                m.valueExtra = QString();
+            if (i % 3 == 0)
+                m.valueUnit = sharedUnit;
+            if (i % 11 == 4)
+                m.valueType = QStringLiteral("\u6D4B, \"%1\"").arg(i);
+        }
+        ++owner;
+        ASSERT_TRUE(dao.addHistoryDetailWithOwner(list, owner, -1, -1));
+        const int firstId = BaseDao::sharedDatabase()->intForQuery(
+            QStringLiteral("select min(historyDetailRecordID) from tb_History_detail where historyRecordID = ?"), {owner});
+        const auto loaded = dao.getHistoryDetailByRecordId(owner);
+        ASSERT_EQ(loaded.size(), list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            ZOVAHistoryDetailModel expected = list[i];
+            expected.historyDetailRecordID = firstId + int32_t(i);
+            expected.historyRecordID = owner;
+            EXPECT_EQ(loaded[i], expected) << i;
+        }
+    }
+}
+
 TEST_F(ZOVAHistoryDetailDAOTest, ProjectReadingsLoadByBothIdsAndRenameAndDelete)
 {
     ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(3, QStringLiteral("r1")), -1, 5, 1));
