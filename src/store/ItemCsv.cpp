@@ -1,10 +1,8 @@
 #include "ItemCsv.h"
 
-#include "BaseDao.h"
 #include "CsvWriter.h"
-#include "FMDatabase.h"
 #include "SqlCursor.h"
-#include "StoreLock.h"
+#include "StoreSnapshot.h"
 #include "StoredTimeText.h"
 
 #include <QDir>
@@ -48,18 +46,16 @@ void ItemCsv::writeReadings(CsvWriter &out, const ReadingColumns &readings, cons
 bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
                                   const StoredTimeText *times)
 {
-    // Held for the whole read: in rollback-journal mode an open read would make a writer
-    // fail, and with the lock writers wait instead.
-    StoreGuard guard(StoreLock::mutex());
-    auto db = BaseDao::sharedDatabase();
-    if (!db) {
+    // One snapshot on a connection of its own: saves go on while the file is written.
+    const StoreSnapshot snapshot;
+    if (!snapshot.handle()) {
         qCWarning(lcItemCsv) << "no record store for the CSV";
         out.fail();
         return false;
     }
     const QByteArray sql = QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ")
         + where;
-    SqlCursor rows(db->sqliteHandle(), sql.constData(), "CSV");
+    SqlCursor rows(snapshot.handle(), sql.constData(), "CSV");
     int index = 0;
     for (int32_t id : owner)
         rows.bind(++index, id);

@@ -152,7 +152,6 @@ public:
     // Restores the live database from a downloaded copy: only the rows of our tables are
     // taken, into a store built by our own statements (BackupImport). Anything else leaves
     // the local database untouched.
-    bool restoreDatabase(const QByteArray &bytes);
     RestoreOutcome restoreDatabaseFrom(QIODevice &source);
     // A consistent copy of the live database in a temporary file; its path or none.
     std::optional<QString> snapshotDatabase();
