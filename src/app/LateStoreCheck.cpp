@@ -12,7 +12,11 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> retryMs = LateStoreCheck::DefaultRetryMs;
 
 // Size and time of the file, and that no log beside it holds saves not yet in it; empty
 // when the file cannot be vouched for that way.
@@ -43,13 +47,17 @@ void storeStamp(const QByteArray &stamp)
 LateStoreCheck::LateStoreCheck(const QString &path, QObject *parent) : QObject(parent), m_path(path)
 {
     m_retry.setSingleShot(true);
-    m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, [this] { runOnce(); });
 }
 
 LateStoreCheck::~LateStoreCheck()
 {
     cancel();
+}
+
+void LateStoreCheck::setRetryMs(int ms)
+{
+    retryMs = ms;
 }
 
 QString LateStoreCheck::stampPath()
@@ -140,7 +148,7 @@ void LateStoreCheck::done(const RecordStoreCheck::Result &result)
     if (m_cancelled)
         return;
     if (result.outcome == RecordStoreCheck::Outcome::Busy) {
-        m_retry.start();
+        m_retry.start(retryMs.load());
     } else if (m_headerPending) {
         m_headerPending = false;
         qCInfo(lcApp).noquote() << "the record store" << m_path << "is free again";

@@ -12,14 +12,16 @@ class QThread;
 
 // The record store's checks after the window is up, each on a thread of its own so that no
 // load, save or export waits for them: the whole-file check, and the start-up check again
-// while another program holds the store (busy), every RetryMs until it is free. A file
+// while another program holds the store (busy), every few seconds until it is free. A file
 // unchanged since its last clean check (same size and time, no log beside it) is not read
 // again. cancel() stops a running check at once (at quit); the next start checks again.
 class LateStoreCheck : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int RetryMs = 5000;
+    static constexpr int DefaultRetryMs = 5000;
+    // How long a busy store is left before the next try (tests shorten it).
+    static void setRetryMs(int ms);
 
     explicit LateStoreCheck(const QString &path, QObject *parent = nullptr);
     ~LateStoreCheck() override;
