@@ -51,12 +51,12 @@ int64_t benchStore()
     const QByteArray n = QByteArray::number(readings);
     BaseDao::closeSharedDatabase();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
-    BaseDao::closeSharedDatabase();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
-    const bool filled =
-        run(db, "PRAGMA synchronous=OFF") && run(db, "BEGIN")
+    bool filled = run(db, "PRAGMA synchronous=OFF") && run(db, "BEGIN");
+    for (const char *table : ZOVADBManager::tableStatements())
+        filled = filled && run(db, table);
+    filled = filled
         && run(db, "WITH RECURSIVE k(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM k LIMIT " + n
                        + ") INSERT INTO tb_History_detail(recordNumble,value,valueName,recordTime,historyRecordID,"
                          "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) SELECT x%1000, x*0.001, "
@@ -124,6 +124,17 @@ void report(benchmark::State &state, const char *name, const Stall &during, cons
     state.counters[n + "_max_vs_idle"] = during.maxMs / std::max(idle.maxMs, 1e-3);
 }
 
+// The store's readings, or 0 with the benchmark skipped when it could not be built.
+int64_t storeOrSkip(benchmark::State &state)
+{
+    const int64_t readings = benchStore();
+    if (readings == 0)
+        state.SkipWithError("could not build the store");
+    else
+        state.counters["store_readings"] = double(readings);
+    return readings;
+}
+
 bool exportAll()
 {
     QFile sink(QStringLiteral("/dev/null"));
@@ -132,11 +143,8 @@ bool exportAll()
 
 void BM_StoreStallDuringExport(benchmark::State &state)
 {
-    const int64_t readings = benchStore();
-    if (readings == 0) {
-        state.SkipWithError("could not build the store");
+    if (storeOrSkip(state) == 0)
         return;
-    }
     Stall idle, during;
     bool ok = true;
     for (auto _ : state) {
@@ -145,18 +153,14 @@ void BM_StoreStallDuringExport(benchmark::State &state)
     }
     if (!ok)
         state.SkipWithError("the export failed");
-    state.counters["store_readings"] = double(readings);
     report(state, "export", during, idle);
 }
 BENCHMARK(BM_StoreStallDuringExport)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_StoreStallDuringCheck(benchmark::State &state)
 {
-    const int64_t readings = benchStore();
-    if (readings == 0) {
-        state.SkipWithError("could not build the store");
+    if (storeOrSkip(state) == 0)
         return;
-    }
     const QString path = DB::databaseFilePath();
     Stall idle, during;
     bool sound = true;
@@ -176,7 +180,6 @@ void BM_StoreStallDuringCheck(benchmark::State &state)
     }
     if (!sound)
         state.SkipWithError("the store fails its check");
-    state.counters["store_readings"] = double(readings);
     state.counters["quit_during_check_ms"] = cancelMs;
     report(state, "check", during, idle);
 }
@@ -184,11 +187,8 @@ BENCHMARK(BM_StoreStallDuringCheck)->Iterations(1)->Unit(benchmark::kMillisecond
 
 void BM_StoreStallDuringIndexBuild(benchmark::State &state)
 {
-    const int64_t readings = benchStore();
-    if (readings == 0) {
-        state.SkipWithError("could not build the store");
+    if (storeOrSkip(state) == 0)
         return;
-    }
     Stall idle, during;
     bool ok = true;
     for (auto _ : state) {
@@ -202,7 +202,6 @@ void BM_StoreStallDuringIndexBuild(benchmark::State &state)
     }
     if (!ok)
         state.SkipWithError("the index build failed");
-    state.counters["store_readings"] = double(readings);
     report(state, "index_build", during, idle);
 }
 BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -224,11 +223,8 @@ double timedSave(const std::vector<ZOVAHistoryDetailModel> &readings)
 
 void BM_StoreStallSaveDuringExport(benchmark::State &state)
 {
-    const int64_t readings = benchStore();
-    if (readings == 0) {
-        state.SkipWithError("could not build the store");
+    if (storeOrSkip(state) == 0)
         return;
-    }
     std::vector<ZOVAHistoryDetailModel> recording(100000);
     for (size_t i = 0; i < recording.size(); ++i) {
         recording[i].value = float(i) * 0.01f;
@@ -255,7 +251,6 @@ void BM_StoreStallSaveDuringExport(benchmark::State &state)
     }
     if (idle <= 0 || during <= 0)
         state.SkipWithError("a save failed");
-    state.counters["store_readings"] = double(readings);
     state.counters["save_idle_ms"] = idle * 1e3;
     state.counters["save_during_export_ms"] = during * 1e3;
     state.counters["save_ratio"] = during / idle;
