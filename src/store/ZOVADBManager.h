@@ -17,8 +17,6 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3;
-
 // The record store: "sample.sqlite" in Documents with its five tables, in write-ahead-log
 // mode. Every call may come from any thread; all of them go through one shared connection
 // under the store-wide lock (StoreLock), so a call waits for another instead of being
@@ -126,14 +124,6 @@ public:
     // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
     // tables exist. For after the file was replaced on disk (takes the store lock itself).
     bool reopenDatabase();
-
-    // A consistent copy of the whole database written to targetPath (replacing it), taken
-    // with SQLite's backup API under the store lock after the queued work has finished.
-    // Never call from a task queued with enqueue().
-    bool snapshotDatabase(const QString &targetPath);
-    // Switches a copy made with the backup API (open on `copy`) to the rollback journal, so
-    // that it is one whole file; false, logged, when it could not be.
-    static bool keepRollbackJournal(sqlite3 *copy);
 
 private:
     ZOVADBManager();

@@ -113,6 +113,16 @@ bool backup(sqlite3 *from, sqlite3 *to)
     return true;
 }
 
+// A copy carries the live store's journal mode in its header; a copy that goes elsewhere
+// must be one whole file, so it goes back to the rollback journal.
+bool keepRollbackJournal(sqlite3 *copy)
+{
+    if (sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    qCWarning(lcCloud) << "the copy keeps its write-ahead log:" << sqlite3_errmsg(copy);
+    return false;
+}
+
 int pageSize(sqlite3 *db)
 {
     sqlite3_stmt *st = nullptr;
@@ -441,7 +451,7 @@ std::optional<QString> iCloudSynchronizer::snapshotDatabase()
     h.withStoreQuiet([&] {
         SqliteHandle from, to;
         ok = openDb(from, live, SQLITE_OPEN_READONLY) && openDb(to, path, SQLITE_OPEN_READWRITE)
-            && backup(from.db, to.db) && ZOVADBManager::keepRollbackJournal(to.db);
+            && backup(from.db, to.db) && keepRollbackJournal(to.db);
     });
     if (!ok) {
         QFile::remove(path);

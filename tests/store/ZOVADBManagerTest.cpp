@@ -4,6 +4,7 @@
 #include "StoreLock.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDAO.h"
+#include "iCloudSynchronizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -335,8 +337,9 @@ TEST(ZOVADBManagerTest, SnapshotsAreOneWholeFileWithEverySave)
     ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("first"), QStringLiteral("V"), 4), readings(4)), 0);
     store().enqueue([] { store().addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); });
     EXPECT_GT(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
-    const QString copy = QDir(AppPaths::temporary()).filePath(QStringLiteral("copy.sqlite"));
-    ASSERT_TRUE(store().snapshotDatabase(copy)); // waits for the queued recording
+    const std::optional<QString> snapshot = iCloudSynchronizer::synchronizer().snapshotDatabase(); // waits for the queue
+    ASSERT_TRUE(snapshot.has_value());
+    const QString copy = *snapshot;
     EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-wal")));
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -349,6 +352,7 @@ TEST(ZOVADBManagerTest, SnapshotsAreOneWholeFileWithEverySave)
     EXPECT_EQ(opened->intForQuery(QStringLiteral("select count(*) from tb_History")), 2);
     EXPECT_EQ(opened->intForQuery(QStringLiteral("select count(*) from tb_History_detail")), 6);
     opened->close();
+    QFile::remove(copy);
 }
 
 } // namespace
