@@ -123,6 +123,14 @@ bool keepRollbackJournal(sqlite3 *copy)
     return false;
 }
 
+// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
+bool inWriteAheadLogMode(const QString &path)
+{
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
 int pageSize(sqlite3 *db)
 {
     sqlite3_stmt *st = nullptr;
@@ -211,6 +219,7 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
         StoreGuard guard(StoreLock::mutex());
         f();
     };
+    h.waitForPendingWork = [] { ZOVADBManager::defaultManager().waitForPendingWork(); };
     // Fresh connections and statements, and the tables an older copy may lack.
     h.afterRestore = [] { ZOVADBManager::defaultManager().reopenDatabase(); };
     return h;
@@ -448,11 +457,19 @@ std::optional<QString> iCloudSynchronizer::snapshotDatabase()
     const QString path = temp.fileName();
     temp.close();
     bool ok = false;
-    h.withStoreQuiet([&] {
+    const auto copy = [&] {
         SqliteHandle from, to;
         ok = openDb(from, live, SQLITE_OPEN_READONLY) && openDb(to, path, SQLITE_OPEN_READWRITE)
             && backup(from.db, to.db) && keepRollbackJournal(to.db);
-    });
+    };
+    // With a write-ahead log the copy reads one snapshot beside the writer, so the store lock
+    // is not held for the seconds a large store takes to copy; only queued saves are awaited.
+    if (h.waitForPendingWork && inWriteAheadLogMode(live)) {
+        h.waitForPendingWork();
+        copy();
+    } else {
+        h.withStoreQuiet(copy);
+    }
     if (!ok) {
         QFile::remove(path);
         return std::nullopt;

@@ -76,6 +76,8 @@ public:
         std::function<QString()> databasePath;
         // Runs the function with the store quiet: pending store work done, store lock held.
         std::function<void(const std::function<void()> &)> withStoreQuiet;
+        // Returns once the store work queued so far is done (saves go into a snapshot).
+        std::function<void()> waitForPendingWork;
         // After the live database was replaced (store lock still held).
         std::function<void()> afterRestore;
     };
