@@ -15,6 +15,7 @@
 #include "GAI.h"
 #include "I18NDriver.h"
 #include "IdleTimer.h"
+#include "LateStoreCheck.h"
 #include "LocalNotificationCenter.h"
 #include "Logging.h"
 #include "MailComposer.h"
@@ -163,9 +164,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_observers.emplace_back(center.addObserver(Notifications::ConnectionLost,
                                                 [this](const std::any &) { connectionLost(); }));
 
-    // 8. Database tables.
+    // 8. Database tables; a store another program holds gets them once it is free.
     step("tables");
-    if (!ZOVADBManager::defaultManager().createAllTableNeeded()) {
+    const bool storeBusy = std::any_of(m_problems.cbegin(), m_problems.cend(),
+                                       [](const StartupProblem &p) { return p.kind == StartupProblem::StoreBusy; });
+    if (!storeBusy && !ZOVADBManager::defaultManager().createAllTableNeeded()) {
         qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
                                    << ZOVADBManager::databaseFilePath();
         // Told unless the checks before launch found why already (Documents, the store).
@@ -194,9 +197,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("show");
     m_window->show();
 
-    if (options.checkStoreContents) {
+    if (options.checkStoreContents || storeBusy) {
         step("storeContents");
-        checkStoreContents();
+        checkStoreContents(storeBusy);
     }
 
     LocalNotificationCenter::defaultCenter().setReceiver(
@@ -315,28 +318,38 @@ void AppDelegate::reportStartupProblems()
                  localized("Ok_Title", QStringLiteral("OK")));
 }
 
-void AppDelegate::checkStoreContents()
+void AppDelegate::checkStoreContents(bool headerPending)
+{
+    m_storeBusyTold = headerPending; // the start-up report says so
+    if (!m_storeCheck) {
+        m_storeCheck = new LateStoreCheck(ZOVADBManager::databaseFilePath(), this);
+        connect(m_storeCheck, &LateStoreCheck::finished, this, [this](const RecordStoreCheck::Result &result) {
+            storeCheckFinished(result);
+        });
+    }
+    m_storeCheck->start(headerPending);
+}
+
+void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
 {
     const QString path = ZOVADBManager::databaseFilePath();
-    QPointer<AppDelegate> self(this);
-    ZOVADBManager::defaultManager().holdWritesDuring([self, path] {
-        const RecordStoreCheck::Result result = RecordStoreCheck::checkContents(path);
-        if (result.problem == RecordStoreCheck::Problem::None)
+    // Busy is told once per stay; the check is tried again until the store is free.
+    if (result.outcome == RecordStoreCheck::Outcome::Busy) {
+        if (m_storeBusyTold)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, path, result] {
-                if (!self)
-                    return;
-                const std::optional<StartupProblem> problem = StartupCheck::recordStoreProblem(path, result);
-                if (!problem)
-                    return;
-                self->m_problems << *problem;
-                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
-                             localized("Ok_Title", QStringLiteral("OK")));
-            },
-            Qt::QueuedConnection);
-    });
+        m_storeBusyTold = true;
+    } else {
+        m_storeBusyTold = false;
+    }
+    std::optional<StartupProblem> problem = StartupCheck::recordStoreProblem(path, result);
+    if (!problem)
+        return;
+    // Found by the whole-file check, while saves went on into the file now kept aside.
+    if (result.outcome == RecordStoreCheck::Outcome::Renewed && result.contentsChecked)
+        problem->message += QLatin1Char(' ') + localized("Store_Damaged_Late", QString());
+    m_problems << *problem;
+    Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
+                 localized("Ok_Title", QStringLiteral("OK")));
 }
 
 // ---- Lifecycle
@@ -410,6 +423,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // Quitting never waits for the whole-file check; the next start checks again.
+    if (m_storeCheck)
+        m_storeCheck->cancel();
     NotificationCenter::defaultCenter().post(Notifications::Cancel);
     IdleTimer::shared().setIdleTimerDisabled(false);
 }

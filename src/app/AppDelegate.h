@@ -19,6 +19,7 @@
 #include <vector>
 
 class BTDataManager;
+class LateStoreCheck;
 class MeterProblemAlerts;
 class QGuiApplication;
 class QMainWindow;
@@ -43,6 +44,7 @@ public:
         bool linkTest = false;           // open the link-test screen over the root
         QList<StartupProblem> problems;  // found before launch (checkBeforeLaunch)
         bool checkStoreContents = false; // the record store's quick check, left for after the window
+                                         // (also run when the store was busy at start)
     };
 
     // The settings file, the Documents folder and the record store's header, checked before
@@ -108,9 +110,11 @@ private:
     void startReconnectTimer();
     void stopReconnectTimer();
     void reportStartupProblems();
-    // The quick check over the whole store file, on the store worker with writes held;
-    // damage found there is told like damage found before the window.
-    void checkStoreContents();
+    // The quick check over the whole store file on a thread of its own (and the start-up
+    // check again while another program holds the store); damage found there is told like
+    // damage found before the window, busy once until the store is free.
+    void checkStoreContents(bool headerPending);
+    void storeCheckFinished(const RecordStoreCheck::Result &result);
     void step(const char *name) { m_launchSteps << QString::fromLatin1(name); }
 
     QPointer<QMainWindow> m_window;
@@ -120,6 +124,8 @@ private:
     QPointer<TestPickerViewController> m_pickerTest;
     QPointer<MeterProblemAlerts> m_meterAlerts;
     QPointer<ChartGalleryViewController> m_chartGallery;
+    QPointer<LateStoreCheck> m_storeCheck;
+    bool m_storeBusyTold = false;
     QTimer m_timer;
     int m_timersStarted = 0;
     int m_screenHeight = 568;

@@ -198,6 +198,11 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     case RecordStoreCheck::Problem::ReadOnlyFolder:
         reason = text("Store_Reason_Folder_Read_Only");
         break;
+    case RecordStoreCheck::Problem::Busy: {
+        const QString message = text("Store_Busy").arg(shown(path));
+        qCWarning(lcApp).noquote() << AlertText::plain(message);
+        return StartupProblem{StartupProblem::StoreBusy, message};
+    }
     }
     QString message;
     StartupProblem::Kind kind = StartupProblem::StoreDamaged;

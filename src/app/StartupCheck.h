@@ -13,7 +13,7 @@
 // commands in them are marked with AlertText::command.
 struct StartupProblem
 {
-    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, MeterUnavailable };
+    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable };
     Kind kind;
     QString message;
 };
@@ -35,7 +35,8 @@ public:
     // Why a folder does not take a file of ProbeBytes bytes, or none when it does.
     static constexpr int ProbeBytes = 16 * 1024;
     static std::optional<QString> writeProblem(const QString &folder);
-    // The record store file: damaged ones are kept aside and renewed, unwritable ones told.
+    // The record store file: damaged ones are kept aside and renewed, unwritable ones told,
+    // one held by another program told as busy and left as it is.
     // Only the header and schema are read here, so the window does not wait for a pass over
     // a large file; `contentsPending` answers whether the quick check is still to run (see
     // AppDelegate). An older store without the reading indexes is checked in full and

@@ -1,11 +1,9 @@
 #include "BulkCsvBuilder.h"
 
-#include "BaseDao.h"
 #include "CsvWriter.h"
-#include "FMDatabase.h"
 #include "Logging.h"
 #include "SqlCursor.h"
-#include "StoreLock.h"
+#include "StoreSnapshot.h"
 
 #include <sqlite3.h>
 
@@ -23,13 +21,6 @@ const QString kProjectHeader =
 const QString kProjectRecordHeader =
     QStringLiteral("ID,RecordName,RecordNote,RecordType,RecordGps,RecordRate,RecordSize,RecordTime \n");
 
-
-sqlite3 *storeHandle()
-{
-    auto db = BaseDao::sharedDatabase();
-    return db ? db->sqliteHandle() : nullptr;
-}
-
 } // namespace
 
 BulkCsvBuilder::BulkCsvBuilder(bool chineseDates, const QLocale &locale) : m_times(locale), m_chineseDates(chineseDates)
@@ -38,8 +29,8 @@ BulkCsvBuilder::BulkCsvBuilder(bool chineseDates, const QLocale &locale) : m_tim
 
 qint64 BulkCsvBuilder::countReadings()
 {
-    StoreGuard guard(StoreLock::mutex());
-    sqlite3 *db = storeHandle();
+    const StoreSnapshot snapshot;
+    sqlite3 *db = snapshot.handle();
     if (!db)
         return 0;
     SqlCursor count(db, "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
@@ -59,10 +50,9 @@ bool BulkCsvBuilder::tick(const Tick &tick)
 
 bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
 {
-    // The lock is held for the whole read: in rollback-journal mode an open read would make
-    // any writer fail, and with it writers wait instead.
-    StoreGuard guard(StoreLock::mutex());
-    sqlite3 *db = storeHandle();
+    // One snapshot on a connection of its own: saves go on while the file is written.
+    const StoreSnapshot snapshot;
+    sqlite3 *db = snapshot.handle();
     if (!db)
         return false;
     SqlCursor headers(db, "SELECT historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
@@ -105,8 +95,8 @@ bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
 
 bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
 {
-    StoreGuard guard(StoreLock::mutex());
-    sqlite3 *db = storeHandle();
+    const StoreSnapshot snapshot;
+    sqlite3 *db = snapshot.handle();
     if (!db)
         return false;
     SqlCursor projects(db, "SELECT engineerID, engineerName, engineerIntroduction, engineerCreatTime, engineerModifyTime "

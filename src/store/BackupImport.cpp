@@ -169,7 +169,8 @@ BackupImport::Result BackupImport::build(const QString &backupPath, const QStrin
         return {Verdict::NotDatabase, {}};
     }
     QFile::remove(targetPath);
-    QFile::remove(targetPath + QStringLiteral("-journal"));
+    for (const char *side : {"-journal", "-wal", "-shm"})
+        QFile::remove(targetPath + QLatin1String(side));
     Connection c;
     if (sqlite3_open_v2(QFile::encodeName(targetPath).constData(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+struct sqlite3;
+
 // Opens "sample.sqlite" in Documents, copying the bundled template there first when the
 // file is missing and a template is shipped (":/sample.sqlite"). Statement caching is on
 // for every connection it opens.
@@ -24,6 +26,13 @@ public:
     // Documents/sample.sqlite: the one record store file.
     static QString databaseFilePath();
     static QString templatePath();
+
+    // How long a statement waits for another connection's lock before it answers busy.
+    static constexpr int BusyTimeoutMs = 5000;
+    static constexpr int MainThreadBusyMs = 50;
+    static bool onMainThread();
+    // Puts a connection to the store into write-ahead-log mode, with the busy timeout.
+    static void useWriteAheadLog(sqlite3 *handle);
 
 private:
     std::shared_ptr<FMDatabase> db;

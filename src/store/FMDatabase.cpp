@@ -1,5 +1,6 @@
 #include "FMDatabase.h"
 
+#include "DB.h"
 #include "Logging.h"
 #include "StoreLock.h"
 
@@ -223,7 +224,9 @@ void FMDatabase::bindObject(const QVariant &obj, int idx, sqlite3_stmt *pStmt)
 
 bool FMDatabase::shouldRetryBusy(int &numberOfRetries, const char *operation) const
 {
-    if (m_busyRetryTimeout > 0 && numberOfRetries++ > m_busyRetryTimeout) {
+    // Off the main thread a save waits until the store is free; the main thread, whose
+    // busy handler already waited, answers at once instead of freezing the window.
+    if ((m_busyRetryTimeout > 0 && numberOfRetries++ > m_busyRetryTimeout) || DB::onMainThread()) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("%1:%2 Database busy (%3)").arg(QString::fromLatin1(operation)).arg(__LINE__).arg(m_databasePath);
         qCWarning(lcStore).noquote() << QStringLiteral("Database busy");

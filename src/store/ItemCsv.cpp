@@ -1,10 +1,8 @@
 #include "ItemCsv.h"
 
-#include "BaseDao.h"
 #include "CsvWriter.h"
-#include "FMDatabase.h"
 #include "SqlCursor.h"
-#include "StoreLock.h"
+#include "StoreSnapshot.h"
 #include "StoredTimeText.h"
 
 #include <QDir>
@@ -30,14 +28,6 @@ void writeReading(CsvWriter &out, long long k, const Text &name, const Text &typ
     out.endLine();
 }
 
-// The connection the stored readings are read through, held for the whole read: in
-// rollback-journal mode an open read would make a writer fail, and with the lock writers
-// wait instead.
-std::shared_ptr<FMDatabase> readConnection()
-{
-    return BaseDao::sharedDatabase();
-}
-
 } // namespace
 
 void ItemCsv::writeReadings(CsvWriter &out, const std::vector<ZOVAHistoryDetailModel> &readings,
@@ -59,14 +49,14 @@ void ItemCsv::writeReadings(CsvWriter &out, const ReadingColumns &readings, cons
 bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
                                   const StoredTimeText *times)
 {
-    StoreGuard guard(StoreLock::mutex());
-    auto db = readConnection();
-    if (!db) {
+    // One snapshot on a connection of its own: saves go on while the file is written.
+    const StoreSnapshot snapshot;
+    if (!snapshot.handle()) {
         qCWarning(lcItemCsv) << "no record store for the CSV";
         out.fail();
         return false;
     }
-    SqlCursor rows(db->sqliteHandle(), readingsSql(where).constData(), "CSV");
+    SqlCursor rows(snapshot.handle(), readingsSql(where).constData(), "CSV");
     int index = 0;
     for (int32_t id : owner)
         rows.bind(++index, id);

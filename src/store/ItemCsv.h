@@ -38,8 +38,8 @@ public:
                              const ReadingLoader &readingsFor);
 
     // The same texts with the readings streamed from the record store as they are stored
-    // (an empty displayed value stays empty), never held in memory whole. The store lock
-    // is held while they are read. False, with a log line, when the read failed (the writer
+    // (an empty displayed value stays empty), never held in memory whole. They are read
+    // from one snapshot on a connection of their own (StoreSnapshot), so saves go on. False, with a log line, when the read failed (the writer
     // is then failed too, so writeFile keeps the old file).
     static bool writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times);
     static bool writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,

@@ -34,28 +34,72 @@ Problem writeProblem(const QString &path)
     return Problem::None;
 }
 
-Problem integrityProblem(const QString &path, int openFlags)
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+// Every connection of the check waits a while for another program's lock before it answers.
+bool openForCheck(const QString &path, int flags, sqlite3 **db)
+{
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(*db);
+        *db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(*db, RecordStoreCheck::BusyTimeoutMs);
+    return true;
+}
+
+void logBusy(const QString &path, sqlite3 *db)
+{
+    qCWarning(lcStore).noquote() << "the record store" << path << "is in use by another program:" << sqlite3_errmsg(db)
+                                 << "- it is left as it is";
+}
+
+// `interrupted` is set when the check was stopped from outside; no problem is answered then.
+Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::Interrupt *interrupt = nullptr,
+                         bool *interrupted = nullptr)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, openFlags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    if (!openForCheck(path, openFlags, &db))
         return Problem::NotDatabase;
+    if (interrupt && !interrupt->attachTo(db)) {
+        sqlite3_close(db);
+        *interrupted = true;
+        return Problem::None;
     }
     Problem problem = Problem::None;
     sqlite3_stmt *check = nullptr;
     const int prepared = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
     if (prepared != SQLITE_OK) {
-        problem = (prepared & 0xff) == SQLITE_NOTADB ? Problem::NotDatabase : Problem::Malformed;
+        problem = isBusy(prepared)                     ? Problem::Busy
+                  : (prepared & 0xff) == SQLITE_NOTADB ? Problem::NotDatabase
+                                                       : Problem::Malformed;
     } else {
         const int stepped = sqlite3_step(check);
         const char *answer = stepped == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(check, 0))
                                                    : nullptr;
-        if ((stepped & 0xff) == SQLITE_NOTADB)
+        if (isBusy(stepped))
+            problem = Problem::Busy;
+        else if ((stepped & 0xff) == SQLITE_NOTADB)
             problem = Problem::NotDatabase;
         else if (!answer || qstrcmp(answer, "ok") != 0)
             problem = Problem::Malformed;
     }
-    if (problem != Problem::None)
+    if (interrupt) {
+        interrupt->detachFrom();
+        // A check cut short proves nothing either way.
+        if (interrupt->cancelled()) {
+            sqlite3_finalize(check);
+            sqlite3_close(db);
+            *interrupted = true;
+            return Problem::None;
+        }
+    }
+    if (problem == Problem::Busy)
+        logBusy(path, db);
+    else if (problem != Problem::None)
         qCWarning(lcStore).noquote() << "the record store" << path << "fails its check:" << sqlite3_errmsg(db);
     sqlite3_finalize(check);
     sqlite3_close(db);
@@ -68,16 +112,17 @@ Problem integrityProblem(const QString &path, int openFlags)
 Problem schemaProblem(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    if (!openForCheck(path, SQLITE_OPEN_READWRITE, &db))
         return Problem::NotDatabase;
-    }
     sqlite3_stmt *query = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &query, nullptr);
     while (rc == SQLITE_OK || rc == SQLITE_ROW)
         rc = sqlite3_step(query);
     Problem problem = Problem::None;
-    if (rc != SQLITE_DONE) {
+    if (isBusy(rc)) {
+        problem = Problem::Busy;
+        logBusy(path, db);
+    } else if (rc != SQLITE_DONE) {
         problem = (rc & 0xff) == SQLITE_NOTADB ? Problem::NotDatabase : Problem::Malformed;
         qCWarning(lcStore).noquote() << "the record store" << path << "fails its check:" << sqlite3_errmsg(db);
     }
@@ -97,6 +142,10 @@ quint32 bigEndian32(const QByteArray &bytes, int at)
 // agree.
 Problem sizeProblem(const QString &path)
 {
+    // Beside a write-ahead log the header's count may run ahead of the file until the log
+    // is copied in (a checkpoint cut short); SQLite finishes that on opening.
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return Problem::None;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Problem::NotDatabase;
@@ -118,7 +167,7 @@ Problem sizeProblem(const QString &path)
 bool hasAllTables(const QString &path)
 {
     sqlite3 *db = nullptr;
-    bool all = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool all = openForCheck(path, SQLITE_OPEN_READONLY, &db);
     sqlite3_stmt *query = nullptr;
     if (all)
         all = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
@@ -142,7 +191,7 @@ bool tableNameTaken(const QString &path)
     sqlite3 *db = nullptr;
     bool taken = false;
     sqlite3_stmt *query = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+    if (openForCheck(path, SQLITE_OPEN_READONLY, &db)
         && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? COLLATE NOCASE",
                               -1, &query, nullptr) == SQLITE_OK) {
         for (const char *table : kTables) {
@@ -172,10 +221,16 @@ RecordStoreCheck::Result keepAside(const QString &path, const QDateTime &now, Pr
         qCWarning(lcStore).noquote() << "the damaged record store" << path << "could not be moved aside";
         return {Outcome::NotKept, problem, QString(), contentsChecked};
     }
-    // A journal belongs to the file it was written for.
-    const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal))
-        QFile::rename(journal, kept + QStringLiteral("-journal"));
+    // A journal or write-ahead log belongs to the file it was written for: the log holds
+    // saves not yet copied into the file, and left beside a fresh store it would be read
+    // into it.
+    for (const char *side : {"-journal", "-wal", "-shm"}) {
+        const QString from = path + QLatin1String(side);
+        if (QFileInfo::exists(from) && !QFile::rename(from, kept + QLatin1String(side))) {
+            qCWarning(lcStore).noquote() << "could not move" << from << "beside the kept store; it is removed";
+            QFile::remove(from);
+        }
+    }
     qCWarning(lcStore).noquote() << "the damaged record store was kept as" << kept << "- starting a new one";
     if (!createTables(path, ZOVADBManager::Indexes::Build))
         qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
@@ -188,7 +243,7 @@ bool RecordStoreCheck::indexesMissing(const QString &path)
 {
     sqlite3 *db = nullptr;
     bool missing = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    if (openForCheck(path, SQLITE_OPEN_READONLY, &db))
         missing = !ZOVADBManager::indexesUpToDate(db);
     sqlite3_close(db);
     return missing;
@@ -202,6 +257,47 @@ QString RecordStoreCheck::damagedPath(const QString &path, const QDateTime &when
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
         candidate = base + QStringLiteral("-%1").arg(n);
     return candidate;
+}
+
+void RecordStoreCheck::Interrupt::cancel()
+{
+    m_cancelled = true;
+    std::lock_guard lock(m_mutex);
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+bool RecordStoreCheck::Interrupt::attachTo(sqlite3 *db)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled)
+        return false;
+    m_db = db;
+    return true;
+}
+
+void RecordStoreCheck::Interrupt::detachFrom()
+{
+    std::lock_guard lock(m_mutex);
+    m_db = nullptr;
+}
+
+bool RecordStoreCheck::busy(const QString &path, int timeoutMs)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, timeoutMs);
+    // Taking the write lock and giving it back at once changes nothing in the file.
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    else if (isBusy(rc))
+        logBusy(path, db);
+    sqlite3_close(db);
+    return isBusy(rc);
 }
 
 RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDateTime &now, Depth depth)
@@ -219,6 +315,9 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
         qCWarning(lcStore).noquote() << "the record store" << path << "cannot be written; recordings cannot be saved";
         return Result{Outcome::Unwritable, problem, QString()};
     }
+    const Result busyResult{Outcome::Busy, Problem::Busy, QString()};
+    if (busy(path))
+        return busyResult;
     Problem problem = Problem::None;
     if (depth == Depth::Header) {
         problem = schemaProblem(path);
@@ -241,18 +340,27 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
             return Result{Outcome::Sound, Problem::None, QString(), contentsChecked};
         problem = Problem::Tables;
     }
+    // A lock taken by another program between the steps reads like damage to them.
+    if (problem == Problem::Busy || busy(path))
+        return busyResult;
     return keepAside(path, now, problem, contentsChecked);
 }
 
-RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, const QDateTime &now)
+RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, const QDateTime &now, Interrupt *interrupt)
 {
     const QFileInfo info(path);
     if (!info.isFile())
         return Result{info.exists() ? Outcome::Sound : Outcome::Absent, Problem::None, QString(), true};
-    // Without the store lock: the whole file is read, and readers need not wait for that.
-    const Problem problem = integrityProblem(path, SQLITE_OPEN_READONLY);
+    // Without the store lock: the whole file is read, and readers need not wait for that. In
+    // write-ahead-log mode this connection reads one snapshot while saves go on.
+    bool interrupted = false;
+    const Problem problem = integrityProblem(path, SQLITE_OPEN_READONLY, interrupt, &interrupted);
+    if (interrupted)
+        return Result{Outcome::Sound, Problem::None, QString(), false};
     if (problem == Problem::None)
         return Result{Outcome::Sound, Problem::None, QString(), true};
+    if (problem == Problem::Busy)
+        return Result{Outcome::Busy, Problem::Busy, QString(), false};
     StoreGuard guard(StoreLock::mutex());
     return keepAside(path, now, problem, true);
 }

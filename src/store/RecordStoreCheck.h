@@ -3,14 +3,22 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+
+struct sqlite3;
+
 // The record store file at start-up, before any screen reads it. A file that is not a
 // database, fails SQLite's quick check, or cannot get its tables is kept beside it under
 // a new name (never overwritten or deleted) and a fresh store takes its place; a file or
 // folder that cannot be written is left exactly as it is.
 //
+// A store that another program holds locked is busy, not damaged: every connection of the
+// check waits BusyTimeoutMs for it, then answers Busy with nothing moved or renewed.
+//
 // The quick check reads the whole file, which takes seconds on a large store; the start-up
 // asks for Depth::Header before the window (the file header, the schema and the tables)
-// and runs checkContents() on the store worker after it, holding writes until it is done.
+// and runs checkContents() on a thread of its own after it, while the app goes on.
 class RecordStoreCheck
 {
 public:
@@ -20,8 +28,28 @@ public:
         Renewed,    // damaged: kept as keptPath, a fresh store in its place
         NotKept,    // damaged, and it could not be moved aside: left in place
         Unwritable, // cannot be written: left in place, nothing can be saved
+        Busy,       // locked by another program: left exactly as it is; check again later
     };
-    enum class Problem { None, NotDatabase, Malformed, Tables, ReadOnlyFile, ReadOnlyFolder };
+    enum class Problem { None, NotDatabase, Malformed, Tables, ReadOnlyFile, ReadOnlyFolder, Busy };
+
+    static constexpr int BusyTimeoutMs = 1500;
+
+    // Stops a running checkContents() from another thread (at quit); the check then ends
+    // within a page read and answers Sound with contentsChecked false.
+    class Interrupt
+    {
+    public:
+        void cancel();
+        bool cancelled() const { return m_cancelled.load(); }
+        // The check's connection while it runs; false once cancelled (the check then ends).
+        bool attachTo(sqlite3 *db);
+        void detachFrom();
+
+    private:
+        std::mutex m_mutex;
+        sqlite3 *m_db = nullptr;
+        std::atomic<bool> m_cancelled = false;
+    };
 
     struct Result
     {
@@ -38,9 +66,13 @@ public:
     static Result check(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
                         Depth depth = Depth::Full);
     // The quick check of a file that passed check(path, now, Depth::Header), on a connection
-    // of its own so readers of the store go on meanwhile; a damaged file is kept aside and
-    // renewed as check() does. Call it where no write can run meanwhile.
-    static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
+    // of its own that reads one snapshot, so readers and the writer of the store go on
+    // meanwhile. A damaged file is kept aside (with its write-ahead log, so what was saved
+    // during the check is kept too) and renewed as check() does.
+    static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
+                                Interrupt *interrupt = nullptr);
+    // Whether another connection holds a lock that keeps writers out (waits BusyTimeoutMs).
+    static bool busy(const QString &path, int timeoutMs = BusyTimeoutMs);
     // Whether a sound store file lacks any of the reading indexes or still holds one they
     // replace (an older store).
     static bool indexesMissing(const QString &path);

@@ -96,23 +96,38 @@ bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> stat
 
 bool ZOVADBManager::runCreateStatements(const char *const *begin, const char *const *end)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::unique_lock guard(StoreLock::mutex());
     // Inside a transaction of this thread's (the lock is ours), a second connection would
     // wait for that transaction for ever: use the shared connection instead.
     auto shared = BaseDao::sharedDatabaseIfOpen();
+    if (shared && shared->inTransaction()) {
+        bool ok = true;
+        for (const char *const *sql = begin; sql != end; ++sql) {
+            if (!shared->executeUpdate(QString::fromLatin1(*sql))) {
+                qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(shared->lastErrorCode()).arg(shared->lastErrorMessage());
+                ok = false;
+            }
+        }
+        return ok;
+    }
     DB opener;
-    std::shared_ptr<FMDatabase> db = shared && shared->inTransaction() ? shared : opener.getDatabase();
+    std::shared_ptr<FMDatabase> db = opener.getDatabase();
     if (!db)
         return false;
+    // On a connection of its own the statements need not hold the store lock: an index
+    // built over millions of readings would hold every other call back for its whole run.
+    // SQLite orders this connection's writes against the shared one's.
+    guard.unlock();
     bool ok = true;
     for (const char *const *sql = begin; sql != end; ++sql) {
-        if (!db->executeUpdate(QString::fromLatin1(*sql))) {
-            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(db->lastErrorCode()).arg(db->lastErrorMessage());
+        if (sqlite3_exec(db->sqliteHandle(), *sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2")
+                                                .arg(sqlite3_errcode(db->sqliteHandle()))
+                                                .arg(QString::fromUtf8(sqlite3_errmsg(db->sqliteHandle())));
             ok = false;
         }
     }
-    if (db != shared)
-        db->close();
+    db->close();
     return ok;
 }
 
@@ -241,38 +256,32 @@ QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QStrin
 
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
-    waitUntilWritable();
     return ZOVAHistoryDAO::defaultDAO().delHistoryByHistoryRecordID(historyRecordID);
 }
 
 int32_t ZOVADBManager::addHistory(const ZOVAHistoryModel &history)
 {
-    waitUntilWritable();
     return ZOVAHistoryDAO::defaultDAO().addHistory(history);
 }
 
 int32_t ZOVADBManager::addHistoryWithDetails(const ZOVAHistoryModel &history,
                                              const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    waitUntilWritable();
     return ZOVAHistoryDAO::defaultDAO().addHistoryWithDetails(history, details);
 }
 
 bool ZOVADBManager::delHistoryDetailByEngineerID(int32_t engineerID)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerID(engineerID);
 }
 
 bool ZOVADBManager::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID);
 }
 
 bool ZOVADBManager::delHistoryDetailByRecordId(int32_t historyRecordID)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByRecordId(historyRecordID);
 }
 
@@ -299,52 +308,44 @@ ReadingColumns ZOVADBManager::readingColumnsByEngineerID(int32_t engineerID, int
 
 bool ZOVADBManager::addHistoryDetail(const ZOVAHistoryDetailModel &detail)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetail(detail);
 }
 
 bool ZOVADBManager::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(details);
 }
 
 bool ZOVADBManager::modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID,
                                                                  const std::optional<QString> &newName)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().modifyHistoryDetailValueNameByHistoryDetailID(historyDetailID, newName);
 }
 
 bool ZOVADBManager::modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
                                                              const std::optional<QString> &newName)
 {
-    waitUntilWritable();
     return ZOVAHistoryDetailDAO::defaultDAO().modifyEngineerDetailValueNameByEngineerID(engineerID, engineerDetailID,
                                                                                        newName);
 }
 
 bool ZOVADBManager::modifyEngineerModifyDate(int32_t engineerID, const std::optional<QString> &dateValue)
 {
-    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().modifyEngineerModifyDate(engineerID, dateValue);
 }
 
 bool ZOVADBManager::modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &countValue)
 {
-    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().modifyEngineerRecordCount(engineerID, countValue);
 }
 
 int32_t ZOVADBManager::addEngineerWithModel(const ZOVAEngineerModel &engineer)
 {
-    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().addEngineerWithModel(engineer);
 }
 
 bool ZOVADBManager::delEngineerWithEngineerID(int32_t engineerID)
 {
-    waitUntilWritable();
     return ZOVAEngineerDAO::defaultDAO().delEngineerWithEngineerID(engineerID);
 }
 
@@ -375,25 +376,21 @@ std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getEngineerRecordsByEngineer
 
 int32_t ZOVADBManager::addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithModel(record);
 }
 
 bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithArray(records);
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerRecordID(engineerRecordID);
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerID(int32_t engineerID)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerID(engineerID);
 }
 
@@ -404,32 +401,27 @@ std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getAllEngineerRecords()
 
 bool ZOVADBManager::modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordFunction(function, engineerRecordID);
 }
 
 bool ZOVADBManager::modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordCount(count, engineerRecordID);
 }
 
 bool ZOVADBManager::addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
                                              const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    waitUntilWritable();
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordDetails(engineerID, engineerRecordID, details);
 }
 
 bool ZOVADBManager::delToolByAlarmID(int32_t alarmID)
 {
-    waitUntilWritable();
     return ZOVAToolDAO::defaultDAO().delToolByAlarmID(alarmID);
 }
 
 int32_t ZOVADBManager::addToolByToolModel(const ZOVAToolModel &tool)
 {
-    waitUntilWritable();
     return ZOVAToolDAO::defaultDAO().addToolByToolModel(tool);
 }
 
@@ -443,16 +435,9 @@ ZOVAToolModel ZOVADBManager::getToolById(int32_t alarmID)
     return ZOVAToolDAO::defaultDAO().getToolByAlarmID(alarmID);
 }
 
-namespace {
-// Set while a task of the store worker runs: the worker's own writes are already ordered
-// after the check by its queue, and one queued before the check must not wait for it.
-thread_local bool onStoreWorker = false;
-} // namespace
-
 void ZOVADBManager::enqueue(std::function<void()> task)
 {
     m_worker.start([task = std::move(task)]() {
-        onStoreWorker = true;
         try {
             task();
         } catch (const std::exception &e) {
@@ -468,138 +453,9 @@ void ZOVADBManager::waitForPendingWork()
     m_worker.waitForDone();
 }
 
-void ZOVADBManager::holdWritesDuring(std::function<void()> check)
-{
-    {
-        std::lock_guard lock(m_holdMutex);
-        m_writesHeld = true;
-    }
-    enqueue([this, check = std::move(check)] {
-        // Released however the check ends, so a failed check cannot stop every save.
-        struct Release
-        {
-            ZOVADBManager *manager;
-            ~Release()
-            {
-                {
-                    std::lock_guard lock(manager->m_holdMutex);
-                    manager->m_writesHeld = false;
-                }
-                manager->m_holdReleased.notify_all();
-            }
-        } release{this};
-        check();
-    });
-}
-
-bool ZOVADBManager::writesHeld() const
-{
-    std::lock_guard lock(m_holdMutex);
-    return m_writesHeld;
-}
-
-void ZOVADBManager::waitUntilWritable() const
-{
-    if (onStoreWorker)
-        return;
-    std::unique_lock lock(m_holdMutex);
-    m_holdReleased.wait(lock, [this] { return !m_writesHeld; });
-}
-
 bool ZOVADBManager::reopenDatabase()
 {
     StoreGuard guard(StoreLock::mutex());
     const bool opened = BaseDao::reopenSharedDatabase();
     return createAllTableNeeded() && opened;
-}
-
-namespace {
-
-// Copies every page of `from` into `to` in one step.
-bool copyDatabase(sqlite3 *to, sqlite3 *from)
-{
-    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup) {
-        qCWarning(lcStore).noquote() << QStringLiteral("backup failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(to)));
-        return false;
-    }
-    const int rc = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        qCWarning(lcStore).noquote() << QStringLiteral("backup failed (%1): %2").arg(rc).arg(QString::fromUtf8(sqlite3_errstr(rc)));
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool ZOVADBManager::snapshotDatabase(const QString &targetPath)
-{
-    waitForPendingWork();
-    StoreGuard guard(StoreLock::mutex());
-    auto db = BaseDao::sharedDatabase();
-    if (!db || !db->sqliteHandle())
-        return false;
-    QFile::remove(targetPath);
-    sqlite3 *target = nullptr;
-    bool ok = sqlite3_open(targetPath.toUtf8().constData(), &target) == SQLITE_OK
-              && copyDatabase(target, db->sqliteHandle());
-    if (target && sqlite3_close(target) != SQLITE_OK)
-        ok = false;
-    if (!ok) {
-        qCWarning(lcStore).noquote() << QStringLiteral("could not write a copy of the database to %1").arg(targetPath);
-        QFile::remove(targetPath);
-    }
-    return ok;
-}
-
-bool ZOVADBManager::restoreDatabase(const QString &sourcePath)
-{
-    sqlite3 *source = nullptr;
-    if (sqlite3_open_v2(sourcePath.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        qCWarning(lcStore).noquote() << QStringLiteral("cannot open %1 as a database").arg(sourcePath);
-        sqlite3_close(source);
-        return false;
-    }
-    bool sound = false;
-    sqlite3_stmt *check = nullptr;
-    if (sqlite3_prepare_v2(source, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-        && sqlite3_step(check) == SQLITE_ROW) {
-        const char *answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
-        sound = answer && qstrcmp(answer, "ok") == 0;
-    }
-    sqlite3_finalize(check);
-    // An empty file passes the check as an empty database; restoring it would wipe the store.
-    if (sound) {
-        sound = sqlite3_prepare_v2(source, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &check,
-                                   nullptr) == SQLITE_OK
-                && sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) > 0;
-        sqlite3_finalize(check);
-    }
-    if (!sound) {
-        qCWarning(lcStore).noquote() << QStringLiteral("%1 is not a sound database; the store is left as it was").arg(sourcePath);
-        sqlite3_close(source);
-        return false;
-    }
-    waitForPendingWork();
-    bool ok = false;
-    {
-        StoreGuard guard(StoreLock::mutex());
-        auto db = BaseDao::sharedDatabase();
-        if (db && db->sqliteHandle() && !db->inTransaction()) {
-            db->clearCachedStatements();
-            ok = copyDatabase(db->sqliteHandle(), source);
-            // The copy carries the source's journal mode in its header; a WAL source would
-            // turn the store into WAL, which a plain file copy to the cloud cannot carry.
-            if (ok && sqlite3_exec(db->sqliteHandle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                qCWarning(lcStore).noquote() << QStringLiteral("could not keep the rollback journal: %1").arg(db->lastErrorMessage());
-                ok = false;
-            }
-        }
-        sqlite3_close(source);
-        if (ok)
-            ok = createAllTableNeeded();
-    }
-    return ok;
 }

@@ -11,19 +11,19 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 
-// The record store: "sample.sqlite" in Documents with its five tables. Every call may come
-// from any thread; all of them go through one shared connection under the store-wide
-// lock (StoreLock), so a call waits for another instead of being refused.
+// The record store: "sample.sqlite" in Documents with its five tables, in write-ahead-log
+// mode. Every call may come from any thread; all of them go through one shared connection
+// under the store-wide lock (StoreLock), so a call waits for another instead of being
+// refused. Exports, the whole-file check and index builds read or write on connections of
+// their own without that lock (StoreSnapshot), so none of them holds these calls back.
 //
 // Lists of headers, projects, records and presets hold at most 10000 rows, oldest first.
 // Readings of one recording or project record load in full. Inserts answer the new row's
@@ -132,25 +132,9 @@ public:
     void enqueue(std::function<void()> task);
     void waitForPendingWork();
 
-    // Runs `check` on the store worker ahead of every task queued after it; until it has
-    // returned, the writes of this facade wait (from any thread) while reads go on. For
-    // the whole-file check after start-up: nothing is written into a store that may turn
-    // out damaged, and nothing asked for meanwhile is lost.
-    void holdWritesDuring(std::function<void()> check);
-    bool writesHeld() const;
-
     // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
     // tables exist. For after the file was replaced on disk (takes the store lock itself).
     bool reopenDatabase();
-
-    // A consistent copy of the whole database written to targetPath (replacing it), taken
-    // with SQLite's backup API under the store lock after the queued work has finished.
-    // Never call from a task queued with enqueue().
-    bool snapshotDatabase(const QString &targetPath);
-    // Replaces the live database with the one at sourcePath, which must pass
-    // PRAGMA quick_check; copied in under the store lock with the backup API, so open
-    // connections see the new content. A file that is no database changes nothing.
-    bool restoreDatabase(const QString &sourcePath);
 
 private:
     ZOVADBManager();
@@ -158,11 +142,5 @@ private:
     bool createTable(const char *sql);
     bool runCreateStatements(std::initializer_list<const char *> statements);
     bool runCreateStatements(const char *const *begin, const char *const *end);
-    // Every write goes through here first.
-    void waitUntilWritable() const;
-
     QThreadPool m_worker;
-    mutable std::mutex m_holdMutex;
-    mutable std::condition_variable m_holdReleased;
-    bool m_writesHeld = false;
 };

@@ -113,6 +113,49 @@ bool backup(sqlite3 *from, sqlite3 *to)
     return true;
 }
 
+// A copy carries the live store's journal mode in its header; a copy that goes elsewhere
+// must be one whole file, so it goes back to the rollback journal.
+bool keepRollbackJournal(sqlite3 *copy)
+{
+    if (sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    qCWarning(lcCloud) << "the copy keeps its write-ahead log:" << sqlite3_errmsg(copy);
+    return false;
+}
+
+// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
+bool inWriteAheadLogMode(const QString &path)
+{
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
+int pageSize(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return size;
+}
+
+// The backup API writes into a store in write-ahead-log mode only page for page of one size:
+// the restored copy is rebuilt at the live store's size first. The live store keeps its
+// mode, and connections open on it see the new content.
+bool samePageSize(sqlite3 *from, sqlite3 *live)
+{
+    const int wanted = pageSize(live);
+    if (wanted <= 0 || pageSize(from) == wanted)
+        return true;
+    const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(wanted) + "; VACUUM";
+    if (sqlite3_exec(from, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK && pageSize(from) == wanted)
+        return true;
+    qCWarning(lcCloud) << "the restored store could not take the live page size:" << sqlite3_errmsg(from);
+    return false;
+}
+
 // The live database and its side files (journal): copying them raw gives a torn copy, and
 // writing over them under open connections loses data or rolls a stale journal into it.
 bool isLiveDatabaseFile(const QString &path, const QString &live)
@@ -176,6 +219,7 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
         StoreGuard guard(StoreLock::mutex());
         f();
     };
+    h.waitForPendingWork = [] { ZOVADBManager::defaultManager().waitForPendingWork(); };
     // Fresh connections and statements, and the tables an older copy may lack.
     h.afterRestore = [] { ZOVADBManager::defaultManager().reopenDatabase(); };
     return h;
@@ -413,24 +457,24 @@ std::optional<QString> iCloudSynchronizer::snapshotDatabase()
     const QString path = temp.fileName();
     temp.close();
     bool ok = false;
-    h.withStoreQuiet([&] {
+    const auto copy = [&] {
         SqliteHandle from, to;
         ok = openDb(from, live, SQLITE_OPEN_READONLY) && openDb(to, path, SQLITE_OPEN_READWRITE)
-            && backup(from.db, to.db);
-    });
+            && backup(from.db, to.db) && keepRollbackJournal(to.db);
+    };
+    // With a write-ahead log the copy reads one snapshot beside the writer, so the store lock
+    // is not held for the seconds a large store takes to copy; only queued saves are awaited.
+    if (h.waitForPendingWork && inWriteAheadLogMode(live)) {
+        h.waitForPendingWork();
+        copy();
+    } else {
+        h.withStoreQuiet(copy);
+    }
     if (!ok) {
         QFile::remove(path);
         return std::nullopt;
     }
     return path;
-}
-
-bool iCloudSynchronizer::restoreDatabase(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return restoreDatabaseFrom(buffer) == RestoreOutcome::Restored;
 }
 
 iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODevice &source)
@@ -479,8 +523,9 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
     bool ok = false;
     h.withStoreQuiet([&] {
         SqliteHandle from, to;
-        ok = openDb(from, fresh.fileName(), SQLITE_OPEN_READONLY)
-            && openDb(to, h.databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) && backup(from.db, to.db);
+        ok = openDb(from, fresh.fileName(), SQLITE_OPEN_READWRITE)
+            && openDb(to, h.databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+            && samePageSize(from.db, to.db) && backup(from.db, to.db);
         if (ok)
             h.afterRestore();
     });

@@ -76,6 +76,8 @@ public:
         std::function<QString()> databasePath;
         // Runs the function with the store quiet: pending store work done, store lock held.
         std::function<void(const std::function<void()> &)> withStoreQuiet;
+        // Returns once the store work queued so far is done (saves go into a snapshot).
+        std::function<void()> waitForPendingWork;
         // After the live database was replaced (store lock still held).
         std::function<void()> afterRestore;
     };
@@ -152,7 +154,6 @@ public:
     // Restores the live database from a downloaded copy: only the rows of our tables are
     // taken, into a store built by our own statements (BackupImport). Anything else leaves
     // the local database untouched.
-    bool restoreDatabase(const QByteArray &bytes);
     RestoreOutcome restoreDatabaseFrom(QIODevice &source);
     // A consistent copy of the live database in a temporary file; its path or none.
     std::optional<QString> snapshotDatabase();

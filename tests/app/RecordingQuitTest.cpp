@@ -138,12 +138,15 @@ TEST_F(RecordingQuitTest, KilledWhileSavingLeavesAllOrNone)
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         out += child.readAllStandardOutput();
         stored += int(out.count("stored"));
-        if (QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-journal")))
+        // A save begun and not finished: the kill landed inside it.
+        if (out.count("saving") > out.count("stored"))
             ++killedMidway;
     }
-    EXPECT_GT(killedMidway, 0);   // at least one kill landed inside the save's transaction
+    EXPECT_GT(killedMidway, 0);
+    // The store runs with a write-ahead log; the kills leave it beside the file.
+    EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
 
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());   // rolls a hot journal back
+    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());   // reads the log back in
     auto db = BaseDao::sharedDatabase();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = ZOVADBManager::defaultManager().getAllHistory();

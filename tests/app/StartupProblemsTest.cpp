@@ -12,6 +12,7 @@
 #include "UserDefaults.h"
 #include "WithoutFileOverride.h"
 #include "BaseDao.h"
+#include "LateStoreCheck.h"
 #include "RecordStoreCheck.h"
 #include "TestHome.h"
 #include "ZOVADBManager.h"
@@ -27,6 +28,9 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
+
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -215,18 +219,123 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     EXPECT_TRUE(options.checkStoreContents);
     launch(options);
     EXPECT_TRUE(app->window()->isVisible());
-    ZOVADBManager::defaultManager().waitForPendingWork();
-    QCoreApplication::processEvents();
 
-    ASSERT_EQ(app->startupProblems().size(), 2); // no meter, then the store
+    // No meter, then the store, from the check's own thread.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->startupProblems().size() == 2; }, Timeout));
     EXPECT_EQ(app->startupProblems().last().kind, StartupProblem::StoreDamaged);
     ASSERT_FALSE(alerts.isEmpty());
     const QString message = AlertText::plain(alerts.last().message);
     EXPECT_TRUE(message.contains(QStringLiteral("a new, empty record store was started"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("saved since the app started are in the kept file"))) << message.toStdString();
+    // Kept with its log files; opening it switched only its journal mode (header bytes 18-19).
     const QStringList kept = QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")});
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.first())), damaged);
+    ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1) << kept.join(' ').toStdString();
+    const QByteArray keptBytes = readFile(QDir(AppPaths::documents()).filePath(kept.first()));
+    ASSERT_EQ(keptBytes.size(), damaged.size());
+    EXPECT_EQ(keptBytes.left(18) + keptBytes.mid(20), damaged.left(18) + damaged.mid(20));
+    EXPECT_LE(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
     EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+}
+
+// Another program holds the store locked when the app starts: it is busy, not damaged.
+// Nothing is moved or renewed, the user is told once, and the app tries again until the
+// store is free, then makes its tables and checks it as usual.
+TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    // A sound store in the rollback journal, as an older version left it.
+    {
+        ZOVAHistoryModel header;
+        header.recordName = QStringLiteral("theirs");
+        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ASSERT_TRUE(store.createAllTableNeeded());
+        ASSERT_GT(store.addHistoryWithDetails(header, std::vector<ZOVAHistoryDetailModel>(20)), 0);
+        auto db = BaseDao::sharedDatabase();
+        ASSERT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode=DELETE")), QStringLiteral("delete"));
+        BaseDao::closeSharedDatabase();
+    }
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QByteArray before = readFile(path);
+
+    LateStoreCheck::setRetryMs(100);
+    AppDelegate::LaunchOptions options;
+    options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
+    ASSERT_EQ(options.problems.size(), 1);
+    EXPECT_EQ(options.problems.first().kind, StartupProblem::StoreBusy);
+    EXPECT_TRUE(AlertText::plain(options.problems.first().message).contains(QStringLiteral("in use by another program")));
+    launch(options);
+    EXPECT_TRUE(app->window()->isVisible());
+    QTest::qWait(600); // several tries while it is held
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}).isEmpty());
+    int busyAlerts = 0;
+    for (const Alert::Request &alert : std::as_const(alerts))
+        busyAlerts += alert.message.contains(QStringLiteral("in use by another program")) ? 1 : 0;
+    EXPECT_EQ(busyAlerts, 1);
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(LateStoreCheck::stampPath()); }, Timeout));
+    LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
+    const auto history = ZOVADBManager::defaultManager().getAllHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.front().recordName, QStringLiteral("theirs"));
+    EXPECT_EQ(BaseDao::sharedDatabase()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    for (const StartupProblem &p : app->startupProblems())
+        EXPECT_NE(p.kind, StartupProblem::StoreDamaged);
+}
+
+// Quitting right after the start stops the whole-file check at once; as it did not finish,
+// the next start checks again, and a finished check lets an unchanged file be.
+TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksAgain)
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(store.createAllTableNeeded());
+    std::vector<ZOVAHistoryDetailModel> readings(200000);
+    for (size_t i = 0; i < readings.size(); ++i)
+        readings[i].valueName = QStringLiteral("reading %1").arg(i);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GT(store.addHistoryWithDetails(ZOVAHistoryModel(), readings), 0);
+    BaseDao::closeSharedDatabase();
+
+    // Stopped at once: it answers nothing, and nothing is remembered.
+    std::optional<RecordStoreCheck::Result> result;
+    {
+        LateStoreCheck first(path);
+        QObject::connect(&first, &LateStoreCheck::finished, [&result](const RecordStoreCheck::Result &r) { result = r; });
+        first.start(false);
+        first.cancel();
+        EXPECT_FALSE(first.running());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(QFileInfo::exists(LateStoreCheck::stampPath()));
+
+    // The next start checks in full and remembers it; the one after leaves the file be.
+    for (int start = 0; start < 2; ++start) {
+        LateStoreCheck again(path);
+        result.reset();
+        QObject::connect(&again, &LateStoreCheck::finished, [&result](const RecordStoreCheck::Result &r) { result = r; });
+        again.start(false);
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 30000));
+        EXPECT_EQ(result->outcome, RecordStoreCheck::Outcome::Sound);
+        EXPECT_TRUE(result->contentsChecked);
+        EXPECT_TRUE(QFileInfo::exists(LateStoreCheck::stampPath()));
+    }
+
+    // The app stops its check on the way out, however far it got; the store stays whole.
+    AppDelegate::LaunchOptions options;
+    QFile::remove(LateStoreCheck::stampPath());
+    options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
+    ASSERT_TRUE(options.checkStoreContents);
+    launch(options);
+    app->applicationWillTerminate(); // returns once the check has stopped
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.getAllHistory().size(), 4u);
+    EXPECT_TRUE(QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}).isEmpty());
 }
 
 TEST_F(StartupProblemsTest, AnOlderStoreIsCheckedInFullAndIndexedOnceBeforeTheWindow)

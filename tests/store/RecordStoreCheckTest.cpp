@@ -284,54 +284,138 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
     }
 }
 
-TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideAndWhatWasSavedMeanwhileIsInTheFreshStore)
+int rowsIn(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *count = nullptr;
+    int rows = -1;
+    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        rows = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The whole-file check reads on a connection of its own while saves go on; damage it finds
+// sets the file aside with its write-ahead log, so what was saved meanwhile is kept with it.
+TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMeanwhile)
 {
     const QString path = DB::databaseFilePath();
     ASSERT_TRUE(realStore(path));
     ASSERT_TRUE(damageInside(path));
-    const QByteArray before = checksum(path);
     ASSERT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
               Outcome::Sound);
 
     ZOVADBManager &store = ZOVADBManager::defaultManager();
-    RecordStoreCheck::Result found;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    store.holdWritesDuring([&found, path, released] {
-        released.wait();
-        found = RecordStoreCheck::checkContents(path, QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    ASSERT_TRUE(store.createAllTableNeeded());
+    auto check = std::async(std::launch::async, [path] {
+        return RecordStoreCheck::checkContents(path, QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
     });
-    EXPECT_TRUE(store.writesHeld());
-    // A recording finished meanwhile on the worker, and a preset added from another thread:
-    // both wait for the check, then land in the fresh store.
-    int32_t recording = -1;
-    store.enqueue([&recording, &store] {
-        recording = store.addHistoryWithDetails(StoreTest::header(QStringLiteral("meanwhile")), StoreTest::readings(5));
-    });
-    std::atomic<bool> presetStored = false;
-    std::thread writer([&store, &presetStored] {
-        ZOVAToolModel preset;
-        preset.alarmName = QStringLiteral("meanwhile");
-        presetStored = store.addToolByToolModel(preset) > 0;
-    });
-    EXPECT_FALSE(presetStored.load());
-    release.set_value();
-    writer.join();
-    store.waitForPendingWork();
-    EXPECT_FALSE(store.writesHeld());
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("meanwhile");
+    EXPECT_GT(store.addToolByToolModel(preset), 0); // never waits for the check
+    const RecordStoreCheck::Result found = check.get();
 
     EXPECT_EQ(found.outcome, Outcome::Renewed);
     EXPECT_EQ(found.problem, Problem::Malformed);
     EXPECT_EQ(found.keptPath, path + QStringLiteral(".damaged-20261212-090000"));
-    EXPECT_EQ(checksum(found.keptPath), before);
-    EXPECT_TRUE(presetStored.load());
-    EXPECT_GT(recording, 0);
-    const auto history = store.getAllHistory();
-    ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history.front().recordName, QStringLiteral("meanwhile"));
-    EXPECT_EQ(store.getHistoryDetailByRecordId(recording).size(), 5u);
-    EXPECT_EQ(store.getAllTools().size(), 1u);
+    EXPECT_EQ(rowsIn(found.keptPath, "tb_Alarm_record"), 1);
+    // The fresh store works, and no log of the old file was left to be read into it.
+    EXPECT_TRUE(store.getAllHistory().empty());
+    EXPECT_TRUE(store.getAllTools().empty());
+    EXPECT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("after")), StoreTest::readings(5)), 0);
+    EXPECT_EQ(store.getAllHistory().size(), 1u);
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+}
+
+// Another program holding the store is waited for a while, then told as busy: nothing is
+// moved, renewed or written, whichever check meets it.
+TEST(RecordStoreCheckTest, AStoreHeldByAnotherProgramIsBusyAndLeftAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        bool wal;
+        std::function<RecordStoreCheck::Result(const QString &)> run;
+        Outcome outcome;
+    };
+    const auto header = [](const QString &p) {
+        return RecordStoreCheck::check(p, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+    };
+    const auto full = [](const QString &p) { return RecordStoreCheck::check(p); };
+    const auto contents = [](const QString &p) { return RecordStoreCheck::checkContents(p); };
+    const Case cases[] = {
+        {"start, rollback journal", false, header, Outcome::Busy},
+        {"start in full, rollback journal", false, full, Outcome::Busy},
+        {"whole-file check, rollback journal", false, contents, Outcome::Busy},
+        {"start, write-ahead log", true, header, Outcome::Busy},
+        // Readers are not held back by a writer there: the check simply runs.
+        {"whole-file check, write-ahead log", true, contents, Outcome::Sound},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DB::databaseFilePath();
+        ASSERT_TRUE(realStore(path));
+        ASSERT_TRUE(execute(path, c.wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE"));
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "INSERT INTO tb_Alarm_record(alarmName) VALUES('theirs')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const QByteArray before = checksum(path);
+
+        LogCapture log;
+        const RecordStoreCheck::Result result = c.run(path);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_TRUE(result.keptPath.isEmpty());
+        EXPECT_EQ(checksum(path), before);
+        EXPECT_TRUE(QDir(QFileInfo(path).path()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+        if (c.outcome == Outcome::Busy) {
+            EXPECT_TRUE(log.contains(QStringLiteral("in use by another program")));
+        }
+
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        EXPECT_EQ(rowsIn(path, "tb_Alarm_record"), 1);
+        EXPECT_EQ(header(path).outcome, Outcome::Sound);
+        BaseDao::closeSharedDatabase();
+        QFile::remove(path);
+    }
+}
+
+// At quit the check is stopped where it is; it answers "not checked", and nothing is moved.
+TEST(RecordStoreCheckTest, ACancelledCheckStopsAtOnceAndProvesNothing)
+{
+    const QString path = DB::databaseFilePath();
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(store.createAllTableNeeded());
+    for (int i = 0; i < 6; ++i)
+        ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(50000)), 0);
+    BaseDao::closeSharedDatabase();
+    ASSERT_TRUE(damageInside(path));
+
+    RecordStoreCheck::Interrupt before;
+    before.cancel();
+    RecordStoreCheck::Result result = RecordStoreCheck::checkContents(path, QDateTime::currentDateTime(), &before);
+    EXPECT_EQ(result.outcome, Outcome::Sound);
+    EXPECT_FALSE(result.contentsChecked);
+
+    RecordStoreCheck::Interrupt during;
+    auto check = std::async(std::launch::async, [&] {
+        return RecordStoreCheck::checkContents(path, QDateTime::currentDateTime(), &during);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    during.cancel();
+    result = check.get();
+    // Either it was stopped, or it had found the damage before the cancel came.
+    if (result.outcome == Outcome::Sound) {
+        EXPECT_FALSE(result.contentsChecked);
+        EXPECT_TRUE(QFileInfo::exists(path));
+    } else {
+        EXPECT_EQ(result.outcome, Outcome::Renewed);
+    }
 }
 
 TEST(RecordStoreCheckTest, ASoundStoreIsLeftAsItIsByTheLaterCheck)

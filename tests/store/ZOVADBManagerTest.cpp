@@ -4,13 +4,16 @@
 #include "StoreLock.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDAO.h"
+#include "iCloudSynchronizer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -72,8 +75,9 @@ TEST(ZOVADBManagerTest, CreatesTheFiveTablesExactlyAndAgainChangesNothing)
     ASSERT_TRUE(store().createAllTableNeeded());
     EXPECT_EQ(schemaOf(*db), kSchema);
     EXPECT_EQ(store().getAllHistory().size(), 1u);
-    // Rollback journal, never WAL: the file is copied as a whole to the cloud folder.
-    EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    // A write-ahead log: readers and the writer do not block each other (copies for the cloud
+    // go through the backup API and come out as one whole file).
+    EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_FALSE(db->tableExists(QStringLiteral("sqlite_sequence")));
 }
 
@@ -292,7 +296,7 @@ namespace {
 TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
 {
     int stored = 0;
-    int killedMidway = 0;
+    int logLeft = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QProcess child;
         child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD), {QStringLiteral("100000")});
@@ -305,13 +309,14 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         stored += int(child.readAllStandardOutput().count("stored"));
-        if (QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-journal")))
-            ++killedMidway;
+        if (QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size() > 0)
+            ++logLeft;
     }
-    EXPECT_GT(killedMidway, 0); // at least one kill landed inside a transaction
+    EXPECT_GT(logLeft, 0); // the kills left saves in the write-ahead log beside the file
 
-    ASSERT_TRUE(store().createAllTableNeeded()); // opening rolls a hot journal back
+    ASSERT_TRUE(store().createAllTableNeeded()); // opening reads the log back into the store
     auto db = BaseDao::sharedDatabase();
+    EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = store().getAllHistory();
     EXPECT_GE(int(headers.size()), stored);
@@ -327,74 +332,30 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
 
 namespace {
 
-TEST(ZOVADBManagerTest, RestoreRefusesAnEmptyFileAndKeepsTheRollbackJournal)
+// The copy for the cloud or a user is one whole file: what the live store holds only in its
+// write-ahead log is in it, and it is in the rollback journal, with no log of its own.
+TEST(ZOVADBManagerTest, SnapshotsAreOneWholeFileWithEverySave)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("kept"), QStringLiteral("V"), 3), readings(3)), 0);
-    const QString copy = QDir(AppPaths::temporary()).filePath(QStringLiteral("wal.sqlite"));
-    ASSERT_TRUE(store().snapshotDatabase(copy));
-
-    // An empty file opens as an empty database and passes the check; it must not wipe the store.
-    const QString empty = QDir(AppPaths::temporary()).filePath(QStringLiteral("empty.sqlite"));
-    {
-        QFile f(empty);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    EXPECT_FALSE(store().restoreDatabase(empty));
-    EXPECT_EQ(store().getAllHistory().size(), 1u);
-
-    // A source in WAL mode: the store takes its rows, not its journal mode.
-    {
-        auto wal = FMDatabase::databaseWithPath(copy);
-        ASSERT_TRUE(wal->open());
-        EXPECT_EQ(wal->stringForQuery(QStringLiteral("PRAGMA journal_mode=WAL")), QStringLiteral("wal"));
-        ASSERT_TRUE(wal->executeUpdate(QStringLiteral("UPDATE tb_History SET recordName = 'from wal'")));
-        wal->close();
-    }
-    ASSERT_TRUE(store().restoreDatabase(copy));
-    const auto all = store().getAllHistory();
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].recordName, QStringLiteral("from wal"));
-    EXPECT_EQ(BaseDao::sharedDatabase()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
-    ASSERT_GT(store().addHistory(header(QStringLiteral("after"))), 0);
-    EXPECT_FALSE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
-    QFile live(ZOVADBManager::databaseFilePath());
-    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
-    EXPECT_EQ(live.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
-}
-
-TEST(ZOVADBManagerTest, SnapshotAndRestoreGoThroughTheBackupApi)
-{
-    ASSERT_TRUE(store().createAllTableNeeded());
-    const int32_t first = store().addHistoryWithDetails(header(QStringLiteral("first"), QStringLiteral("V"), 4), readings(4));
+    ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("first"), QStringLiteral("V"), 4), readings(4)), 0);
     store().enqueue([] { store().addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); });
-    const QString copy = QDir(AppPaths::temporary()).filePath(QStringLiteral("copy.sqlite"));
-    ASSERT_TRUE(store().snapshotDatabase(copy)); // waits for the queued recording
-    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_GT(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
+    const std::optional<QString> snapshot = iCloudSynchronizer::synchronizer().snapshotDatabase(); // waits for the queue
+    ASSERT_TRUE(snapshot.has_value());
+    const QString copy = *snapshot;
     EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-wal")));
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
+    file.close();
 
-    // Changes after the snapshot are undone by restoring it.
-    ASSERT_TRUE(store().delHistoryByHistoryRecordID(first));
-    ASSERT_GT(store().addHistory(header(QStringLiteral("later"))), 0);
-    ASSERT_TRUE(store().restoreDatabase(copy));
-    const auto all = store().getAllHistorywithAll();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].recordName, QStringLiteral("first"));
-    EXPECT_EQ(all[0].historyDetailArray->size(), 4u);
-    EXPECT_EQ(all[1].recordName, QStringLiteral("queued"));
-
-    // Something that is not a database never replaces the store.
-    const QString junk = QDir(AppPaths::temporary()).filePath(QStringLiteral("junk.sqlite"));
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'j'));
-    }
-    LogCapture log;
-    EXPECT_FALSE(store().restoreDatabase(junk));
-    EXPECT_FALSE(store().restoreDatabase(junk + QStringLiteral(".missing")));
-    EXPECT_EQ(store().getAllHistory().size(), 2u);
-    ASSERT_GT(store().addHistory(header(QStringLiteral("still writable"))), 0);
+    auto opened = FMDatabase::databaseWithPath(copy);
+    ASSERT_TRUE(opened->openWithFlags(SQLITE_OPEN_READONLY));
+    EXPECT_EQ(opened->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    EXPECT_EQ(opened->intForQuery(QStringLiteral("select count(*) from tb_History")), 2);
+    EXPECT_EQ(opened->intForQuery(QStringLiteral("select count(*) from tb_History_detail")), 6);
+    opened->close();
+    QFile::remove(copy);
 }
 
 } // namespace

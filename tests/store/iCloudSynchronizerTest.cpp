@@ -1,12 +1,15 @@
+#include "BaseDao.h"
 #include "AppPaths.h"
 #include "BackupTestSupport.h"
 #include "LogCapture.h"
 #include "PropertyList.h"
 #include "UbiquityContainer.h"
+#include "ZOVADBManager.h"
 #include "iCloudSynchronizer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include "TestHome.h"
 
@@ -220,30 +223,57 @@ TEST_F(CloudFixture, BadDownloadsAreRefusedAndTheLocalDataStays)
     }
 }
 
-// A download made in WAL mode (another program, another version) is restored with the
-// rollback journal: the live file must stay a single file that copies to the cloud whole.
-TEST_F(CloudFixture, WalDownloadKeepsTheLiveDatabaseInRollbackMode)
+// The live store runs with a write-ahead log. A download made in that mode (another program,
+// another version) is restored whole into it, and the upload is one whole file in the
+// rollback journal that holds what the live store had only in its log.
+TEST_F(CloudFixture, WriteAheadLogStoresGoUpAndComeDownWhole)
 {
-    makeDatabase(cloudFile("sample.sqlite"), "cloud", 40);
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudFile("sample.sqlite")).constData(), &db), SQLITE_OK);
-        exec(db, "PRAGMA journal_mode=WAL");
-        sqlite3_close(db);
+    // An older live store may have smaller pages than the restored copy gets.
+    for (const int livePageSize : {4096, 1024}) {
+        SCOPED_TRACE(livePageSize);
+        BaseDao::closeSharedDatabase();
+        for (const QString &file : {dbPath(), cloudFile("sample.sqlite")}) {
+            for (const char *side : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(side));
+        }
+        makeDatabase(cloudFile("sample.sqlite"), "cloud", 40);
+        {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudFile("sample.sqlite")).constData(), &db), SQLITE_OK);
+            exec(db, "PRAGMA journal_mode=WAL");
+            sqlite3_close(db);
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+            exec(db, QStringLiteral("PRAGMA page_size=%1").arg(livePageSize));
+            exec(db, "VACUUM");
+            sqlite3_close(db);
+        }
+        makeDatabase(dbPath(), "local", 3);
+        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ASSERT_TRUE(store.reopenDatabase());
+        ASSERT_EQ(BaseDao::sharedDatabase()->intForQuery(QStringLiteral("PRAGMA page_size")), livePageSize);
+        writeVersion(localVersionFile(), 1);
+        writeVersion(cloudFile("SQLversion.plist"), 9);
+        engine().startSynchronizeData();
+        EXPECT_EQ(contents(dbPath()), QStringLiteral("cloud:40"));
+        EXPECT_EQ(readVersion(localVersionFile()), 9);
+        EXPECT_EQ(store.getAllTools().size(), 40u);
+        EXPECT_EQ(BaseDao::sharedDatabase()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        const QStringList left = QDir(AppPaths::temporary()).entryList({"download-*"}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+
+        ZOVAToolModel preset;
+        preset.alarmName = QStringLiteral("later");
+        ASSERT_GT(store.addToolByToolModel(preset), 0);
+        EXPECT_GT(QFileInfo(dbPath() + "-wal").size(), 0);
+        ASSERT_TRUE(engine().synchronizeDataToiCloud());
+        QFile up(cloudFile("sample.sqlite"));
+        ASSERT_TRUE(up.open(QIODevice::ReadOnly));
+        EXPECT_EQ(up.read(20).mid(18, 2), QByteArray("\x01\x01", 2)); // rollback journal, not WAL
+        up.close();
+        EXPECT_FALSE(QFile::exists(cloudFile("sample.sqlite") + "-wal"));
+        EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("cloud:40,later:1"));
     }
-    makeDatabase(dbPath(), "local", 3);
-    writeVersion(localVersionFile(), 1);
-    writeVersion(cloudFile("SQLversion.plist"), 9);
-    engine().startSynchronizeData();
-    EXPECT_EQ(contents(dbPath()), QStringLiteral("cloud:40"));
-    EXPECT_EQ(readVersion(localVersionFile()), 9);
-    QFile live(dbPath());
-    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
-    const QByteArray header = live.read(20);
-    EXPECT_EQ(header.mid(18, 2), QByteArray("\x01\x01", 2)); // rollback journal, not WAL
-    EXPECT_FALSE(QFile::exists(dbPath() + "-wal"));
-    const QStringList left = QDir(AppPaths::temporary()).entryList({"download-*"}, QDir::Files);
-    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    BaseDao::closeSharedDatabase();
 }
 
 TEST_F(CloudFixture, WaitsForDownloadsButNotForever)

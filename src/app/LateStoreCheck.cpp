@@ -1,0 +1,157 @@
+#include "LateStoreCheck.h"
+
+#include "AppPaths.h"
+#include "Logging.h"
+#include "ZOVADBManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> retryMs = LateStoreCheck::DefaultRetryMs;
+
+// Size and time of the file, and that no log beside it holds saves not yet in it; empty
+// when the file cannot be vouched for that way.
+QByteArray stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return {};
+    return QFile::encodeName(info.absoluteFilePath()) + '\n' + QByteArray::number(info.size()) + '\n'
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+QByteArray storedStamp()
+{
+    QFile file(LateStoreCheck::stampPath());
+    return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+}
+
+void storeStamp(const QByteArray &stamp)
+{
+    QSaveFile file(LateStoreCheck::stampPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !file.commit())
+        qCDebug(lcApp) << "the record store's check could not be remembered" << file.errorString();
+}
+
+} // namespace
+
+LateStoreCheck::LateStoreCheck(const QString &path, QObject *parent) : QObject(parent), m_path(path)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { runOnce(); });
+}
+
+LateStoreCheck::~LateStoreCheck()
+{
+    cancel();
+}
+
+void LateStoreCheck::setRetryMs(int ms)
+{
+    retryMs = ms;
+}
+
+QString LateStoreCheck::stampPath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-checked"));
+}
+
+void LateStoreCheck::start(bool headerPending)
+{
+    m_headerPending = headerPending;
+    m_cancelled = false;
+    runOnce();
+}
+
+bool LateStoreCheck::running() const
+{
+    return m_thread || m_retry.isActive();
+}
+
+void LateStoreCheck::cancel()
+{
+    m_cancelled = true;
+    m_retry.stop();
+    if (!m_thread)
+        return;
+    m_interrupt->cancel();
+    // The check stops within a page read; the busy probes wait at most their short timeout.
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void LateStoreCheck::runOnce()
+{
+    if (m_thread || m_cancelled)
+        return;
+    const QString path = m_path;
+    const bool header = m_headerPending;
+    auto interrupt = std::make_shared<RecordStoreCheck::Interrupt>();
+    m_interrupt = interrupt;
+    QPointer<LateStoreCheck> self(this);
+    m_thread = QThread::create([self, path, header, interrupt] {
+        RecordStoreCheck::Result result;
+        result.contentsChecked = false;
+        if (header) {
+            // A short probe first: while the other program holds the store, nothing of ours
+            // waits on the store lock for the full check's steps.
+            if (RecordStoreCheck::busy(path, 200)) {
+                result = {RecordStoreCheck::Outcome::Busy, RecordStoreCheck::Problem::Busy, QString(), false};
+            } else {
+                result = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+                if (result.outcome == RecordStoreCheck::Outcome::Sound)
+                    ZOVADBManager::defaultManager().createAllTableNeeded();
+            }
+        }
+        const bool contents = !header
+                              || (result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked);
+        if (contents && !interrupt->cancelled()) {
+            const QByteArray stamp = stampOf(path);
+            if (!stamp.isEmpty() && stamp == storedStamp()) {
+                qCDebug(lcApp) << "the record store is unchanged since its last check";
+                result = {RecordStoreCheck::Outcome::Sound, RecordStoreCheck::Problem::None, QString(), true};
+            } else {
+                result = RecordStoreCheck::checkContents(path, QDateTime::currentDateTime(), interrupt.get());
+                if (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked && !stamp.isEmpty())
+                    storeStamp(stamp);
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result] {
+                if (self)
+                    self->done(result);
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->setObjectName(QStringLiteral("zova-store-check"));
+    m_thread->start(QThread::LowPriority);
+}
+
+void LateStoreCheck::done(const RecordStoreCheck::Result &result)
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    if (m_cancelled)
+        return;
+    if (result.outcome == RecordStoreCheck::Outcome::Busy) {
+        m_retry.start(retryMs.load());
+    } else if (m_headerPending) {
+        m_headerPending = false;
+        qCInfo(lcApp).noquote() << "the record store" << m_path << "is free again";
+    }
+    emit finished(result);
+}
