@@ -19,20 +19,42 @@ using namespace StoreTest;
 namespace {
 
 // The statements a call runs on the shared connection, as prepared (before binding).
+// Every statement run while it lives, on the shared connection and on every connection opened
+// meanwhile (exports read on a snapshot connection of their own).
 class StatementTrace
 {
 public:
     explicit StatementTrace(sqlite3 *db) : m_db(db)
     {
-        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::onStatement, this);
+        active() = this;
+        static const bool registered =
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StatementTrace::onOpen)) == SQLITE_OK;
+        EXPECT_TRUE(registered);
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::onStatement, nullptr);
     }
-    ~StatementTrace() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    ~StatementTrace()
+    {
+        sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+        active() = nullptr;
+    }
     const QStringList &statements() const { return m_statements; }
 
 private:
-    static int onStatement(unsigned, void *self, void *statement, void *)
+    static StatementTrace *&active()
     {
-        auto *trace = static_cast<StatementTrace *>(self);
+        static StatementTrace *trace = nullptr;
+        return trace;
+    }
+    static int onOpen(sqlite3 *db, const char **, const void *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementTrace::onStatement, nullptr);
+        return SQLITE_OK;
+    }
+    static int onStatement(unsigned, void *, void *statement, void *)
+    {
+        StatementTrace *trace = active();
+        if (!trace)
+            return 0;
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
         if (!trace->m_statements.contains(sql))
             trace->m_statements << sql;
