@@ -95,6 +95,7 @@ void allowWebPanelsAsRoot()
 
 int main(int argc, char **argv)
 {
+    ConsoleLogging::setUp(ConsoleLogging::verboseRequested(argc, argv));
     // The sharing web panels' engine (Facebook and Weibo) needs these before the application
     // object exists.
     allowWebPanelsAsRoot();
