@@ -57,6 +57,12 @@ protected:
         ASSERT_TRUE(store.createAllTableNeeded());
         for (const QString &name : {QStringLiteral("Pump A"), QStringLiteral("泵站二号")})
             ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(name, QStringLiteral("V"), 3), StoreTest::readings(3, name)), 0);
+        ZOVAToolModel preset;
+        preset.alarmName = QStringLiteral("Mains");
+        preset.alarmType = QStringLiteral("V");
+        preset.alarmMin = 200;
+        preset.alarmMax = 250;
+        ASSERT_GT(store.addToolByToolModel(preset), 0);
         const int32_t project =
             store.addEngineerWithModel(ProjectRules::newProject(QStringLiteral("Boiler room"), QStringLiteral("North wing"),
                                                                 QString(), QStringLiteral("2014-03-01 10:00:00")));
@@ -73,8 +79,13 @@ protected:
 
     QWidget *window() const { return app->window(); }
 
-    // Checks every visible text of the window once its loading covers are down, naming the screen.
-    void checkScreen(const QString &screen, QWidget *within = nullptr)
+public:
+    // Called for each text of each screen; `screen` names the screen and the language.
+    using Visit = std::function<void(const QString &screen, const VisibleText &text)>;
+
+protected:
+    // Hands every visible text of the window to `visit` once the loading covers are down.
+    void visitScreen(const QString &screen, const Visit &visit, QWidget *within = nullptr)
     {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -84,20 +95,21 @@ protected:
             Timeout)) << screen.toStdString();
         QCoreApplication::processEvents();
         int texts = 0;
-        VisibleTexts::forEach(window(), [&](const VisibleText &t) {
-            ++texts;
-            // A text that changes no pixel is covered or faded out: nobody sees it.
-            if (!VisibleTexts::glyphBounds(t).isValid())
-                return;
-            const double ratio = VisibleTexts::strongest(t);
-            if (ratio < kLeast)
-                failures << QStringLiteral("%1 [%2]: %3 \"%4\" %5:1")
-                                .arg(screen, language, t.where, t.text.left(40))
-                                .arg(ratio, 0, 'f', 2);
-        }, within);
-        EXPECT_GT(texts, 0) << screen.toStdString() << " showed no text";
+        const QString named = QStringLiteral("%1 [%2]").arg(screen, language);
+        VisibleTexts::forEach(
+            window(),
+            [&](const VisibleText &t) {
+                ++texts;
+                visit(named, t);
+            },
+            within);
+        EXPECT_GT(texts, 0) << named.toStdString() << " showed no text";
         keepShot(window(), QStringLiteral("walk/%1-%2").arg(screen, language.left(2)));
     }
+
+    // Walks the app's screens as a person does, in English and Chinese, over a store with
+    // recordings, a preset and a project with records (the app has one look, the dark one).
+    void walk(const Visit &visit);
 
     ZOVATabBarController *tabs(MainViewController *live, int tab)
     {
@@ -107,18 +119,17 @@ protected:
     }
 
     QString language;
-    QStringList failures;
 };
 
-TEST_F(ReadableTextTest, EveryScreenInBothLanguagesReachesFourAndAHalfToOne)
+void ReadableTextTest::walk(const Visit &visit)
 {
     fillStore();
+    const auto checkScreen = [&](const QString &screen, QWidget *within = nullptr) { visitScreen(screen, visit, within); };
     for (const char *code : {"en", "zh-Hans"}) {
         language = QString::fromLatin1(code);
         SCOPED_TRACE(code);
         UserDefaults::standardUserDefaults().setStringList(QString(SettingKeys::AppleLanguages), {language});
         launch();
-        window()->resize(320, 568 + window()->height() - app->screenHost()->height());
         auto *live = window()->findChild<MainViewController *>();
         ASSERT_TRUE(live);
         // The mains warning over the dimmed live screen, then the live screen once it is read.
@@ -178,9 +189,9 @@ TEST_F(ReadableTextTest, EveryScreenInBothLanguagesReachesFourAndAHalfToOne)
         bar->setselectedBarIndex(2);
         checkScreen(QStringLiteral("tools"));
         bar->setselectedBarIndex(3);
-        checkScreen(QStringLiteral("more"));
         auto *more = qobject_cast<ZOVAMoreController *>(bar->viewControllers().at(3)->rootViewController());
         ASSERT_TRUE(more);
+        checkScreen(QStringLiteral("more"));
         more->tipsBtnAction();
         QTest::qWait(300);
         checkScreen(QStringLiteral("tips"));
@@ -201,6 +212,19 @@ TEST_F(ReadableTextTest, EveryScreenInBothLanguagesReachesFourAndAHalfToOne)
         app.reset();
         flushDeferredDeletes();
     }
+}
+
+TEST_F(ReadableTextTest, EveryScreenInBothLanguagesReachesFourAndAHalfToOne)
+{
+    QStringList failures;
+    walk([&](const QString &screen, const VisibleText &t) {
+        // A text that changes no pixel is covered or faded out: nobody sees it.
+        if (!VisibleTexts::glyphBounds(t).isValid())
+            return;
+        const double ratio = VisibleTexts::strongest(t);
+        if (ratio < kLeast)
+            failures << QStringLiteral("%1: %2 \"%3\" %4:1").arg(screen, t.where, t.text.left(40)).arg(ratio, 0, 'f', 2);
+    });
     EXPECT_TRUE(failures.isEmpty()) << "texts under " << kLeast << ":1 against what they are drawn on:\n"
                                     << failures.join(u'\n').toStdString();
 }

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,6 +83,16 @@ inline QImage grabArea(QWidget *window, const QRect &area)
     return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The commonest colour of an image: what most of an area is drawn in.
+inline QRgb commonest(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return counts.isEmpty() ? 0 : std::max_element(counts.begin(), counts.end()).key();
+}
+
 // List rows hand their texts to a delegate as strings; without one of them it draws the rest.
 class WithoutRole : public QIdentityProxyModel
 {
@@ -139,12 +151,7 @@ inline void visitRows(QWidget *window, QAbstractItemView *view, const std::funct
             if (view->selectionModel() && view->selectionModel()->isSelected(index))
                 option.state |= QStyle::State_Selected;
             // What the view shows under the row: the commonest colour of the row as drawn.
-            const QImage onScreen = grabArea(window, area);
-            QHash<QRgb, int> counts;
-            for (int y = 0; y < onScreen.height(); ++y)
-                for (int x = 0; x < onScreen.width(); ++x)
-                    ++counts[onScreen.pixel(x, y)];
-            const QRgb under = std::max_element(counts.begin(), counts.end()).key();
+            const QRgb under = commonest(grabArea(window, area));
             const auto draw = [&](const QModelIndex &i) {
                 QImage image(area.size(), QImage::Format_RGB32);
                 image.fill(under);
@@ -169,6 +176,29 @@ inline void visitRows(QWidget *window, QAbstractItemView *view, const std::funct
             }
         }
     }
+}
+
+// A text box's document cannot be left out without losing it, so its text is read by colour:
+// the palette's text colour (style sheets resolve into it) against the box as drawn.
+inline void visitTextBox(QWidget *window, QAbstractScrollArea *box, const QString &text, QPalette::ColorRole role,
+                         const std::function<void(const VisibleText &)> &visit)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    const QRect visible = box->viewport()->visibleRegion().boundingRect();
+    VisibleText t;
+    t.widget = box;
+    t.where = describe(box);
+    t.text = text;
+    t.area = QRect(box->viewport()->mapTo(window, visible.topLeft()), visible.size()) & window->rect();
+    if (t.area.isEmpty())
+        return;
+    t.font = box->font();
+    t.shown = QImage(1, 1, QImage::Format_RGB32);
+    t.shown.fill(box->palette().color(QPalette::Active, role));
+    t.behind = QImage(1, 1, QImage::Format_RGB32);
+    t.behind.fill(commonest(grabArea(window, t.area)));
+    visit(t);
 }
 
 // Leaves the widget's text out until restored; false for a widget that shows no text.
@@ -216,7 +246,7 @@ inline bool leaveOut(QWidget *w, LeftOut &out)
     return false;
 }
 
-// Calls `visit` for every text shown in `window`: labels, buttons, fields and list rows
+// Calls `visit` for every text shown in `window`: labels, buttons, fields, text boxes and list rows
 // that are visible, not scrolled away and enabled (a control that does nothing now may be
 // dimmed). The widgets are as they were when it returns.
 // `within` limits the walk to one panel of the window (one over a dimmed screen).
@@ -231,6 +261,18 @@ inline void forEach(QWidget *window, const std::function<void(const VisibleText 
             continue;
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             visitRows(window, view, visit);
+            continue;
+        }
+        if (auto *box = qobject_cast<QTextEdit *>(w)) {
+            const bool empty = box->document()->isEmpty();
+            visitTextBox(window, box, empty ? box->placeholderText() : box->toPlainText(),
+                         empty ? QPalette::PlaceholderText : QPalette::Text, visit);
+            continue;
+        }
+        if (auto *box = qobject_cast<QPlainTextEdit *>(w)) {
+            const bool empty = box->document()->isEmpty();
+            visitTextBox(window, box, empty ? box->placeholderText() : box->toPlainText(),
+                         empty ? QPalette::PlaceholderText : QPalette::Text, visit);
             continue;
         }
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w))

@@ -112,3 +112,24 @@ button("Button_Zoom_Restore",
 button("Button_Curve", f'<polyline points="8,22 16,11 24,18 32,8 38,13" {STROKE}/>', w=46)
 button("Button_Digital",
        "".join(f'<line x1="10" y1="{y}" x2="36" y2="{y}" {STROKE}/>' for y in (10, 16, 22)), w=46)
+
+
+# The Tools tab's preset tiles: a raised tile, the chosen one framed in the success colour,
+# and the dashed Add tile (one per language: its word is part of the picture).
+def tile(name, top, bottom, edge, extra="", width=1.5, dash=""):
+    svg(name, 75, 89,
+        f'<rect x="1.5" y="1.5" width="72" height="86" rx="10" fill="url(#g)" stroke="{edge}" '
+        f'stroke-width="{width}"{dash}/>' + extra, grad("g", top, bottom))
+
+
+tile("Tool_Button_Bg1", *CARD[:2], role("edge"))
+tile("Tool_Button_Bg2", role("chosen"), role("row"), role("success"),
+     f'<circle cx="62" cy="13" r="8" fill="{role("success")}"/>'
+     f'<polyline points="58,13 61,16.5 66.5,9.5" fill="none" stroke="{role("page")}" stroke-width="2.2"/>', width=3)
+for suffix, word in (("", "Add"), ("_zh", "添加")):
+    tile("Tool_Add_Button" + suffix, role("row"), role("row"), role("muted"),
+         f'<circle cx="37.5" cy="38" r="17" fill="{role("link")}"/>'
+         f'<rect x="35.5" y="28" width="4" height="20" fill="{role("page")}"/>'
+         f'<rect x="27.5" y="36" width="20" height="4" fill="{role("page")}"/>'
+         f'<text x="37.5" y="76" font-family="sans-serif" font-size="14" font-weight="bold" fill="{role("text")}" '
+         f'text-anchor="middle">{word}</text>', dash=' stroke-dasharray="5,3"')

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char *kKeys[] = {
     "page", "bar", "row", "raised", "field", "pressed", "chosen", "line", "frame", "text", "caption", "muted",
-    "disabled", "accent", "accentPressed", "onAccent", "onLight", "reading", "warn", "warnPanel", "warnText", "danger", "onDanger",
+    "disabled", "accent", "accentPressed", "onAccent", "reading", "warn", "warnPanel", "warnText", "danger", "onDanger",
     "success", "link", "scrim", "scrimLight", "scrimDark", "glow", "grid", "gridLight", "gridFine", "curve",
     "curveAlt", "curveLine", "curveStats", "marker", "markerLine", "chartPage", "photoBack", "pin", "white", "body", "label", "hint", "faint", "edge", "button", "buttonPressed", "rowLine", "photoScrim",
     "onPaper", "ink", "bubble", "hit", "serviceBar", "serviceEdge", "webGrey", "coverPage"};

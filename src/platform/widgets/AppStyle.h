@@ -30,7 +30,6 @@ public:
         Accent,        // values, highlights, the default action
         AccentPressed, // the default action while pressed
         OnAccent,      // text on the accent
-        OnLight,       // text on a light picture (preset icons)
         Reading,       // live readings
         Warn,          // alarm and attention text
         WarnPanel,     // the alarm box's background
