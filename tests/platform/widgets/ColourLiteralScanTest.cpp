@@ -66,6 +66,32 @@ QStringList coloursIn(const QString &line)
     return found;
 }
 
+// "file:line: value" for each colour value of a source; `styleSheet` reads every line as
+// style sheet text rather than code.
+QStringList coloursInFile(QFile &file, const QString &name, bool styleSheet)
+{
+    QStringList offenders;
+    int number = 0;
+    bool inBlockComment = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        ++number;
+        // Block comments may quote colours freely.
+        if (inBlockComment) {
+            inBlockComment = !line.contains(QStringLiteral("*/"));
+            continue;
+        }
+        if (line.trimmed().startsWith(QStringLiteral("/*"))) {
+            inBlockComment = !line.contains(QStringLiteral("*/"));
+            continue;
+        }
+        const QString text = styleSheet ? u'"' + QString(line).remove(u'"').trimmed() + u'"' : line;
+        for (const QString &c : coloursIn(text))
+            offenders << QStringLiteral("%1:%2: %3").arg(name).arg(number).arg(c);
+    }
+    return offenders;
+}
+
 } // namespace
 
 // The scanner itself: what it must catch and what it must let pass.
@@ -132,22 +158,12 @@ TEST(ColourLiteralScan, NoSourceChoosesItsOwnColour)
         ++files;
         int number = 0;
         bool inBlockComment = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine());
-            ++number;
-            // Block comments may quote colours freely.
-            if (inBlockComment) {
-                inBlockComment = !line.contains(QStringLiteral("*/"));
-                continue;
-            }
-            if (line.trimmed().startsWith(QStringLiteral("/*"))) {
-                inBlockComment = !line.contains(QStringLiteral("*/"));
-                continue;
-            }
-            for (const QString &c : coloursIn(line))
-                offenders << QStringLiteral("%1:%2: %3").arg(relative).arg(number).arg(c);
-        }
+        offenders << coloursInFile(file, relative, false);
     }
+    // The app's style sheet names roles ("@text") the same way.
+    QFile sheet(root + QStringLiteral("/../resources/style/zova.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly | QIODevice::Text)) << sheet.fileName().toStdString();
+    offenders << coloursInFile(sheet, QStringLiteral("resources/style/zova.qss"), true);
     EXPECT_GT(files, 100) << "the source tree was not found at " << root.toStdString();
     EXPECT_TRUE(offenders.isEmpty()) << "colour values outside the palette (name a role of "
                                         "resources/style/palette.json instead):\n"
