@@ -156,8 +156,6 @@ TEST(ColourLiteralScan, NoSourceChoosesItsOwnColour)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
         ++files;
-        int number = 0;
-        bool inBlockComment = false;
         offenders << coloursInFile(file, relative, false);
     }
     // The app's style sheet names roles ("@text") the same way.
