@@ -47,7 +47,8 @@ QStringList coloursIn(const QString &line)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression inCode(QStringLiteral(
         R"re(\bQColor\s*\w*\s*(?:=\s*)?[({]\s*(?:\d|0x)|\bQt::(?:white|black|red|green|blue|cyan|magenta|yellow|gray|dark\w+|light\w+|color[01])\b|)re"
-        R"re(\b(?:from|set)(?:Rgb|Hsv|Hsl|Cmyk)\w*\s*\(|\bqRgba?\s*\(|\bQRgb\b[^;]*\b0x[0-9A-Fa-f]{6,8}\b)re"));
+        R"re(\b(?:from|set)(?:Rgb|Hsv|Hsl|Cmyk)\w*\s*\(|\bqRgba?\s*\(|\bQRgb\b[^;]*\b0x[0-9A-Fa-f]{6,8}\b|)re"
+        R"re(\bQColorConstants::(?!Transparent\b)\w+)re"));
     QStringList found;
     const QString trimmed = line.trimmed();
     if (trimmed.startsWith(u'#') || trimmed.startsWith(QStringLiteral("//")) || trimmed.startsWith(u'*'))
@@ -118,6 +119,7 @@ TEST(ColourLiteralScan, CatchesColourValuesAndLetsRolesPass)
         R"(QStringLiteral("QLabel { selection-background-color: Navy; }"))",
         R"(QColor(QStringLiteral("teal")))",
         R"x(QStringLiteral("background: hsl(120, 50%, 50%)"))x",
+        R"(p.setPen(QColorConstants::Svg::orange);)",
     };
     for (const char *line : caught)
         EXPECT_FALSE(coloursIn(QString::fromUtf8(line)).isEmpty()) << line;
@@ -134,6 +136,7 @@ TEST(ColourLiteralScan, CatchesColourValuesAndLetsRolesPass)
         R"(QStringLiteral("background: transparent; border: none;"))",
         R"(QStringLiteral("Press the red key when the reading is in the green"))",
         R"(const QRgb under = image.pixel(x, y);)",
+        R"(image.fill(QColorConstants::Transparent);)",
         R"(const QColor c = AppStyle::color(AppStyle::Text);)",
         R"(QStringLiteral("font: bold 13px; color: @caption;"))",
     };
