@@ -18,7 +18,7 @@ struct AppOptions
     QList<MeterConfig> meters;
     int screenHeight = 568;
     bool linkTest = false;
-    bool verbose = false; // read before the options, by ConsoleLogging
+    bool verbose = false; // the console filter reads it from the arguments before the app exists
     QString screenshotPath;
     double screenshotAfterSeconds = 3.0;
 

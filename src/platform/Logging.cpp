@@ -18,7 +18,7 @@ bool ConsoleLogging::verboseRequested(int argc, const char *const *argv)
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (qstrcmp(argv[i], "--") == 0)
             break;
-        if (qstrcmp(argv[i], "--verbose") == 0 || qstrcmp(argv[i], "-verbose") == 0)
+        if (qstrcmp(argv[i], "--verbose") == 0)
             return true;
     }
     return false;
