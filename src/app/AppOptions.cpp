@@ -25,7 +25,10 @@ AppOptions AppOptions::parse(const QStringList &arguments)
         QStringLiteral("Save a PNG picture of the window after a few seconds, then quit."), QStringLiteral("PATH"));
     const QCommandLineOption screenshotAfter(QStringLiteral("screenshot-after"),
         QStringLiteral("Seconds to wait before --screenshot (default 3)."), QStringLiteral("SECONDS"));
-    parser.addOptions({meter, screen, linkTest, screenshot, screenshotAfter});
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+        QStringLiteral("Show every console line: the app's info lines and those of Qt and the web engine "
+                       "(by default only the app's warnings show; QT_LOGGING_RULES picks lines too)."));
+    parser.addOptions({meter, screen, linkTest, screenshot, screenshotAfter, verbose});
 
     options.helpText = parser.helpText();
     if (!parser.parse(arguments)) {
@@ -51,6 +54,7 @@ AppOptions AppOptions::parse(const QStringList &arguments)
             options.errors << QStringLiteral("--screen wants 480 or 568, not \"%1\"").arg(value);
     }
     options.linkTest = parser.isSet(linkTest);
+    options.verbose = parser.isSet(verbose);
     options.screenshotPath = parser.value(screenshot);
     if (parser.isSet(screenshotAfter)) {
         bool ok = false;

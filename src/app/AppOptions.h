@@ -10,6 +10,7 @@
 //   --meter DEVICE@NAME   a meter to use (repeatable), e.g. /dev/rfcomm0@VK-7370
 //   --screen 480|568      phone screen height in points (default 568)
 //   --link-test           open the developer link-test screen over the root screen
+//   --verbose             every console line, Qt's and the web engine's too
 //   --screenshot PATH     save a picture of the window after --screenshot-after seconds
 //                         (default 3) and quit; for demos and checks without a display
 struct AppOptions
@@ -17,6 +18,7 @@ struct AppOptions
     QList<MeterConfig> meters;
     int screenHeight = 568;
     bool linkTest = false;
+    bool verbose = false; // the console filter reads it from the arguments before the app exists
     QString screenshotPath;
     double screenshotAfterSeconds = 3.0;
 

@@ -117,6 +117,7 @@ void tellAlreadyRunning(const QString &home, qint64 pid)
 
 int main(int argc, char **argv)
 {
+    ConsoleLogging::setUp(ConsoleLogging::verboseRequested(argc, argv));
     // The sharing web panels' engine (Facebook and Weibo) needs these before the application
     // object exists.
     allowWebPanelsAsRoot();

@@ -54,17 +54,17 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (!bg.isNull())
         p->drawPixmap(QRect(0, 0, 320, RowHeight), bg);
     else
-        p->fillRect(QRect(0, 0, 320, RowHeight), AppStyle::color(AppStyle::Paper));
+        p->fillRect(QRect(0, 0, 320, RowHeight), AppStyle::color(AppStyle::Raised));
 
     const int dx = m_state->isCompareStatus() ? 17 : 0;
-    const QColor darkGray = AppStyle::color(AppStyle::OnPaper);
+    const QColor text = AppStyle::color(AppStyle::Text);
 
     // The record type shrinks to fit its 34-point button. The name takes the room up to the
     // delete button, with the count after it: an 8-character name fits whole.
     const QString type = index.data(HistoryListModel::TypeRole).toString();
     const QRect typeRect(14 + dx, 6, 34, 64);
     p->setFont(fittedFont(option.font, type, 16, 8, typeRect.width() - 2));
-    p->setPen(darkGray);
+    p->setPen(text);
     p->drawText(typeRect, Qt::AlignCenter, type);
 
     const QString name = index.data(HistoryListModel::NameRole).toString();
@@ -78,7 +78,7 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     smallFont.setPixelSize(14);
     p->setFont(smallFont);
     p->drawText(QRect(nameRect.right() + 5, 14, 53, 18), Qt::AlignCenter, index.data(HistoryListModel::CountRole).toString());
-    p->setPen(AppStyle::color(AppStyle::OnPaperMuted));
+    p->setPen(AppStyle::color(AppStyle::Caption));
     p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(HistoryListModel::DateRole).toString());
     p->restore();

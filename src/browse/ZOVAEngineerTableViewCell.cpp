@@ -36,9 +36,9 @@ ZOVAEngineerTableViewCell::ZOVAEngineerTableViewCell(bool withSwipe, QWidget *pa
     bgImageView->setGeometry(0, 0, 320, Height);
     bgImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Added in the order time, name, count, thumbnail, delete button.
-    engineerModifyTimeLabel = label(this, QRect(90, 35, 175, 14), 11, AppStyle::color(AppStyle::OnLightMuted));
-    engineerNameLabel = label(this, QRect(90, 10, 165, 20), 16, AppStyle::color(AppStyle::OnLight));
-    engineerRecordNumLabel = label(this, QRect(90, 50, 140, 14), 11, AppStyle::color(AppStyle::OnLightMuted));
+    engineerModifyTimeLabel = label(this, QRect(90, 35, 175, 14), 11, AppStyle::color(AppStyle::Caption));
+    engineerNameLabel = label(this, QRect(90, 10, 165, 20), 16, AppStyle::color(AppStyle::Text));
+    engineerRecordNumLabel = label(this, QRect(90, 50, 140, 14), 11, AppStyle::color(AppStyle::Caption));
     engineerThumbnailBtn = new ImageButton(this);
     engineerThumbnailBtn->setGeometry(20, 17, 60, 43);
     engineerThumbnailBtn->setObjectName(QStringLiteral("engineerThumbnailBtn"));

@@ -30,7 +30,7 @@ ZOVAToolIconView::ZOVAToolIconView(TimerService &timers, QWidget *parent)
     nameFont.setPixelSize(16);
     nameFont.setBold(true);
     m_iconNameLabel->setFont(nameFont);
-    m_iconNameLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::OnLight)));
+    m_iconNameLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     m_iconNameLabel->setAlignment(Qt::AlignCenter);
 
     m_iconFlagLabel = new QLabel(this);
@@ -38,7 +38,7 @@ ZOVAToolIconView::ZOVAToolIconView(TimerService &timers, QWidget *parent)
     QFont flagFont = m_iconFlagLabel->font();
     flagFont.setPixelSize(40);
     m_iconFlagLabel->setFont(flagFont);
-    m_iconFlagLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::OnLight)));
+    m_iconFlagLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     m_iconFlagLabel->setAlignment(Qt::AlignCenter);
 
     for (QLabel *label : {m_iconNameLabel, m_iconFlagLabel})

@@ -665,7 +665,7 @@ void MainViewController::buildAlarmNotice()
                                                    "QLabel { background: %2; color: %3; font-weight: bold; "
                                                    "font-size: 13px; padding: 3px; }")
                                         .arg(AppStyle::css(AppStyle::Danger, 80), AppStyle::css(AppStyle::Danger),
-                                             AppStyle::css(AppStyle::White)));
+                                             AppStyle::css(AppStyle::OnDanger)));
     auto *layout = new QVBoxLayout(_alarmNoticeView);
     layout->setContentsMargins(0, 0, 0, 0);
     _alarmNoticeLabel = new QLabel(LiveSupport::text(QStringLiteral("Alarm_Notice")), _alarmNoticeView);

@@ -58,7 +58,7 @@ bool SoundAlarmOutput::reportAudioOutputs()
     static bool told = false;
     if (!any && !told) {
         told = true;
-        qCInfo(lcLive) << "no audio output: alarms are shown on screen only";
+        qCWarning(lcLive) << "no audio output: alarms are shown on screen only";
     }
     return any;
 }

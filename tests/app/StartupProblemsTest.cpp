@@ -584,8 +584,9 @@ TEST(AppOptionsTest, ParsesMetersScreenAndDeveloperOptions)
 {
     const AppOptions options = AppOptions::parse(
         {"zova", "--meter", "/dev/rfcomm0@VK-7370", "--meter", "/dev/pts/3@VK-7380", "--screen", "480", "--link-test",
-         "--screenshot", "/tmp/x.png", "--screenshot-after", "1.5"});
+         "--screenshot", "/tmp/x.png", "--screenshot-after", "1.5", "--verbose"});
     EXPECT_TRUE(options.errors.isEmpty()) << options.errors.join('\n').toStdString();
+    EXPECT_TRUE(options.verbose);
     ASSERT_EQ(options.meters.size(), 2);
     EXPECT_EQ(options.meters.at(0), (MeterConfig{"/dev/rfcomm0", "VK-7370", {}}));
     EXPECT_EQ(options.meters.at(1).name, QStringLiteral("VK-7380"));
@@ -599,6 +600,7 @@ TEST(AppOptionsTest, ParsesMetersScreenAndDeveloperOptions)
     EXPECT_TRUE(plain.meters.isEmpty());
     EXPECT_EQ(plain.screenHeight, 568);
     EXPECT_FALSE(plain.linkTest);
+    EXPECT_FALSE(plain.verbose);
 
     // A malformed meter entry is skipped with a warning; the good ones stay.
     const AppOptions mixed = AppOptions::parse({"zova", "--meter", "@VK-7370", "--meter", "/dev/pts/3@VK-7380",

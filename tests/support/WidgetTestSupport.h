@@ -6,6 +6,7 @@
 #include "AppPaths.h"
 #include "LogCapture.h"
 #include "MailComposer.h"
+#include "VisibleTexts.h"
 #include "WheelPicker.h"
 
 #include <QColor>
@@ -58,8 +59,6 @@ inline void turnTo(WheelPicker *picker, int component, int row)
     }
 }
 
-// Contrast ratio of two colours as accessibility guidelines count it (1 to 21; 4.5 is the
-// least for body text).
 // For a look by eye: with ZOVA_TEST_SHOTS naming a folder, keeps a picture of the widget
 // there as <name>.png. Returns whether one was kept.
 inline bool keepShot(QWidget *widget, const QString &name)
@@ -67,18 +66,16 @@ inline bool keepShot(QWidget *widget, const QString &name)
     const QString folder = qEnvironmentVariable("ZOVA_TEST_SHOTS");
     if (folder.isEmpty() || !widget)
         return false;
-    QDir().mkpath(folder);
-    return widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return widget->grab().save(file);
 }
 
+// Contrast ratio of two colours as accessibility guidelines count it (1 to 21; 4.5 is the
+// least for body text).
 inline double contrastRatio(const QColor &a, const QColor &b)
 {
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return VisibleTexts::contrast(a, b);
 }
 
 // The strongest contrast any pixel of `area` has against `background`: for text drawn

@@ -11,7 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("browse_sources", os.path.join(HERE, "make-browse-sources.py"))
 _browse = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_browse)
-svg, grad, FONT, ACCENT = _browse.svg, _browse.grad, _browse.FONT, _browse.ACCENT
+svg, grad, FONT, ACCENT, role = _browse.svg, _browse.grad, _browse.FONT, _browse.ACCENT, _browse.role
 
 
 def row(name, top, bottom, edge, extra=""):
@@ -27,28 +27,28 @@ TRASH = ('<g transform="translate(6,0)"><rect x="266" y="22" width="40" height="
          '<line x1="283" y1="26" x2="289" y2="26" stroke="#fff" stroke-width="2" stroke-linecap="round"/>'
          '<line x1="283" y1="36" x2="283" y2="46" stroke="#fff" stroke-width="1.5"/>'
          '<line x1="289" y1="36" x2="289" y2="46" stroke="#fff" stroke-width="1.5"/></g>')
-CHEVRON = ('<polyline points="296,31 304,38.5 296,46" fill="none" stroke="#9aa8b6" stroke-width="2.5" '
+CHEVRON = (f'<polyline points="296,31 304,38.5 296,46" fill="none" stroke="{role("muted")}" stroke-width="2.5" '
            'stroke-linecap="round" stroke-linejoin="round"/>')
 
-row("Engineer_Bg2", "#f5f7f9", "#e2e7ec", "#c5ced8", CHEVRON)
-row("Engineer_Bg1", "#dfe6ec", "#cdd6df", "#aab6c2", CHEVRON)
-row("Engineer_Bg3", "#f5f7f9", "#e2e7ec", "#c5ced8", TRASH)
+row("Engineer_Bg2", *_browse.CARD, CHEVRON)
+row("Engineer_Bg1", *_browse.CARD_PRESSED, CHEVRON)
+row("Engineer_Bg3", *_browse.CARD, TRASH)
 
 
 def placeholder(name, w, h, tint):
     cx, cy = w / 2, h / 2
     s = min(w, h) / 43.0
     svg(name, w, h,
-        f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="{6 * s:.1f}" fill="{tint}" stroke="#b8c4d0"/>'
+        f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="{6 * s:.1f}" fill="{tint}" stroke="{role("edge")}"/>'
         f'<polygon points="{cx - 14 * s:.1f},{cy + 11 * s:.1f} {cx - 4 * s:.1f},{cy - 2 * s:.1f} '
         f'{cx + 3 * s:.1f},{cy + 6 * s:.1f} {cx + 8 * s:.1f},{cy + 1 * s:.1f} {cx + 15 * s:.1f},{cy + 11 * s:.1f}" '
-        f'fill="#9aa8b6"/>'
-        f'<circle cx="{cx + 9 * s:.1f}" cy="{cy - 8 * s:.1f}" r="{3.5 * s:.1f}" fill="#9aa8b6"/>')
+        f'fill="{role("muted")}"/>'
+        f'<circle cx="{cx + 9 * s:.1f}" cy="{cy - 8 * s:.1f}" r="{3.5 * s:.1f}" fill="{role("muted")}"/>')
 
 
-placeholder("Engineer_Bg1_none", 60, 43, "#d3dce6")
-placeholder("Engineer_Bg2_none", 100, 75, "#d3dce6")
-placeholder("Engineer_Bg3_none", 60, 43, "#dbe6e5")
+placeholder("Engineer_Bg1_none", 60, 43, role("field"))
+placeholder("Engineer_Bg2_none", 100, 75, role("field"))
+placeholder("Engineer_Bg3_none", 60, 43, role("field"))
 
 svg("Engineer_Add_Button_Img", 80, 80,
     '<rect x="1" y="1" width="78" height="78" rx="10" fill="#1c2430" stroke="#4a5868" stroke-width="2" '

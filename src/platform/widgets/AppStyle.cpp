@@ -16,11 +16,11 @@
 namespace {
 
 constexpr const char *kKeys[] = {
-    "page", "bar", "row", "raised", "field", "pressed", "line", "frame", "text", "caption", "muted",
-    "disabled", "accent", "accentPressed", "onAccent", "onLight", "reading", "warn", "warnPanel", "warnText", "danger",
+    "page", "bar", "row", "raised", "field", "pressed", "chosen", "line", "frame", "text", "caption", "muted",
+    "disabled", "accent", "accentPressed", "onAccent", "reading", "warn", "warnPanel", "warnText", "danger", "onDanger",
     "success", "link", "scrim", "scrimLight", "scrimDark", "glow", "grid", "gridLight", "gridFine", "curve",
-    "curveAlt", "curveLine", "curveStats", "marker", "markerLine", "chartPage", "photoBack", "pin", "white", "body", "label", "hint", "faint", "edge", "button", "buttonPressed", "rowLine", "photoScrim", "paper",
-    "onPaper", "onPaperMuted", "onLightMuted", "ink", "bubble", "hit", "serviceBar", "serviceEdge", "webGrey", "coverPage"};
+    "curveAlt", "curveLine", "curveStats", "marker", "markerLine", "chartPage", "photoBack", "pin", "white", "body", "label", "hint", "faint", "edge", "button", "buttonPressed", "rowLine", "photoScrim",
+    "onPaper", "ink", "bubble", "hit", "serviceBar", "serviceEdge", "webGrey", "coverPage"};
 static_assert(std::size(kKeys) == AppStyle::RoleCount, "one palette key per role");
 
 QByteArray readResource(const QString &name)

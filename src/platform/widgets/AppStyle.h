@@ -20,6 +20,7 @@ public:
         Raised,        // boxes and dialogs over a page
         Field,         // text fields
         Pressed,       // a row or button being pressed
+        Chosen,        // a row chosen for comparing
         Line,          // borders and separators
         Frame,         // borders of raised boxes, scroll handles
         Text,          // main text
@@ -29,12 +30,12 @@ public:
         Accent,        // values, highlights, the default action
         AccentPressed, // the default action while pressed
         OnAccent,      // text on the accent
-        OnLight,       // text on a light picture (preset icons)
         Reading,       // live readings
         Warn,          // alarm and attention text
         WarnPanel,     // the alarm box's background
         WarnText,      // text in the alarm box
         Danger,        // a limit passed, a failure
+        OnDanger,      // text on the danger colour (the alarm banner)
         Success,       // a success
         Link,          // links
         Scrim,         // the dimmed window behind a modal panel
@@ -63,10 +64,7 @@ public:
         ButtonPressed, // a secondary button while pressed
         RowLine,       // lines between table rows
         PhotoScrim,    // the cover behind a photo shown large
-        Paper,         // a light row whose picture is missing
-        OnPaper,       // text on light rows
-        OnPaperMuted,  // dates and counts on light rows
-        OnLightMuted,  // small text on light pictures
+        OnPaper,       // text on light chart pages
         Ink,           // text on white chart bubbles, the stored charts' discs
         Bubble,        // a chart's value bubble
         Hit,           // a chart marker
