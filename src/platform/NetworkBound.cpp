@@ -18,8 +18,16 @@ void breach(QNetworkReply *reply, NetworkBound::Breach why)
     reply->setProperty(kBreach, int(why));
     qCWarning(lcPlatform).noquote() << "request to" << reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
                                     << "stopped:" << NetworkBound::describe(reply);
-    if (!reply->isFinished())
-        reply->abort();
+    // Not aborted here: the check runs inside a signal the client also receives, and an abort
+    // now would finish (and let the client drop) the reply before the client's own handler of
+    // that same signal runs. The mark above already makes every client turn the reply down.
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
 }
 } // namespace
 
@@ -75,6 +83,13 @@ QNetworkReply::NetworkError NetworkBound::errorOf(Breach breach)
     case Breach::TooLarge: return QNetworkReply::UnknownContentError;
     }
     return QNetworkReply::UnknownNetworkError;
+}
+
+bool NetworkBound::brokeOff(const QNetworkReply *reply)
+{
+    // Qt numbers its connection-level errors below 100; statuses map to the ranges above.
+    const int error = reply ? int(reply->error()) : 0;
+    return error > 0 && error < 100;
 }
 
 QString NetworkBound::describe(const QNetworkReply *reply)

@@ -8,9 +8,11 @@
 // The one bound on every reply of every client (sharing, analytics, the geocoder): an overall
 // deadline counted from the start, which progress never resets (a server trickling a byte a
 // second would keep Qt's transfer time-out alive for ever), and a cap on the body, checked
-// against the announced length and against what arrives. Past either the reply is aborted
-// (finished() reports OperationCanceledError, or no error at all when the oversized body came
-// in one go), so every client asks breachOf() first and fails the reply when it names a bound.
+// against the announced length and against what arrives. Past either the reply is marked at
+// once and aborted on the next turn of the event loop, never inside a signal its client also
+// handles (finished() then reports OperationCanceledError, or no error at all when the
+// oversized body came in one go). So every client asks breachOf() first, in finished() and in
+// any handler of metaDataChanged or readyRead, and fails the reply when it names a bound.
 class NetworkBound
 {
 public:
@@ -29,6 +31,9 @@ public:
     static Breach breachOf(const QNetworkReply *reply);
     // The error a client reports for a breach (TimeoutError, or UnknownContentError for size).
     static QNetworkReply::NetworkError errorOf(Breach breach);
+    // The connection broke off (reset, closed, cancelled) after the status line may have come:
+    // the part of a body that arrived is no answer. HTTP error statuses are not meant.
+    static bool brokeOff(const QNetworkReply *reply);
     // A short text for logs and errors ("no complete reply within 180 s").
     static QString describe(const QNetworkReply *reply);
 };

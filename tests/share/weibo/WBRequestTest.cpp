@@ -259,6 +259,9 @@ TEST_F(WBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
         {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000),
          QNetworkReply::TimeoutError},
         {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
+        // Cut at the head, inside the signal the request also handles: no crash, one failure.
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), QNetworkReply::UnknownContentError},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), QNetworkReply::RemoteHostClosedError},
     };
     for (const Case &c : cases) {
         RecordingDelegate d;
