@@ -2,12 +2,55 @@
 
 #include "Logging.h"
 
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTimer>
+
+#include <filesystem>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 constexpr char kBreach[] = "zova.networkBound.breach";
 constexpr char kDeadline[] = "zova.networkBound.deadlineMs";
 constexpr char kCap[] = "zova.networkBound.maxBodyBytes";
+constexpr char kHeadMs[] = "zova.networkBound.headDeadlineMs";
+constexpr char kHeadCut[] = "zova.networkBound.headCut";
+
+// Qt's network thread reads a head byte by byte for as long as bytes are waiting and takes an
+// abort only between reads: from a server that sends faster than it parses, the abort never
+// arrives, and the thread holds ever more and serves no other request. A socket shut down
+// under it ends that read. Qt shows no socket, so every TCP connection of this process to the
+// reply's server and port is shut down; an idle one is simply opened anew.
+void shutDownConnectionsTo(const QUrl &url)
+{
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    QHostInfo::lookupHost(url.host(), QCoreApplication::instance(), [port](const QHostInfo &info) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            bool ok = false;
+            const int fd = QString::fromStdString(entry.path().filename().string()).toInt(&ok);
+            sockaddr_storage peer{};
+            socklen_t length = sizeof peer;
+            int type = 0;
+            socklen_t typeLength = sizeof type;
+            if (!ok || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0
+                || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
+                continue;
+            const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+            const int peerPort = peer.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in &>(peer).sin_port)
+                               : peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port)
+                                                            : -1;
+            const auto same = [&](const QHostAddress &a) { return a.isEqual(address, QHostAddress::ConvertV4MappedToIPv4); };
+            if (peerPort == port && std::any_of(info.addresses().cbegin(), info.addresses().cend(), same)) {
+                qCInfo(lcPlatform).noquote() << "connection to" << address.toString() << "port" << port << "shut down";
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        }
+    });
+}
 
 void breach(QNetworkReply *reply, NetworkBound::Breach why)
 {
@@ -44,6 +87,24 @@ void NetworkBound::watch(QNetworkReply *reply, const Limits &limits)
         });
         QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
         timer->start(limits.deadline);
+    }
+    if (limits.headDeadline.count() > 0) {
+        reply->setProperty(kHeadMs, qint64(limits.headDeadline.count()));
+        auto *head = new QTimer(reply);
+        head->setSingleShot(true);
+        head->setInterval(limits.headDeadline);
+        QObject::connect(head, &QTimer::timeout, reply, [reply] {
+            if (reply->isFinished())
+                return;
+            reply->setProperty(kHeadCut, true);
+            breach(reply, Breach::TooLarge);
+            shutDownConnectionsTo(reply->url());
+        });
+        // Counted once the request is out (an upload takes what it takes), again for each
+        // redirected request, and over once a head has come.
+        QObject::connect(reply, &QNetworkReply::requestSent, head, qOverload<>(&QTimer::start));
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, head, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::finished, head, &QTimer::stop);
     }
     if (limits.maxBodyBytes > 0) {
         const qint64 cap = limits.maxBodyBytes;
@@ -103,6 +164,8 @@ QString NetworkBound::describe(const QNetworkReply *reply)
                               : QStringLiteral("no complete reply within %1 ms").arg(ms);
     }
     case Breach::TooLarge:
+        if (reply->property(kHeadCut).toBool())
+            return QStringLiteral("the reply's head did not end within %1 ms").arg(reply->property(kHeadMs).toLongLong());
         return QStringLiteral("the reply is larger than %1 bytes").arg(reply->property(kCap).toLongLong());
     }
     return QString();

@@ -13,6 +13,12 @@
 // handles (finished() then reports OperationCanceledError, or no error at all when the
 // oversized body came in one go). So every client asks breachOf() first, in finished() and in
 // any handler of metaDataChanged or readyRead, and fails the reply when it names a bound.
+//
+// The head is bounded by time, not by size: Qt 6.4 buffers a reply's header lines without a
+// limit and shows nothing of them before metaDataChanged, which comes only once the head is
+// complete. It parses them a byte at a time, about 1 to 4 MB a second, so a head that has not
+// ended within headDeadline of the request going out is cut as too large; what Qt can hold is
+// then some tens of megabytes instead of growing for as long as the overall deadline.
 class NetworkBound
 {
 public:
@@ -22,9 +28,13 @@ public:
         // Zero: the client runs a deadline of its own.
         std::chrono::milliseconds deadline{0};
         qint64 maxBodyBytes = 0;
+        // From the request going out to the end of the reply's head; zero: no bound of its own.
+        std::chrono::milliseconds headDeadline{kHeadDeadline};
     };
     // A service's JSON answer runs to kilobytes; a few megabytes leave room and bound memory.
     static constexpr qint64 kApiReplyBytes = 4 << 20;
+    // Every service sends its head in well under a second after the request went out.
+    static constexpr std::chrono::milliseconds kHeadDeadline{10000};
 
     // Call on the reply's thread right after sending it.
     static void watch(QNetworkReply *reply, const Limits &limits);
