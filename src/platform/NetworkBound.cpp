@@ -3,6 +3,7 @@
 #include "Logging.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTimer>
@@ -24,6 +25,59 @@ constexpr char kHeadCut[] = "zova.networkBound.headCut";
 // arrives, and the thread holds ever more and serves no other request. A socket shut down
 // under it ends that read. Qt shows no socket, so every TCP connection of this process to the
 // reply's server and port is shut down; an idle one is simply opened anew.
+void shutDownConnectionsTo(const QUrl &url);
+
+void breach(QNetworkReply *reply, NetworkBound::Breach why);
+
+// The head's deadline, going with its reply: counted from the request going out (again for
+// each redirected request), over once a head has come or the reply ended on its own. When it
+// passes with no head, the reply is cut as too large and the connections to its server are
+// shut down. A reply let go of before (cut at its overall deadline, cancelled, dropped by its
+// client) may still have Qt's network thread reading its head, so the shutdown still comes
+// when the deadline passes; it comes no earlier, so that ending one request never cuts the
+// others to the same server short.
+class HeadGuard : public QObject
+{
+public:
+    HeadGuard(QNetworkReply *reply, std::chrono::milliseconds deadline) : QObject(reply), m_url(reply->url())
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(deadline);
+        connect(&m_timer, &QTimer::timeout, this, [this, reply] {
+            if (!reply->isFinished()) {
+                reply->setProperty(kHeadCut, true);
+                breach(reply, NetworkBound::Breach::TooLarge);
+            }
+            shutDownConnectionsTo(m_url);
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            m_since.start();
+            m_timer.start();
+        });
+        connect(reply, &QNetworkReply::redirected, this, [this](const QUrl &url) { m_url = url; });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { settle(); });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            if (reply->error() != QNetworkReply::OperationCanceledError)
+                settle();
+        });
+    }
+    ~HeadGuard() override
+    {
+        if (!m_timer.isActive())
+            return;
+        const qint64 left = std::max<qint64>(0, m_timer.interval() - m_since.elapsed());
+        QTimer::singleShot(std::chrono::milliseconds(left), QCoreApplication::instance(),
+                           [url = m_url] { shutDownConnectionsTo(url); });
+    }
+
+private:
+    void settle() { m_timer.stop(); }
+
+    QUrl m_url;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+};
+
 void shutDownConnectionsTo(const QUrl &url)
 {
     const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
@@ -90,21 +144,7 @@ void NetworkBound::watch(QNetworkReply *reply, const Limits &limits)
     }
     if (limits.headDeadline.count() > 0) {
         reply->setProperty(kHeadMs, qint64(limits.headDeadline.count()));
-        auto *head = new QTimer(reply);
-        head->setSingleShot(true);
-        head->setInterval(limits.headDeadline);
-        QObject::connect(head, &QTimer::timeout, reply, [reply] {
-            if (reply->isFinished())
-                return;
-            reply->setProperty(kHeadCut, true);
-            breach(reply, Breach::TooLarge);
-            shutDownConnectionsTo(reply->url());
-        });
-        // Counted once the request is out (an upload takes what it takes), again for each
-        // redirected request, and over once a head has come.
-        QObject::connect(reply, &QNetworkReply::requestSent, head, qOverload<>(&QTimer::start));
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, head, &QTimer::stop);
-        QObject::connect(reply, &QNetworkReply::finished, head, &QTimer::stop);
+        new HeadGuard(reply, limits.headDeadline);
     }
     if (limits.maxBodyBytes > 0) {
         const qint64 cap = limits.maxBodyBytes;

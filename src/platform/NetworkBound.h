@@ -18,7 +18,9 @@
 // limit and shows nothing of them before metaDataChanged, which comes only once the head is
 // complete. It parses them a byte at a time, about 1 to 4 MB a second, so a head that has not
 // ended within headDeadline of the request going out is cut as too large; what Qt can hold is
-// then some tens of megabytes instead of growing for as long as the overall deadline.
+// then some tens of megabytes instead of growing for as long as the overall deadline. Qt's
+// network thread may not even see the abort while such a head pours in, so a reply let go of
+// before its head came (for any reason) has its server's connections shut down under Qt.
 class NetworkBound
 {
 public:
