@@ -158,6 +158,10 @@ void WSHttpRequest::initializeConnection()
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError
             || (reply->error() != QNetworkReply::NoError && status.toInt() / 100 == 2)) {
+            {
+                QMutexLocker lock(&m_dataLock);
+                m_responseData.clear(); // a body the connection broke off is no answer either
+            }
             // Keeps the connection error's own text; its number is 5 whatever it was.
             qCWarning(lcShare) << "HTTP request failed:" << reply->errorString();
             finish(ShareError{QStringLiteral("QNetworkReply"), 5, reply->errorString(), nullptr});
