@@ -85,7 +85,8 @@ void ReverseGeocoder::reverseGeocodeLocation(const QGeoCoordinate &coordinate, C
     NetworkBound::watch(reply, {std::chrono::milliseconds(m_timeoutMs), kMaxAnswerBytes});
     connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        // An oversized answer that arrived in one go finishes without an error: the bound decides.
+        if (reply->error() != QNetworkReply::NoError || NetworkBound::breachOf(reply) != NetworkBound::Breach::None) {
             qCWarning(lcPlatform) << "reverse geocoding failed:" << NetworkBound::describe(reply);
             completion({}, NetworkBound::describe(reply));
             return;

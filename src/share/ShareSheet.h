@@ -39,6 +39,9 @@ public:
     void ShowShareSheetFromTabWithLocal(QWidget *tabBar);
     void ShowShareSheetInView(QWidget *view);
     void ShowShareSheetWithLocal(QWidget *view);
+    // The photo-source sheet. No screen shows it, by design: the screens that take a photo
+    // (project and record photos) ask for its source with their own sheet and hand the choice
+    // to the app's picker, and nothing would take a photo picked here.
     void showCameraSheetInView(QWidget *view);
     void showCameraSheetInTabBar(QWidget *tabBar);
     // Prepares (does not show) a picker: 0 photo library (a file dialog), 1 camera (none here).

@@ -1,5 +1,6 @@
 #include "ZOVAShareController.h"
 
+#include "Alert.h"
 #include "AppStyle.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
@@ -244,8 +245,18 @@ void ZOVAShareController::sendButtonAction()
         break;
     }
     case ShareComposerModel::Weibo: {
-        if (!m_weiBoEngine || !m_weiBoEngine->isLoggedIn())
+        if (!m_weiBoEngine)
             return;
+        if (!m_weiBoEngine->isLoggedIn()) {
+            // Said, and the login offered again: a Send that does nothing looks like a post.
+            qCInfo(lcShare) << "Weibo post not sent: not logged in";
+            Alert::alert(L(QStringLiteral("WEIBO_SHARE_TITLE")), L(QStringLiteral("Weibo_Login_Needed")),
+                         L(QStringLiteral("Ok_Title")), [self = QPointer<ZOVAShareController>(this)](int) {
+                             if (self && !self->m_closed && self->m_weiBoEngine)
+                                 self->m_weiBoEngine->logIn();
+                         });
+            return;
+        }
         QWidget *win = window();
         if (!m_waitingView) {
             m_waitingView = new QWidget(win);

@@ -381,10 +381,13 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         Reply reply;
         double advance;
         int code;
+        int status = -1; // a hit whose status came is judged by it, even when the body broke off
     };
     const Case cases[] = {
         {"a byte a second", Reply::trickle(QByteArray(64, 'g'), 1000), GAIURLConnection::TimeoutSeconds, GAIURLConnection::TimedOut},
         {"100 MB", Reply::stream(100LL << 20, false), 0, GAIURLConnection::Unknown},
+        {"5 MB announced", Reply::stream(5000000, true), 0, GAIURLConnection::Unknown},
+        {"reset after the head", Reply::resetAfterHead(1000), 0, 0, 200},
     };
     for (const Case &c : cases) {
         collector.enqueue("/collect", c.reply);
@@ -408,10 +411,12 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         if (c.advance > 0)
             env.advance(c.advance);
         ASSERT_TRUE(waitUntil([&] { return failed.has_value(); })) << c.name;
-        EXPECT_EQ(status, -1) << c.name;
-        EXPECT_TRUE(data.isEmpty()) << c.name;
-        EXPECT_EQ(failed->code, c.code) << c.name;
-        EXPECT_EQ(failed->domain, GAIURLConnection::ErrorDomain) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+        if (c.status == -1) {
+            EXPECT_TRUE(data.isEmpty()) << c.name;
+            EXPECT_EQ(failed->code, c.code) << c.name;
+            EXPECT_EQ(failed->domain, GAIURLConnection::ErrorDomain) << c.name;
+        }
         EXPECT_LT(collector.bodyBytesSent() - sentBefore, 32LL << 20) << c.name; // stopped, not read through
     }
 }

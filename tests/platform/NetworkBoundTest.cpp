@@ -44,6 +44,12 @@ Outcome fetch(QNetworkAccessManager &network, const QUrl &url, const NetworkBoun
     return out;
 }
 
+LoopbackHttpServer::Reply paused(LoopbackHttpServer::Reply reply, int ms)
+{
+    reply.delayMs = ms;
+    return reply;
+}
+
 TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
 {
     LoopbackHttpServer server;
@@ -70,6 +76,12 @@ TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
          NetworkBound::Breach::TooLarge, 0},
         {"exactly the cap", LoopbackHttpServer::Reply::stream(cap, false), {60s, cap}, NetworkBound::Breach::None, cap},
         {"no cap and no deadline", LoopbackHttpServer::Reply::stream(3 * cap, true), {}, NetworkBound::Breach::None, 3 * cap},
+        // Qt holds header lines without a limit until the head ends: the head has a time, and
+        // the same network thread then serves the next request.
+        {"400 MB of header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), {60s, cap, 1s},
+         NetworkBound::Breach::TooLarge, 0},
+        {"a head after a pause", paused(LoopbackHttpServer::Reply::withStatus(200, "ok"), 300), {60s, cap, 1s},
+         NetworkBound::Breach::None, 2},
     };
     // Warmed up first, so that the comparison sees the floods and not the first request's setup.
     server.enqueue(QStringLiteral("/warm"), LoopbackHttpServer::Reply::stream(3 * cap, false));

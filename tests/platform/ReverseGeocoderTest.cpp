@@ -190,6 +190,8 @@ TEST(ReverseGeocoderTest, TrickledAndFloodedAnswersEndAtTheBound)
     } cases[] = {
         {"a byte a second", LoopbackHttpServer::Reply::trickle(places, 1000)},
         {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true)},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000)},
     };
     for (const auto &c : cases) {
         server.enqueue(QStringLiteral("/geo"), c.reply);

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray reasonFor(int status)
@@ -95,6 +97,22 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::stream(qint64 bytes, bool a
     r.streamBytes = bytes;
     r.announceLength = announceLength;
     r.action = Action::Stream;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::resetAfterHead(qint64 announcedBytes)
+{
+    Reply r;
+    r.streamBytes = announcedBytes;
+    r.action = Action::ResetAfterHead;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::headerFlood(qint64 bytes)
+{
+    Reply r;
+    r.streamBytes = bytes;
+    r.action = Action::HeaderFlood;
     return r;
 }
 
@@ -302,6 +320,21 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request)
     case Action::Stream:
         stream(socket, reply);
         return;
+    case Action::ResetAfterHead:
+        resetAfterHead(socket, reply);
+        return;
+    case Action::HeaderFlood:
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n");
+        pump(socket, reply.streamBytes, [](qint64 n) {
+            // Lines of at most 1 KiB: no single field is out of the ordinary, only their number.
+            QByteArray lines;
+            while (lines.size() < n) {
+                const qint64 room = std::min<qint64>(n - lines.size(), 1024);
+                lines += room < 8 ? QByteArray(room, 'x') : "X-F: " + QByteArray(room - 7, 'y') + "\r\n";
+            }
+            return lines;
+        }, {});
+        return;
     case Action::Respond:
         break;
     }
@@ -358,22 +391,44 @@ void LoopbackHttpServer::stream(QTcpSocket *socket, const Reply &reply)
     const bool chunked = !reply.announceLength;
     socket->write(head(reply, chunked ? QByteArray("Transfer-Encoding: chunked")
                                       : "Content-Length: " + QByteArray::number(reply.streamBytes)));
-    auto left = std::make_shared<qint64>(reply.streamBytes);
-    const auto pump = [this, socket, left, chunked] {
+    pump(socket, reply.streamBytes, [chunked](qint64 n) {
+        const QByteArray slice(n, 'x');
+        return chunked ? QByteArray::number(n, 16) + "\r\n" + slice + "\r\n" : slice;
+    }, chunked ? QByteArray("0\r\n\r\n") : QByteArray());
+}
+
+void LoopbackHttpServer::pump(QTcpSocket *socket, qint64 bytes, std::function<QByteArray(qint64)> make, QByteArray tail)
+{
+    auto left = std::make_shared<qint64>(bytes);
+    const auto next = [this, socket, left, make = std::move(make), tail = std::move(tail)] {
         constexpr qint64 kSlice = 64 * 1024;
         // One slice per turn of the event loop: the client under test shares this thread and
         // must get to see what arrived before more is sent.
         if (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kSlice) {
             const qint64 n = std::min(*left, kSlice);
-            const QByteArray slice(n, 'x');
-            if (socket->write(chunked ? QByteArray::number(n, 16) + "\r\n" + slice + "\r\n" : slice) < 0)
+            if (socket->write(make(n)) < 0)
                 return;
             *left -= n;
             m_bodyBytesSent += n;
-            if (*left == 0 && chunked)
-                socket->write("0\r\n\r\n");
+            if (*left == 0 && !tail.isEmpty())
+                socket->write(tail);
         }
     };
-    connect(socket, &QTcpSocket::bytesWritten, this, pump);
-    pump();
+    connect(socket, &QTcpSocket::bytesWritten, this, next);
+    next();
+}
+
+// A reset, not a close: the client sees the connection break in the middle of the body.
+void LoopbackHttpServer::resetAfterHead(QTcpSocket *socket, const Reply &reply)
+{
+    socket->write(head(reply, "Content-Length: " + QByteArray::number(reply.streamBytes)) + QByteArray(16, 'x'));
+    socket->flush();
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(50, this, [guarded] {
+        if (!guarded)
+            return;
+        const linger hard{1, 0};
+        ::setsockopt(int(guarded->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        guarded->abort();
+    });
 }

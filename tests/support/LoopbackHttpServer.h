@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -39,6 +41,8 @@ public:
         Close,   // close the connection without an answer
         Trickle, // status line and headers, then the body one byte every trickleMs
         Stream,  // status line and headers, then streamBytes of filler as fast as the client reads
+        ResetAfterHead, // status line, headers announcing streamBytes and a little body, then a reset
+        HeaderFlood,    // status line, then streamBytes of header lines that never end the head
     };
     struct Reply {
         int status = 200;
@@ -56,6 +60,8 @@ public:
         static Reply closeConnection();
         static Reply trickle(const QByteArray &body, int intervalMs = 1000);
         static Reply stream(qint64 bytes, bool announceLength);
+        static Reply resetAfterHead(qint64 announcedBytes);
+        static Reply headerFlood(qint64 bytes);
     };
     struct Request {
         QByteArray method;
@@ -88,7 +94,7 @@ public:
     bool waitForRequests(int n, int timeoutMs = 10000);
     int openConnections() const { return int(m_buffers.size()); }
     int maxOpenConnections() const { return m_maxOpen; }
-    // Body bytes written by Trickle and Stream replies so far.
+    // Body bytes written by Trickle and Stream replies (header bytes of HeaderFlood) so far.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
     // Test-only TLS material (tests/data/tls).
@@ -105,6 +111,9 @@ private:
     void write(QTcpSocket *socket, const Reply &reply);
     void trickle(QTcpSocket *socket, const Reply &reply);
     void stream(QTcpSocket *socket, const Reply &reply);
+    void resetAfterHead(QTcpSocket *socket, const Reply &reply);
+    // Writes slices of make(n) as the socket drains until `bytes` went out.
+    void pump(QTcpSocket *socket, qint64 bytes, std::function<QByteArray(qint64)> make, QByteArray tail);
     static QByteArray head(const Reply &reply, const QByteArray &framing);
 
     Scheme m_scheme;

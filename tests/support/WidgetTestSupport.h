@@ -111,6 +111,8 @@ inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer, const QString 
     QPointer<MailComposer> shown(composer);
     shown->show();
     shown->send();
+    // The message is built and written off the window's thread.
+    QTest::qWaitFor([&] { return !shown || !shown->savedPath().isEmpty() || !shown->lastError().isEmpty(); }, 20000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     MailComposer::setSendmailSearchPath({});

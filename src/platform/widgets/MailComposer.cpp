@@ -17,6 +17,10 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPromise>
+#include <QFutureWatcher>
+#include <QThreadPool>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -109,6 +113,34 @@ QByteArray quotedParameter(const QString &value)
     return '"' + v + '"';
 }
 
+// `key` per RFC 2231 for a name that is not ASCII: UTF-8, percent-encoded, in numbered pieces
+// on lines of their own so that no line grows past what mail servers take.
+QByteArray extendedParameter(const char *key, const QString &value)
+{
+    const QByteArray encoded = value.toUtf8().toPercentEncoding("!#$&+^`|");
+    QByteArray out;
+    qsizetype at = 0;
+    for (int n = 0; at < encoded.size(); ++n) {
+        qsizetype end = std::min(at + 50, encoded.size());
+        if (end < encoded.size() && encoded.at(end - 1) == '%')
+            end -= 1;
+        else if (end < encoded.size() && encoded.at(end - 2) == '%')
+            end -= 2;
+        out += ";\r\n " + QByteArray(key) + '*' + QByteArray::number(n) + "*=" + (n == 0 ? "UTF-8''" : "")
+               + encoded.mid(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// "; key=value" after `line`, on a line of its own where the line would grow past 78.
+QByteArray withParameter(const QByteArray &line, const char *key, const QByteArray &value)
+{
+    const QByteArray same = line + "; " + key + '=' + value;
+    const qsizetype firstBreak = same.indexOf("\r\n");
+    return (firstBreak < 0 ? same.size() : firstBreak) <= 78 ? same : line + ";\r\n " + key + '=' + value;
+}
+
 QByteArray base64Lines(const QByteArray &data)
 {
     const QByteArray encoded = data.toBase64();
@@ -190,6 +222,12 @@ void MailComposer::buildDialog()
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_statusLabel->hide();
     bodyBox->addWidget(m_statusLabel);
+    m_working = new QProgressBar(this);
+    m_working->setRange(0, 0); // busy, for as long as the message is being built
+    m_working->setTextVisible(false);
+    m_working->setMaximumHeight(8);
+    m_working->hide();
+    bodyBox->addWidget(m_working);
     layout->addLayout(bodyBox);
 
     auto *buttons = new QHBoxLayout;
@@ -275,7 +313,14 @@ void MailComposer::readEditors()
     }
 }
 
-bool MailComposer::build(QByteArray &message, QString &error) const
+MailComposer::Draft MailComposer::draft() const
+{
+    return Draft{m_to, m_subject, m_body, m_isHTML, m_data, m_files,
+                 composerText("Mail_Attachment_Unreadable", "An attachment cannot be read:"),
+                 composerText("Mail_Save_Failed", "The mail could not be saved:")};
+}
+
+bool MailComposer::build(const Draft &draft, QByteArray &message, QString &error)
 {
     QByteArray head;
     head += "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\n";
@@ -283,27 +328,27 @@ bool MailComposer::build(QByteArray &message, QString &error) const
     if (!from.isEmpty())
         head += "From: " + encodedWords(from) + "\r\n";
     QStringList to;
-    for (const QString &address : m_to) {
+    for (const QString &address : draft.to) {
         const QString a = oneLine(address);
         if (!a.isEmpty())
             to << a;
     }
     if (!to.isEmpty())
         head += "To: " + encodedWords(to.join(QStringLiteral(", "))) + "\r\n";
-    head += "Subject: " + encodedWords(oneLine(m_subject)) + "\r\n";
+    head += "Subject: " + encodedWords(oneLine(draft.subject)) + "\r\n";
     head += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@zova.invalid>\r\n";
     head += "MIME-Version: 1.0\r\n";
 
     QByteArray body;
-    body += QByteArray("Content-Type: ") + (m_isHTML ? "text/html" : "text/plain") + "; charset=UTF-8\r\n";
+    body += QByteArray("Content-Type: ") + (draft.isHTML ? "text/html" : "text/plain") + "; charset=UTF-8\r\n";
     body += "Content-Transfer-Encoding: base64\r\n\r\n";
-    body += base64Lines(m_body.toUtf8());
+    body += base64Lines(draft.body.toUtf8());
 
-    QList<Attachment> all = m_data;
-    for (const FileAttachment &f : m_files) {
+    QList<Attachment> all = draft.data;
+    for (const FileAttachment &f : draft.files) {
         QFile file(f.path);
         if (!file.open(QIODevice::ReadOnly)) {
-            error = composerText("Mail_Attachment_Unreadable", "An attachment cannot be read:") + u' ' + f.fileName + u' '
+            error = draft.unreadable + u' ' + f.fileName + u' '
                     + file.errorString();
             return false;
         }
@@ -319,9 +364,16 @@ bool MailComposer::build(QByteArray &message, QString &error) const
     for (const Attachment &a : std::as_const(all)) {
         const QString type = a.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : oneLine(a.mimeType);
         const QByteArray name = quotedParameter(oneLine(a.fileName));
+        // The app writes its texts (CSV exports) in UTF-8; without a charset a reader takes
+        // them for US-ASCII and garbles every non-ASCII name and value.
+        const bool text = type.startsWith(QLatin1String("text/"), Qt::CaseInsensitive)
+                          && !type.contains(QLatin1String("charset="), Qt::CaseInsensitive);
         message += "--" + boundary + "\r\n";
-        message += "Content-Type: " + type.toLatin1() + "; name=" + name + "\r\n";
-        message += "Content-Disposition: attachment; filename=" + name + "\r\n";
+        message += withParameter("Content-Type: " + type.toLatin1() + (text ? "; charset=UTF-8" : ""), "name", name) + "\r\n";
+        // A name that is not ASCII twice: RFC 2047 words for older readers, RFC 2231 for the rest.
+        const QString fileName = oneLine(a.fileName);
+        message += withParameter("Content-Disposition: attachment", "filename", name)
+                   + (isAscii(fileName) ? QByteArray() : extendedParameter("filename", fileName)) + "\r\n";
         message += "Content-Transfer-Encoding: base64\r\n\r\n";
         message += base64Lines(a.data);
     }
@@ -333,7 +385,7 @@ QByteArray MailComposer::buildMessage() const
 {
     QByteArray message;
     QString error;
-    if (!build(message, error)) {
+    if (!build(draft(), message, error)) {
         qCWarning(lcPlatform).noquote() << "mail:" << error;
         return {};
     }
@@ -388,30 +440,71 @@ void MailComposer::answer()
 
 void MailComposer::send()
 {
-    if (m_finished || !m_savedPath.isEmpty() || (m_process && m_process->state() != QProcess::NotRunning))
+    if (m_finished || m_preparing || !m_savedPath.isEmpty() || (m_process && m_process->state() != QProcess::NotRunning))
         return;
     readEditors();
-    QByteArray message;
-    QString error;
-    if (!build(message, error)) {
-        fail(error);
-        return;
-    }
     QStringList folders = searchPath();
     if (folders.isEmpty()) {
         folders = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
         folders << QStringLiteral("/usr/sbin") << QStringLiteral("/usr/lib");
     }
     const QString sendmail = QStandardPaths::findExecutable(QStringLiteral("sendmail"), folders);
-    if (sendmail.isEmpty()) {
-        saveToOutbox(message);
-        return;
-    }
-    if (m_to.isEmpty()) {
+    if (!sendmail.isEmpty() && m_to.isEmpty()) {
         fail(composerText("Mail_No_Recipient", "Add a recipient to send the mail."));
         return;
     }
-    sendThrough(sendmail, message);
+    // Reading and encoding a large export takes a while: never on the window's thread.
+    m_preparing = true;
+    setBusy(true);
+    m_cancelButton->setEnabled(false);
+    m_statusLabel->hide();
+    m_working->show();
+    auto promise = std::make_shared<QPromise<Prepared>>();
+    auto *watcher = new QFutureWatcher<Prepared>(this);
+    connect(watcher, &QFutureWatcher<Prepared>::finished, this, [this, watcher, sendmail] {
+        watcher->deleteLater();
+        m_preparing = false;
+        m_working->hide();
+        m_cancelButton->setEnabled(true);
+        prepared(sendmail, watcher->result());
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, work = draft(), toSendmail = !sendmail.isEmpty()] {
+        promise->start();
+        promise->addResult(prepare(work, toSendmail));
+        promise->finish();
+    });
+}
+
+MailComposer::Prepared MailComposer::prepare(const Draft &draft, bool toSendmail)
+{
+    Prepared out;
+    QByteArray message;
+    if (!build(draft, message, out.error))
+        return out;
+    if (!toSendmail) {
+        out.savedPath = saveToOutbox(message, draft.saveFailed, out.error);
+        return out;
+    }
+    // Local mail tools read lines ending in a bare line feed; -i keeps a lone "." as text.
+    message.replace("\r\n", "\n");
+    out.piped = std::move(message);
+    return out;
+}
+
+void MailComposer::prepared(const QString &sendmail, const Prepared &result)
+{
+    if (m_finished)
+        return;
+    if (!result.error.isEmpty()) {
+        fail(result.error);
+        return;
+    }
+    if (!result.savedPath.isEmpty()) {
+        showSaved(result.savedPath);
+        return;
+    }
+    sendThrough(sendmail, result.piped);
 }
 
 void MailComposer::sendThrough(const QString &sendmail, const QByteArray &message)
@@ -451,21 +544,19 @@ void MailComposer::sendThrough(const QString &sendmail, const QByteArray &messag
         fail(composerText("Mail_Send_Failed", "The mail was not sent:") + u' ' + process->errorString());
     });
     setBusy(true);
-    // Local mail tools read lines ending in a bare line feed; -i keeps a lone "." as text.
-    QByteArray piped = message;
-    piped.replace("\r\n", "\n");
     process->start(sendmail, {QStringLiteral("-t"), QStringLiteral("-i")});
-    process->write(piped);
+    process->write(message);
     process->closeWriteChannel();
     timeout->start(kSendmailTimeoutMs);
 }
 
-void MailComposer::saveToOutbox(const QByteArray &message)
+// On the worker: the file's path, or empty with the error.
+QString MailComposer::saveToOutbox(const QByteArray &message, const QString &failed, QString &error)
 {
     const QString folder = AppPaths::documents() + QStringLiteral("/Outbox");
     if (!QDir().mkpath(folder)) {
-        fail(composerText("Mail_Save_Failed", "The mail could not be saved:") + u' ' + folder);
-        return;
+        error = failed + u' ' + folder;
+        return {};
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = folder + QStringLiteral("/%1.eml").arg(stamp);
@@ -473,9 +564,14 @@ void MailComposer::saveToOutbox(const QByteArray &message)
         path = folder + QStringLiteral("/%1-%2.eml").arg(stamp).arg(n);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.commit()) {
-        fail(composerText("Mail_Save_Failed", "The mail could not be saved:") + u' ' + file.errorString());
-        return;
+        error = failed + u' ' + file.errorString();
+        return {};
     }
+    return path;
+}
+
+void MailComposer::showSaved(const QString &path)
+{
     m_savedPath = path;
     qCInfo(lcPlatform).noquote() << "mail: no sendmail here; saved to" << QDir::toNativeSeparators(path);
     if (m_answered || !isVisible()) {
@@ -525,6 +621,9 @@ void MailComposer::setBusy(bool busy)
 
 void MailComposer::cancel()
 {
+    // The message being built may already be in the Outbox: its result decides.
+    if (m_preparing)
+        return;
     if (!m_savedPath.isEmpty()) {
         finish(Result::Saved, m_savedPath);
         return;

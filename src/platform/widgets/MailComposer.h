@@ -13,12 +13,14 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProcess;
+class QProgressBar;
 class QPushButton;
 
 // The mail composer: a dialog with recipients, subject, body and attachments. Send builds an
 // RFC 5322 MIME message and hands it to `sendmail -t` when one is installed (Sent), otherwise
 // writes Documents/Outbox/<time>.eml (Saved); Cancel gives Cancelled; a send that fails is
-// Failed. A send that did not happen is never reported as sent.
+// Failed. A send that did not happen is never reported as sent. The message is built (and an
+// Outbox file written) off the main thread, the dialog showing that it works meanwhile.
 class MailComposer : public QDialog
 {
     Q_OBJECT
@@ -95,6 +97,26 @@ private:
         QString mimeType;
         QString fileName;
     };
+    // What a message is made of, copied so that a worker can build it.
+    struct Draft
+    {
+        QStringList to;
+        QString subject;
+        QString body;
+        bool isHTML = false;
+        QList<Attachment> data;
+        QList<FileAttachment> files;
+        // The composer's texts, looked up here: the worker looks nothing up.
+        QString unreadable;
+        QString saveFailed;
+    };
+    // What the worker made: an error, the Outbox file written, or the bytes for sendmail.
+    struct Prepared
+    {
+        QString error;
+        QString savedPath;
+        QByteArray piped;
+    };
     QStringList m_to;
     QString m_subject;
     QString m_body;
@@ -102,12 +124,16 @@ private:
     QList<Attachment> m_data;
     QList<FileAttachment> m_files;
 
-    bool build(QByteArray &message, QString &error) const;
+    Draft draft() const;
+    static bool build(const Draft &draft, QByteArray &message, QString &error);
+    static Prepared prepare(const Draft &draft, bool toSendmail);
+    void prepared(const QString &sendmail, const Prepared &result);
     void buildDialog();
     void readEditors();
     void answer();
     void sendThrough(const QString &sendmail, const QByteArray &message);
-    void saveToOutbox(const QByteArray &message);
+    static QString saveToOutbox(const QByteArray &message, const QString &failed, QString &error);
+    void showSaved(const QString &path);
     void fail(const QString &error);
     void finish(Result result, const QString &detail);
     void setBusy(bool busy);
@@ -119,9 +145,11 @@ private:
     QLabel *m_statusLabel = nullptr;
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    QProgressBar *m_working = nullptr;
     QProcess *m_process = nullptr;
     QString m_savedPath;
     QString m_lastError;
     bool m_answered = false; // by the test answerer: no second chance after a failure
     bool m_finished = false;
+    bool m_preparing = false; // a worker builds the message: nothing to cancel or send until it is back
 };

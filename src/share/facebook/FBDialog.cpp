@@ -6,7 +6,9 @@
 #include "FBDialogRules.h"
 #include "FBSpinner.h"
 #include "FBWebProfile.h"
+#include "I18NDriver.h"
 #include "Logging.h"
+#include "PageFailureView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,6 +29,7 @@ const QColor kBorderBlue = AppStyle::color(AppStyle::ServiceEdge);
 const QColor kBorderBlack = AppStyle::color(AppStyle::WebGrey);
 
 FBDialog::UrlOpener g_opener;
+int g_loadTimeoutMs = FBDialog::kLoadTimeoutMs;
 
 // The header icon: a white "f" on the service's blue, drawn rather than shipped.
 QPixmap iconImage()
@@ -63,6 +66,11 @@ QPixmap closeImage()
     return pm;
 }
 } // namespace
+
+void FBDialog::setLoadTimeoutMs(int ms)
+{
+    g_loadTimeoutMs = ms > 0 ? ms : kLoadTimeoutMs;
+}
 
 void FBDialog::setUrlOpener(UrlOpener opener)
 {
@@ -113,6 +121,19 @@ FBDialog::FBDialog(const QString &serverUrl, const FBParams &params, const QRect
     });
 
     m_spinner = new FBSpinner(this);
+
+    m_failureView = new PageFailureView(I18NDriver::defaultDriver().getString(QStringLiteral("Login_Page_Failed")), this);
+
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    connect(m_loadTimer, &QTimer::timeout, this, [this] {
+        m_loadFailed = true;
+        qCWarning(lcShare) << "Facebook dialog: no page within" << g_loadTimeoutMs << "ms";
+        m_page->triggerAction(QWebEnginePage::Stop);
+        m_spinner->stopAnimating();
+        showFailure();
+        loadDidFail(ShareError{QStringLiteral("WebEngineErrorDomain"), -7, QStringLiteral("timed out"), nullptr});
+    });
     setGeometry(frame);
 }
 
@@ -144,6 +165,9 @@ void FBDialog::load()
 void FBDialog::loadURL(const QString &url, const FBParams &params)
 {
     m_loadingURL = generateURL(url, params);
+    m_failureView->hide();
+    m_loadFailed = false;
+    m_loadTimer->start(g_loadTimeoutMs);
     m_page->load(m_loadingURL);
 }
 
@@ -191,6 +215,8 @@ void FBDialog::layoutPanel()
     m_iconView->setGeometry(l.icon);
     m_closeButton->setGeometry(l.close);
     m_webView->setGeometry(l.web);
+    if (m_failureView->isVisible())
+        m_failureView->showOver(m_webView);
     const QSize s = m_spinner->sizeHint();
     m_spinner->setGeometry(QRect(l.web.center() - QPoint(s.width() / 2, s.height() / 2), s));
     m_spinner->raise();
@@ -252,15 +278,24 @@ void FBDialog::loadingChanged(const QWebEngineLoadingInfo &info)
 {
     qCDebug(lcShare) << "Facebook dialog load" << info.status() << info.errorCode() << info.url().path();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        m_loadTimer->stop();
         m_spinner->stopAnimating();
         return;
     }
     // A load stopped or aborted by the next navigation (our own refusals included) is no failure.
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == -3)
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == -3 || m_loadFailed)
         return;
+    m_loadFailed = true;
+    m_loadTimer->stop();
     m_spinner->stopAnimating();
+    showFailure();
     qCWarning(lcShare) << "Facebook dialog: the page did not load:" << info.errorCode() << info.errorString();
     loadDidFail(ShareError{QStringLiteral("WebEngineErrorDomain"), info.errorCode(), info.errorString(), nullptr});
+}
+
+void FBDialog::showFailure()
+{
+    m_failureView->showOver(m_webView);
 }
 
 void FBDialog::loadDidFail(const ShareError &error)
@@ -310,6 +345,7 @@ void FBDialog::dismiss()
     if (m_dismissed)
         return;
     m_dismissed = true;
+    m_loadTimer->stop();
     m_loadingURL.clear();
     hide();
     if (m_background)

@@ -13,7 +13,9 @@
 
 class FBDialogPage;
 class FBSpinner;
+class PageFailureView;
 class QLabel;
+class QTimer;
 class QToolButton;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
@@ -22,7 +24,9 @@ class QWebEngineView;
 // close button, the web view and a spinner while the page loads. Every navigation is decided
 // before it loads (FBDialogRules::decide): the "fbconnect" redirect that ends the dialog never
 // loads, and a followed link leaves for the browser. A dismissed dialog deletes itself later,
-// so a report may safely end it from inside a navigation callback.
+// so a report may safely end it from inside a navigation callback. A page that has not loaded
+// within the load deadline is stopped; then, as after any failed load, the panel shows its
+// failure text until the person closes it.
 class FBDialog : public QWidget
 {
     Q_OBJECT
@@ -42,6 +46,11 @@ public:
     void setTitle(const QString &title);
     QUrl loadingURL() const { return m_loadingURL; }
     QWebEngineView *webView() const { return m_webView; }
+    PageFailureView *failureView() const { return m_failureView; }
+
+    static constexpr int kLoadTimeoutMs = 60000;
+    // Shortened in tests; zero puts kLoadTimeoutMs back.
+    static void setLoadTimeoutMs(int ms);
 
     // The page asks here before each navigation; true lets it load.
     bool shouldStartLoad(const QUrl &url, bool followedLink);
@@ -63,6 +72,7 @@ protected:
 private:
     void layoutPanel();
     void loadingChanged(const QWebEngineLoadingInfo &info);
+    void showFailure();
 
     WeakDelegate<FBDialogDelegate> m_delegate;
     FBParams m_params;
@@ -76,6 +86,9 @@ private:
     QWebEngineView *m_webView = nullptr;
     FBDialogPage *m_page = nullptr;
     FBSpinner *m_spinner = nullptr;
+    PageFailureView *m_failureView = nullptr;
+    QTimer *m_loadTimer = nullptr;
     QPointer<QWidget> m_background; // dims the window and takes its clicks while shown
     bool m_dismissed = false;
+    bool m_loadFailed = false; // told once per load, whether the deadline or the engine came first
 };

@@ -176,7 +176,7 @@ void FBRequest::finished(QNetworkReply *reply)
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status.isValid() || NetworkBound::brokeOff(reply)) {
         qCWarning(lcShare) << "Facebook request failed:" << reply->errorString();
         failWithError(ShareError{QStringLiteral("QNetworkReply"), int(reply->error()), reply->errorString(), nullptr});
         return;

@@ -130,13 +130,15 @@ void WSHttpRequest::initializeConnection()
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
+        if (!status.isValid() || m_isCompleted || NetworkBound::breachOf(reply) != NetworkBound::Breach::None)
             return;
         const int code = status.toInt();
         if (code / 100 != 2 && !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
             finish(requestError(code, QStringLiteral("HTTP status %1").arg(code)));
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (m_isCompleted || NetworkBound::breachOf(reply) != NetworkBound::Breach::None)
+            return; // past the cap: nothing more is kept
         QMutexLocker lock(&m_dataLock);
         m_responseData += reply->readAll();
     });
@@ -156,6 +158,10 @@ void WSHttpRequest::initializeConnection()
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError
             || (reply->error() != QNetworkReply::NoError && status.toInt() / 100 == 2)) {
+            {
+                QMutexLocker lock(&m_dataLock);
+                m_responseData.clear(); // a body the connection broke off is no answer either
+            }
             // Keeps the connection error's own text; its number is 5 whatever it was.
             qCWarning(lcShare) << "HTTP request failed:" << reply->errorString();
             finish(ShareError{QStringLiteral("QNetworkReply"), 5, reply->errorString(), nullptr});

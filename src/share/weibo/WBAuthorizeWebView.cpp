@@ -4,6 +4,7 @@
 
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "PageFailureView.h"
 #include "ScreenArea.h"
 #include "WBPanelGeometry.h"
 
@@ -15,6 +16,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+namespace {
+int g_loadTimeoutMs = WBAuthorizeWebView::kLoadTimeoutMs;
+} // namespace
 
 // Hands every address the page is about to load to the panel first.
 class WBAuthorizePage : public QWebEnginePage
@@ -68,10 +73,15 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
     m_webView->setGeometry(0, 0, 280, 390);
     connect(m_webView, &QWebEngineView::loadStarted, this, [this] { setLoading(true); });
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (!ok)
-            qCWarning(lcShare) << "Weibo authorize page failed to load";
         setLoading(false);
+        // The redirect with the code may fail to load: the panel is done with it by then.
+        if (!ok && !m_codeHandled) {
+            qCWarning(lcShare) << "Weibo authorize page failed to load";
+            showFailure();
+        }
     });
+
+    m_failureView = new PageFailureView(I18NDriver::defaultDriver().getString(QStringLiteral("Login_Page_Failed")), m_containerView);
 
     m_indicatorView = new QProgressBar(m_wholeView);
     m_indicatorView->setRange(0, 0);
@@ -94,10 +104,16 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
 
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, [this] {
-        qCWarning(lcShare) << "Weibo authorize page: no answer within" << kLoadTimeoutMs / 1000 << "s";
+        qCWarning(lcShare) << "Weibo authorize page: no page within" << g_loadTimeoutMs << "ms";
         m_webView->stop();
         setLoading(false);
+        showFailure();
     });
+}
+
+void WBAuthorizeWebView::setLoadTimeoutMs(int ms)
+{
+    g_loadTimeoutMs = ms > 0 ? ms : kLoadTimeoutMs;
 }
 
 WBAuthorizeWebView::~WBAuthorizeWebView()
@@ -148,7 +164,7 @@ bool WBAuthorizeWebView::shouldStartLoad(const QUrl &url)
 
 void WBAuthorizeWebView::loadRequestWithURL(const QUrl &url)
 {
-    m_loadTimer.start(kLoadTimeoutMs);
+    m_loadTimer.start(g_loadTimeoutMs);
     m_webView->load(url);
 }
 
@@ -160,6 +176,11 @@ void WBAuthorizeWebView::setLoading(bool loading)
         m_indicatorView->raise();
     else
         m_loadTimer.stop();
+}
+
+void WBAuthorizeWebView::showFailure()
+{
+    m_failureView->showOver(m_webView);
 }
 
 void WBAuthorizeWebView::sizeToFitOrientation()
@@ -174,6 +195,8 @@ void WBAuthorizeWebView::sizeToFitOrientation()
     m_panelView->setGeometry(g.panel);
     m_containerView->setGeometry(g.container);
     m_webView->setGeometry(g.webView);
+    if (m_failureView->isVisible())
+        m_failureView->showOver(m_webView);
     m_toolbar->setGeometry(g.toolbar.x(), g.toolbar.y(), g.whole.width(), g.toolbar.height());
     m_indicatorView->move(g.indicatorCentre - QPoint(m_indicatorView->width() / 2, m_indicatorView->height() / 2));
     m_toolbar->raise();
@@ -187,6 +210,12 @@ void WBAuthorizeWebView::show(bool animated)
     QWidget::show();
     raise();
     m_webView->setFocus();
+    // A screen being presented is raised after it asked for the login (its stack shows it
+    // once it is loaded): the panel goes back on top once that is done.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_hidden)
+            raise();
+    });
 }
 
 void WBAuthorizeWebView::hide(bool animated)

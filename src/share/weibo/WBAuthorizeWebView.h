@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class PageFailureView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +24,8 @@ class WBAuthorizeWebView : public QWidget, public WBAuthorizePanel
     Q_OBJECT
 public:
     static constexpr int kLoadTimeoutMs = 60000;
+    // Shortened in tests; zero puts kLoadTimeoutMs back.
+    static void setLoadTimeoutMs(int ms);
 
     // Over `root`'s window (the active window when none is given).
     explicit WBAuthorizeWebView(QWidget *root = nullptr);
@@ -38,6 +41,7 @@ public:
     static std::optional<QString> authorizeCodeFromURL(const QString &address);
 
     QWebEngineView *webView() const { return m_webView; }
+    PageFailureView *failureView() const { return m_failureView; }
     QWidget *panelView() const { return m_panelView; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     bool isLoading() const { return m_loading; }
@@ -52,6 +56,8 @@ private:
     bool shouldStartLoad(const QUrl &url);
     void sizeToFitOrientation();
     void setLoading(bool loading);
+    // The page in place of one that did not load; Cancel closes the panel.
+    void showFailure();
 
     WeakDelegate<WBAuthorizeWebViewDelegate> m_delegate;
     QPointer<QWidget> m_window;
@@ -61,6 +67,7 @@ private:
     QWidget *m_panelView = nullptr;
     QWidget *m_containerView = nullptr;
     QProgressBar *m_indicatorView = nullptr;
+    PageFailureView *m_failureView = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_webView = nullptr;
     QTimer m_loadTimer;

@@ -183,8 +183,11 @@ void WBRequest::connect()
     else
         m_reply = manager->sendCustomRequest(request, m_httpMethod.toLatin1());
     NetworkBound::watch(m_reply, {std::chrono::milliseconds(g_timeoutMs), NetworkBound::kApiReplyBytes});
-    QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, reply = m_reply.data()] {
+        // A reply already let go of, or cut at its bound, is no answer to report.
+        if (m_reply != reply || NetworkBound::breachOf(reply) != NetworkBound::Breach::None)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (WBRequestDelegate *d = m_delegate.get())
             d->requestDidReceiveResponse(this, status.isValid() ? status.toInt() : 0);
     });
@@ -228,9 +231,9 @@ void WBRequest::finished()
                                    timedOut ? QStringLiteral("timed out") : NetworkBound::describe(reply), nullptr});
         return;
     }
-    // A reply with an HTTP status is an answer whatever the status; only a missing status
-    // is a transport failure.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    // A reply with an HTTP status is an answer whatever the status; a missing status or a
+    // body the connection broke off is a transport failure.
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !NetworkBound::brokeOff(reply)) {
         handleResponseData(reply->readAll());
         return;
     }

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -112,7 +113,9 @@ for line in sys.stdin.read().split():
     defects += [type(d).__name__ for d in getattr(date, 'defects', ())]
     when = getattr(date, 'datetime', None)
     out.append({'date': when.isoformat() if when else '', 'defects': defects, 'subject': str(msg['Subject']),
-                'files': [p.get_filename() for p in msg.iter_attachments()]})
+                'files': [p.get_filename() for p in msg.iter_attachments()],
+                'texts': [{'charset': p.get_content_charset(), 'text': p.get_content()}
+                          for p in msg.iter_attachments() if p.get_content_maintype() == 'text']})
 print(json.dumps(out))
 )";
     QProcess process;
@@ -187,6 +190,7 @@ TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
     EXPECT_EQ(sections[1].headers.value("content-type"), "image/png; name=\"photo.png\"");
     EXPECT_EQ(sections[1].headers.value("content-disposition"), "attachment; filename=\"photo.png\"");
     EXPECT_EQ(sections[1].body, binary);
+    EXPECT_EQ(sections[2].headers.value("content-type"), "text/csv; charset=UTF-8; name=\"say \\\"hi\\\".csv\"");
     EXPECT_EQ(sections[2].headers.value("content-disposition"), "attachment; filename=\"say \\\"hi\\\".csv\"");
     EXPECT_EQ(sections[2].body, csv);
     // Every line stays within the length mail servers accept.
@@ -230,12 +234,23 @@ TEST(MailComposerTest, DateHeaderIsReadByAnIndependentParserEastAndWestOfUtc)
 
 TEST(MailComposerTest, WholeMessageIsReadWithoutDefectsByAnIndependentParser)
 {
+    // An export as the app mails it: a UTF-8 file with a Chinese name and values.
+    QTemporaryDir files;
+    const QString csv = QStringLiteral("\u540d\u79f0,\u503c\r\n\u6cf5\u7ad9A,3.301 V\r\n");
+    QFile f(files.filePath("export.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(csv.toUtf8());
+    f.close();
     MailComposer c;
     c.setToRecipients({"tech@example.com"});
     c.setSubject(QStringLiteral("Messwerte \u4eea\u8868"));
     c.setMessageBody(QStringLiteral("Hello \u00e9"), false);
     c.addAttachmentData(QByteArray(5000, 'x'), "image/png", "photo.png");
     c.addAttachmentData("a,b\r\n", "text/csv", QStringLiteral("\u4eea\u8868.csv"));
+    c.addAttachmentFile(f.fileName(), "text/csv", QStringLiteral("\u6cf5\u7ad9A.csv"));
+    // A long name goes in RFC 2231 pieces: each line stays short and the name whole.
+    const QString longName = QStringLiteral("\u6cf5\u7ad9A ").repeated(12) + QStringLiteral(".csv");
+    c.addAttachmentData("x\r\n", "text/csv", longName);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const QByteArray message = c.buildMessage();
     const std::optional<QJsonArray> read = readByPython({message});
@@ -249,7 +264,15 @@ TEST(MailComposerTest, WholeMessageIsReadWithoutDefectsByAnIndependentParser)
     EXPECT_GE(date, before.addMSecs(-before.time().msec()));
     EXPECT_LE(date, QDateTime::currentDateTime().addSecs(1));
     EXPECT_EQ(r.value("subject").toString(), QStringLiteral("Messwerte \u4eea\u8868"));
-    EXPECT_EQ(r.value("files").toArray(), (QJsonArray{"photo.png", QStringLiteral("\u4eea\u8868.csv")}));
+    EXPECT_EQ(r.value("files").toArray(),
+              (QJsonArray{"photo.png", QStringLiteral("\u4eea\u8868.csv"), longName, QStringLiteral("\u6cf5\u7ad9A.csv")}));
+    for (const QByteArray &line : message.split('\n'))
+        EXPECT_LE(line.size(), 78) << line.toStdString();
+    // Read as UTF-8 because the part says so, the values come back exactly.
+    const QJsonArray texts = r.value("texts").toArray();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[2].toObject().value("charset").toString(), "utf-8");
+    EXPECT_EQ(texts[2].toObject().value("text").toString(), csv);
 }
 
 TEST(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
@@ -329,8 +352,14 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
         c.show();
         c.send();
+        // Built and written off the window's thread: the dialog says it works meanwhile.
+        EXPECT_TRUE(c.savedPath().isEmpty());
+        EXPECT_TRUE(c.findChild<QProgressBar *>()->isVisible());
+        c.reject(); // nothing to cancel while the file may be half written
+        EXPECT_TRUE(c.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.savedPath().isEmpty(), 20000);
         const QString path = c.savedPath();
-        ASSERT_FALSE(path.isEmpty());
+        EXPECT_FALSE(c.findChild<QProgressBar *>()->isVisible());
         EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(AppPaths::documents() + "/Outbox").absolutePath());
         EXPECT_TRUE(path.endsWith(".eml"));
         QFile file(path);
@@ -394,6 +423,7 @@ TEST(MailComposerTest, ScreenshotOfTheComposer)
     dir.mkpath(".");
     EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer.png")));
     c.send();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.savedPath().isEmpty(), 20000);
     EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer-saved.png")));
     MailComposer::setSendmailSearchPath({});
 }

@@ -259,6 +259,8 @@ TEST_F(FBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
     const Case cases[] = {
         {"a byte a second", LoopbackHttpServer::Reply::trickle(json, 1000), QNetworkReply::TimeoutError},
         {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), QNetworkReply::UnknownContentError},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), QNetworkReply::RemoteHostClosedError},
     };
     for (const Case &c : cases) {
         delegate = RecordingRequestDelegate();

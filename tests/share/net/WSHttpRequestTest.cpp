@@ -104,6 +104,8 @@ TEST_F(WSHttpRequestTest, OutcomeTable)
         {"POST answered a byte a second", "/ok", LoopbackHttpServer::Reply::trickle(QByteArray(64, 'x')), QByteArray("a=1"), true, 3},
         {"GET answered a byte a second", "/ok", LoopbackHttpServer::Reply::trickle(QByteArray(64, 'x')), {}, true, 5},
         {"GET answered with 100 MB", "/ok", LoopbackHttpServer::Reply::stream(100LL << 20, false), {}, true, 5},
+        {"GET announcing 5 MB", "/ok", LoopbackHttpServer::Reply::stream(5000000, true), {}, true, 5},
+        {"GET reset after the head", "/ok", LoopbackHttpServer::Reply::resetAfterHead(1000), {}, true, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -210,6 +210,8 @@ TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
     const Case cases[] = {
         {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000)},
         {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true)},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000)},
     };
     for (const Case &c : cases) {
         server.enqueue(path, c.reply);

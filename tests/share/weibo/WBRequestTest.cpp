@@ -259,6 +259,11 @@ TEST_F(WBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
         {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000),
          QNetworkReply::TimeoutError},
         {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
+        // Cut at the head, inside the signal the request also handles: no crash, one failure.
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), QNetworkReply::UnknownContentError},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), QNetworkReply::RemoteHostClosedError},
+        // Qt reads these without end and would not even see the abort: the deadline still holds.
+        {"endless header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), QNetworkReply::TimeoutError},
     };
     for (const Case &c : cases) {
         RecordingDelegate d;

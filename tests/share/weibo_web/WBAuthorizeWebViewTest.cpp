@@ -6,8 +6,20 @@
 
 #include "WeiboTestSupport.h"
 
+#include "Alert.h"
+#include "HostedScreen.h"
+#include "I18NDriver.h"
+#include "ImageButton.h"
+#include "PageFailureView.h"
+#include "ScreenHost.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTest>
 #include <QPushButton>
 #include <QWebEngineView>
 
@@ -31,6 +43,17 @@ protected:
 };
 
 constexpr int kWebWaitMs = 30000;
+
+// A sign-in page of the service's kind, headed `title`.
+LoopbackHttpServer::Reply signInPage(const QByteArray &title)
+{
+    auto page = LoopbackHttpServer::Reply::withStatus(
+        200, "<html><body style='font-family:sans-serif'><h3>" + title + "</h3>"
+             "<p><input placeholder='user'></p><p><input type='password' placeholder='password'></p>"
+             "<button>Allow</button></body></html>");
+    page.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    return page;
+}
 
 } // namespace
 
@@ -70,11 +93,7 @@ TEST_F(WebPanelTest, TheRedirectsCodeLogsInAndTheComposerPosts)
 
 TEST_F(WebPanelTest, CancelEndsTheLoginWithoutARequest)
 {
-    auto page = LoopbackHttpServer::Reply::withStatus(
-        200, "<html><body style='font-family:sans-serif'><h3>Log in</h3>"
-             "<p><input placeholder='user'></p><p><input type='password' placeholder='password'></p>"
-             "<button>Allow</button></body></html>");
-    page.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    const auto page = signInPage("Log in");
     server.enqueue(QStringLiteral("/oauth2/authorize"), page);
     auto *composer = openWeiboComposer(true);
     ASSERT_TRUE(waitFor([&] { return panel(composer) && !panel(composer)->isLoading() && server.requestCount() >= 1; }, kWebWaitMs));
@@ -93,4 +112,86 @@ TEST_F(WebPanelTest, CancelEndsTheLoginWithoutARequest)
     for (const auto &r : server.requests()) // the page itself (and perhaps its icon), no exchange
         EXPECT_NE(r.path, QStringLiteral("/oauth2/access_token"));
     delete composer;
+}
+
+// The composer as the app shows it: presented on the window's screen stack, below a menu bar.
+// The login panel it asks for while it loads must end up over it, visible and usable, and so
+// must the panel's failure page when the sign-in page does not load; a Send with no login says
+// so. In both languages, with ZOVA_TEST_SHOTS=<dir> keeping what a person sees.
+TEST_F(WebPanelTest, ThePanelOrItsFailurePageShowsOverThePresentedComposer)
+{
+    const auto page = signInPage("Weibo");
+    std::vector<Alert::Request> alerts;
+    Alert::setAnswerer([&](const Alert::Request &request) -> std::optional<int> {
+        alerts.push_back(request);
+        return 0;
+    });
+    const QString shots = qEnvironmentVariable("ZOVA_TEST_SHOTS");
+    for (const char *language : {"en", "zh-Hans"}) {
+        // The page, nothing listening, and a page that never comes (stopped at the deadline).
+        for (const char *how : {"page", "refused", "stalls"}) {
+            SCOPED_TRACE(std::string(language) + " " + how);
+            const bool loads = how == std::string("page");
+            const bool stalls = how == std::string("stalls");
+            WBAuthorizeWebView::setLoadTimeoutMs(stalls ? 1500 : 0);
+            I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+            // The failure: a sign-in address where nothing listens.
+            QTcpServer closed;
+            ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+            const QString nowhere = QStringLiteral("http://127.0.0.1:%1/oauth2/").arg(closed.serverPort());
+            closed.close();
+            const QByteArray oauth = loads || stalls ? server.url(QStringLiteral("/oauth2/")).toString().toUtf8() : nowhere.toUtf8();
+            qputenv("ZOVA_WEIBO_OAUTH_URL", oauth);
+            if (loads || stalls)
+                server.enqueue(QStringLiteral("/oauth2/authorize"), loads ? page : LoopbackHttpServer::Reply::stall());
+            QMainWindow window;
+            window.menuBar()->addMenu(QStringLiteral("Developer"));
+            auto *host = new ScreenHost;
+            window.setCentralWidget(host);
+            host->setRootScreen(new HostedScreen);
+            window.resize(320, 568 + window.menuBar()->sizeHint().height());
+            window.show();
+            auto *composer = new ZOVAShareController;
+            composer->setTimerService(&timers);
+            composer->setTitleIndex(2);
+            host->presentScreen(composer);
+
+            // What a click at the middle of a part would reach.
+            const auto onTop = [&](QWidget *part) {
+                if (!part || !part->isVisible())
+                    return false;
+                QWidget *hit = window.childAt(part->mapTo(&window, part->rect().center()));
+                return hit == part || part->isAncestorOf(hit);
+            };
+            ASSERT_TRUE(waitFor([&] {
+                return panel(&window) && !panel(&window)->isLoading()
+                    && (loads ? server.requestCount() >= 1 : panel(&window)->failureView()->isVisible());
+            }, kWebWaitMs));
+            WBAuthorizeWebView *p = panel(&window);
+            settle(loads ? 1500 : 300);
+            EXPECT_TRUE(onTop(loads ? static_cast<QWidget *>(p->webView()) : p->failureView()));
+            EXPECT_EQ(p->failureView()->isVisible(), !loads);
+            EXPECT_TRUE(onTop(p->cancelButton()));
+            if (!shots.isEmpty() && !stalls)
+                window.grab().save(QDir(shots).filePath(QStringLiteral("weibo-panel%1-%2.png")
+                                                            .arg(loads ? QString() : QStringLiteral("-failed"),
+                                                                 QLatin1String(language).left(2))));
+            QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return panel(&window) == nullptr; }, kWebWaitMs));
+
+            // Send with no login: told, and the login comes up again.
+            alerts.clear();
+            composer->contentHolderTextview()->setText(QStringLiteral("no login"));
+            QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].message, I18NDriver::defaultDriver().getString(QStringLiteral("Weibo_Login_Needed")));
+            ASSERT_TRUE(waitFor([&] { return panel(&window) != nullptr; }, kWebWaitMs));
+            EXPECT_TRUE(onTop(panel(&window)->cancelButton()));
+            ASSERT_TRUE(waitFor([&] { return !panel(&window)->isLoading(); }, kWebWaitMs));
+            server.clearRequests();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    Alert::setAnswerer({});
+    WBAuthorizeWebView::setLoadTimeoutMs(0);
 }

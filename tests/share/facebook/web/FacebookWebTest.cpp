@@ -10,6 +10,7 @@
 #include "FacebookFacade.h"
 #include "FBDialogDelegate.h"
 #include "FBSessionDelegate.h"
+#include "PageFailureView.h"
 
 #include "FacebookTestSupport.h"
 
@@ -142,18 +143,31 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
         void fbDialogLogin(const QString &token, const std::optional<QDateTime> &) override { events << token; }
         void fbDialogNotLogin(bool cancelled) override { events << (cancelled ? QStringLiteral("cancel") : QStringLiteral("fail")); }
     } delegate;
-    const QUrl gone = server.url(QStringLiteral("/dialog/oauth"));
-    server.close(); // nothing listens there any more
-    auto *dialog = new FBLoginDialog(gone.toString(), {}, ZPRFacebook::loginPanelFrame(), &delegate, &window);
-    QPointer<FBDialog> guard(dialog);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.events.isEmpty(); }, 30000));
-    EXPECT_EQ(delegate.events, QStringList{QStringLiteral("fail")});
-    QTest::qWait(50);
-    ASSERT_FALSE(guard.isNull()); // the dialog stays for the person to read and close
-    dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
-    EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("fail"), QStringLiteral("cancel")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    // A page that never comes is stopped at the load deadline and fails like one that broke.
+    FBDialog::setLoadTimeoutMs(1500);
+    for (const bool listens : {true, false}) {
+        SCOPED_TRACE(listens ? "the server stalls" : "nothing listens");
+        delegate.events.clear();
+        const QUrl address = server.url(QStringLiteral("/dialog/oauth"));
+        if (listens)
+            server.enqueue(QStringLiteral("/dialog/oauth"), LoopbackHttpServer::Reply::stall());
+        else
+            server.close(); // nothing listens there any more
+        auto *dialog = new FBLoginDialog(address.toString(), {}, ZPRFacebook::loginPanelFrame(), &delegate, &window);
+        QPointer<FBDialog> guard(dialog);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.events.isEmpty(); }, 30000));
+        EXPECT_EQ(delegate.events, QStringList{QStringLiteral("fail")});
+        QTest::qWait(50);
+        ASSERT_FALSE(guard.isNull()); // the dialog stays for the person to read and close
+        EXPECT_TRUE(dialog->failureView()->isVisible());
+        const QPoint middle = dialog->failureView()->mapTo(&window, dialog->failureView()->rect().center());
+        EXPECT_EQ(window.childAt(middle), dialog->failureView());
+        dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
+        EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("fail"), QStringLiteral("cancel")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    }
+    FBDialog::setLoadTimeoutMs(0);
 }
 
 // Every file under `root` whose bytes hold one of `secrets`, as "file: secret".
