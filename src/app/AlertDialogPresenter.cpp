@@ -37,6 +37,48 @@ QQueue<Pending> &waiting()
 
 void showNext();
 
+constexpr const char *WatchedProperty = "alertsWaitForHide";
+
+// Brings the next alert up once a notice that held it back goes.
+class NoticeWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            watched->setProperty(WatchedProperty, false);
+            deleteLater();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// A notice on the window that must be read and tapped first (the mains notice at start) is
+// not covered by an alert: the alert waits until the notice is gone.
+bool heldByNotice(QWidget *parent)
+{
+    if (!parent)
+        return false;
+    for (QWidget *w : parent->window()->findChildren<QWidget *>()) {
+        if (!w->property(Alert::HoldsAlertsProperty).toBool() || !w->isVisible())
+            continue;
+        if (!w->property(WatchedProperty).toBool()) {
+            w->setProperty(WatchedProperty, true);
+            auto *watch = new NoticeWatch(w);
+            w->installEventFilter(watch);
+            // A notice deleted while shown releases the queue too.
+            QObject::connect(w, &QObject::destroyed, [] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection);
+            });
+        }
+        return true;
+    }
+    return false;
+}
+
 // The area an alert must fit in: the screen of its parent, else the primary one.
 QRect availableArea(const QWidget *box)
 {
@@ -126,10 +168,14 @@ void showNext()
     if (shown())
         return;
     while (!waiting().isEmpty()) {
-        const Pending next = waiting().dequeue();
         // An alert meant for a window that has gone is not shown over another one.
-        if (next.hadParent && !next.parent)
+        if (waiting().head().hadParent && !waiting().head().parent) {
+            waiting().dequeue();
             continue;
+        }
+        if (heldByNotice(waiting().head().parent))
+            return;
+        const Pending next = waiting().dequeue();
         open(next.parent, next.request, next.completion);
         return;
     }
@@ -146,8 +192,10 @@ void AlertDialogPresenter::install(std::function<QWidget *()> parent)
 
 void AlertDialogPresenter::present(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion)
 {
-    if (shown()) {
+    if (shown() || !waiting().isEmpty() || heldByNotice(parent)) {
         waiting().enqueue(Pending{parent, parent != nullptr, request, completion});
+        if (!shown())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection);
         return;
     }
     open(parent, request, completion);

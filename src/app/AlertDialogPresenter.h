@@ -13,6 +13,7 @@
 class AlertDialogPresenter
 {
 public:
+
     // Installs the presenter for the whole run; alerts sit on the widget `parent` gives at
     // the time (the main window once it exists).
     static void install(std::function<QWidget *()> parent);

@@ -1,5 +1,6 @@
 #include "MainViewController.h"
 
+#include "Alert.h"
 #include "AppStyle.h"
 #include "DeviceType.h"
 #include "FitLabel.h"
@@ -416,6 +417,8 @@ void MainViewController::buildOverlays()
 {
     const int h = m_is568 ? 568 : 480;
     _warningView = makePanel(this, QRect(0, 0, 320, h), AppStyle::resolve(QStringLiteral("background: @scrim;")));
+    // The start-up report waits until the safety notice has been read.
+    _warningView->setProperty(Alert::HoldsAlertsProperty, true);
     QWidget *warnBox = makePanel(_warningView, QRect(27, h / 2 - 80, 267, 160),
                                  AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));

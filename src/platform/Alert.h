@@ -13,6 +13,10 @@
 class Alert
 {
 public:
+    // A widget of the window with this property set to true holds alerts back while it is
+    // shown: a notice that must be read and tapped first is not covered by one.
+    static constexpr const char *HoldsAlertsProperty = "holdsAlerts";
+
     struct Request
     {
         int tag = 0;

@@ -92,6 +92,37 @@ TEST_F(AlertDialogPresenterTest, ASecondAlertWaitsUntilTheFirstIsClosed)
     EXPECT_EQ(visibleBoxes(), 0);
 }
 
+// The start-up report is not laid over the safety notice: it comes up once the notice is read.
+TEST_F(AlertDialogPresenterTest, ANoticeThatMustBeTappedFirstHoldsAlertsBack)
+{
+    QWidget notice(&window);
+    QWidget noticeText(&notice); // a notice has children of its own
+    notice.setProperty(Alert::HoldsAlertsProperty, true);
+    notice.show();
+    Alert::alert(QStringLiteral("Report"), QStringLiteral("one"), QStringLiteral("OK"));
+    Alert::alert(QStringLiteral("Next"), QStringLiteral("two"), QStringLiteral("OK"));
+    settle();
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(visibleBoxes(), 0);
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 2);
+
+    notice.hide();
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->windowTitle(), QStringLiteral("Report"));
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 1);
+
+    // Shown again while an alert is up, it holds back only what comes after that alert.
+    notice.show();
+    shown()->buttons().first()->click();
+    settle();
+    EXPECT_EQ(shown(), nullptr);
+    notice.hide();
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->windowTitle(), QStringLiteral("Next"));
+}
+
 TEST_F(AlertDialogPresenterTest, TextWrapsBetweenWordsAndACommandStaysOnOneLine)
 {
     AppStyle::apply(*qApp);
