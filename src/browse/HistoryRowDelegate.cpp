@@ -81,5 +81,10 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->setPen(AppStyle::color(AppStyle::OnPaperMuted));
     p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(HistoryListModel::DateRole).toString());
+    if (index.row() == m_selectedRow) {
+        p->setPen(QPen(AppStyle::color(AppStyle::Accent), 3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(1.5, 1.5, 317, RowHeight - 3));
+    }
     p->restore();
 }

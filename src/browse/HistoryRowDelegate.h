@@ -25,6 +25,8 @@ public:
     QString backgroundFor(int row, int32_t id) const;
     // The row under a press (its highlighted look); -1 for none.
     void setPressedRow(int row) { m_pressedRow = row; }
+    // The row the keyboard selected (framed in the accent colour); -1 for none.
+    void setSelectedRow(int row) { m_selectedRow = row; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -32,4 +34,5 @@ public:
 private:
     const HistoryListState *m_state;
     int m_pressedRow = -1;
+    int m_selectedRow = -1;
 };

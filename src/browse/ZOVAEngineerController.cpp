@@ -15,6 +15,7 @@
 #include "ZOVAEngineerDetailContoller.h"
 #include "ZOVAEngineerRowList.h"
 #include "RowDeleteActions.h"
+#include "RowKeySelection.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 
@@ -46,6 +47,13 @@ void ZOVAEngineerController::viewDidLoad()
 
     m_engineerTableView = new ZOVAEngineerRowList(true, this);
     m_engineerTableView->setObjectName(QStringLiteral("engineerTableView"));
+    m_keys = m_engineerTableView->selectByKeys(
+        [this](int row) -> std::optional<RowKeySelection::Row> {
+            if (row < 0 || row >= int(m_engineerArray.size()))
+                return std::nullopt;
+            return RowKeySelection::Row{m_engineerArray[row].engineerID, m_engineerArray[row].engineerName.value_or(QString())};
+        },
+        [this](int row) { tableViewDidSelectRow(row); }, [this](int row) { deleteProject(row); });
     m_emptyLabel = new QLabel(localized("Project_Empty_Msg"), this);
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -137,6 +145,7 @@ void ZOVAEngineerController::reloadRows()
     for (int row = 0; row < n; ++row)
         fillRow(row);
     m_emptyLabel->setVisible(n == 0);
+    m_keys->refresh();
 }
 
 void ZOVAEngineerController::fillRow(int row)

@@ -230,12 +230,13 @@ TEST_F(HistoryScreenTest, CompareShowsLegendWithoutChartWhenEveryRecordingIsEmpt
     compare->zoomInAction();
 }
 
-// Beside the swipe and its button, a row deletes through its context menu and the Delete key.
-TEST_F(HistoryScreenTest, RowsDeleteBySwipeContextMenuAndDeleteKey)
+// Beside the swipe and its button, a row deletes through its context menu (the Delete key:
+// RowKeySelectionTest).
+TEST_F(HistoryScreenTest, RowsDeleteBySwipeAndContextMenu)
 {
     RowDeleteActions::setMenuRunner([](QMenu &menu, const QPoint &) { return menu.actions().value(0); });
-    enum class Gesture { SwipeAndButton, ContextMenu, DeleteKey };
-    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu, Gesture::DeleteKey};
+    enum class Gesture { SwipeAndButton, ContextMenu };
+    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu};
     seed();
     auto *list = open();
     QWidget *vp = list->historyTableView()->viewport();
@@ -255,10 +256,6 @@ TEST_F(HistoryScreenTest, RowsDeleteBySwipeContextMenuAndDeleteKey)
             QCoreApplication::sendEvent(vp, &menu);
             break;
         }
-        case Gesture::DeleteKey:
-            list->historyTableView()->setCurrentIndex(list->model()->index(1, 0));
-            QTest::keyClick(list->historyTableView(), Qt::Key_Delete);
-            break;
         }
         EXPECT_EQ(names(list), expected) << gone.toStdString();
         EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(id).historyRecordID, 0);

@@ -122,9 +122,9 @@ TEST_F(ViewerScreenTest, ShareCodesMailSaveOrCompose)
     QFile::remove(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")));
     v->societyLoginInWithType(5, {});
     EXPECT_EQ(mails.size(), 2u);
-    // The confirmation names the file: the documents folder is a hidden path.
-    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.\n") +
-                                           QDir::toNativeSeparators(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")))});
+    // The confirmation names the file, then its folder (a hidden path).
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.\nBench, 1.csv\n")
+                                           + QDir::toNativeSeparators(AppPaths::documents() + QStringLiteral("/"))});
     EXPECT_FALSE(documentsFile(QStringLiteral("Bench, 1.csv")).isEmpty());
 
     for (int code : {1, 2, 3, 4})
