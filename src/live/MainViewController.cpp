@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -266,10 +267,18 @@ void MainViewController::buildRecordBar()
     _editKeyboardTextField->setGeometry(5, 1, 245, 29);
     _editKeyboardTextField->setProperty("tag", 33);
     _editNameConfirmBtn = makeButton(_editKeyboardView, QRect(255, 0, 64, 30), QStringLiteral("button_bg"), 12);
-    _editNameConfirmBtn->setTitle(QStringLiteral("OK"));
+    _editNameConfirmBtn->setTitle(LiveSupport::text(QStringLiteral("Ok_Title")));
     connect(_editNameConfirmBtn, &QAbstractButton::clicked, this, [this] { editKeyboardOKBtnAction(); });
     connect(_modifyNameButton, &QAbstractButton::clicked, this, [this] { modifyNameBtnAction(); });
     connect(_editKeyboardTextField, &QLineEdit::returnPressed, this, [this] { renameFieldShouldReturn(); });
+    // Escape is the one way to close the bar without renaming.
+    auto *cancelRename = new QShortcut(QKeySequence(Qt::Key_Escape), _editKeyboardTextField, nullptr, nullptr,
+                                       Qt::WidgetShortcut);
+    connect(cancelRename, &QShortcut::activated, this, [this] {
+        _editKeyboardView->hide();
+        _editKeyboardTextField->clearFocus();
+        _editKeyboardTextField->clear();
+    });
     _editKeyboardView->hide();
 }
 
@@ -975,9 +984,11 @@ void MainViewController::editKeyboardOKBtnAction()
 
 void MainViewController::renameFieldShouldReturn()
 {
-    // Return gives up the keyboard and removes the bar without renaming; OK renames.
-    _editKeyboardTextField->clearFocus();
-    _editKeyboardView->hide();
+    // Return, or anything else that ends an open edit, renames like OK: typed text is never
+    // dropped without the person asking (Escape).
+    if (_editKeyboardView->isHidden())
+        return;
+    editKeyboardOKBtnAction();
 }
 
 void MainViewController::modifyNameBtnAction()

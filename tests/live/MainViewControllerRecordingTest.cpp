@@ -303,13 +303,19 @@ TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
 }
 
 // Renaming during a manual recording reaches the newest reading through the screen's own
-// buttons, and Return in the rename field closes the bar without renaming.
+// buttons: OK and Return rename, and so does turning the screen with the bar open (typed text
+// is never dropped unasked); Escape and a blank field keep the name.
 TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
 {
-    struct Case { bool confirmWithOk; QString expectedName; };
-    const Case cases[] = {{true, "Tank"}, {false, "Pump_2"}};
+    enum class End { Ok, Return, Rotate, Escape, ReturnOnBlank };
+    struct Case { const char *what; End end; QString expectedName; };
+    const Case cases[] = {{"OK", End::Ok, "Tank"},
+                          {"Return", End::Return, "Tank"},
+                          {"turned to landscape", End::Rotate, "Tank"},
+                          {"Escape", End::Escape, "Pump_2"},
+                          {"Return with nothing typed", End::ReturnOnBlank, "Pump_2"}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.confirmWithOk ? "OK" : "Return");
+        SCOPED_TRACE(c.what);
         RecordingScreen w(568);
         MainViewController &s = *w.screen;
         w.pressRecord();
@@ -323,15 +329,27 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
 
         QTest::mouseClick(s._modifyNameButton, Qt::LeftButton);
         ASSERT_FALSE(s._editKeyboardView->isHidden());
-        s._editKeyboardTextField->setText("Tank");
-        if (c.confirmWithOk)
-            QTest::mouseClick(s._editNameConfirmBtn, Qt::LeftButton);
-        else
-            QTest::keyClick(s._editKeyboardTextField, Qt::Key_Return);
+        EXPECT_EQ(s._editNameConfirmBtn->title(), "OK");
+        QTest::keyClicks(s._editKeyboardTextField, c.end == End::ReturnOnBlank ? "   " : "Tank");
+        switch (c.end) {
+        case End::Ok: QTest::mouseClick(s._editNameConfirmBtn, Qt::LeftButton); break;
+        case End::Return:
+        case End::ReturnOnBlank: QTest::keyClick(s._editKeyboardTextField, Qt::Key_Return); break;
+        case End::Rotate: s.shouldAutorotateToInterfaceOrientation(3); break;
+        case End::Escape: // a shortcut: it needs the window active, as it is for a person typing
+            s.window()->show();
+            s.window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(s.window()));
+            QTest::keyClick(s._editKeyboardTextField, Qt::Key_Escape);
+            break;
+        }
         EXPECT_TRUE(s._editKeyboardView->isHidden());
-        EXPECT_EQ(s._reEditNameLabel->text(), c.expectedName);
+        if (c.end != End::Rotate)
+            EXPECT_EQ(s._reEditNameLabel->text(), c.expectedName);
         EXPECT_EQ(s.detailDataArray[0].valueName.value_or(QString()), "Pump_1");
         EXPECT_EQ(s.detailDataArray[1].valueName.value_or(QString()), c.expectedName);
+        if (c.end == End::Rotate)
+            s.shouldAutorotateToInterfaceOrientation(1);
 
         s.shareButtonAction();   // Save
         w.waitForSave();
