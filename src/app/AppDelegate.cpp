@@ -127,7 +127,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("localisation");
     I18NDriver::defaultDriver().setupInternationEnvironment();
     QtTranslations::install(I18NDriver::defaultDriver().localeIdentifier());
-    MailComposer::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
     WidgetText::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
     // A changed setting that cannot be written is told, not lost without a word.
     UserDefaults::setWriteFailureHandler([](const QString &file) {

@@ -1,4 +1,5 @@
 #include "MailComposer.h"
+#include "WidgetText.h"
 
 #include "AppStyle.h"
 
@@ -41,21 +42,9 @@ QStringList &searchPath()
     return folders;
 }
 
-MailComposer::Localizer &localizer()
-{
-    static MailComposer::Localizer l;
-    return l;
-}
-
 QString composerText(const char *key, const char *english)
 {
-    const QString name = QString::fromLatin1(key);
-    if (const auto &l = localizer()) {
-        const QString text = l(name);
-        if (!text.isEmpty() && text != name)
-            return text;
-    }
-    return QString::fromUtf8(english);
+    return WidgetText::text(key, english);
 }
 
 // Header values never carry a line break: a recipient or subject cannot add headers.
@@ -352,7 +341,7 @@ void MailComposer::setSendmailSearchPath(const QStringList &folders)
 
 void MailComposer::setLocalizer(Localizer l)
 {
-    localizer() = std::move(l);
+    WidgetText::setLocalizer(std::move(l));
 }
 
 void MailComposer::open()

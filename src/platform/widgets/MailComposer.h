@@ -62,7 +62,7 @@ public:
 
     // Where `sendmail` is looked for; empty (the default) means $PATH, /usr/sbin, /usr/lib.
     static void setSendmailSearchPath(const QStringList &folders);
-    // The composer's own texts by localisation key; without one, English.
+    // The composer's own texts by localisation key; without one, English (WidgetText's).
     using Localizer = std::function<QString(const QString &key)>;
     static void setLocalizer(Localizer localizer);
 
