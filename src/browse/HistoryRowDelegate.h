@@ -21,6 +21,8 @@ public:
     // The name label, in row coordinates, and the size its text is drawn at to fit it.
     static QRect nameRect(bool compareLayout);
     static QFont nameFont(const QFont &base, const QString &name, bool compareLayout);
+    // The reading count beside the name, in row coordinates.
+    static QRect countRect(bool compareLayout);
     // The background picture name of a row.
     QString backgroundFor(int row, int32_t id) const;
     // The row under a press (its highlighted look); -1 for none.
