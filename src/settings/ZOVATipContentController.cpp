@@ -30,7 +30,6 @@ void ZOVATipContentController::viewDidLoad()
     m_contentTableView->setStyleSheet(QStringLiteral("QListWidget { background: %1; }").arg(DarkLook::Page));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(15);
-    const int lineHeight = QFontMetrics(font).lineSpacing();
     for (const QString &line : std::as_const(m_tableSourceArray)) {
         auto *item = new QListWidgetItem(m_contentTableView);
         item->setSizeHint(QSize(300, 100));
@@ -40,9 +39,19 @@ void ZOVATipContentController::viewDidLoad()
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setContentsMargins(15, 0, 15, 0);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
-        // A longer line is cut after its sixth row of text.
-        label->setMaximumHeight(qMin(100, TipsModel::MaxLinesPerRow * lineHeight));
         m_contentTableView->setItemWidget(item, label);
+    }
+    fitRows();
+}
+
+void ZOVATipContentController::fitRows()
+{
+    // A row is 100 points high, or as high as its whole text needs.
+    const int width = m_contentTableView->viewport()->width();
+    for (int row = 0; row < m_contentTableView->count(); ++row) {
+        QListWidgetItem *item = m_contentTableView->item(row);
+        const auto *label = static_cast<QLabel *>(m_contentTableView->itemWidget(item));
+        item->setSizeHint(QSize(width, qMax(100, label->heightForWidth(width) + 12)));
     }
 }
 
@@ -50,6 +59,8 @@ void ZOVATipContentController::resizeEvent(QResizeEvent *event)
 {
     ZOVARootController::resizeEvent(event);
     navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
-    if (m_contentTableView)
+    if (m_contentTableView) {
         m_contentTableView->setGeometry(0, ZOVANavigationBar::Height, width(), height() - ZOVANavigationBar::Height);
+        fitRows();
+    }
 }

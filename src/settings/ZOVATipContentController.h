@@ -4,7 +4,7 @@
 
 class QListWidget;
 
-// The lines of one tip topic, each row 100 points high and cut after six lines of text.
+// The lines of one tip topic, each row 100 points high or as high as its whole text needs.
 class ZOVATipContentController : public ZOVARootController
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitRows();
+
     int m_cellIndex = 0;
     QStringList m_tableSourceArray;
     QListWidget *m_contentTableView = nullptr;
