@@ -56,6 +56,14 @@ QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &co
     return l;
 }
 
+FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QString &color)
+{
+    auto *l = new FitLabel(px, true, parent);
+    l->setGeometry(frame);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return l;
+}
+
 QWidget *makePanel(QWidget *parent, const QRect &frame, const QString &style)
 {
     auto *w = new QWidget(parent);
@@ -252,7 +260,8 @@ void MainViewController::buildRecordBar()
                                 AppStyle::resolve(QStringLiteral("background: @row; border-bottom: 1px solid @edge;")));
     _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
     _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
-    _reEditNameLabel = makeLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
+    // A name of any length keeps its "_n" readable (FitLabel's fitting rule).
+    _reEditNameLabel = makeFitLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
     _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
     _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, AppStyle::css(AppStyle::Label));
@@ -344,7 +353,7 @@ void MainViewController::buildLandscapeView()
 
     _graphPopView = makePanel(_orientationView, QRect(0, 0, 120, 60),
                               AppStyle::resolve(QStringLiteral("background: @bar; border-radius: 8px;")));
-    _graphNameLabel = makeLabel(_graphPopView, QRect(6, 4, 108, 18), 12, AppStyle::css(AppStyle::White));
+    _graphNameLabel = makeFitLabel(_graphPopView, QRect(6, 4, 108, 18), 12, AppStyle::css(AppStyle::White));
     _graphValueLabel = makeLabel(_graphPopView, QRect(6, 22, 108, 18), 12, cyan);
     _graphModiButton = makeButton(_graphPopView, QRect(88, 36, 26, 22));
     _graphModiButton->setTitle(QStringLiteral("\u270E"));

@@ -350,7 +350,8 @@ void MainViewController::resetRecordBar()
 {
     _recordChildLabel->setText(QStringLiteral("%1(0)").arg(LiveSupport::text(QStringLiteral("Record_Title"))));
     _reEditNoLabel->setText(QStringLiteral("0"));
-    for (QLabel *label : {_reEditNameLabel, _recordValueLabel, _unitKindLabel, _unitLabel})
+    _reEditNameLabel->setText(QString());
+    for (QLabel *label : {_recordValueLabel, _unitKindLabel, _unitLabel})
         label->clear();
 }
 

@@ -380,6 +380,16 @@ TEST(MainViewControllerRecordingTest, LongTitlesFitAndTheLandscapeBarCountsReadi
         const QRect drawn(title->x() + (title->width() - advance) / 2, title->y(), advance, title->height());
         EXPECT_FALSE(drawn.intersects(s._shareButton->geometry()));
         EXPECT_FALSE(drawn.intersects(s._topMenuButton->geometry()));
+
+        // The record bar names the newest reading with its number readable, never under 9 px.
+        w.pressRecord();
+        w.reading("2.5", "V", "VDC");
+        w.pressRecord();
+        const FitLabel *newest = s._reEditNameLabel;
+        EXPECT_EQ(newest->fullText(), name + QStringLiteral("_2"));
+        EXPECT_TRUE(newest->text().endsWith(QStringLiteral("_2"))) << newest->text().toStdString();
+        EXPECT_GE(newest->font().pixelSize(), 9);
+        EXPECT_LE(QFontMetrics(newest->font()).horizontalAdvance(newest->text()), newest->contentsRect().width());
     }
 
     RecordingScreen w(568, true);

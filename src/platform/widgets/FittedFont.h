@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QString>
 
@@ -19,7 +19,7 @@ inline QFont fittedFont(QFont font, const QString &text, int largest, int smalle
     smallest = std::max(smallest, SmallestTextPixelSize);
     int size = std::max(largest, smallest);
     font.setPixelSize(size);
-    while (size > smallest && QFontMetrics(font).horizontalAdvance(text) > width)
+    while (size > smallest && QFontMetricsF(font).horizontalAdvance(text) > width)
         font.setPixelSize(--size);
     return font;
 }
@@ -27,14 +27,14 @@ inline QFont fittedFont(QFont font, const QString &text, int largest, int smalle
 // `text` as it fits `width` in `font`: whole, or elided in the middle with its "_n" kept.
 inline QString fittedText(const QFont &font, const QString &text, int width)
 {
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font);
     if (metrics.horizontalAdvance(text) <= width)
         return text;
     static const QRegularExpression numbered(QStringLiteral("^(.+)(_\\d+)$"));
     const QRegularExpressionMatch m = numbered.match(text);
     if (m.hasMatch()) {
         const QString suffix = m.captured(2);
-        const int room = width - metrics.horizontalAdvance(suffix);
+        const qreal room = width - metrics.horizontalAdvance(suffix);
         if (room > metrics.horizontalAdvance(QChar(0x2026)))
             return metrics.elidedText(m.captured(1), Qt::ElideMiddle, room) + suffix;
     }
