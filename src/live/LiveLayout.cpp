@@ -48,6 +48,12 @@ QRect orientationViewFrame(bool is568)
     return QRect(0, 0, is568 ? 568 : 480, 320);
 }
 
+QRect landscapeFlagFrame(int x, int width)
+{
+    constexpr int height = 21;
+    return QRect(x, LandscapePanelTop - 3 - height, width, height);
+}
+
 QRect naviTop4HorFrame(bool is568, bool lowered)
 {
     return QRect(0, lowered ? 0 : -42, is568 ? 568 : 480, 69);

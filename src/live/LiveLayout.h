@@ -14,6 +14,10 @@ QRect bellStatusFrame(bool is568, bool menuOpen);
 QRect saveSuccessFrame(bool is568);
 QRect heartBeatHorFrame(bool is568);
 QRect orientationViewFrame(bool is568);
+// The top of the landscape display panel's border (drawn in home_meter_bg_h): the flags
+// row sits above it, under the clock.
+constexpr int LandscapePanelTop = 59;
+QRect landscapeFlagFrame(int x, int width);
 // The landscape top bar, lowered or tucked.
 QRect naviTop4HorFrame(bool is568, bool lowered);
 // The add-record dialog and its box for a layout (not while typing).

@@ -324,18 +324,18 @@ void MainViewController::buildLandscapeView()
     _orientationView->setStyleSheet(AppStyle::resolve(QStringLiteral("background: @page;")));
     _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
     const QString cyan = AppStyle::css(AppStyle::Reading);
-    // Clock, flags and icons sit in the band above the display, clear of the curve; the
-    // flags just below the lowered top bar and either side of its handle.
+    // Clock, flags and icons sit in the band above the display, clear of the curve and of
+    // the display's border; the flags either side of the top bar's handle.
     _time4HorizonalLabel = makeLabel(_orientationView, QRect(16, 10, 100, 22), 17, cyan);
-    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(w / 2 - 72, 47, 50, 19), 16, cyan);
+    _peakFlag4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 - 72, 50), 16, cyan);
     _peakFlag4HorLabel->setText(QStringLiteral("PEAK"));
-    _auto4HorLabel = makeLabel(_orientationView, QRect(16, 47, 124, 19), 16, cyan);
+    _auto4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(16, 124), 16, cyan);
     _auto4HorLabel->setText(QStringLiteral("AUTO"));
-    _max4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 26, 47, 40, 19), 16, cyan);
+    _max4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 26, 40), 16, cyan);
     _max4HorLabel->setText(QStringLiteral("MAX"));
-    _min4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 68, 47, 40, 19), 16, cyan);
+    _min4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 68, 40), 16, cyan);
     _min4HorLabel->setText(QStringLiteral("MIN"));
-    _hold4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 110, 47, 50, 19), 16, cyan);
+    _hold4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 110, 50), 16, cyan);
     _hold4HorLabel->setText(QStringLiteral("HOLD"));
     _buzzImageView = makeImage(_orientationView, QRect(w - 148, 10, 24, 23), QStringLiteral("Meter_Buzzer"));
     _doideImageView = makeImage(_orientationView, QRect(w - 120, 10, 28, 23), QStringLiteral("Meter_Diode"));
