@@ -311,6 +311,8 @@ void MainViewController::buildAddRecordDialog()
     _doneAddViewButton = makeButton(_addContainView, QRect(157, 178, 120, 36), QStringLiteral("Button_Save"), 14);
     connect(_canceladdViewButton, &QAbstractButton::clicked, this, [this] { addViewCancelBtnAction(); });
     connect(_doneAddViewButton, &QAbstractButton::clicked, this, [this] { addViewSaveButtonAction(); });
+    // From the keyboard: Return starts, like the default button.
+    connect(_addRecordNameTextField, &QLineEdit::returnPressed, this, [this] { addViewSaveButtonAction(); });
     _addRecordView->hide();
 }
 
@@ -441,6 +443,9 @@ void MainViewController::buildOverlays()
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
+    // From the keyboard too: Return, Enter or Escape acknowledge it while it is shown.
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, _warningView), &QShortcut::activated, this, [this] { _220warningButtonAction(); });
     _warningView->hide();
 
     _bluetoothAlartView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::Scrim, 120)));

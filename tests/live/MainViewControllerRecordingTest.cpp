@@ -318,9 +318,11 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
         SCOPED_TRACE(c.what);
         RecordingScreen w(568);
         MainViewController &s = *w.screen;
+        s._220warningButtonAction(); // the mains notice is acknowledged first, as a person must
         w.pressRecord();
-        s._addRecordNameTextField->setText("Pump");
-        s.addViewSaveButtonAction();
+        // Started from the keyboard: Return in the name field starts like the default button.
+        QTest::keyClicks(s._addRecordNameTextField, "Pump");
+        QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
         ASSERT_TRUE(s.isRecording);
         w.pressRecord();
         w.reading("2.5", "V", "VDC");
