@@ -101,6 +101,8 @@ void MainViewController::bindRecording()
         _gpsValueLabel->setText(m_recording->addressLine());
         _addRecordView->show();
         _addRecordView->raise();
+        // Ready for typing: the name is what the dialog asks for.
+        _addRecordNameTextField->setFocus();
         addRecordViewShow = true;
     });
     connect(s, &RecordingSession::dialogClosed, this, [this] {

@@ -320,7 +320,9 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
         MainViewController &s = *w.screen;
         s._220warningButtonAction(); // the mains notice is acknowledged first, as a person must
         w.pressRecord();
-        // Started from the keyboard: Return in the name field starts like the default button.
+        // Started from the keyboard: the name field is ready for typing, and Return starts like
+        // the default button.
+        EXPECT_EQ(s.window()->focusWidget(), s._addRecordNameTextField);
         QTest::keyClicks(s._addRecordNameTextField, "Pump");
         QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
         ASSERT_TRUE(s.isRecording);
