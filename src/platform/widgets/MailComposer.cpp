@@ -23,9 +23,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kSendmailTimeoutMs = 60000;
@@ -192,6 +195,22 @@ void MailComposer::buildDialog()
     layout->addLayout(buttons);
     connect(m_cancelButton, &QPushButton::clicked, this, &MailComposer::cancel);
     connect(m_sendButton, &QPushButton::clicked, this, &MailComposer::send);
+}
+
+void MailComposer::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!over)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over->frameGeometry().center());
+    if (const QScreen *screen = over->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
 }
 
 bool MailComposer::canSendMail()

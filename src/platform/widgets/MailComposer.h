@@ -88,6 +88,11 @@ public slots:
     void send();
     void cancel();
 
+protected:
+    // Centred over its parent's window once its size is known (the platform places it by
+    // its size before the layout settles).
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct FileAttachment
     {
