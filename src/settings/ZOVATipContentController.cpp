@@ -6,6 +6,7 @@
 #include "ZOVANavigationBar.h"
 #include "DarkLook.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 
@@ -41,7 +42,17 @@ void ZOVATipContentController::viewDidLoad()
         label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
         m_contentTableView->setItemWidget(item, label);
     }
+    // Rows are fitted to the width they get, which is known only once the list is laid out
+    // (and changes when its scroll bar comes or goes).
+    m_contentTableView->viewport()->installEventFilter(this);
     fitRows();
+}
+
+bool ZOVATipContentController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_contentTableView && watched == m_contentTableView->viewport() && event->type() == QEvent::Resize)
+        fitRows();
+    return ZOVARootController::eventFilter(watched, event);
 }
 
 void ZOVATipContentController::fitRows()
@@ -59,8 +70,6 @@ void ZOVATipContentController::resizeEvent(QResizeEvent *event)
 {
     ZOVARootController::resizeEvent(event);
     navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);
-    if (m_contentTableView) {
+    if (m_contentTableView)
         m_contentTableView->setGeometry(0, ZOVANavigationBar::Height, width(), height() - ZOVANavigationBar::Height);
-        fitRows();
-    }
 }

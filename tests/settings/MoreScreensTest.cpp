@@ -210,6 +210,9 @@ TEST_F(MoreScreenFixture, EveryTipLineShowsWhole)
                 ASSERT_TRUE(label);
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
                 EXPECT_EQ(label->height(), list->visualItemRect(list->item(row)).height());
+                // No taller than its text needs (rows are at least 100 high).
+                EXPECT_LE(label->height(), std::max(100, label->heightForWidth(label->width()) + 12));
+                EXPECT_EQ(label->width(), list->viewport()->width());
             }
         }
     }
