@@ -51,18 +51,14 @@ void RowKeySelection::askToRemove()
 {
     const int row = selectedRow();
     const std::optional<Row> r = row >= 0 ? m_hooks.identify(row) : std::nullopt;
-    if (!r || m_asking)
+    if (!r)
         return;
     m_hooks.show(row); // in sight while the question is up
-    m_asking = true;
     const qint64 id = r->id;
     Alert::confirm(0, localized("Delete_Row_Question").arg(r->name), localized("Delete_Title"), localized("Cancel_Title"),
                    [self = QPointer(this), id](int index) {
-                       if (!self)
-                           return;
-                       self->m_asking = false;
                        // The answer is for the row that was named, wherever it is now.
-                       if (index != 1 || self->m_selected != id)
+                       if (!self || index != 1 || self->m_selected != id)
                            return;
                        const int now = self->selectedRow();
                        if (now < 0)

@@ -49,5 +49,4 @@ private:
     QAbstractScrollArea *m_list;
     Hooks m_hooks;
     std::optional<qint64> m_selected;
-    bool m_asking = false;
 };

@@ -95,8 +95,9 @@ void expectWholeTextInSight(QMessageBox *box)
         const int width = label->contentsRect().width();
         const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
         EXPECT_LE(needed, label->height()) << "text cut at the bottom";
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_LE(label->sizeHint().width(), width) << "text cut at the side";
+        }
     }
 }
 

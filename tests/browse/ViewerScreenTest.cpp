@@ -287,8 +287,9 @@ TEST_F(ViewerScreenTest, LongReadingNamesStayReadableWithTheirNumber)
         EXPECT_GE(option.font.pixelSize(), 9);
         EXPECT_LE(QFontMetrics(option.font).horizontalAdvance(option.text), option.rect.width());
         const qsizetype underscore = names[row].lastIndexOf(u'_');
-        if (underscore > 0)
+        if (underscore > 0) {
             EXPECT_TRUE(option.text.endsWith(names[row].mid(underscore))) << option.text.toStdString();
+        }
         EXPECT_EQ(option.text == names[row], !option.text.contains(QChar(0x2026))) << option.text.toStdString();
     }
     EXPECT_EQ(names.first(), QStringLiteral("R_1")); // a short name shows whole

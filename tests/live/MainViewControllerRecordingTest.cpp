@@ -348,8 +348,9 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
             break;
         }
         EXPECT_TRUE(s._editKeyboardView->isHidden());
-        if (c.end != End::Rotate)
+        if (c.end != End::Rotate) {
             EXPECT_EQ(s._reEditNameLabel->text(), c.expectedName);
+        }
         EXPECT_EQ(s.detailDataArray[0].valueName.value_or(QString()), "Pump_1");
         EXPECT_EQ(s.detailDataArray[1].valueName.value_or(QString()), c.expectedName);
         if (c.end == End::Rotate)
