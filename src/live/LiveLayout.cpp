@@ -50,8 +50,13 @@ QRect orientationViewFrame(bool is568)
 
 QRect landscapeFlagFrame(int x, int width)
 {
-    constexpr int height = 21;
-    return QRect(x, LandscapePanelTop - 3 - height, width, height);
+    constexpr int height = 19;
+    return QRect(x, LandscapeBarBottom - height, width, height);
+}
+
+QRect landscapeTopBandFrame(int x, int width, int height)
+{
+    return QRect(x, 6, width, height);
 }
 
 QRect naviTop4HorFrame(bool is568, bool lowered)

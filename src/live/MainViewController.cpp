@@ -327,8 +327,8 @@ void MainViewController::buildLandscapeView()
     _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
     const QString cyan = AppStyle::css(AppStyle::Reading);
     // Clock, flags and icons sit in the band above the display, clear of the curve and of
-    // the display's border; the flags either side of the top bar's handle.
-    _time4HorizonalLabel = makeLabel(_orientationView, QRect(16, 10, 100, 22), 17, cyan);
+    // the display's border (LiveLayout); the flags either side of the top bar's handle.
+    _time4HorizonalLabel = makeLabel(_orientationView, LiveLayout::landscapeTopBandFrame(16, 100, 22), 17, cyan);
     _peakFlag4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 - 72, 50), 16, cyan);
     _peakFlag4HorLabel->setText(QStringLiteral("PEAK"));
     _auto4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(16, 124), 16, cyan);
@@ -339,9 +339,9 @@ void MainViewController::buildLandscapeView()
     _min4HorLabel->setText(QStringLiteral("MIN"));
     _hold4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 110, 50), 16, cyan);
     _hold4HorLabel->setText(QStringLiteral("HOLD"));
-    _buzzImageView = makeImage(_orientationView, QRect(w - 148, 10, 24, 23), QStringLiteral("Meter_Buzzer"));
-    _doideImageView = makeImage(_orientationView, QRect(w - 120, 10, 28, 23), QStringLiteral("Meter_Diode"));
-    _warnLightning4hView = makeImage(_orientationView, QRect(w - 86, 10, 24, 23), QStringLiteral("Meter_Lightning"));
+    _buzzImageView = makeImage(_orientationView, LiveLayout::landscapeTopBandFrame(w - 148, 24, 23), QStringLiteral("Meter_Buzzer"));
+    _doideImageView = makeImage(_orientationView, LiveLayout::landscapeTopBandFrame(w - 120, 28, 23), QStringLiteral("Meter_Diode"));
+    _warnLightning4hView = makeImage(_orientationView, LiveLayout::landscapeTopBandFrame(w - 86, 24, 23), QStringLiteral("Meter_Lightning"));
     _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 118, 40, 30), 20, cyan);
     _orientationValueLabel = new FitLabel(88, true, _orientationView);
     _orientationValueLabel->setGeometry(60, 100, w - 150, 100);

@@ -211,12 +211,16 @@ void MainViewController::bindRecording()
     });
 
     // While typing on the smaller screen the dialog moves up out of an on-screen keyboard's
-    // way; Return puts it back.
+    // way.
     _addRecordNameTextField->installEventFilter(new FocusInWatcher(this, [this] { placeAddContainView(true); }));
     connect(&OnScreenKeyboard::instance(), &OnScreenKeyboard::visibleChanged, this,
             [this] { placeAddContainView(_addRecordNameTextField->hasFocus()); });
+    // Return starts (see buildAddRecordDialog); a name that was refused stays in the field,
+    // focused, to be corrected.
     connect(_addRecordNameTextField, &QLineEdit::returnPressed, this, [this] {
-        _addRecordNameTextField->clearFocus();
+        if (_addRecordView->isHidden())
+            return;
+        _addRecordNameTextField->setFocus();
         placeAddContainView(false);
     });
 }

@@ -103,11 +103,14 @@ TEST(MainViewControllerRecordingTest, DialogFramesInEveryLayout)
         EXPECT_EQ(s._addContainView->geometry(), c.panel);
         OnScreenKeyboard::instance().setSimulatedVisible(std::nullopt);
 
-        // A bad name keeps the dialog; Cancel goes back to the live screen.
+        // A bad name keeps the dialog, the name in its field ready to be corrected; Cancel
+        // goes back to the live screen.
         s._addRecordNameTextField->setText("123456789");
-        s.addViewSaveButtonAction();
+        QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
         EXPECT_EQ(w.alerts.last(), LiveSupport::text("Warning_Title_Lenght"));
         EXPECT_TRUE(s.addRecordViewShow);
+        EXPECT_EQ(s.window()->focusWidget(), s._addRecordNameTextField);
+        EXPECT_EQ(s._addRecordNameTextField->text(), "123456789");
         s.addViewCancelBtnAction();
         EXPECT_FALSE(s.addRecordViewShow);
         EXPECT_TRUE(s._addRecordView->isHidden());
