@@ -1,4 +1,6 @@
 #include "AppDelegate.h"
+#include "QtTranslations.h"
+#include "WidgetText.h"
 
 #include "BrowseToolsRegistration.h"
 
@@ -129,7 +131,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     // 3. Localisation.
     step("localisation");
     I18NDriver::defaultDriver().setupInternationEnvironment();
-    MailComposer::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
+    QtTranslations::install(I18NDriver::defaultDriver().localeIdentifier());
+    WidgetText::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
     // A changed setting that cannot be written is told, not lost without a word.
     UserDefaults::setWriteFailureHandler([](const QString &file) {
         Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),

@@ -1,6 +1,7 @@
 #include "CsvExportFlow.h"
 
 #include "Alert.h"
+#include "AlertText.h"
 #include "BrowseText.h"
 #include "AppPaths.h"
 #include "CsvWriter.h"
@@ -98,8 +99,7 @@ void CsvExportFlow::written(QWidget *screen, bool ok, bool mail, const MailDraft
     if (mail)
         openMail(screen, draft, sentTitle, sentMessage);
     else // the documents folder is a hidden path: name the file itself
-        Alert::alert(QString(), localized("Success_Title") + QLatin1Char('\n') + QDir::toNativeSeparators(draft.csvPath),
-                     localized("Ok_Title"));
+        Alert::alert(QString(), AlertText::savedFiles(localized("Success_Title"), {draft.csvPath}), localized("Ok_Title"));
 }
 
 bool CsvExportFlow::writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,

@@ -23,6 +23,11 @@ QRect HistoryRowDelegate::nameRect(bool compareLayout)
     return QRect(compareLayout ? 72 : 55, 11, 145, 24);
 }
 
+QRect HistoryRowDelegate::countRect(bool compareLayout)
+{
+    return QRect(nameRect(compareLayout).right() + 5, 14, 53, 18);
+}
+
 QFont HistoryRowDelegate::nameFont(const QFont &base, const QString &name, bool compareLayout)
 {
     return fittedFont(base, name, 20, 13, nameRect(compareLayout).width());
@@ -71,15 +76,23 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QRect nameRect = HistoryRowDelegate::nameRect(m_state->isCompareStatus());
     const QFont nameFont = HistoryRowDelegate::nameFont(option.font, name, m_state->isCompareStatus());
     p->setFont(nameFont);
-    p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameRect.width()));
+    p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, fittedText(nameFont, name, nameRect.width()));
 
+    // A count of any size shows whole: "(1000000)" is drawn smaller, not cut.
+    const QString count = index.data(HistoryListModel::CountRole).toString();
+    const QRect countRect = HistoryRowDelegate::countRect(m_state->isCompareStatus());
+    p->setFont(fittedFont(option.font, count, 14, 9, countRect.width()));
+    p->drawText(countRect, Qt::AlignCenter, fittedText(p->font(), count, countRect.width()));
     QFont smallFont = option.font;
     smallFont.setPixelSize(14);
     p->setFont(smallFont);
-    p->drawText(QRect(nameRect.right() + 5, 14, 53, 18), Qt::AlignCenter, index.data(HistoryListModel::CountRole).toString());
     p->setPen(AppStyle::color(AppStyle::Caption));
     p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(HistoryListModel::DateRole).toString());
+    if (index.row() == m_selectedRow) {
+        p->setPen(QPen(AppStyle::color(AppStyle::Accent), 3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(1.5, 1.5, 317, RowHeight - 3));
+    }
     p->restore();
 }

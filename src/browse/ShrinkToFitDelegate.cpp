@@ -25,4 +25,6 @@ void ShrinkToFitDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
         return;
     option->font.setPixelSize(fittedPixelSize(option->font, option->text, option->rect.width(), m_smallest));
     option->fontMetrics = QFontMetrics(option->font);
+    option->text = fittedText(option->font, option->text, option->rect.width() - kPadding);
+    option->textElideMode = Qt::ElideNone;
 }

@@ -16,6 +16,7 @@
 #include "ZOVAEngineerDetailContoller.h"
 #include "ZOVAEngineerRowList.h"
 #include "RowDeleteActions.h"
+#include "RowKeySelection.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 
@@ -47,6 +48,13 @@ void ZOVAEngineerController::viewDidLoad()
 
     m_engineerTableView = new ZOVAEngineerRowList(true, this);
     m_engineerTableView->setObjectName(QStringLiteral("engineerTableView"));
+    m_keys = m_engineerTableView->selectByKeys(
+        [this](int row) -> std::optional<RowKeySelection::Row> {
+            if (row < 0 || row >= int(m_engineerArray.size()))
+                return std::nullopt;
+            return RowKeySelection::Row{m_engineerArray[row].engineerID, m_engineerArray[row].engineerName.value_or(QString())};
+        },
+        [this](int row) { tableViewDidSelectRow(row); }, [this](int row) { deleteProject(row); });
     m_emptyLabel = new QLabel(localized("Project_Empty_Msg"), this);
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -142,6 +150,7 @@ void ZOVAEngineerController::reloadRows()
     for (int row = 0; row < n; ++row)
         fillRow(row);
     m_emptyLabel->setVisible(n == 0);
+    m_keys->refresh();
 }
 
 void ZOVAEngineerController::fillRow(int row)

@@ -11,6 +11,7 @@ class BusyOverlay;
 class PhotoOverlay;
 class ProjectPhotos;
 class QLabel;
+class RowKeySelection;
 class ZOVAEngineerRowList;
 class ZOVAEngineerTableViewCell;
 
@@ -45,6 +46,7 @@ public:
     const std::vector<ZOVAEngineerModel> &engineerArray() const { return m_engineerArray; }
     const RevealState &reveal() const { return m_reveal; }
     ZOVAEngineerTableViewCell *cellAt(int row) const;
+    RowKeySelection *keySelection() const { return m_keys; }
     PhotoOverlay *alertImageView() const { return m_alertImageView; }
     bool isLoading() const;
 
@@ -62,6 +64,7 @@ private:
     RevealState m_reveal;
     StoredTimeText m_times;
     ZOVAEngineerRowList *m_engineerTableView = nullptr;
+    RowKeySelection *m_keys = nullptr;
     QLabel *m_emptyLabel = nullptr;
     BusyOverlay *m_dataLoadingView = nullptr;
     PhotoOverlay *m_alertImageView = nullptr;

@@ -26,6 +26,7 @@
 #include "ZOVAEngineerRecordPanel.h"
 #include "ZOVAEngineerRowList.h"
 #include "RowDeleteActions.h"
+#include "RowKeySelection.h"
 #include "ZOVAEngineerTableViewCell.h"
 #include "ZOVANavigationBar.h"
 #include "ZOVATabBarController.h"
@@ -127,6 +128,13 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
 
     m_recordTableView = new ZOVAEngineerRowList(true, this);
     m_recordTableView->setObjectName(QStringLiteral("recordTableView"));
+    m_keys = m_recordTableView->selectByKeys(
+        [this](int row) -> std::optional<RowKeySelection::Row> {
+            if (row < 0 || row >= int(records().size()))
+                return std::nullopt;
+            return RowKeySelection::Row{records()[row].engineerRecordID, records()[row].engineerRecordName.value_or(QString())};
+        },
+        [this](int row) { tableViewDidSelectRow(row); }, [this](int row) { deleteRecord(row); });
     m_emptyLabel = makeLabel(this, {}, 13, AppStyle::css(AppStyle::Hint));
     m_emptyLabel->setText(localized("Project_Records_Empty_Msg"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -223,6 +231,7 @@ void ZOVAEngineerDetailContoller::reloadRows()
     for (int row = 0; row < n; ++row)
         fillRow(row);
     m_emptyLabel->setVisible(n == 0);
+    m_keys->refresh();
 }
 
 void ZOVAEngineerDetailContoller::fillRow(int row)

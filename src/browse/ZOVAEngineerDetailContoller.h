@@ -24,6 +24,7 @@ class QLabel;
 class QTextEdit;
 class ReverseGeocoder;
 #include "ZOVAEngineerRecordPanel.h"
+class RowKeySelection;
 class ZOVAEngineerRowList;
 class ZOVAEngineerTableViewCell;
 
@@ -74,6 +75,7 @@ public:
     const ZOVAEngineerRecordModel &engineerRecordModel() const { return m_engineerRecordModel; }
     PhotoOverlay *alertView() const { return m_alertView; }
     ZOVAEngineerTableViewCell *cellAt(int row) const;
+    RowKeySelection *keySelection() const { return m_keys; }
     QLabel *engineerRecordLabel() const { return m_engineerRecordLabel; }
     QLabel *engineerCreateDateLabel() const { return m_engineerCreateDateLabel; }
     bool isLoading() const;
@@ -111,6 +113,7 @@ private:
     QTextEdit *m_engineerIntroTextView = nullptr;
     ImageButton *m_addRecordButton = nullptr;
     ZOVAEngineerRowList *m_recordTableView = nullptr;
+    RowKeySelection *m_keys = nullptr;
     QLabel *m_emptyLabel = nullptr;
     BusyOverlay *m_dataLoadingView = nullptr;
     PhotoOverlay *m_alertView = nullptr;

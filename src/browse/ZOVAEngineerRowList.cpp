@@ -36,3 +36,18 @@ void ZOVAEngineerRowList::setRowCount(int count, const RowAdded &added)
     }
     m_rows->resize(320, count * ZOVAEngineerTableViewCell::Height);
 }
+
+void ZOVAEngineerRowList::setSelectedRow(int row)
+{
+    for (int r = 0; r < rowCount(); ++r)
+        m_cells[r]->setSelected(r == row);
+    if (ZOVAEngineerTableViewCell *cell = cellAt(row))
+        ensureWidgetVisible(cell, 0, 0);
+}
+
+RowKeySelection *ZOVAEngineerRowList::selectByKeys(std::function<std::optional<RowKeySelection::Row>(int row)> identify,
+                                                   std::function<void(int row)> open, std::function<void(int row)> remove)
+{
+    return new RowKeySelection(this, {[this] { return rowCount(); }, std::move(identify),
+                                      [this](int row) { setSelectedRow(row); }, std::move(open), std::move(remove)});
+}

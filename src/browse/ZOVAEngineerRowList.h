@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowKeySelection.h"
+
 #include <QScrollArea>
 
 #include <functional>
@@ -22,6 +24,11 @@ public:
     void setRowCount(int count, const RowAdded &added);
     int rowCount() const { return int(m_cells.size()); }
     ZOVAEngineerTableViewCell *cellAt(int row) const;
+    // Draws `row` selected (-1: none) and scrolls it into sight.
+    void setSelectedRow(int row);
+    // The keyboard's selection over these rows (owned by the list).
+    RowKeySelection *selectByKeys(std::function<std::optional<RowKeySelection::Row>(int row)> identify,
+                                  std::function<void(int row)> open, std::function<void(int row)> remove);
 
 private:
     bool m_withSwipe;

@@ -53,6 +53,25 @@ ZOVAEngineerTableViewCell::ZOVAEngineerTableViewCell(bool withSwipe, QWidget *pa
     });
     if (!withSwipe)
         bgImageView->hide();
+    m_selectionFrame = new QWidget(this);
+    m_selectionFrame->setObjectName(QStringLiteral("selectionFrame"));
+    m_selectionFrame->setGeometry(rect());
+    m_selectionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_selectionFrame->setAttribute(Qt::WA_StyledBackground);
+    m_selectionFrame->setStyleSheet(
+        AppStyle::resolve(QStringLiteral("QWidget#selectionFrame { border: 3px solid @accent; background: transparent; }")));
+    m_selectionFrame->hide();
+}
+
+void ZOVAEngineerTableViewCell::setSelected(bool selected)
+{
+    m_selectionFrame->setVisible(selected);
+    m_selectionFrame->raise();
+}
+
+bool ZOVAEngineerTableViewCell::isSelected() const
+{
+    return m_selectionFrame->isVisibleTo(this);
 }
 
 void ZOVAEngineerTableViewCell::setThumbnail(const QPixmap &photo)

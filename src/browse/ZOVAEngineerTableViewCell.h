@@ -37,6 +37,9 @@ public:
     // The look of a closed or revealed row.
     void setRevealed(bool revealed);
     bool isRevealed() const;
+    // The keyboard's selection: a frame in the accent colour around the row.
+    void setSelected(bool selected);
+    bool isSelected() const;
 
 signals:
     void swiped();
@@ -50,6 +53,7 @@ protected:
 
 private:
     bool m_withSwipe;
+    QWidget *m_selectionFrame = nullptr;
     QPixmap m_photo;
     bool m_pressed = false;
     QPoint m_pressPos;

@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "PresentationTest.h"
 #include "RowDeleteActions.h"
+#include "RowKeySelection.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryCompareControllerViewController.h"
@@ -86,8 +87,22 @@ void ZOVAHistoryController::viewDidLoad()
     m_table->setStyleSheet(AppStyle::resolve(QStringLiteral("QListView { background: @page; }")) + slimScrollBars());
     m_table->viewport()->installEventFilter(this);
     new RowDeleteActions(
-        m_table, [this](const QPoint &at) { return m_table->indexAt(at).row(); },
-        [this] { return m_table->currentIndex().row(); }, [this](int row) { deleteRow(row); });
+        m_table, [this](const QPoint &at) { return m_table->indexAt(at).row(); }, [this](int row) { deleteRow(row); });
+    m_keys = new RowKeySelection(
+        m_table, {[this] { return m_model->rowCount(); },
+                  [this](int row) -> std::optional<RowKeySelection::Row> {
+                      const ZOVAHistoryModel *m = m_model->headerAt(row);
+                      if (!m)
+                          return std::nullopt;
+                      return RowKeySelection::Row{m->historyRecordID, m->recordName.value_or(QString())};
+                  },
+                  [this](int row) {
+                      m_delegate->setSelectedRow(row);
+                      if (row >= 0)
+                          m_table->scrollTo(m_model->index(row, 0));
+                      refreshRows();
+                  },
+                  [this](int row) { tableViewDidSelectRow(row); }, [this](int row) { deleteRow(row); }});
 
     m_dataLoadingView = new BusyOverlay(this);
     layoutViews();
@@ -187,6 +202,7 @@ void ZOVAHistoryController::reloadDataAndRemoveLoadingView(Loaded loaded)
 {
     m_model->setList(std::move(loaded.headers), std::move(loaded.counts),
                      PresentationTest::textIs(QStringLiteral("History_Title"), QStringLiteral("历史记录")));
+    m_keys->refresh();
     if (--m_pending <= 0) {
         m_pending = 0;
         m_dataLoadingView->remove();

@@ -15,6 +15,7 @@ class HistoryRowDelegate;
 class QAbstractButton;
 class QButtonGroup;
 class QListView;
+class RowKeySelection;
 
 // The History tab's root: the stored recordings with seven type filters, a swipe that
 // reveals a row's delete button, and compare mode. The rules live in HistoryListState;
@@ -46,6 +47,7 @@ public:
     const HistoryListState &state() const { return m_state; }
     HistoryListModel *model() const { return m_model; }
     QListView *historyTableView() const { return m_table; }
+    RowKeySelection *keySelection() const { return m_keys; }
     QAbstractButton *filterButton(HistoryListState::Filter filter) const;
     bool isLoading() const;
 
@@ -70,6 +72,7 @@ private:
     HistoryListModel *m_model = nullptr;
     HistoryRowDelegate *m_delegate = nullptr;
     QListView *m_table = nullptr;
+    RowKeySelection *m_keys = nullptr;
     QWidget *m_buttonView = nullptr;
     QButtonGroup *m_filters = nullptr;
     BusyOverlay *m_dataLoadingView = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 #include "CompareChartView.h"
+#include "FittedFont.h"
 #include "SettingManager.h"
 #include "ZOVAPopView.h"
 
@@ -113,7 +114,7 @@ void DragCurveView::paintEvent(QPaintEvent *)
     p.restore();
 
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(8);
+    font.setPixelSize(SmallestTextPixelSize);
     p.setFont(font);
     p.setPen(AppStyle::color(AppStyle::Ink));
     const QFontMetricsF fm(font);

@@ -1,10 +1,6 @@
 #include "FitLabel.h"
 
-#include <QFontMetricsF>
-
-namespace {
-constexpr int kMinPixelSize = 6;
-}
+#include "FittedFont.h"
 
 FitLabel::FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent)
     : QLabel(parent), m_basePixelSize(pixelSize), m_shrink(shrinkToFit)
@@ -17,7 +13,7 @@ FitLabel::FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent)
 
 void FitLabel::setText(const QString &text)
 {
-    QLabel::setText(text);
+    m_fullText = text;
     fit();
 }
 
@@ -36,10 +32,14 @@ void FitLabel::fit()
 {
     QFont f = font();
     f.setPixelSize(m_basePixelSize);
+    QString shown = m_fullText;
     if (m_shrink && width() > 0) {
-        while (f.pixelSize() > kMinPixelSize && QFontMetricsF(f).horizontalAdvance(text()) > width())
-            f.setPixelSize(f.pixelSize() - 1);
+        const int room = contentsRect().width();
+        f = fittedFont(f, m_fullText, m_basePixelSize, SmallestTextPixelSize, room);
+        shown = fittedText(f, m_fullText, room);
     }
     if (f != font())
         setFont(f);
+    if (shown != text())
+        QLabel::setText(shown);
 }

@@ -2,8 +2,9 @@
 
 #include <QLabel>
 
-// A label that shrinks its font until the text fits its width (down to a floor size),
-// for the pop-up lines that hold names and values of any length.
+// A label for names and values of any length: with `shrinkToFit` its text follows the fitting
+// rule of FittedFont.h (drawn smaller down to 9 px, then elided in the middle keeping a
+// trailing "_n"); text() is what shows, fullText() what was set.
 class FitLabel : public QLabel
 {
     Q_OBJECT
@@ -11,6 +12,7 @@ public:
     FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    QString fullText() const { return m_fullText; }
     int basePixelSize() const { return m_basePixelSize; }
     int currentPixelSize() const;
 
@@ -22,4 +24,5 @@ private:
 
     int m_basePixelSize;
     bool m_shrink;
+    QString m_fullText;
 };

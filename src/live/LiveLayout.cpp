@@ -48,6 +48,17 @@ QRect orientationViewFrame(bool is568)
     return QRect(0, 0, is568 ? 568 : 480, 320);
 }
 
+QRect landscapeFlagFrame(int x, int width)
+{
+    constexpr int height = 19;
+    return QRect(x, LandscapeBarBottom - height, width, height);
+}
+
+QRect landscapeTopBandFrame(int x, int width, int height)
+{
+    return QRect(x, 6, width, height);
+}
+
 QRect naviTop4HorFrame(bool is568, bool lowered)
 {
     return QRect(0, lowered ? 0 : -42, is568 ? 568 : 480, 69);

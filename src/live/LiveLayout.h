@@ -14,6 +14,14 @@ QRect bellStatusFrame(bool is568, bool menuOpen);
 QRect saveSuccessFrame(bool is568);
 QRect heartBeatHorFrame(bool is568);
 QRect orientationViewFrame(bool is568);
+// The top of the landscape display panel's border (drawn in home_meter_bg_h) and the bottom
+// of the top bar when lowered. The clock, the icons and the flags row sit above both: clear of
+// the border, and wholly hidden, never cut, while the bar is down.
+constexpr int LandscapePanelTop = 59;
+constexpr int LandscapeBarBottom = 48;
+QRect landscapeFlagFrame(int x, int width);
+// A clock or icon of the band above the flags row.
+QRect landscapeTopBandFrame(int x, int width, int height);
 // The landscape top bar, lowered or tucked.
 QRect naviTop4HorFrame(bool is568, bool lowered);
 // The add-record dialog and its box for a layout (not while typing).

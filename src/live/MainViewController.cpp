@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +54,14 @@ QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &co
     f.setPixelSize(px);
     f.setBold(bold);
     l->setFont(f);
+    return l;
+}
+
+FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QString &color)
+{
+    auto *l = new FitLabel(px, true, parent);
+    l->setGeometry(frame);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
     return l;
 }
 
@@ -252,7 +261,8 @@ void MainViewController::buildRecordBar()
                                 AppStyle::resolve(QStringLiteral("background: @row; border-bottom: 1px solid @edge;")));
     _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
     _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
-    _reEditNameLabel = makeLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
+    // A name of any length keeps its "_n" readable (FitLabel's fitting rule).
+    _reEditNameLabel = makeFitLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
     _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
     _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, AppStyle::css(AppStyle::Label));
@@ -267,10 +277,18 @@ void MainViewController::buildRecordBar()
     _editKeyboardTextField->setGeometry(5, 1, 245, 29);
     _editKeyboardTextField->setProperty("tag", 33);
     _editNameConfirmBtn = makeButton(_editKeyboardView, QRect(255, 0, 64, 30), QStringLiteral("button_bg"), 12);
-    _editNameConfirmBtn->setTitle(QStringLiteral("OK"));
+    _editNameConfirmBtn->setTitle(LiveSupport::text(QStringLiteral("Ok_Title")));
     connect(_editNameConfirmBtn, &QAbstractButton::clicked, this, [this] { editKeyboardOKBtnAction(); });
     connect(_modifyNameButton, &QAbstractButton::clicked, this, [this] { modifyNameBtnAction(); });
     connect(_editKeyboardTextField, &QLineEdit::returnPressed, this, [this] { renameFieldShouldReturn(); });
+    // Escape is the one way to close the bar without renaming.
+    auto *cancelRename = new QShortcut(QKeySequence(Qt::Key_Escape), _editKeyboardTextField, nullptr, nullptr,
+                                       Qt::WidgetShortcut);
+    connect(cancelRename, &QShortcut::activated, this, [this] {
+        _editKeyboardView->hide();
+        _editKeyboardTextField->clearFocus();
+        _editKeyboardTextField->clear();
+    });
     _editKeyboardView->hide();
 }
 
@@ -294,6 +312,8 @@ void MainViewController::buildAddRecordDialog()
     _doneAddViewButton = makeButton(_addContainView, QRect(157, 178, 120, 36), QStringLiteral("Button_Save"), 14);
     connect(_canceladdViewButton, &QAbstractButton::clicked, this, [this] { addViewCancelBtnAction(); });
     connect(_doneAddViewButton, &QAbstractButton::clicked, this, [this] { addViewSaveButtonAction(); });
+    // From the keyboard: Return starts, like the default button.
+    connect(_addRecordNameTextField, &QLineEdit::returnPressed, this, [this] { addViewSaveButtonAction(); });
     _addRecordView->hide();
 }
 
@@ -307,22 +327,22 @@ void MainViewController::buildLandscapeView()
     _orientationView->setStyleSheet(AppStyle::resolve(QStringLiteral("background: @page;")));
     _orientationMonitorImage = makeImage(_orientationView, QRect(0, 0, 480, 320), QStringLiteral("home_meter_bg_h"));
     const QString cyan = AppStyle::css(AppStyle::Reading);
-    // Clock, flags and icons sit in the band above the display, clear of the curve; the
-    // flags just below the lowered top bar and either side of its handle.
-    _time4HorizonalLabel = makeLabel(_orientationView, QRect(16, 10, 100, 22), 17, cyan);
-    _peakFlag4HorLabel = makeLabel(_orientationView, QRect(w / 2 - 72, 47, 50, 19), 16, cyan);
+    // Clock, flags and icons sit in the band above the display, clear of the curve and of
+    // the display's border (LiveLayout); the flags either side of the top bar's handle.
+    _time4HorizonalLabel = makeLabel(_orientationView, LiveLayout::landscapeTopBandFrame(16, 100, 22), 17, cyan);
+    _peakFlag4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 - 72, 50), 16, cyan);
     _peakFlag4HorLabel->setText(QStringLiteral("PEAK"));
-    _auto4HorLabel = makeLabel(_orientationView, QRect(16, 47, 124, 19), 16, cyan);
+    _auto4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(16, 124), 16, cyan);
     _auto4HorLabel->setText(QStringLiteral("AUTO"));
-    _max4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 26, 47, 40, 19), 16, cyan);
+    _max4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 26, 40), 16, cyan);
     _max4HorLabel->setText(QStringLiteral("MAX"));
-    _min4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 68, 47, 40, 19), 16, cyan);
+    _min4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 68, 40), 16, cyan);
     _min4HorLabel->setText(QStringLiteral("MIN"));
-    _hold4HorLabel = makeLabel(_orientationView, QRect(w / 2 + 110, 47, 50, 19), 16, cyan);
+    _hold4HorLabel = makeLabel(_orientationView, LiveLayout::landscapeFlagFrame(w / 2 + 110, 50), 16, cyan);
     _hold4HorLabel->setText(QStringLiteral("HOLD"));
-    _buzzImageView = makeImage(_orientationView, QRect(w - 148, 10, 24, 23), QStringLiteral("Meter_Buzzer"));
-    _doideImageView = makeImage(_orientationView, QRect(w - 120, 10, 28, 23), QStringLiteral("Meter_Diode"));
-    _warnLightning4hView = makeImage(_orientationView, QRect(w - 86, 10, 24, 23), QStringLiteral("Meter_Lightning"));
+    _buzzImageView = makeImage(_orientationView, LiveLayout::landscapeTopBandFrame(w - 148, 24, 23), QStringLiteral("Meter_Buzzer"));
+    _doideImageView = makeImage(_orientationView, LiveLayout::landscapeTopBandFrame(w - 120, 28, 23), QStringLiteral("Meter_Diode"));
+    _warnLightning4hView = makeImage(_orientationView, LiveLayout::landscapeTopBandFrame(w - 86, 24, 23), QStringLiteral("Meter_Lightning"));
     _acdc4HorLabel = makeLabel(_orientationView, QRect(20, 118, 40, 30), 20, cyan);
     _orientationValueLabel = new FitLabel(88, true, _orientationView);
     _orientationValueLabel->setGeometry(60, 100, w - 150, 100);
@@ -336,7 +356,7 @@ void MainViewController::buildLandscapeView()
 
     _graphPopView = makePanel(_orientationView, QRect(0, 0, 120, 60),
                               AppStyle::resolve(QStringLiteral("background: @bar; border-radius: 8px;")));
-    _graphNameLabel = makeLabel(_graphPopView, QRect(6, 4, 108, 18), 12, AppStyle::css(AppStyle::White));
+    _graphNameLabel = makeFitLabel(_graphPopView, QRect(6, 4, 108, 18), 12, AppStyle::css(AppStyle::White));
     _graphValueLabel = makeLabel(_graphPopView, QRect(6, 22, 108, 18), 12, cyan);
     _graphModiButton = makeButton(_graphPopView, QRect(88, 36, 26, 22));
     _graphModiButton->setTitle(QStringLiteral("\u270E"));
@@ -426,6 +446,9 @@ void MainViewController::buildOverlays()
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
+    // From the keyboard too: Return, Enter or Escape acknowledge it while it is shown.
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, _warningView), &QShortcut::activated, this, [this] { _220warningButtonAction(); });
     _warningView->hide();
 
     _bluetoothAlartView = makePanel(this, QRect(0, 0, 320, h), QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::Scrim, 120)));
@@ -985,9 +1008,11 @@ void MainViewController::editKeyboardOKBtnAction()
 
 void MainViewController::renameFieldShouldReturn()
 {
-    // Return gives up the keyboard and removes the bar without renaming; OK renames.
-    _editKeyboardTextField->clearFocus();
-    _editKeyboardView->hide();
+    // Return, or anything else that ends an open edit, renames like OK: typed text is never
+    // dropped without the person asking (Escape).
+    if (_editKeyboardView->isHidden())
+        return;
+    editKeyboardOKBtnAction();
 }
 
 void MainViewController::modifyNameBtnAction()

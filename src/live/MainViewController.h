@@ -258,7 +258,7 @@ public:
     QWidget *_recordEditView = nullptr;
     QLabel *_recordChildLabel = nullptr;
     QLabel *_reEditNoLabel = nullptr;
-    QLabel *_reEditNameLabel = nullptr;
+    FitLabel *_reEditNameLabel = nullptr;
     ImageButton *_modifyNameButton = nullptr;
     QLabel *_unitKindLabel = nullptr;
     QLabel *_recordValueLabel = nullptr;
@@ -292,7 +292,7 @@ public:
     ImageView *_warnLightning4hView = nullptr;
     QLabel *_time4HorizonalLabel = nullptr;
     QWidget *_graphPopView = nullptr;
-    QLabel *_graphNameLabel = nullptr;
+    FitLabel *_graphNameLabel = nullptr;
     QLabel *_graphValueLabel = nullptr;
     ImageButton *_graphModiButton = nullptr;
     ImageButton *_graphySwitch4HBtn = nullptr;

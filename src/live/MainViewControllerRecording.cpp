@@ -101,6 +101,8 @@ void MainViewController::bindRecording()
         _gpsValueLabel->setText(m_recording->addressLine());
         _addRecordView->show();
         _addRecordView->raise();
+        // Ready for typing: the name is what the dialog asks for.
+        _addRecordNameTextField->setFocus();
         addRecordViewShow = true;
     });
     connect(s, &RecordingSession::dialogClosed, this, [this] {
@@ -209,12 +211,16 @@ void MainViewController::bindRecording()
     });
 
     // While typing on the smaller screen the dialog moves up out of an on-screen keyboard's
-    // way; Return puts it back.
+    // way.
     _addRecordNameTextField->installEventFilter(new FocusInWatcher(this, [this] { placeAddContainView(true); }));
     connect(&OnScreenKeyboard::instance(), &OnScreenKeyboard::visibleChanged, this,
             [this] { placeAddContainView(_addRecordNameTextField->hasFocus()); });
+    // Return starts (see buildAddRecordDialog); a name that was refused stays in the field,
+    // focused, to be corrected.
     connect(_addRecordNameTextField, &QLineEdit::returnPressed, this, [this] {
-        _addRecordNameTextField->clearFocus();
+        if (_addRecordView->isHidden())
+            return;
+        _addRecordNameTextField->setFocus();
         placeAddContainView(false);
     });
 }
@@ -350,7 +356,8 @@ void MainViewController::resetRecordBar()
 {
     _recordChildLabel->setText(QStringLiteral("%1(0)").arg(LiveSupport::text(QStringLiteral("Record_Title"))));
     _reEditNoLabel->setText(QStringLiteral("0"));
-    for (QLabel *label : {_reEditNameLabel, _recordValueLabel, _unitKindLabel, _unitLabel})
+    _reEditNameLabel->setText(QString());
+    for (QLabel *label : {_recordValueLabel, _unitKindLabel, _unitLabel})
         label->clear();
 }
 

@@ -17,6 +17,8 @@ PointRenamer::Outcome PointRenamer::confirm(const QString &text, std::vector<ZOV
         qCDebug(lcLive) << "rename ignored: no sample" << m_modifyTag << "of" << count << "recording" << isRecording;
         return out;
     }
+    if (text.trimmed().isEmpty())
+        return out; // nothing typed: a name is never emptied
     out.newestLabel = count == m_modifyTag + 1;
     out.popViewLabel = hasPopView;
     out.graphNameLabel = true;

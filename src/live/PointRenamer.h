@@ -9,7 +9,8 @@
 // Renaming a sample of the running recording: starting always targets the newest sample, and
 // the editor opens only while a recording runs. Confirming changes a sample only while the
 // recording still runs and the target is one of its samples; otherwise (no sample yet, or
-// the recording was stopped and saved meanwhile) it changes nothing and just closes.
+// the recording was stopped and saved meanwhile) it changes nothing and just closes; a
+// blank text changes nothing either.
 class PointRenamer
 {
 public:

@@ -1,5 +1,8 @@
 #include "AlertText.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 QString AlertText::command(const QString &text)
@@ -86,22 +89,32 @@ QString AlertText::unbroken(const QString &text)
 }
 
 namespace {
-// A run of this many characters with no break in it may break after each such stretch: an
-// unmarked path or hash must not widen the alert past the screen.
-constexpr qsizetype LongestUnbrokenRun = 40;
+// A run longer than this with no space in it (a path, a hash) may break after any of its
+// characters: it must neither widen the alert past the screen nor be cut at the alert's edge.
+constexpr qsizetype LongestUnbrokenRun = 16;
 
 QString breakable(const QString &text)
 {
     QString out;
-    out.reserve(text.size() + text.size() / LongestUnbrokenRun);
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > LongestUnbrokenRun && !c.isLowSurrogate()) {
-            out += QChar(u'\u200b');   // zero-width space: a break opportunity, nothing shown
-            run = 1;
+    out.reserve(text.size() * 2);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - i > LongestUnbrokenRun) {
+            for (qsizetype k = i; k < end; ++k) {
+                // zero-width space: a break opportunity, nothing shown
+                if (k > i && !text.at(k).isLowSurrogate())
+                    out += QChar(u'\u200b');
+                out += text.at(k);
+            }
+        } else {
+            out += QStringView(text).sliced(i, end - i);
         }
-        out += c;
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        i = end;
     }
     return out;
 }
@@ -125,4 +138,21 @@ QString AlertText::html(const QString &message)
     }
     out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return out;
+}
+
+QString AlertText::savedFiles(const QString &title, const QStringList &paths)
+{
+    QStringList lines{title};
+    QString folder;
+    for (const QString &path : paths) {
+        const QFileInfo file(path);
+        const QString in = QDir::toNativeSeparators(file.absolutePath() + QLatin1Char('/'));
+        if (!folder.isEmpty() && in != folder)
+            lines << folder;
+        folder = in;
+        lines << file.fileName();
+    }
+    if (!folder.isEmpty())
+        lines << folder;
+    return lines.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Alert messages are plain text that wraps between words. A command or path the user is
 // to type is marked as one unit (between Unicode isolate marks, invisible in plain text),
@@ -28,6 +29,9 @@ public:
     // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken, and
     // other runs of more than 40 characters without a space given break opportunities.
     static QString html(const QString &message);
+    // `title` ("Saved to the documents folder.") over the names of the saved files, then the
+    // folder they are in: the names stay in sight however long the folder's path is.
+    static QString savedFiles(const QString &title, const QStringList &paths);
     // The text with every break opportunity inside it taken away.
     static QString unbroken(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "BulkExportFlow.h"
 
 #include "Alert.h"
+#include "AlertText.h"
 #include "AppPaths.h"
 #include "BulkCsvBuilder.h"
 #include "I18NDriver.h"
@@ -215,9 +216,7 @@ void BulkExportFlow::deliverLocal(const std::shared_ptr<Job> &job)
         return;
     }
     // The documents folder is a hidden path: name the files themselves.
-    Alert::alert(QString(),
-                 tr18("Success_Title") + QLatin1Char('\n') + QDir::toNativeSeparators(historyFilePath()) +
-                     QLatin1Char('\n') + QDir::toNativeSeparators(projectFilePath()),
+    Alert::alert(QString(), AlertText::savedFiles(tr18("Success_Title"), {historyFilePath(), projectFilePath()}),
                  tr18("Ok_Title"));
 }
 

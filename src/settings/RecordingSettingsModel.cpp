@@ -89,18 +89,18 @@ void RecordingSettingsModel::refreshLoadLabels()
     const QString start = stored(SettingKeys::StartRecord);
     if (mode == QLatin1String("ALARM")) {
         const QStringList w = start.split(QLatin1Char(' '));
-        m_labels.startRecord = w.size() == 2 ? QStringLiteral("%1:%2hr %3min").arg(tr("Setting_ALARM"), w[0], w[1])
+        m_labels.startRecord = w.size() == 2 ? tr("Setting_ALARM") + u':' + tr("Setting_Hr_Min").arg(w[0], w[1])
                                              : tr("Setting_ALARM");
     } else if (mode == QLatin1String("TIMER")) {
         const int s = leadingInt(start);
-        m_labels.startRecord = QStringLiteral("%1:%2min%3s").arg(tr("Setting_TIMER")).arg(s / 60).arg(s % 60);
+        m_labels.startRecord = tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(s / 60).arg(s % 60);
     } else {
         m_labels.startRecord = tr("Setting_MANUAL");
     }
     const bool timer = stored(SettingKeys::RecordingTimerMode) == QLatin1String("TIMER");
     if (timer) {
         const int t = leadingInt(stored(SettingKeys::RecordingTime));
-        m_labels.recordTime = QStringLiteral("%1:%2min%3s").arg(tr("Setting_TIMER")).arg(t / 60).arg(t % 60);
+        m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(t / 60).arg(t % 60);
     } else {
         m_labels.recordTime = tr("Setting_OFF");
     }
@@ -114,11 +114,11 @@ QStringList RecordingSettingsModel::timeRowTexts(int wheel) const
     if (m_pickerIndex == StartRecord) {
         const QString mode = stored(SettingKeys::StartRecordMode);
         if (mode == QLatin1String("ALARM"))
-            format = wheel == 1 ? QStringLiteral("%1 hr") : QStringLiteral("%1 min");
+            format = wheel == 1 ? tr("Setting_Wheel_Hr") : tr("Setting_Wheel_Min");
         else if (mode == QLatin1String("TIMER"))
-            format = wheel == 1 ? QStringLiteral("%1 min") : QStringLiteral("%1 s");
+            format = wheel == 1 ? tr("Setting_Wheel_Min") : tr("Setting_Wheel_Sec");
     } else if (m_pickerIndex == RecordTime && m_timeArray != timeList(Blank)) {
-        format = wheel == 1 ? QStringLiteral("%1 min") : QStringLiteral("%1 s");
+        format = wheel == 1 ? tr("Setting_Wheel_Min") : tr("Setting_Wheel_Sec");
     }
     QStringList rows;
     for (int i = 0; i < list.size(); ++i)
@@ -230,7 +230,7 @@ void RecordingSettingsModel::startModeChosen(int row, const QList<int> &selected
         setLists(Minutes60, Minutes60);
         const int m = clampRow(m_timeArray, selected.value(1));
         const int s = clampRow(m_time2Array, selected.value(2));
-        m_labels.startRecord = QStringLiteral("%1:%2min %3s").arg(tr("Setting_TIMER")).arg(m).arg(s);
+        m_labels.startRecord = tr("Setting_TIMER") + u':' + tr("Setting_Min_Space_Sec").arg(m).arg(s);
         store(QStringLiteral("TIMER"), SettingKeys::StartRecordMode);
         store(QString::number(m * 60 + s), SettingKeys::StartRecord);
         m_selected = {1, m, s};
@@ -239,7 +239,7 @@ void RecordingSettingsModel::startModeChosen(int row, const QList<int> &selected
         setLists(Hours24, Minutes60);
         const int h = clampRow(m_timeArray, selected.value(1));
         const int m = clampRow(m_time2Array, selected.value(2));
-        m_labels.startRecord = QStringLiteral("%1:%2h %3min").arg(tr("Setting_ALARM")).arg(h).arg(m);
+        m_labels.startRecord = tr("Setting_ALARM") + u':' + tr("Setting_H_Min").arg(h).arg(m);
         store(QStringLiteral("%1 %2").arg(h).arg(m), SettingKeys::StartRecord);
         store(QStringLiteral("ALARM"), SettingKeys::StartRecordMode);
         m_selected = {0, h, m};
@@ -252,7 +252,7 @@ void RecordingSettingsModel::recordModeChosen(int row, const QList<int> &selecte
         setLists(Minutes60, Minutes60);
         const int m = clampRow(m_timeArray, selected.value(1));
         const int s = clampRow(m_time2Array, selected.value(2));
-        m_labels.recordTime = QStringLiteral("%1:%2min %3s").arg(tr("Setting_TIMER")).arg(m).arg(s);
+        m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Space_Sec").arg(m).arg(s);
         store(QStringLiteral("TIMER"), SettingKeys::RecordingTimerMode);
         store(QString::number(m * 60 + s), SettingKeys::RecordingTime);
         m_labels.sampleSizeEnabled = false;
@@ -303,11 +303,11 @@ WheelSet RecordingSettingsModel::select(int component, const QList<int> &selecte
             const int a = selected.value(1);
             const int b = selected.value(2);
             if (mode == QLatin1String("ALARM")) {
-                m_labels.startRecord = QStringLiteral("%1:%2hr %3min").arg(tr("Setting_ALARM")).arg(a).arg(b);
+                m_labels.startRecord = tr("Setting_ALARM") + u':' + tr("Setting_Hr_Min").arg(a).arg(b);
                 store(QStringLiteral("%1 %2").arg(a).arg(b), SettingKeys::StartRecord);
             } else if (mode == QLatin1String("TIMER")) {
-                const QString format = component == 1 ? QStringLiteral("%1:%2min %3s") : QStringLiteral("%1%2min %3s");
-                m_labels.startRecord = format.arg(tr("Setting_TIMER")).arg(a).arg(b);
+                const QString prefix = component == 1 ? tr("Setting_TIMER") + u':' : tr("Setting_TIMER");
+                m_labels.startRecord = prefix + tr("Setting_Min_Space_Sec").arg(a).arg(b);
                 store(QString::number(a * 60 + b), SettingKeys::StartRecord);
             }
         }
@@ -318,7 +318,7 @@ WheelSet RecordingSettingsModel::select(int component, const QList<int> &selecte
         } else {
             const int m = selected.value(1);
             const int s = selected.value(2);
-            m_labels.recordTime = QStringLiteral("%1:%2min %3s").arg(tr("Setting_TIMER")).arg(m).arg(s);
+            m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Space_Sec").arg(m).arg(s);
             store(QString::number(m * 60 + s), SettingKeys::RecordingTime);
         }
         break;

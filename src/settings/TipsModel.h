@@ -10,7 +10,6 @@ class TipsModel
 {
 public:
     static constexpr int RowCount = 4;
-    static constexpr int MaxLinesPerRow = 6;
 
     // "More_Msg_No1" to "More_Msg_No4".
     static QStringList titleKeys();

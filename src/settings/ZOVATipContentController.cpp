@@ -6,6 +6,7 @@
 #include "ZOVANavigationBar.h"
 #include "DarkLook.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 
@@ -30,7 +31,6 @@ void ZOVATipContentController::viewDidLoad()
     m_contentTableView->setStyleSheet(QStringLiteral("QListWidget { background: %1; }").arg(DarkLook::Page));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(15);
-    const int lineHeight = QFontMetrics(font).lineSpacing();
     for (const QString &line : std::as_const(m_tableSourceArray)) {
         auto *item = new QListWidgetItem(m_contentTableView);
         item->setSizeHint(QSize(300, 100));
@@ -40,9 +40,29 @@ void ZOVATipContentController::viewDidLoad()
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setContentsMargins(15, 0, 15, 0);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
-        // A longer line is cut after its sixth row of text.
-        label->setMaximumHeight(qMin(100, TipsModel::MaxLinesPerRow * lineHeight));
         m_contentTableView->setItemWidget(item, label);
+    }
+    // Rows are fitted to the width they get, which is known only once the list is laid out
+    // (and changes when its scroll bar comes or goes).
+    m_contentTableView->viewport()->installEventFilter(this);
+    fitRows();
+}
+
+bool ZOVATipContentController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_contentTableView && watched == m_contentTableView->viewport() && event->type() == QEvent::Resize)
+        fitRows();
+    return ZOVARootController::eventFilter(watched, event);
+}
+
+void ZOVATipContentController::fitRows()
+{
+    // A row is 100 points high, or as high as its whole text needs.
+    const int width = m_contentTableView->viewport()->width();
+    for (int row = 0; row < m_contentTableView->count(); ++row) {
+        QListWidgetItem *item = m_contentTableView->item(row);
+        const auto *label = static_cast<QLabel *>(m_contentTableView->itemWidget(item));
+        item->setSizeHint(QSize(width, qMax(100, label->heightForWidth(width) + 12)));
     }
 }
 

@@ -4,7 +4,7 @@
 
 class QListWidget;
 
-// The lines of one tip topic, each row 100 points high and cut after six lines of text.
+// The lines of one tip topic, each row 100 points high or as high as its whole text needs.
 class ZOVATipContentController : public ZOVARootController
 {
     Q_OBJECT
@@ -21,8 +21,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitRows();
+
     int m_cellIndex = 0;
     QStringList m_tableSourceArray;
     QListWidget *m_contentTableView = nullptr;

@@ -208,8 +208,10 @@ TEST_F(AlertDialogPresenterTest, AnAlertOfAnySizeFitsTheScreen)
         QAbstractButton *ok = box->buttons().first();
         EXPECT_TRUE(ok->isVisible());
         EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+        // Counted without the invisible break opportunities.
         for (QLabel *label : box->findChildren<QLabel *>())
-            EXPECT_LE(QTextDocumentFragment::fromHtml(label->text()).toPlainText().size(), 2 * AlertText::MaxMessageLength);
+            EXPECT_LE(QTextDocumentFragment::fromHtml(label->text()).toPlainText().remove(QChar(u'\u200b')).size(),
+                      2 * AlertText::MaxMessageLength);
         box->done(0);
         settle();
     }

@@ -1,4 +1,5 @@
 #include "HistoryTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "BaseDao.h"
 #include "FMDatabase.h"
 #include "CompareChartView.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -230,12 +232,13 @@ TEST_F(HistoryScreenTest, CompareShowsLegendWithoutChartWhenEveryRecordingIsEmpt
     compare->zoomInAction();
 }
 
-// Beside the swipe and its button, a row deletes through its context menu and the Delete key.
-TEST_F(HistoryScreenTest, RowsDeleteBySwipeContextMenuAndDeleteKey)
+// Beside the swipe and its button, a row deletes through its context menu (the Delete key:
+// RowKeySelectionTest).
+TEST_F(HistoryScreenTest, RowsDeleteBySwipeAndContextMenu)
 {
     RowDeleteActions::setMenuRunner([](QMenu &menu, const QPoint &) { return menu.actions().value(0); });
-    enum class Gesture { SwipeAndButton, ContextMenu, DeleteKey };
-    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu, Gesture::DeleteKey};
+    enum class Gesture { SwipeAndButton, ContextMenu };
+    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu};
     seed();
     auto *list = open();
     QWidget *vp = list->historyTableView()->viewport();
@@ -255,10 +258,6 @@ TEST_F(HistoryScreenTest, RowsDeleteBySwipeContextMenuAndDeleteKey)
             QCoreApplication::sendEvent(vp, &menu);
             break;
         }
-        case Gesture::DeleteKey:
-            list->historyTableView()->setCurrentIndex(list->model()->index(1, 0));
-            QTest::keyClick(list->historyTableView(), Qt::Key_Delete);
-            break;
         }
         EXPECT_EQ(names(list), expected) << gone.toStdString();
         EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(id).historyRecordID, 0);
@@ -290,4 +289,35 @@ TEST_F(HistoryScreenTest, EightCharacterNamesFitTheirRow)
             EXPECT_GE(f.pixelSize(), 13);
         }
     }
+}
+
+// A count of a million shows whole beside the name, drawn smaller rather than cut: its ink
+// stays clear of its box's sides.
+TEST_F(HistoryScreenTest, AMillionReadingsCountShowsWhole)
+{
+    ZOVAHistoryModel m = recording(QStringLiteral("Feeder_12"));
+    m.historyRecordCount = QStringLiteral("1000000");
+    ZOVADBManager::defaultManager().addHistoryWithDetails(m, {});
+    auto *list = open();
+    ASSERT_EQ(list->model()->countText(0), QStringLiteral("(1000000)"));
+    QImage row(320, HistoryRowDelegate::RowHeight, QImage::Format_RGB32);
+    QPainter p(&row);
+    QStyleOptionViewItem option;
+    option.initFrom(list->historyTableView()->viewport());
+    option.rect = row.rect();
+    list->historyTableView()->itemDelegate()->paint(&p, option, list->model()->index(0, 0));
+    p.end();
+    const QRect box = HistoryRowDelegate::countRect(false);
+    const QColor background = row.pixelColor(box.left() - 2, box.top() + 1);
+    int left = row.width(), right = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left() - 3; x <= box.right() + 3; ++x)
+            if (contrastRatio(row.pixelColor(x, y), background) > 2.0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "no count drawn";
+    EXPECT_GT(left, box.left()) << "cut at the left";
+    EXPECT_LT(right, box.right()) << "cut at the right";
+    EXPECT_GT(right - left, box.width() / 2) << "drawn too small to read";
 }

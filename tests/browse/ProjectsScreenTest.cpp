@@ -449,8 +449,7 @@ TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
     EXPECT_TRUE(samePicture(detail->cellAt(0)->thumbnail(), "Engineer_Bg3_none"));
     EXPECT_TRUE(detail->cellAt(0)->bgImageView->isVisible());   // rows swipe like the Projects list
 
-    // The Delete key on a row stands in for the platform's delete.
-    QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
+    detail->deleteRecord(0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerRecordID=%1").arg(r1))), 0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r1))), 0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
@@ -504,7 +503,8 @@ TEST_F(ProjectsScreenTest, ExportCodesMailAndSave)
     sheetAnswer = 1;   // to Documents
     detail->exportButtonAction();
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(messages(), QStringList{en("Success_Title") + "\n" + QDir::toNativeSeparators(path)});
+    // The file's name first, its folder below.
+    EXPECT_EQ(messages(), QStringList{en("Success_Title") + "\nPump,1.csv\n" + QDir::toNativeSeparators(AppPaths::documents() + "/")});
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -887,13 +887,13 @@ TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)
     EXPECT_EQ(form->engineerIntroTextView()->text(), "xy");
 }
 
-// Projects and a project's records: each list deletes by its swipe and delete button, by the
-// row's context menu and by the Delete key.
-TEST_F(ProjectsScreenTest, EveryListDeletesBySwipeContextMenuAndDeleteKey)
+// Projects and a project's records: each list deletes by its swipe and delete button and by
+// the row's context menu (the Delete key: RowKeySelectionTest).
+TEST_F(ProjectsScreenTest, EveryListDeletesBySwipeAndContextMenu)
 {
     RowDeleteActions::setMenuRunner([](QMenu &menu, const QPoint &) { return menu.actions().value(0); });
-    enum class Gesture { SwipeAndButton, ContextMenu, DeleteKey };
-    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu, Gesture::DeleteKey};
+    enum class Gesture { SwipeAndButton, ContextMenu };
+    const Gesture gestures[] = {Gesture::SwipeAndButton, Gesture::ContextMenu};
     const auto act = [](ZOVAEngineerTableViewCell *cell, Gesture g) {
         switch (g) {
         case Gesture::SwipeAndButton:
@@ -906,9 +906,6 @@ TEST_F(ProjectsScreenTest, EveryListDeletesBySwipeContextMenuAndDeleteKey)
             QCoreApplication::sendEvent(cell, &menu);
             break;
         }
-        case Gesture::DeleteKey:
-            QTest::keyClick(cell, Qt::Key_Delete);
-            break;
         }
         QCoreApplication::processEvents();
     };

@@ -1,6 +1,7 @@
 #include "HistoryTestSupport.h"
 #include "DataChartView.h"
 #include "ReadingsTableModel.h"
+#include "ShrinkToFitDelegate.h"
 #include "ScreenHost.h"
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAHistoryDetailController.h"
@@ -122,9 +123,9 @@ TEST_F(ViewerScreenTest, ShareCodesMailSaveOrCompose)
     QFile::remove(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")));
     v->societyLoginInWithType(5, {});
     EXPECT_EQ(mails.size(), 2u);
-    // The confirmation names the file: the documents folder is a hidden path.
-    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.\n") +
-                                           QDir::toNativeSeparators(AppPaths::documentsFile(QStringLiteral("Bench, 1.csv")))});
+    // The confirmation names the file, then its folder (a hidden path).
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Saved to the documents folder.\nBench, 1.csv\n")
+                                           + QDir::toNativeSeparators(AppPaths::documents() + QStringLiteral("/"))});
     EXPECT_FALSE(documentsFile(QStringLiteral("Bench, 1.csv")).isEmpty());
 
     for (int code : {1, 2, 3, 4})
@@ -254,4 +255,42 @@ TEST_F(ViewerScreenTest, MailBuiltByTheComposerCarriesPictureThenCsv)
             EXPECT_LT(photo, csv);
         }
     }
+}
+
+// A long reading name in the Name column stays readable: never under 9 px, elided in the
+// middle with the "_n" that tells the readings apart kept whole.
+TEST_F(ViewerScreenTest, LongReadingNamesStayReadableWithTheirNumber)
+{
+    const QStringList names{QStringLiteral("R_1"), QStringLiteral("Pumpenstation Nord Einlaufbauwerk_12"),
+                            QStringLiteral("泵站温度监测记录站点北区_3"), QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW_100"),
+                            QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWW")};
+    std::vector<ZOVAHistoryDetailModel> list;
+    for (const QString &name : names) {
+        list.push_back(reading(1, QStringLiteral("V")));
+        list.back().valueName = name;
+    }
+    ZOVAHistoryModel header = recording(QStringLiteral("Names"));
+    header.historyRecordID = ZOVADBManager::defaultManager().addHistoryWithDetails(header, list);
+    auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header)));
+    QTableView *table = v->dataTableView();
+    auto *delegate = dynamic_cast<ShrinkToFitDelegate *>(table->itemDelegateForColumn(ReadingsTableModel::Name));
+    ASSERT_NE(delegate, nullptr);
+    for (int row = 0; row < names.size(); ++row) {
+        SCOPED_TRACE(names[row].toStdString());
+        const QModelIndex index = v->tableModel()->index(row, ReadingsTableModel::Name);
+        ASSERT_EQ(index.data().toString(), names[row]);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.font = table->font();
+        option.rect = table->visualRect(index);
+        delegate->fitOption(&option, index);
+        EXPECT_GE(option.font.pixelSize(), 9);
+        EXPECT_LE(QFontMetrics(option.font).horizontalAdvance(option.text), option.rect.width());
+        const qsizetype underscore = names[row].lastIndexOf(u'_');
+        if (underscore > 0) {
+            EXPECT_TRUE(option.text.endsWith(names[row].mid(underscore))) << option.text.toStdString();
+        }
+        EXPECT_EQ(option.text == names[row], !option.text.contains(QChar(0x2026))) << option.text.toStdString();
+    }
+    EXPECT_EQ(names.first(), QStringLiteral("R_1")); // a short name shows whole
 }

@@ -313,6 +313,19 @@ TEST(LiveNavigationTest, ScreenshotsOfTheLandscapeDigitsAndCurve)
                                                           s._min4HorLabel, s._hold4HorLabel, s._peakFlag4HorLabel,
                                                           s._buzzImageView, s._doideImageView, s._graphySwitch4HBtn})
             EXPECT_FALSE(w->geometry().intersects(plot)) << w->metaObject()->className();
+        // The flags sit whole between the clock and the display's border, and under the
+        // lowered top bar they are hidden whole, not cut.
+        for (QLabel *flag : {s._auto4HorLabel, s._max4HorLabel, s._min4HorLabel, s._hold4HorLabel, s._peakFlag4HorLabel}) {
+            SCOPED_TRACE(flag->text().toStdString());
+            EXPECT_LT(flag->geometry().bottom(), LiveLayout::LandscapePanelTop);
+            EXPECT_LT(flag->geometry().bottom(), LiveLayout::LandscapeBarBottom);
+            for (QWidget *icon : std::initializer_list<QWidget *>{s._buzzImageView, s._doideImageView, s._warnLightning4hView,
+                                                                  s._graphySwitch4HBtn})
+                EXPECT_FALSE(flag->geometry().intersects(icon->geometry())) << icon->metaObject()->className();
+            EXPECT_GT(flag->geometry().top(), s._time4HorizonalLabel->geometry().bottom());
+            EXPECT_LE(QFontMetrics(flag->font()).horizontalAdvance(flag->text()), flag->contentsRect().width());
+            EXPECT_GE(flag->font().pixelSize(), 9);
+        }
         s.naviTop4HorButtonAction();
         EXPECT_TRUE(s.grab().save(screenshotPath(QStringLiteral("landscape-%1-bar.png").arg(height))));
     }

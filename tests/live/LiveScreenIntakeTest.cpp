@@ -389,16 +389,28 @@ TEST(LiveScreenIntakeTest, RenameNamesTheNewestSampleAndIgnoresAStaleEditor)
     EXPECT_EQ(s._graphNameLabel->text(), "x");
 }
 
+// Dismissed by its OK button or from the keyboard (Return, Escape), it stays away.
 TEST(LiveScreenIntakeTest, MainsNoticeStaysAwayOnceDismissed)
 {
-    WiredScreen w;
-    EXPECT_FALSE(w.s()._warningView->isHidden()); // shown at start
-    EXPECT_EQ(w.s()._warnViewInfoTextLabel->text(), LiveSupport::text("Main_Warning_Info"));
-    w.s()._warn220ComBtn->click();
-    EXPECT_TRUE(w.s()._warningView->isHidden());
-    w.reading(R("400", "VAC", "VAC"));
-    EXPECT_TRUE(w.s()._warningView->isHidden());
-    EXPECT_FALSE(w.panel().warnLightningView->isHidden());
+    for (const int key : {0, int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        SCOPED_TRACE(key);
+        WiredScreen w;
+        EXPECT_FALSE(w.s()._warningView->isHidden()); // shown at start
+        EXPECT_EQ(w.s()._warnViewInfoTextLabel->text(), LiveSupport::text("Main_Warning_Info"));
+        if (key == 0) {
+            w.s()._warn220ComBtn->click();
+        } else {
+            QWidget *window = w.s().window();
+            window->show();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key(key));
+        }
+        EXPECT_TRUE(w.s()._warningView->isHidden());
+        w.reading(R("400", "VAC", "VAC"));
+        EXPECT_TRUE(w.s()._warningView->isHidden());
+        EXPECT_FALSE(w.panel().warnLightningView->isHidden());
+    }
 }
 
 TEST(LiveScreenIntakeTest, LinkButtonRestartsOnlyWhileDown)

@@ -103,11 +103,14 @@ TEST(MainViewControllerRecordingTest, DialogFramesInEveryLayout)
         EXPECT_EQ(s._addContainView->geometry(), c.panel);
         OnScreenKeyboard::instance().setSimulatedVisible(std::nullopt);
 
-        // A bad name keeps the dialog; Cancel goes back to the live screen.
+        // A bad name keeps the dialog, the name in its field ready to be corrected; Cancel
+        // goes back to the live screen.
         s._addRecordNameTextField->setText("123456789");
-        s.addViewSaveButtonAction();
+        QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
         EXPECT_EQ(w.alerts.last(), LiveSupport::text("Warning_Title_Lenght"));
         EXPECT_TRUE(s.addRecordViewShow);
+        EXPECT_EQ(s.window()->focusWidget(), s._addRecordNameTextField);
+        EXPECT_EQ(s._addRecordNameTextField->text(), "123456789");
         s.addViewCancelBtnAction();
         EXPECT_FALSE(s.addRecordViewShow);
         EXPECT_TRUE(s._addRecordView->isHidden());
@@ -303,18 +306,28 @@ TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
 }
 
 // Renaming during a manual recording reaches the newest reading through the screen's own
-// buttons, and Return in the rename field closes the bar without renaming.
+// buttons: OK and Return rename, and so does turning the screen with the bar open (typed text
+// is never dropped unasked); Escape and a blank field keep the name.
 TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
 {
-    struct Case { bool confirmWithOk; QString expectedName; };
-    const Case cases[] = {{true, "Tank"}, {false, "Pump_2"}};
+    enum class End { Ok, Return, Rotate, Escape, ReturnOnBlank };
+    struct Case { const char *what; End end; QString expectedName; };
+    const Case cases[] = {{"OK", End::Ok, "Tank"},
+                          {"Return", End::Return, "Tank"},
+                          {"turned to landscape", End::Rotate, "Tank"},
+                          {"Escape", End::Escape, "Pump_2"},
+                          {"Return with nothing typed", End::ReturnOnBlank, "Pump_2"}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.confirmWithOk ? "OK" : "Return");
+        SCOPED_TRACE(c.what);
         RecordingScreen w(568);
         MainViewController &s = *w.screen;
+        s._220warningButtonAction(); // the mains notice is acknowledged first, as a person must
         w.pressRecord();
-        s._addRecordNameTextField->setText("Pump");
-        s.addViewSaveButtonAction();
+        // Started from the keyboard: the name field is ready for typing, and Return starts like
+        // the default button.
+        EXPECT_EQ(s.window()->focusWidget(), s._addRecordNameTextField);
+        QTest::keyClicks(s._addRecordNameTextField, "Pump");
+        QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
         ASSERT_TRUE(s.isRecording);
         w.pressRecord();
         w.reading("2.5", "V", "VDC");
@@ -323,15 +336,28 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
 
         QTest::mouseClick(s._modifyNameButton, Qt::LeftButton);
         ASSERT_FALSE(s._editKeyboardView->isHidden());
-        s._editKeyboardTextField->setText("Tank");
-        if (c.confirmWithOk)
-            QTest::mouseClick(s._editNameConfirmBtn, Qt::LeftButton);
-        else
-            QTest::keyClick(s._editKeyboardTextField, Qt::Key_Return);
+        EXPECT_EQ(s._editNameConfirmBtn->title(), "OK");
+        QTest::keyClicks(s._editKeyboardTextField, c.end == End::ReturnOnBlank ? "   " : "Tank");
+        switch (c.end) {
+        case End::Ok: QTest::mouseClick(s._editNameConfirmBtn, Qt::LeftButton); break;
+        case End::Return:
+        case End::ReturnOnBlank: QTest::keyClick(s._editKeyboardTextField, Qt::Key_Return); break;
+        case End::Rotate: s.shouldAutorotateToInterfaceOrientation(3); break;
+        case End::Escape: // a shortcut: it needs the window active, as it is for a person typing
+            s.window()->show();
+            s.window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(s.window()));
+            QTest::keyClick(s._editKeyboardTextField, Qt::Key_Escape);
+            break;
+        }
         EXPECT_TRUE(s._editKeyboardView->isHidden());
-        EXPECT_EQ(s._reEditNameLabel->text(), c.expectedName);
+        if (c.end != End::Rotate) {
+            EXPECT_EQ(s._reEditNameLabel->text(), c.expectedName);
+        }
         EXPECT_EQ(s.detailDataArray[0].valueName.value_or(QString()), "Pump_1");
         EXPECT_EQ(s.detailDataArray[1].valueName.value_or(QString()), c.expectedName);
+        if (c.end == End::Rotate)
+            s.shouldAutorotateToInterfaceOrientation(1);
 
         s.shareButtonAction();   // Save
         w.waitForSave();
@@ -362,6 +388,16 @@ TEST(MainViewControllerRecordingTest, LongTitlesFitAndTheLandscapeBarCountsReadi
         const QRect drawn(title->x() + (title->width() - advance) / 2, title->y(), advance, title->height());
         EXPECT_FALSE(drawn.intersects(s._shareButton->geometry()));
         EXPECT_FALSE(drawn.intersects(s._topMenuButton->geometry()));
+
+        // The record bar names the newest reading with its number readable, never under 9 px.
+        w.pressRecord();
+        w.reading("2.5", "V", "VDC");
+        w.pressRecord();
+        const FitLabel *newest = s._reEditNameLabel;
+        EXPECT_EQ(newest->fullText(), name + QStringLiteral("_2"));
+        EXPECT_TRUE(newest->text().endsWith(QStringLiteral("_2"))) << newest->text().toStdString();
+        EXPECT_GE(newest->font().pixelSize(), 9);
+        EXPECT_LE(QFontMetrics(newest->font()).horizontalAdvance(newest->text()), newest->contentsRect().width());
     }
 
     RecordingScreen w(568, true);

@@ -31,6 +31,7 @@ TEST(PointRenamerTest, ConfirmTable)
         int samplesAtConfirm;
         bool applied;
         bool newestLabel;
+        const char *text = "x";
     };
     const Case cases[] = {
         {"newest sample", 3, 3, true, 3, true, true},
@@ -38,6 +39,8 @@ TEST(PointRenamerTest, ConfirmTable)
         {"no sample yet", 0, 0, true, 0, false, false},
         {"saved while the editor was open", 3, 3, false, 0, false, false},
         {"stopped but samples still listed", 3, 3, false, 3, false, false},
+        {"nothing typed: the name is kept", 3, 3, true, 3, false, false, ""},
+        {"only spaces typed: the name is kept", 3, 3, true, 3, false, false, "  "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
@@ -46,13 +49,14 @@ TEST(PointRenamerTest, ConfirmTable)
         auto list = samples(c.samplesAtConfirm);
         const auto before = list;
         int current = c.samplesAtConfirm;
-        const PointRenamer::Outcome out = renamer.confirm("x", list, current, c.recordingAtConfirm, true);
+        const PointRenamer::Outcome out =
+            renamer.confirm(QString::fromUtf8(c.text), list, current, c.recordingAtConfirm, true);
         EXPECT_EQ(out.applied, c.applied);
         EXPECT_EQ(out.newestLabel, c.newestLabel);
         EXPECT_EQ(out.graphNameLabel, c.applied);
         EXPECT_EQ(out.popViewLabel, c.applied);
         if (c.applied) {
-            EXPECT_EQ(list[size_t(renamer.modifyTag())].valueName, "x");
+            EXPECT_EQ(list[size_t(renamer.modifyTag())].valueName, QString::fromUtf8(c.text));
         } else {
             EXPECT_EQ(list, before);
         }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <deque>
@@ -54,11 +55,12 @@ protected:
                       [this](qint64 w, qint64 t) { progress.push_back({w, t}); },
                       [this](MailComposer *c) { composers.push_back(c); }});
     }
-    // The local save names both files: the documents folder is a hidden path.
+    // The local save names both files, then the folder they are in (a hidden path).
     static QString savedMessage()
     {
-        return L("Success_Title") + '\n' + QDir::toNativeSeparators(BulkExportFlow::historyFilePath()) + '\n' +
-               QDir::toNativeSeparators(BulkExportFlow::projectFilePath());
+        return L("Success_Title") + '\n' + QFileInfo(BulkExportFlow::historyFilePath()).fileName() + '\n'
+               + QFileInfo(BulkExportFlow::projectFilePath()).fileName() + '\n'
+               + QDir::toNativeSeparators(AppPaths::documents() + '/');
     }
     QStringList alertMessages() const
     {

@@ -169,10 +169,6 @@ TEST_F(MoreScreenFixture, MeterTitleClosesTheContainerAndPagesPush)
     ASSERT_TRUE(content);
     EXPECT_EQ(content->cellIndex(), 2);
     EXPECT_EQ(content->tableSourceArray(), TipsModel::lines(2, QStringLiteral("en")));
-    // A row holds at most six lines of text.
-    const auto *label = qobject_cast<QLabel *>(content->contentTableView()->itemWidget(content->contentTableView()->item(0)));
-    ASSERT_TRUE(label);
-    EXPECT_LE(label->maximumHeight(), 6 * label->fontMetrics().lineSpacing());
     host.grab().save(screenshotPath(QStringLiteral("more-tip-content.png")));
     content->popViewController();
     tips->popViewController();
@@ -191,6 +187,38 @@ TEST_F(MoreScreenFixture, MeterTitleClosesTheContainerAndPagesPush)
     screen->navigationBar()->findChild<QAbstractButton *>()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(host.presentedCount(), 0);
+}
+
+// Every line of every tip shows whole, in both languages: its row grows to fit its text.
+TEST_F(MoreScreenFixture, EveryTipLineShowsWhole)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        UserDefaults::standardUserDefaults().setStringList(QStringLiteral("AppleLanguages"), {QString::fromLatin1(language)});
+        I18NDriver::defaultDriver().setupInternationEnvironment();
+        for (int topic = 0; topic < TipsModel::RowCount; ++topic) {
+            SCOPED_TRACE(std::string(language) + " topic " + std::to_string(topic));
+            ZOVATipContentController content;
+            content.setCellIndex(topic);
+            content.resize(320, 568);
+            content.loadViewIfNeeded();
+            content.show();
+            QListWidget *list = content.contentTableView();
+            ASSERT_EQ(list->count(), TipsModel::lines(topic, QString::fromLatin1(language)).size());
+            ASSERT_GT(list->count(), 0);
+            for (int row = 0; row < list->count(); ++row) {
+                const auto *label = qobject_cast<QLabel *>(list->itemWidget(list->item(row)));
+                ASSERT_TRUE(label);
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                EXPECT_EQ(label->height(), list->visualItemRect(list->item(row)).height());
+                // No taller than its text needs (rows are at least 100 high).
+                EXPECT_LE(label->height(), std::max(100, label->heightForWidth(label->width()) + 12));
+                EXPECT_EQ(label->width(), list->viewport()->width());
+            }
+        }
+    }
+    UserDefaults::standardUserDefaults().remove(QStringLiteral("AppleLanguages"));
+    I18NDriver::defaultDriver().setupInternationEnvironment();
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
 TEST_F(MoreScreenFixture, ExportOverlayCoversTheWindowAndTheDateStyleFollowsTheTitle)

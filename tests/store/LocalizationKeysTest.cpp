@@ -34,6 +34,9 @@ const char *const kTextKeys[] = {
     // the desktop window's menus
     "Menu_View", "Menu_Rotate", "Menu_Developer", "Menu_Link_Test", "Menu_Picker_Test", "Menu_Chart_Gallery",
     "Menu_Alarm_Editor", "Menu_Intro_Video", "Menu_Weibo_Panel",
+    // settings' times, list keys, the rename bar
+    "Setting_Min_Sec", "Setting_Min_Space_Sec", "Setting_H_Min", "Setting_Hr_Min", "Setting_Wheel_Hr", "Setting_Wheel_Min", "Setting_Wheel_Sec",
+    "Delete_Row_Question", "Delete_Title", "Photo_Filter", "Camera_Title", "Camera_Capture",
     // the Weibo compose panel
     "新浪微博",
 };

@@ -59,16 +59,22 @@ inline void turnTo(WheelPicker *picker, int component, int row)
     }
 }
 
-// For a look by eye: with ZOVA_TEST_SHOTS naming a folder, keeps a picture of the widget
-// there as <name>.png. Returns whether one was kept.
-inline bool keepShot(QWidget *widget, const QString &name)
+// For a look by eye: with ZOVA_TEST_SHOTS naming a folder, keeps the picture there as
+// <name>.png (a name may hold subfolders). Returns whether one was kept.
+inline bool keepPicture(const QImage &picture, const QString &name)
 {
     const QString folder = qEnvironmentVariable("ZOVA_TEST_SHOTS");
-    if (folder.isEmpty() || !widget)
+    if (folder.isEmpty() || picture.isNull())
         return false;
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     QDir().mkpath(QFileInfo(file).absolutePath());
-    return widget->grab().save(file);
+    return picture.save(file);
+}
+
+// The same for a picture of the widget.
+inline bool keepShot(QWidget *widget, const QString &name)
+{
+    return widget && keepPicture(widget->grab().toImage(), name);
 }
 
 // Contrast ratio of two colours as accessibility guidelines count it (1 to 21; 4.5 is the

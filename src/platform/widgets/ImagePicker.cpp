@@ -1,4 +1,5 @@
 #include "ImagePicker.h"
+#include "WidgetText.h"
 
 #include "AppStyle.h"
 
@@ -59,14 +60,14 @@ public:
     CameraDialog(QWidget *parent, ImagePicker::Completion completion)
         : QDialog(parent), m_completion(std::move(completion))
     {
-        setWindowTitle(tr("Camera"));
+        setWindowTitle(WidgetText::text("Camera_Title", "Camera"));
         setAttribute(Qt::WA_DeleteOnClose);
         m_view = new QLabel(this);
         m_view->setMinimumSize(300, 225);
         m_view->setAlignment(Qt::AlignCenter);
         m_view->setStyleSheet(QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::PhotoBack)));
-        auto *capture = new QPushButton(tr("Capture"), this);
-        auto *cancel = new QPushButton(tr("Cancel"), this);
+        auto *capture = new QPushButton(WidgetText::text("Camera_Capture", "Capture"), this);
+        auto *cancel = new QPushButton(WidgetText::text("Cancel_Title", "Cancel"), this);
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(cancel);
         buttons->addStretch();
@@ -138,7 +139,7 @@ QString ImagePicker::albumFilter()
     QStringList patterns;
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QFileDialog::tr("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return WidgetText::text("Photo_Filter", "Images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 bool ImagePicker::pick(QWidget *parent, Source source, Completion completion, Refused refused)

@@ -1,4 +1,5 @@
 #include "MailComposer.h"
+#include "WidgetText.h"
 
 #include "AppStyle.h"
 
@@ -26,9 +27,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kSendmailTimeoutMs = 60000;
@@ -45,21 +49,9 @@ QStringList &searchPath()
     return folders;
 }
 
-MailComposer::Localizer &localizer()
-{
-    static MailComposer::Localizer l;
-    return l;
-}
-
 QString composerText(const char *key, const char *english)
 {
-    const QString name = QString::fromLatin1(key);
-    if (const auto &l = localizer()) {
-        const QString text = l(name);
-        if (!text.isEmpty() && text != name)
-            return text;
-    }
-    return QString::fromUtf8(english);
+    return WidgetText::text(key, english);
 }
 
 // Header values never carry a line break: a recipient or subject cannot add headers.
@@ -243,6 +235,22 @@ void MailComposer::buildDialog()
     connect(m_sendButton, &QPushButton::clicked, this, &MailComposer::send);
 }
 
+void MailComposer::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!over)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over->frameGeometry().center());
+    if (const QScreen *screen = over->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
+}
+
 bool MailComposer::canSendMail()
 {
     // With no sendmail the message still goes to the Outbox folder.
@@ -404,7 +412,7 @@ void MailComposer::setSendmailSearchPath(const QStringList &folders)
 
 void MailComposer::setLocalizer(Localizer l)
 {
-    localizer() = std::move(l);
+    WidgetText::setLocalizer(std::move(l));
 }
 
 void MailComposer::open()

@@ -64,7 +64,7 @@ public:
 
     // Where `sendmail` is looked for; empty (the default) means $PATH, /usr/sbin, /usr/lib.
     static void setSendmailSearchPath(const QStringList &folders);
-    // The composer's own texts by localisation key; without one, English.
+    // The composer's own texts by localisation key; without one, English (WidgetText's).
     using Localizer = std::function<QString(const QString &key)>;
     static void setLocalizer(Localizer localizer);
 
@@ -89,6 +89,11 @@ signals:
 public slots:
     void send();
     void cancel();
+
+protected:
+    // Centred over its parent's window once its size is known (the platform places it by
+    // its size before the layout settles).
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct FileAttachment

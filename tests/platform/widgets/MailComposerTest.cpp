@@ -446,3 +446,23 @@ TEST(MailComposerTest, SendmailIsFoundOnThePath)
     EXPECT_EQ(finished.first().at(0).value<MailComposer::Result>(), MailComposer::Result::Sent);
     EXPECT_TRUE(QFile::exists(bin.filePath("message")));
 }
+
+// Opened over the app's window, the composer sits centred on it, wherever the window is.
+TEST(MailComposerTest, OpensCentredOverItsWindow)
+{
+    for (const QPoint at : {QPoint(0, 0), QPoint(200, 40)}) {
+        SCOPED_TRACE(at.x());
+        QWidget window;
+        window.setGeometry(QRect(at, QSize(320, 568)));
+        window.show();
+        auto *c = new MailComposer(&window);
+        c->addAttachmentData(QByteArray(23000, 'x'), "image/png", "photo.png");
+        c->open();
+        QCoreApplication::processEvents();
+        EXPECT_LE(std::abs(c->frameGeometry().center().x() - window.frameGeometry().center().x()), 1)
+            << c->frameGeometry().x() << " " << c->frameGeometry().width();
+        EXPECT_LE(std::abs(c->frameGeometry().center().y() - window.frameGeometry().center().y()), 1);
+        c->reject();
+        delete c;
+    }
+}
