@@ -433,6 +433,119 @@ TEST_F(ProjectsScreenTest, AddAndDeleteNeverWaitForTheStore)
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerID=%1").arg(beta))), 1);
 }
 
+// On the store's worker, as the app runs: with the worker busy (a long export) every call of
+// the project detail returns at once, and the screen changes when the store answers. A second
+// tap while a write is with the store does nothing.
+TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
+{
+    const int32_t p = addProject("Plant", "2");
+    addRecord(p, "R1", 3);
+    const int32_t r2 = addRecord(p, "R2", 2);
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    TaskRunner::setCurrent(nullptr);
+    open();
+    storeAnswered();
+    const auto stored = [p](const char *table) {
+        return countRows(qPrintable(QString("SELECT count(*) FROM %1 WHERE engineerID=%2").arg(table).arg(p)));
+    };
+    std::vector<ZOVAEngineerRecordModel> posted;
+    ObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        Notifications::EngineerRecord,
+        [&](const std::any &o) { posted.push_back(std::any_cast<ZOVAEngineerRecordModel>(o)); }));
+    ZOVAEngineerDetailContoller *detail = nullptr;
+    const auto shownName = [&](int row) {
+        return detail->cellAt(row) ? detail->cellAt(row)->engineerNameLabel->text() : QString("<none>");
+    };
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;          // while the worker is busy
+        std::function<void()> atOnce;       // before the store answers
+        std::function<bool()> answered;
+        std::function<void()> after;
+    };
+    const Case cases[] = {
+        {"opening: the records come with the answer", [&] { detail = openDetail(0); },
+         [&] {
+             ASSERT_NE(detail, nullptr);
+             EXPECT_TRUE(detail->isLoading());
+             EXPECT_EQ(detail->cellAt(0), nullptr);
+         },
+         [&] { return !detail->isLoading(); },
+         [&] {
+             EXPECT_EQ(detail->engineerRecordLabel()->text(), " 2");
+             EXPECT_EQ(shownName(1), "R2");
+         }},
+        {"a delete: the row goes at once, the store follows",
+         [&] {
+             detail->deleteRecord(0);
+             detail->deleteRecord(0);   // tapped again meanwhile: nothing
+         },
+         [&] {
+             EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
+             EXPECT_EQ(shownName(0), "R2");
+             EXPECT_EQ(stored("tb_Engineer_record"), 2);
+         },
+         [&] { return !detail->isLoading(); },
+         [&] {
+             EXPECT_EQ(stored("tb_Engineer_record"), 1);
+             EXPECT_EQ(stored("tb_History_detail"), 2);
+             EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "1");
+             EXPECT_EQ(shownName(0), "R2");
+             EXPECT_TRUE(alerts.empty());
+         }},
+        {"a delete the store refuses: the row comes back, told",
+         [&] {
+             ASSERT_TRUE(execute("CREATE TRIGGER refuse BEFORE DELETE ON tb_History_detail BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+             detail->deleteRecord(0);
+         },
+         [&] { EXPECT_EQ(detail->engineerRecordLabel()->text(), " 0"); },
+         [&] { return !detail->isLoading(); },
+         [&] {
+             EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
+             EXPECT_EQ(shownName(0), "R2");
+             EXPECT_EQ(messages(), QStringList{en("Delete_Failed_Msg")});
+             EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
+             ASSERT_TRUE(execute("DROP TRIGGER refuse;"));
+         }},
+        {"a new record: one however often Save is tapped, handed over once stored",
+         [&] {
+             detail->addEngineerRecBtnAction();
+             detail->panel()->newRecordNameTextField->setText("R3");
+             detail->addViewSaveBtnAction();
+             detail->addViewSaveBtnAction();
+             detail->addViewCancelBtnAction();   // the record is on its way: the panel stays
+         },
+         [&] {
+             EXPECT_TRUE(posted.empty());
+             EXPECT_TRUE(detail->panel()->isOpen());
+             EXPECT_FALSE(detail->panel()->addEngReSaveButton->isEnabled());
+             EXPECT_EQ(stored("tb_Engineer_record"), 1);
+         },
+         [&] { return posted.size() == 1u; },
+         [&] {
+             EXPECT_EQ(stored("tb_Engineer_record"), 2);
+             EXPECT_EQ(posted[0].engineerRecordName, "R3");
+             EXPECT_GT(posted[0].engineerRecordID, r2);
+             EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "2");
+             EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, 5000));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        {
+            StoreWorkerLatch busy;
+            c.act();
+            QCoreApplication::processEvents();
+            c.atOnce();
+        }
+        ASSERT_TRUE(storeAnswers(c.answered));
+        c.after();
+    }
+}
+
 TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
 {
     const int32_t p = addProject("Plant", "2");
