@@ -441,6 +441,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
     const int32_t p = addProject("Plant", "2");
     addRecord(p, "R1", 3);
     const int32_t r2 = addRecord(p, "R2", 2);
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(120, 90, Qt::red), "Plant_2014-03-01 10:00:00"));
     UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
     TaskRunner::setCurrent(nullptr);
     open();
@@ -466,16 +467,22 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
         std::function<void()> after;
     };
     const Case cases[] = {
-        {"opening: the records come with the answer", [&] { detail = openDetail(0); },
+        {"opening: the records and the photo come with the answers", [&] { detail = openDetail(0); },
          [&] {
              ASSERT_NE(detail, nullptr);
              EXPECT_TRUE(detail->isLoading());
              EXPECT_EQ(detail->cellAt(0), nullptr);
+             detail->zoomEngineerBtnAction();
+             EXPECT_TRUE(samePicture(detail->alertView()->photo(), "Engineer_Bg2_none"));
+             detail->alertViewBtnAction();
          },
          [&] { return !detail->isLoading(); },
          [&] {
              EXPECT_EQ(detail->engineerRecordLabel()->text(), " 2");
              EXPECT_EQ(shownName(1), "R2");
+             detail->zoomEngineerBtnAction();
+             EXPECT_EQ(detail->alertView()->photo().size(), QSize(120, 90));
+             detail->alertViewBtnAction();
          }},
         {"a delete: the row goes at once, the store follows",
          [&] {
@@ -892,6 +899,9 @@ TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrive
     open();
     held.flush();   // the list
     ASSERT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_TRUE(samePicture(list->cellAt(0)->thumbnail(), "Engineer_Bg1_none"));   // being read
+    ASSERT_EQ(held.queue.size(), 2u);
+    held.flush();   // the photo files
     EXPECT_EQ(list->cellAt(0)->thumbnail().size(), QSize(90, 60));
     // Not the other row's photo: the placeholder, while the fetch runs.
     EXPECT_TRUE(samePicture(list->cellAt(1)->thumbnail(), "Engineer_Bg1_none"));
