@@ -441,14 +441,28 @@ void ZOVAEngineerDetailContoller::panelPhotoPicked(const QImage &image)
 {
     if (!m_panel || image.isNull())
         return;
-    // Stored at once, as picked, under the pick time.
+    // Stored as picked, under the pick time, on the store's worker: a picked photo may be
+    // 4096 pixels wide.
     const QString key = ProjectRules::storedTime(ProjectRules::now());
-    if (!ImageLocalManager::SaveImageToLocal(image, key))
-        qCWarning(lcBrowse, "Projects: the record photo %s could not be stored", qPrintable(key));
     m_pictureKey = key;
     m_engineerRecordModel.engineerRecordPicture = key;
     m_panel->addEngRecImageBtn->setBackgroundImage(
         QPixmap::fromImage(ImageLocalManager::scalImage(image, m_panel->addEngRecImageBtn->size() * 2)));
+    TaskRunner::call<bool>(
+        this, [image, key] { return ImageLocalManager::SaveImageToLocal(image, key); },
+        [this, key](bool stored) {
+            if (stored)
+                return;
+            qCWarning(lcBrowse, "Projects: the record photo %s could not be stored", qPrintable(key));
+            // The record would name a photo that is not there.
+            if (m_pictureKey == key) {
+                m_pictureKey.reset();
+                m_engineerRecordModel.engineerRecordPicture.reset();
+                if (m_panel)
+                    m_panel->resetPhotoButton();
+            }
+            Alert::alert(localized("Warning_Title"), localized("Photo_Not_Stored"), localized("Ok_Title"));
+        });
 }
 
 void ZOVAEngineerDetailContoller::addViewCancelBtnAction()

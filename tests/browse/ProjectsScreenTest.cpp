@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "ActionSheet.h"
+#include "AppPaths.h"
 #include "FixPositionSource.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
@@ -516,9 +517,21 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
              EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
              ASSERT_TRUE(execute("DROP TRIGGER refuse;"));
          }},
-        {"a new record: one however often Save is tapped, handed over once stored",
+        {"a picked photo: stored on the worker",
          [&] {
              detail->addEngineerRecBtnAction();
+             picked = solid(640, 480);
+             detail->photoChoice(1);
+         },
+         [&] { EXPECT_FALSE(ImageLocalManager::LocalHaveImage("2014-03-05 14:07:09")); },
+         [&] { return ImageLocalManager::LocalHaveImage("2014-03-05 14:07:09"); },
+         [&] {
+             EXPECT_EQ(ImageLocalManager::GetImageFromLocal("2014-03-05 14:07:09").size(), QSize(640, 480));
+             EXPECT_EQ(detail->engineerRecordModel().engineerRecordPicture, "2014-03-05 14:07:09");
+             EXPECT_TRUE(alerts.empty());
+         }},
+        {"a new record: one however often Save is tapped, handed over once stored",
+         [&] {
              detail->panel()->newRecordNameTextField->setText("R3");
              detail->addViewSaveBtnAction();
              detail->addViewSaveBtnAction();
@@ -534,6 +547,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
          [&] {
              EXPECT_EQ(stored("tb_Engineer_record"), 2);
              EXPECT_EQ(posted[0].engineerRecordName, "R3");
+             EXPECT_EQ(posted[0].engineerRecordPicture, "2014-03-05 14:07:09");
              EXPECT_GT(posted[0].engineerRecordID, r2);
              EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "2");
              EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, 5000));
@@ -551,6 +565,30 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
         ASSERT_TRUE(storeAnswers(c.answered));
         c.after();
     }
+}
+
+// A picked photo that cannot be stored is told, and the record saved after it names no photo.
+TEST_F(ProjectsScreenTest, ARecordPhotoThatCannotBeStoredIsToldAndNotNamed)
+{
+    const int32_t p = addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    // A folder where the photo file would go: the write cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::documentsFile(ImageLocalManager::photoFileName("2014-03-05 14:07:09"))));
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->addEngineerRecBtnAction();
+    picked = solid(640, 480);
+    detail->photoChoice(1);
+    EXPECT_EQ(messages(), QStringList{en("Photo_Not_Stored")});
+    EXPECT_FALSE(detail->engineerRecordModel().engineerRecordPicture.has_value());
+    // The panel shows no photo it will not keep.
+    EXPECT_TRUE(samePicture(detail->panel()->addEngRecImageBtn->backgroundImage(), "Engineer_Add_Button_Img"));
+    detail->panel()->newRecordNameTextField->setText("R");
+    detail->addViewSaveBtnAction();
+    const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].engineerRecordPicture, " ");
 }
 
 TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
