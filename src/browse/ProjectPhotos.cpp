@@ -12,7 +12,7 @@ ProjectPhotos::ProjectPhotos(QObject *parent) : QObject(parent) {}
 QPixmap ProjectPhotos::photo(const std::optional<QString> &key, const QString &fallback)
 {
     const QString k = key.value_or(QString());
-    if (!k.isEmpty() && !m_read.contains(k))
+    if (!k.isEmpty() && !m_read.contains(k) && !m_missing.contains(k))
         read(k);
     const auto found = m_read.constFind(k);
     return found != m_read.cend() ? *found : LiveSupport::image(fallback);
@@ -45,13 +45,15 @@ void ProjectPhotos::read(const QString &key)
                 m_read.insert(key, QPixmap::fromImage(found.image));
                 // Asked from a row being filled, an answer given at once is shown by that row.
                 if (!m_asking)
-                    emit photoArrived(key);
+                    arrived(key);
                 break;
             case ProjectRules::Photo::Fetching:
                 fetch(key);
                 break;
             case ProjectRules::Photo::Fallback:
-                break;   // asked again when the rows are filled again
+                // Not read again while this screen lives: every arrival refills the rows.
+                m_missing.insert(key);
+                break;
             }
         });
     m_asking = false;
@@ -74,7 +76,23 @@ void ProjectPhotos::fetch(const QString &key)
                 m_failed.insert(key);
                 qCWarning(lcBrowse, "Projects: the photo %s did not come from the cloud folder", qPrintable(key));
             }
-            // Later, so a row being filled is never filled again from inside itself.
-            QMetaObject::invokeMethod(this, [this, key] { emit photoArrived(key); }, Qt::QueuedConnection);
+            arrived(key);
         });
+}
+
+void ProjectPhotos::arrived(const QString &key)
+{
+    // Later, so a row being filled is never filled again from inside itself, and once for
+    // the photos that came together.
+    const bool first = m_arrived.isEmpty();
+    m_arrived.insert(key);
+    if (!first)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QSet<QString> keys = std::exchange(m_arrived, {});
+            emit photoArrived(keys);
+        },
+        Qt::QueuedConnection);
 }

@@ -12,7 +12,8 @@
 // show them: the local file, or, while it is read or the cloud folder still has to deliver
 // it, the placeholder (never a picture of another row). Files are read and fetched on the
 // store's worker, never on the main thread; photoArrived() tells the screen to fill its rows
-// again once a photo read or fetch has ended. A photo read once is kept while the screen lives.
+// again once photo reads or fetches have ended. What was read once, a photo or its absence,
+// is kept while the screen lives.
 class ProjectPhotos : public QObject
 {
     Q_OBJECT
@@ -25,13 +26,17 @@ public:
     bool isFetching(const QString &key) const { return m_fetching.contains(key); }
 
 signals:
-    void photoArrived(const QString &key);
+    // The photos read or fetched since the last time (one signal for those that came together).
+    void photoArrived(const QSet<QString> &keys);
 
 private:
     void read(const QString &key);
     void fetch(const QString &key);
+    void arrived(const QString &key);
     QHash<QString, QPixmap> m_read;
+    QSet<QString> m_missing;   // no file, and none to come from the cloud folder
     QSet<QString> m_reading;
+    QSet<QString> m_arrived;
     QSet<QString> m_fetching;
     QSet<QString> m_failed;
     bool m_asking = false;   // an answer given while asking came at once (a synchronous runner)

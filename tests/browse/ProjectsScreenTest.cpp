@@ -477,7 +477,10 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
              EXPECT_TRUE(samePicture(detail->alertView()->photo(), "Engineer_Bg2_none"));
              detail->alertViewBtnAction();
          },
-         [&] { return !detail->isLoading(); },
+         [&] {
+             auto *header = detail->findChild<ImageButton *>("engineerImageView");
+             return !detail->isLoading() && header && header->backgroundImage().size() == QSize(120, 90);
+         },
          [&] {
              EXPECT_EQ(detail->engineerRecordLabel()->text(), " 2");
              EXPECT_EQ(shownName(1), "R2");
@@ -915,24 +918,7 @@ TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrive
     ASSERT_TRUE(solid(70, 50, Qt::blue).save(cloud.filePath("Remote_2014-03-0110:00:00.jpg"), "JPEG"));
     ASSERT_FALSE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
 
-    // Store work waits until the test lets it run.
-    struct HeldRunner : TaskRunner
-    {
-        std::vector<std::pair<std::function<void()>, std::function<void()>>> queue;
-        void run(std::function<void()> work, QObject *, std::function<void()> done) override
-        {
-            queue.emplace_back(std::move(work), std::move(done));
-        }
-        void flush()
-        {
-            auto now = std::move(queue);
-            queue.clear();
-            for (auto &[work, done] : now) {
-                work();
-                done();
-            }
-        }
-    } held;
+    HeldRunner held;   // store work waits until the test lets it run
     TaskRunner::setCurrent(&held);
     open();
     held.flush();   // the list
@@ -940,6 +926,7 @@ TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrive
     EXPECT_TRUE(samePicture(list->cellAt(0)->thumbnail(), "Engineer_Bg1_none"));   // being read
     ASSERT_EQ(held.queue.size(), 2u);
     held.flush();   // the photo files
+    QCoreApplication::processEvents();   // their arrival
     EXPECT_EQ(list->cellAt(0)->thumbnail().size(), QSize(90, 60));
     // Not the other row's photo: the placeholder, while the fetch runs.
     EXPECT_TRUE(samePicture(list->cellAt(1)->thumbnail(), "Engineer_Bg1_none"));
