@@ -21,7 +21,7 @@ struct ChartGallerySamples
     double max = 0;
     double min = 0;
 
-    // Reads the store (on the calling thread; the gallery is a developer screen).
+    // Reads the store on the calling thread (the gallery calls it on the store's worker).
     static ChartGallerySamples fromStore();
     static ChartGallerySamples fromLines(const MultiLineSeries &lines, const QStringList &titles);
     // A few seconds of a wandering voltage, one reading per second.

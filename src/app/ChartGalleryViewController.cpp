@@ -5,6 +5,10 @@
 #include "MultLineStatisView.h"
 #include "ZOVAStatisticsView.h"
 
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+#include "TaskRunner.h"
+#endif
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +50,6 @@ void ChartGalleryViewController::viewDidLoad()
 {
     ChartGalleryBase::viewDidLoad();
     setAutoFillBackground(true);
-    m_samples = ChartGallerySamples::fromStore();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -63,7 +66,24 @@ void ChartGalleryViewController::viewDidLoad()
     layout->addLayout(top);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
+    m_pages->setEnabled(false);
+    m_stack->addWidget(new QLabel(QStringLiteral("Reading the newest recordings from the store…")));
 
+    // The store may be busy (an export, the check): the window does not wait for it.
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    TaskRunner::call<ChartGallerySamples>(
+        this, [] { return ChartGallerySamples::fromStore(); },
+        [this](ChartGallerySamples samples) { showSamples(std::move(samples)); });
+#else
+    showSamples(ChartGallerySamples::fromStore());
+#endif
+}
+
+void ChartGalleryViewController::showSamples(ChartGallerySamples samples)
+{
+    m_samples = std::move(samples);
+    delete m_stack->widget(0);
+    m_pages->setEnabled(true);
     const QString source = m_samples.generated
         ? QStringLiteral("A generated series: the store holds no readings.")
         : QStringLiteral("%1: %2").arg(m_samples.lines.modelType == 0 ? QStringLiteral("Newest recordings")

@@ -21,7 +21,8 @@ class ZOVAStatisticsView;
 
 // Developer → Chart gallery: one page per chart that no screen creates (drag curve view,
 // statistics line chart, multi-line statistics chart, point marker), fed the newest
-// recordings or project records of the store, or a generated series when it is empty.
+// recordings or project records of the store, or a generated series when it is empty. The
+// store is read on its worker; the pages are built when the samples come.
 class ChartGalleryViewController : public ChartGalleryBase,
                                    public ZOVAStatisticsViewDelegate,
                                    public StatisticsPointCircleDelegate
@@ -52,8 +53,12 @@ public:
     bool shouldAutorotateToInterfaceOrientation(int orientation) override { return orientation == 1; }
 #endif
 
+    // True once the samples have come from the store and the pages are built.
+    bool isReady() const { return m_drag != nullptr; }
+
 private:
     QWidget *makePage(const QString &caption, const QColor &background);
+    void showSamples(ChartGallerySamples samples);
 
     ChartGallerySamples m_samples;
     QComboBox *m_pages = nullptr;

@@ -14,6 +14,7 @@
 #include "NotificationNames.h"
 #include "PhotoOverlay.h"
 #include "PresentationTest.h"
+#include "ProjectDetailStore.h"
 #include "ProjectPhotos.h"
 #include "ProjectRules.h"
 #include "ReverseGeocoder.h"
@@ -21,7 +22,6 @@
 #include "TaskRunner.h"
 #include "UIPlaceHolderTextView.h"
 #include "UserDefaults.h"
-#include "ZOVADBManager.h"
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAEngineerRecordPanel.h"
 #include "ZOVAEngineerRowList.h"
@@ -100,9 +100,6 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
     initRightButtonItem(localized("Export_Title"), [this] { exportButtonAction(); });
     navigationBar()->setTitle(title());
 
-    m_engineerModel.engineerRecordArray =
-        ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(m_engineerModel.engineerID);
-
     m_engineerImageView = new ImageButton(this);
     m_engineerImageView->setObjectName(QStringLiteral("engineerImageView"));
     connect(m_engineerImageView, &ImageButton::clicked, this, [this] { zoomEngineerBtnAction(); });
@@ -152,6 +149,7 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
     }
     m_currentEngineerID = m_engineerModel.engineerID;
     layoutViews();
+    loadRecords();
 }
 
 void ZOVAEngineerDetailContoller::resizeEvent(QResizeEvent *event)
@@ -230,7 +228,7 @@ void ZOVAEngineerDetailContoller::reloadRows()
     });
     for (int row = 0; row < n; ++row)
         fillRow(row);
-    m_emptyLabel->setVisible(n == 0);
+    m_emptyLabel->setVisible(n == 0 && m_recordsShown);
     m_keys->refresh();
 }
 
@@ -279,47 +277,61 @@ void ZOVAEngineerDetailContoller::tableViewDidSelectRow(int row)
     pushScreen(viewer);
 }
 
+template <typename T>
+void ZOVAEngineerDetailContoller::askStore(std::function<T()> work, std::function<void(T, bool)> answered)
+{
+    ++m_pending;
+    m_dataLoadingView->showOver();
+    const quint64 asked = ++m_listAsked;
+    TaskRunner::call<T>(this, std::move(work), [this, asked, answered = std::move(answered)](T answer) {
+        if (--m_pending <= 0) {
+            m_pending = 0;
+            m_dataLoadingView->remove();
+        }
+        // An answer to an earlier question brings a list older than the one asked for since.
+        answered(std::move(answer), asked == m_listAsked);
+    });
+}
+
 void ZOVAEngineerDetailContoller::deleteRecord(int row)
 {
     if (row < 0 || row >= int(records().size()) || isLoading())
         return;
-    const ZOVAEngineerRecordModel &r = records()[row];
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
-    if (!store.delHistoryDetailByEngineerIDAndEngineerRecID(m_engineerModel.engineerID, r.engineerRecordID)
-        || !store.delEngineerRecordWithEngineerRecordID(r.engineerRecordID))
-        qCWarning(lcBrowse, "Projects: the record %d could not be deleted", r.engineerRecordID);
+    const int32_t recordID = records()[row].engineerRecordID;
+    // The row goes at once; the store's answer brings the records as stored, with the row
+    // back when the delete failed.
+    m_engineerModel.engineerRecordArray->erase(m_engineerModel.engineerRecordArray->begin() + row);
     m_reveal.reset();
-    getDataFromDataBase();
-}
-
-void ZOVAEngineerDetailContoller::getDataFromDataBase()
-{
-    m_keptReadings.clear(); // records were added or deleted
-    ++m_pending;
-    m_dataLoadingView->showOver();
+    m_keptReadings.clear(); // records were deleted
+    m_engineerRecordLabel->setText(QStringLiteral(" %1").arg(records().size()));
+    reloadRows();
     const int32_t id = m_currentEngineerID;
-    TaskRunner::call<ZOVAEngineerModel>(
-        this,
-        [id] {
-            ZOVADBManager &store = ZOVADBManager::defaultManager();
-            ZOVAEngineerModel m = store.getEngineerByEngineerID(id);
-            const QString count = QString::number(m.engineerRecordArray ? m.engineerRecordArray->size() : 0);
-            if (store.modifyEngineerRecordCount(id, count))
-                m.projectRecordCount = count;
-            return m;
-        },
-        [this](ZOVAEngineerModel m) { reloadDataAndRemoveLoadingView(std::move(m)); });
+    askStore<ProjectDetailStore::Answer>(
+        [id, recordID] { return ProjectDetailStore::deleteRecord(id, recordID); },
+        [this](ProjectDetailStore::Answer answer, bool latest) {
+            if (latest && answer.project.engineerID == m_currentEngineerID)
+                m_engineerModel = std::move(answer.project);
+            showRecords();
+            if (!answer.stored)
+                Alert::alert(localized("Warning_Title"), localized("Delete_Failed_Msg"), localized("Ok_Title"));
+        });
 }
 
-void ZOVAEngineerDetailContoller::reloadDataAndRemoveLoadingView(ZOVAEngineerModel model)
+void ZOVAEngineerDetailContoller::loadRecords()
 {
-    // The worker read a new project; it replaces the shown one here, on the main thread.
-    if (model.engineerID == m_currentEngineerID)
-        m_engineerModel = std::move(model);
-    if (--m_pending <= 0) {
-        m_pending = 0;
-        m_dataLoadingView->remove();
-    }
+    const int32_t id = m_currentEngineerID;
+    askStore<std::vector<ZOVAEngineerRecordModel>>(
+        [id] { return ProjectDetailStore::records(id); },
+        [this](std::vector<ZOVAEngineerRecordModel> list, bool latest) {
+            if (latest)
+                m_engineerModel.engineerRecordArray = std::move(list);
+            showRecords();
+        });
+}
+
+void ZOVAEngineerDetailContoller::showRecords()
+{
+    m_recordsShown = true;
     m_engineerRecordLabel->setText(QStringLiteral(" %1").arg(records().size()));
     reloadRows();
 }
@@ -438,19 +450,33 @@ void ZOVAEngineerDetailContoller::panelPhotoPicked(const QImage &image)
 {
     if (!m_panel || image.isNull())
         return;
-    // Stored at once, as picked, under the pick time.
+    // Stored as picked, under the pick time, on the store's worker: a picked photo may be
+    // 4096 pixels wide.
     const QString key = ProjectRules::storedTime(ProjectRules::now());
-    if (!ImageLocalManager::SaveImageToLocal(image, key))
-        qCWarning(lcBrowse, "Projects: the record photo %s could not be stored", qPrintable(key));
     m_pictureKey = key;
     m_engineerRecordModel.engineerRecordPicture = key;
     m_panel->addEngRecImageBtn->setBackgroundImage(
         QPixmap::fromImage(ImageLocalManager::scalImage(image, m_panel->addEngRecImageBtn->size() * 2)));
+    TaskRunner::call<bool>(
+        this, [image, key] { return ImageLocalManager::SaveImageToLocal(image, key); },
+        [this, key](bool stored) {
+            if (stored)
+                return;
+            qCWarning(lcBrowse, "Projects: the record photo %s could not be stored", qPrintable(key));
+            // The record would name a photo that is not there.
+            if (m_pictureKey == key) {
+                m_pictureKey.reset();
+                m_engineerRecordModel.engineerRecordPicture.reset();
+                if (m_panel)
+                    m_panel->resetPhotoButton();
+            }
+            Alert::alert(localized("Warning_Title"), localized("Photo_Not_Stored"), localized("Ok_Title"));
+        });
 }
 
 void ZOVAEngineerDetailContoller::addViewCancelBtnAction()
 {
-    if (!m_panel)
+    if (!m_panel || m_saving)
         return;
     m_locating = false;
     if (m_location)
@@ -461,7 +487,7 @@ void ZOVAEngineerDetailContoller::addViewCancelBtnAction()
 
 void ZOVAEngineerDetailContoller::addViewSaveBtnAction()
 {
-    if (!m_panel || !m_panel->isOpen())
+    if (!m_panel || !m_panel->isOpen() || m_saving)
         return;
     const QString name = m_panel->newRecordNameTextField->text();
     if (const QString problem = ProjectRules::nameProblem(name); !problem.isEmpty()) {
@@ -479,28 +505,43 @@ void ZOVAEngineerDetailContoller::addViewSaveBtnAction()
     in.sampleRate = SettingManager::loadSetData(QStringLiteral("sample_rate"));
     in.sampleSize = SettingManager::loadSetData(QStringLiteral("sample_size"));
     in.address = m_engineerRecordModel.engineerRecGPS;
-    ZOVAEngineerRecordModel record = ProjectRules::newRecord(in);
+    const ZOVAEngineerRecordModel record = ProjectRules::newRecord(in);
 
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
-    const int32_t id = store.addEngineerRecordWithModel(record);
-    if (id < 0) {
+    // One save at a time, and no cancel while it runs: a second tap would store the record
+    // twice, and a cancelled panel would leave a stored record nobody records into.
+    setSaving(true);
+    TaskRunner::call<ProjectDetailStore::Answer>(
+        this, [record] { return ProjectDetailStore::addRecord(record); },
+        [this, record](ProjectDetailStore::Answer answer) { recordStored(record, std::move(answer)); });
+}
+
+void ZOVAEngineerDetailContoller::setSaving(bool saving)
+{
+    m_saving = saving;
+    if (m_panel) {
+        m_panel->addEngReSaveButton->setEnabled(!saving);
+        m_panel->addEngCancelButton->setEnabled(!saving);
+    }
+}
+
+void ZOVAEngineerDetailContoller::recordStored(ZOVAEngineerRecordModel record, ProjectDetailStore::Answer answer)
+{
+    setSaving(false);
+    if (!answer.stored) {
         // Nothing is handed over: the live screen would record into no record.
         Alert::alert(localized("Warning_Title"), localized("Main_Save_Failed"), localized("Ok_Title"));
         return;
     }
-    record.engineerRecordID = id;
+    record.engineerRecordID = answer.recordID;
     m_engineerRecordModel = record;
     m_locating = false;
     if (m_location)
         m_location->stopUpdatingLocation();
-    m_panel->close();
-    if (!store.modifyEngineerModifyDate(m_currentEngineerID, record.engineerRecTime))
-        qCWarning(lcBrowse, "Projects: the change time of project %d was not stored", m_currentEngineerID);
+    if (m_panel)
+        m_panel->close();
     NotificationCenter::defaultCenter().post(Notifications::EngineerRecord, record);
-    m_engineerModel = store.getEngineerByEngineerID(m_currentEngineerID);
+    if (answer.project.engineerID == m_currentEngineerID)
+        m_engineerModel = std::move(answer.project);
     m_keptReadings.clear();
-    const QString count = QString::number(records().size());
-    if (store.modifyEngineerRecordCount(m_currentEngineerID, count))
-        m_engineerModel.projectRecordCount = count;
     dismissController();
 }

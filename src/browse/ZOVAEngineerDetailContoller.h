@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectDetailStore.h"
 #include "ReadingColumns.h"
 #include "RevealState.h"
 #include "StoredTimeText.h"
@@ -10,6 +11,7 @@
 #include <QGeoCoordinate>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +34,9 @@ class ZOVAEngineerTableViewCell;
 // A record opens in the record viewer; a row's context menu or the Delete key deletes it;
 // "Export_Title" sends the project CSV by mail or into Documents. The add-record button
 // opens the new-record panel (only while a meter is linked), whose save stores the record,
-// hands it to the live screen and closes the tab container.
+// hands it to the live screen and closes the tab container. The store is asked on its
+// worker: a deleted row goes at once and comes back, told, when the store keeps it; the
+// panel waits for its record to be stored before it hands it over.
 class ZOVAEngineerDetailContoller : public ZOVARootController
 {
     Q_OBJECT
@@ -87,8 +91,14 @@ private:
     void initData();
     void reloadRows();
     void fillRow(int row);
-    void getDataFromDataBase();
-    void reloadDataAndRemoveLoadingView(ZOVAEngineerModel model);
+    void loadRecords();
+    // Asks the store on its worker with the busy cover up; `answered` learns whether no
+    // newer list was asked for meanwhile.
+    template <typename T>
+    void askStore(std::function<T()> work, std::function<void(T, bool latest)> answered);
+    void showRecords();
+    void setSaving(bool saving);
+    void recordStored(ZOVAEngineerRecordModel record, ProjectDetailStore::Answer answer);
     void panelPhotoPicked(const QImage &image);
     void located(const QGeoCoordinate &at);
     void layoutViews();
@@ -120,6 +130,9 @@ private:
     ProjectPhotos *m_photos = nullptr;
     QPointer<ZOVAEngineerRecordPanel> m_panel;
     int m_pending = 0;
+    quint64 m_listAsked = 0;
+    bool m_recordsShown = false;   // the empty-list text waits for the first answer
+    bool m_saving = false;         // a new record is with the store
     RevealState m_reveal;
     // Readings of the records opened since the list last changed, by record id.
     std::map<int32_t, std::shared_ptr<const ReadingColumns>> m_keptReadings;

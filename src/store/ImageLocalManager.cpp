@@ -2,10 +2,12 @@
 
 #include "AppPaths.h"
 #include "Logging.h"
+#include "PhotoSize.h"
 #include "iCloudSynchronizer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -117,9 +119,14 @@ QImage ImageLocalManager::GetImageFromLocal(const QString &key)
     const QString path = AppPaths::documentsFile(name);
     if (!QFile::exists(path))
         return {};
-    QImage image(path);
+    // Decoded at the kept size, as a picked photo is: a large photo from the cloud folder
+    // would pass Qt's allocation limit at full size.
+    QImageReader reader(path);
+    if (const QSize size = reader.size(), kept = PhotoSize::kept(size); kept != size)
+        reader.setScaledSize(kept);
+    QImage image = reader.read();
     if (image.isNull())
-        qCWarning(lcStore) << "photo unreadable:" << name;
+        qCWarning(lcStore) << "photo unreadable:" << name << reader.errorString();
     return image;
 }
 

@@ -20,6 +20,7 @@ public:
     static bool iCloudHaveImage(const QString &key);
     // Fetches the photo from the cloud on a worker thread into Documents.
     static void getImageFromiCloud(const QString &key);
+    // The stored photo, decoded at most PhotoSize::LargestSide on its long side.
     static QImage GetImageFromLocal(const QString &key);
     // Aspect-fill: scaled to cover the target and centred, the overflow cut off.
     static QImage scalImage(const QImage &image, const QSize &targetSize);

@@ -7,6 +7,7 @@
 #include "MultiScrollView.h"
 #include "MutiLineView.h"
 #include "StatisticsPointCircle.h"
+#include "StoreWorkerLatch.h"
 #include "ZOVADBManager.h"
 #include "ZOVAStatisticsView.h"
 
@@ -53,6 +54,7 @@ TEST_F(ChartGalleryTest, EmptyStoreShowsAGeneratedSeriesOnEveryPage)
     QPointer<ChartGalleryViewController> gallery = app->showChartGallery();
     ASSERT_TRUE(gallery);
     EXPECT_EQ(app->showChartGallery(), gallery.data());  // opened once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isReady(); }, 10000));
     EXPECT_TRUE(gallery->samples().generated);
     EXPECT_EQ(gallery->samples().lines.series.size(), 2u);
     ASSERT_TRUE(gallery->dragCurveView());
@@ -86,8 +88,18 @@ TEST_F(ChartGalleryTest, NewestRecordingsFeedTheCharts)
         ASSERT_GT(db.addHistoryWithDetails(h, stored(12 + r, float(r))), 0);
     }
     launch();
-    ChartGalleryViewController *gallery = app->showChartGallery();
-    ASSERT_TRUE(gallery);
+    ChartGalleryViewController *gallery = nullptr;
+    {
+        // With the store's worker busy (a long export) the gallery opens at once and waits
+        // for its samples.
+        StoreWorkerLatch busy;
+        gallery = app->showChartGallery();
+        ASSERT_TRUE(gallery);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(gallery->isReady());
+        EXPECT_EQ(gallery->dragCurveView(), nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isReady(); }, 10000));
     const ChartGallerySamples &s = gallery->samples();
     EXPECT_FALSE(s.generated);
     ASSERT_EQ(s.lines.series.size(), 5u);  // the five newest

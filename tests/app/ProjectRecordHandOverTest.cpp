@@ -68,13 +68,14 @@ TEST_F(ProjectRecordHandOverTest, TheLiveScreenRecordsIntoTheInsertedRecordPastT
     ASSERT_TRUE(detail->panel() && detail->panel()->isOpen());
     detail->panel()->newRecordNameTextField->setText(QStringLiteral("Valve"));
     detail->addViewSaveBtnAction();
+    // Handed over once the store has answered.
+    RecordingSession &recording = screen->recording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording.isEngineerRecord(); }, Timeout));
 
     const auto records = store.getEngineerRecordsByEngineerID(project);
     ASSERT_EQ(records.size(), 1u);
     const int32_t id = records[0].engineerRecordID;
     EXPECT_GT(id, 10000);
-    RecordingSession &recording = screen->recording();
-    EXPECT_TRUE(recording.isEngineerRecord());
     EXPECT_EQ(recording.engineerRecordModel().engineerRecordID, id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->screenHost()->presentedScreen() == nullptr; }, Timeout));
     const ZOVAEngineerModel site = store.getEngineerByEngineerID(project);

@@ -5,6 +5,7 @@
 #include "Alert.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
+#include "TaskRunner.h"
 #include "UserDefaults.h"
 #include "ZOVADBManager.h"
 
@@ -12,7 +13,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 inline std::optional<QString> setting(const QString &key)
 {
@@ -41,6 +45,25 @@ inline void storeAnswered()
     ZOVADBManager::defaultManager().waitForPendingWork();
     QCoreApplication::processEvents();
 }
+
+// Store work that waits until the test lets it run: flush() runs what was asked so far,
+// each answer straight after its work.
+struct HeldRunner : TaskRunner
+{
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> queue;
+    void run(std::function<void()> work, QObject *, std::function<void()> done) override
+    {
+        queue.emplace_back(std::move(work), std::move(done));
+    }
+    void flush()
+    {
+        auto now = std::exchange(queue, {});
+        for (auto &[work, done] : now) {
+            work();
+            done();
+        }
+    }
+};
 
 // Counts "UPDATE_ALARMS" posts while it lives.
 struct UpdateAlarmsSpy

@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "ActionSheet.h"
+#include "AppPaths.h"
 #include "FixPositionSource.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
@@ -433,6 +434,166 @@ TEST_F(ProjectsScreenTest, AddAndDeleteNeverWaitForTheStore)
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerID=%1").arg(beta))), 1);
 }
 
+// On the store's worker, as the app runs: with the worker busy (a long export) every call of
+// the project detail returns at once, and the screen changes when the store answers. A second
+// tap while a write is with the store does nothing.
+TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
+{
+    const int32_t p = addProject("Plant", "2");
+    addRecord(p, "R1", 3);
+    const int32_t r2 = addRecord(p, "R2", 2);
+    ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(120, 90, Qt::red), "Plant_2014-03-01 10:00:00"));
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    TaskRunner::setCurrent(nullptr);
+    open();
+    storeAnswered();
+    const auto stored = [p](const char *table) {
+        return countRows(qPrintable(QString("SELECT count(*) FROM %1 WHERE engineerID=%2").arg(table).arg(p)));
+    };
+    std::vector<ZOVAEngineerRecordModel> posted;
+    ObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        Notifications::EngineerRecord,
+        [&](const std::any &o) { posted.push_back(std::any_cast<ZOVAEngineerRecordModel>(o)); }));
+    ZOVAEngineerDetailContoller *detail = nullptr;
+    const auto shownName = [&](int row) {
+        return detail->cellAt(row) ? detail->cellAt(row)->engineerNameLabel->text() : QString("<none>");
+    };
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;          // while the worker is busy
+        std::function<void()> atOnce;       // before the store answers
+        std::function<bool()> answered;
+        std::function<void()> after;
+    };
+    const Case cases[] = {
+        {"opening: the records and the photo come with the answers", [&] { detail = openDetail(0); },
+         [&] {
+             ASSERT_NE(detail, nullptr);
+             EXPECT_TRUE(detail->isLoading());
+             EXPECT_EQ(detail->cellAt(0), nullptr);
+             detail->zoomEngineerBtnAction();
+             EXPECT_TRUE(samePicture(detail->alertView()->photo(), "Engineer_Bg2_none"));
+             detail->alertViewBtnAction();
+         },
+         [&] {
+             auto *header = detail->findChild<ImageButton *>("engineerImageView");
+             return !detail->isLoading() && header && header->backgroundImage().size() == QSize(120, 90);
+         },
+         [&] {
+             EXPECT_EQ(detail->engineerRecordLabel()->text(), " 2");
+             EXPECT_EQ(shownName(1), "R2");
+             detail->zoomEngineerBtnAction();
+             EXPECT_EQ(detail->alertView()->photo().size(), QSize(120, 90));
+             detail->alertViewBtnAction();
+         }},
+        {"a delete: the row goes at once, the store follows",
+         [&] {
+             detail->deleteRecord(0);
+             detail->deleteRecord(0);   // tapped again meanwhile: nothing
+         },
+         [&] {
+             EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
+             EXPECT_EQ(shownName(0), "R2");
+             EXPECT_EQ(stored("tb_Engineer_record"), 2);
+         },
+         [&] { return !detail->isLoading(); },
+         [&] {
+             EXPECT_EQ(stored("tb_Engineer_record"), 1);
+             EXPECT_EQ(stored("tb_History_detail"), 2);
+             EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "1");
+             EXPECT_EQ(shownName(0), "R2");
+             EXPECT_TRUE(alerts.empty());
+         }},
+        {"a delete the store refuses: the row comes back, told",
+         [&] {
+             ASSERT_TRUE(execute("CREATE TRIGGER refuse BEFORE DELETE ON tb_History_detail BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+             detail->deleteRecord(0);
+         },
+         [&] { EXPECT_EQ(detail->engineerRecordLabel()->text(), " 0"); },
+         [&] { return !detail->isLoading(); },
+         [&] {
+             EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
+             EXPECT_EQ(shownName(0), "R2");
+             EXPECT_EQ(messages(), QStringList{en("Delete_Failed_Msg")});
+             EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
+             ASSERT_TRUE(execute("DROP TRIGGER refuse;"));
+         }},
+        {"a picked photo: stored on the worker",
+         [&] {
+             detail->addEngineerRecBtnAction();
+             picked = solid(640, 480);
+             detail->photoChoice(1);
+         },
+         [&] { EXPECT_FALSE(ImageLocalManager::LocalHaveImage("2014-03-05 14:07:09")); },
+         [&] { return ImageLocalManager::LocalHaveImage("2014-03-05 14:07:09"); },
+         [&] {
+             EXPECT_EQ(ImageLocalManager::GetImageFromLocal("2014-03-05 14:07:09").size(), QSize(640, 480));
+             EXPECT_EQ(detail->engineerRecordModel().engineerRecordPicture, "2014-03-05 14:07:09");
+             EXPECT_TRUE(alerts.empty());
+         }},
+        {"a new record: one however often Save is tapped, handed over once stored",
+         [&] {
+             detail->panel()->newRecordNameTextField->setText("R3");
+             detail->addViewSaveBtnAction();
+             detail->addViewSaveBtnAction();
+             detail->addViewCancelBtnAction();   // the record is on its way: the panel stays
+         },
+         [&] {
+             EXPECT_TRUE(posted.empty());
+             EXPECT_TRUE(detail->panel()->isOpen());
+             EXPECT_FALSE(detail->panel()->addEngReSaveButton->isEnabled());
+             EXPECT_EQ(stored("tb_Engineer_record"), 1);
+         },
+         [&] { return posted.size() == 1u; },
+         [&] {
+             EXPECT_EQ(stored("tb_Engineer_record"), 2);
+             EXPECT_EQ(posted[0].engineerRecordName, "R3");
+             EXPECT_EQ(posted[0].engineerRecordPicture, "2014-03-05 14:07:09");
+             EXPECT_GT(posted[0].engineerRecordID, r2);
+             EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "2");
+             EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, 5000));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        {
+            StoreWorkerLatch busy;
+            c.act();
+            QCoreApplication::processEvents();
+            c.atOnce();
+        }
+        ASSERT_TRUE(storeAnswers(c.answered));
+        c.after();
+    }
+}
+
+// A picked photo that cannot be stored is told, and the record saved after it names no photo.
+TEST_F(ProjectsScreenTest, ARecordPhotoThatCannotBeStoredIsToldAndNotNamed)
+{
+    const int32_t p = addProject("Plant");
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
+    // A folder where the photo file would go: the write cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::documentsFile(ImageLocalManager::photoFileName("2014-03-05 14:07:09"))));
+    open();
+    ZOVAEngineerDetailContoller *detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    detail->addEngineerRecBtnAction();
+    picked = solid(640, 480);
+    detail->photoChoice(1);
+    EXPECT_EQ(messages(), QStringList{en("Photo_Not_Stored")});
+    EXPECT_FALSE(detail->engineerRecordModel().engineerRecordPicture.has_value());
+    // The panel shows no photo it will not keep.
+    EXPECT_TRUE(samePicture(detail->panel()->addEngRecImageBtn->backgroundImage(), "Engineer_Add_Button_Img"));
+    detail->panel()->newRecordNameTextField->setText("R");
+    detail->addViewSaveBtnAction();
+    const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].engineerRecordPicture, " ");
+}
+
 TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
 {
     const int32_t p = addProject("Plant", "2");
@@ -757,28 +918,15 @@ TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrive
     ASSERT_TRUE(solid(70, 50, Qt::blue).save(cloud.filePath("Remote_2014-03-0110:00:00.jpg"), "JPEG"));
     ASSERT_FALSE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
 
-    // Store work waits until the test lets it run.
-    struct HeldRunner : TaskRunner
-    {
-        std::vector<std::pair<std::function<void()>, std::function<void()>>> queue;
-        void run(std::function<void()> work, QObject *, std::function<void()> done) override
-        {
-            queue.emplace_back(std::move(work), std::move(done));
-        }
-        void flush()
-        {
-            auto now = std::move(queue);
-            queue.clear();
-            for (auto &[work, done] : now) {
-                work();
-                done();
-            }
-        }
-    } held;
+    HeldRunner held;   // store work waits until the test lets it run
     TaskRunner::setCurrent(&held);
     open();
     held.flush();   // the list
     ASSERT_EQ(list->engineerArray().size(), 2u);
+    EXPECT_TRUE(samePicture(list->cellAt(0)->thumbnail(), "Engineer_Bg1_none"));   // being read
+    ASSERT_EQ(held.queue.size(), 2u);
+    held.flush();   // the photo files
+    QCoreApplication::processEvents();   // their arrival
     EXPECT_EQ(list->cellAt(0)->thumbnail().size(), QSize(90, 60));
     // Not the other row's photo: the placeholder, while the fetch runs.
     EXPECT_TRUE(samePicture(list->cellAt(1)->thumbnail(), "Engineer_Bg1_none"));

@@ -119,3 +119,36 @@ TEST(ImageLocalManagerTest, ScalImageFillsAndCentres)
     LogCapture log;
     EXPECT_TRUE(ImageLocalManager::scalImage(QImage(), QSize(10, 10)).isNull());
 }
+
+// A stored photo is read at the kept size: a 48 MP photo from the cloud folder, which Qt
+// refuses at full size, comes at 4096 pixels on its long side with its aspect; a smaller one
+// comes whole.
+TEST(ImageLocalManagerTest, LargeStoredPhotosAreReadAtTheKeptSize)
+{
+    struct Case
+    {
+        const char *key;
+        QSize stored;
+        QSize read;
+    };
+    const Case cases[] = {
+        {"Big_1", QSize(8000, 6000), QSize(4096, 3072)},
+        {"Tall_1", QSize(3000, 9000), QSize(1365, 4096)},
+        {"Phone_1", QSize(4032, 3024), QSize(4032, 3024)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        {
+            QImage image(c.stored, QImage::Format_RGB32);
+            image.fill(QColor(30, 120, 200));
+            // Written as the cloud folder hands it over: a plain JPEG at the photo's name.
+            ASSERT_TRUE(image.save(AppPaths::documentsFile(ImageLocalManager::photoFileName(c.key)), "JPEG", 50));
+        }
+        const QImage back = ImageLocalManager::GetImageFromLocal(c.key);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.size(), c.read);
+        EXPECT_GT(qBlue(back.pixel(back.width() / 2, back.height() / 2)), 150);
+    }
+    // The fault this mends: at full size Qt's allocation limit gives no picture.
+    EXPECT_TRUE(QImage(AppPaths::documentsFile(ImageLocalManager::photoFileName("Big_1"))).isNull());
+}

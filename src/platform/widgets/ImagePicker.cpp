@@ -175,11 +175,10 @@ bool ImagePicker::pick(QWidget *parent, Source source, Completion completion, Re
 ImagePicker::FileImage ImagePicker::readFile(const QString &path, int largestSide)
 {
     QImageReader reader(path);
-    const QSize size = reader.size();
     // Decoded at the kept size: the reader scales while decoding, within Qt's allocation
     // limit, where a full-size decode of a large photo is refused.
-    if (size.isValid() && (size.width() > largestSide || size.height() > largestSide))
-        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+    if (const QSize size = reader.size(), kept = PhotoSize::kept(size, largestSide); kept != size)
+        reader.setScaledSize(kept);
     QImage image = reader.read();
     if (!image.isNull())
         return {image, std::nullopt};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PhotoSize.h"
+
 #include <QImage>
 #include <QString>
 
@@ -11,17 +13,14 @@ class QWidget;
 // Picks one photo: the album is a file dialog over the usual image types; the camera is
 // the first video input with a capture button, offered only when the system lists one
 // (otherwise nothing is shown and the completion never runs). A picked file is decoded at
-// most LargestSide pixels on its long side, keeping its aspect (a 48 MP phone photo would
-// pass Qt's allocation limit at full size); a file that is no picture or cannot be read is
-// refused through its own callback. Tests answer through a hook instead of any dialog.
+// the kept size (PhotoSize); a file that is no picture or cannot be read is refused through
+// its own callback. Tests answer through a hook instead of any dialog.
 class ImagePicker
 {
 public:
     enum class Source { Camera, PhotoLibrary };
     enum class Refusal { NotAPicture, Unreadable };
-    // The largest photo the app keeps: record photos are stored as picked, project photos
-    // at 320 pixels wide. Common phone photos (12 MP, 4032 x 3024) come whole.
-    static constexpr int LargestSide = 4096;
+    static constexpr int LargestSide = PhotoSize::LargestSide;
 
     // Called once with the picked image; never for a cancelled pick.
     using Completion = std::function<void(const QImage &image)>;
