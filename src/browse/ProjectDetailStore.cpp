@@ -24,9 +24,8 @@ ProjectDetailStore::Answer ProjectDetailStore::deleteRecord(int32_t engineerID, 
 {
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     Answer answer;
-    // Readings first: no reading is left pointing at a record that is gone.
-    answer.stored = store.delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID)
-                    && store.delEngineerRecordWithEngineerRecordID(engineerRecordID);
+    // One transaction: a refused delete keeps the record and its readings alike.
+    answer.stored = store.delEngineerRecordWithReadings(engineerID, engineerRecordID);
     if (!answer.stored)
         qCWarning(lcBrowse, "Projects: the record %d could not be deleted", engineerRecordID);
     answer.project = projectWithCount(engineerID);

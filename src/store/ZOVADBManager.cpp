@@ -384,6 +384,11 @@ bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRec
     return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithArray(records);
 }
 
+bool ZOVADBManager::delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID)
+{
+    return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithReadings(engineerID, engineerRecordID);
+}
+
 bool ZOVADBManager::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
 {
     return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerRecordID(engineerRecordID);

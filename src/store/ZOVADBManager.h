@@ -112,6 +112,8 @@ public:
     bool addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records);
     bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
     bool delEngineerRecordWithEngineerID(int32_t engineerID);
+    // A project record with its readings, in one transaction.
+    bool delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID);
     std::vector<ZOVAEngineerRecordModel> getAllEngineerRecords();
     bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID);
     bool modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID);

@@ -90,6 +90,19 @@ bool ZOVAEngineerRecordDAO::delEngineerRecordWithEngineerRecordID(int32_t engine
     return removeIsInTable(QStringLiteral("engineerRecordID"), engineerRecordID, kTable);
 }
 
+bool ZOVAEngineerRecordDAO::delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID)
+{
+    auto database = db();
+    StoreTransaction transaction(database.get());
+    if (!transaction.ok())
+        return false;
+    if (!ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID))
+        return false;
+    if (!delEngineerRecordWithEngineerRecordID(engineerRecordID))
+        return false;
+    return transaction.commit();
+}
+
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getAllEngineerRecords()
 {
     return modelsForQuery(QStringLiteral("select * from tb_Engineer_record"), modelFromRow);

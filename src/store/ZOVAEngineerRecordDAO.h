@@ -25,6 +25,8 @@ public:
     bool addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records);
     bool delEngineerRecordWithEngineerID(int32_t engineerID);
     bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
+    // The record and its readings, in one transaction: a failure keeps both.
+    bool delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID);
     std::vector<ZOVAEngineerRecordModel> getAllEngineerRecords();
     std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t engineerID);
     std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerIDwithAll(int32_t engineerID);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace StoreTest;
 
 namespace {
@@ -95,21 +97,41 @@ TEST_F(ZOVAEngineerDAOTest, DeleteRemovesReadingsRecordsAndProjectTogether)
     EXPECT_EQ(rowCount(QStringLiteral("tb_History_detail")), 2);
 }
 
-TEST_F(ZOVAEngineerDAOTest, AFailedProjectDeleteKeepsItsRecordsAndReadings)
+// The last step of a delete fails; the steps before it must not stay done.
+TEST_F(ZOVAEngineerDAOTest, AFailedDeleteKeepsTheProjectItsRecordsAndReadings)
 {
-    const int32_t a = store().addEngineerWithModel(project(QStringLiteral("a")));
-    const int32_t ra = store().addEngineerRecordWithModel(record(a, QStringLiteral("ra")));
-    ASSERT_TRUE(store().addEngineerRecordDetails(a, ra, readings(4)));
-    // The last step of the delete fails; the steps before it must not stay done.
-    ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral(
-        "CREATE TEMP TRIGGER keep_projects BEFORE DELETE ON tb_Engineer BEGIN SELECT RAISE(ABORT, 'kept'); END")));
-    LogCapture log;
-    EXPECT_FALSE(store().delEngineerWithEngineerID(a));
-    EXPECT_TRUE(log.contains(QStringLiteral("kept")));
-    EXPECT_EQ(store().getAllEngineers().size(), 1u);
-    ASSERT_EQ(store().getEngineerRecordsByEngineerID(a).size(), 1u);
-    EXPECT_EQ(store().getHistoryDetailByEngineerID(a, ra).size(), 4u);
-    EXPECT_FALSE(BaseDao::sharedDatabase()->inTransaction());
+    struct Case
+    {
+        const char *name;
+        const char *refusingTable;
+        std::function<bool(int32_t project, int32_t record)> remove;
+    };
+    const Case cases[] = {
+        {"a project", "tb_Engineer", [](int32_t p, int32_t) { return store().delEngineerWithEngineerID(p); }},
+        {"a project record", "tb_Engineer_record",
+         [](int32_t p, int32_t r) { return store().delEngineerRecordWithReadings(p, r); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t a = store().addEngineerWithModel(project(QStringLiteral("a")));
+        const int32_t ra = store().addEngineerRecordWithModel(record(a, QStringLiteral("ra")));
+        ASSERT_TRUE(store().addEngineerRecordDetails(a, ra, readings(4)));
+        ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(
+            QStringLiteral("CREATE TEMP TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END")
+                .arg(QLatin1String(c.refusingTable))));
+        LogCapture log;
+        EXPECT_FALSE(c.remove(a, ra));
+        EXPECT_TRUE(log.contains(QStringLiteral("kept")));
+        EXPECT_EQ(store().getEngineerByEngineerID(a).engineerID, a);
+        ASSERT_EQ(store().getEngineerRecordsByEngineerID(a).size(), 1u);
+        EXPECT_EQ(store().getHistoryDetailByEngineerID(a, ra).size(), 4u);
+        EXPECT_FALSE(BaseDao::sharedDatabase()->inTransaction());
+
+        ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DROP TRIGGER temp.keep")));
+        EXPECT_TRUE(c.remove(a, ra));
+        EXPECT_TRUE(store().getHistoryDetailByEngineerID(a, ra).empty());
+        EXPECT_TRUE(store().getEngineerRecordsByEngineerID(a).empty());
+    }
 }
 
 TEST_F(ZOVAEngineerDAOTest, AllWithEverythingNestsRecordsAndReadings)
