@@ -119,18 +119,20 @@ void iCloudManager::ask(int tag, const QString &message)
 
 void iCloudManager::alertView(int tag, int buttonIndex)
 {
+    // Answers come on the window's thread, and either choice copies the whole store: it runs
+    // in the background (quitting waits for it), so the window never waits.
+    const auto inBackground = [this](bool (iCloudManager::*work)()) {
+        QThreadPool::globalInstance()->start([this, work] { (this->*work)(); });
+    };
     switch (tag) {
     case RequestTag:
         if (buttonIndex == 1)
             ask(ConfirmationTag, confirmationRequest);
         else
-            syn2iCloud();
+            inBackground(&iCloudManager::syn2iCloud);
         break;
     case ConfirmationTag:
-        if (buttonIndex == 1)
-            download();
-        else
-            syn2iCloud();
+        inBackground(buttonIndex == 1 ? &iCloudManager::download : &iCloudManager::syn2iCloud);
         break;
     default:
         break;

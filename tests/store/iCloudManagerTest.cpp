@@ -67,6 +67,14 @@ protected:
         PropertyList::writeFile(QVariantMap{{"SQLversion", QString::number(cloudV)}}, cloud.filePath("SQLversion.plist"));
         asked.clear();
     }
+    // Lets the background copies the answers started end, and the alerts they raise arrive.
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
     QString localDb() const { return AppPaths::documents() + "/sample.sqlite"; }
     QString localVersion() const { return AppPaths::documents() + "/SQLversion.plist"; }
     QString cloudVersion() const { return cloud.filePath("SQLversion.plist"); }
@@ -122,6 +130,7 @@ TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
         prepare(1, 5);
         answers = c.answers;
         manager->startSynchronizeData();
+        QThreadPool::globalInstance()->waitForDone();
         ASSERT_EQ(asked.size(), c.alerts);
         EXPECT_EQ(asked[0].tag, 100);
         EXPECT_EQ(asked[0].message, manager->iCloudRequest);
@@ -135,6 +144,39 @@ TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
         EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), QString::fromLatin1(c.cloudAfter));
         EXPECT_EQ(version(localVersion()), c.localVersionAfter);
         EXPECT_EQ(version(cloudVersion()), c.cloudVersionAfter);
+    }
+}
+
+// The copy an answer starts runs off the window's thread: the answer returns while another
+// synchronisation still holds the engine, and the copy follows once it is free.
+TEST_F(ManagerFixture, AnAnswerNeverMakesTheWindowWaitForTheCopy)
+{
+    SettingManager::setiCloud(true);
+    prepare(1, 5);
+    iCloudManager *manager = iCloudManager::shareManager();
+    const struct
+    {
+        const char *name;
+        int tag;
+        int button;
+        const char *localAfter;
+        const char *cloudAfter;
+    } cases[] = {
+        {"upload", iCloudManager::RequestTag, 0, "local", "local"},
+        {"download", iCloudManager::ConfirmationTag, 1, "cloud", "cloud"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(1, 5);
+        {
+            std::unique_lock busy(iCloudSynchronizer::synchronizer().syncMutex());
+            manager->alertView(c.tag, c.button);
+            EXPECT_EQ(tagOf(localDb()), "local");
+            EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "cloud");
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(tagOf(localDb()), QString::fromLatin1(c.localAfter));
+        EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), QString::fromLatin1(c.cloudAfter));
     }
 }
 
@@ -155,9 +197,7 @@ TEST_F(ManagerFixture, BackgroundSyncAsksOnTheMainThread)
     prepare(1, 5);
     answers = {1, 1};
     iCloudManager::icloudBackupInBackground();
-    QThreadPool::globalInstance()->waitForDone();
-    for (int i = 0; i < 10 && asked.size() < 2; ++i)
-        QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(tagOf(localDb()), "cloud");
 }
@@ -233,6 +273,7 @@ TEST_F(ManagerFixture, RefusedBackupsAreToldAndChangeNothingLocal)
         }
         answers = {1, 1};
         manager->startSynchronizeData();
+        settle();
         ASSERT_EQ(asked.size(), 3);
         QString told = I18NDriver::defaultDriver().getString(QString::fromLatin1(c.told));
         if (told.contains(QLatin1String("%1")))
@@ -265,6 +306,7 @@ TEST_F(ManagerFixture, AcceptedBackupBringsOnlyOurRows)
 
     answers = {1, 1};
     iCloudManager::shareManager()->startSynchronizeData();
+    QThreadPool::globalInstance()->waitForDone();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(BackupTest::contents(localDb()), "cloud:1");
     EXPECT_FALSE(BackupTest::schemaNames(localDb(), "index").contains("their_index"));
