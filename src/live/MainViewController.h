@@ -141,8 +141,11 @@ public:
     void societyLoginInWithType(int code, const QString &name) override;
     // The mail composer's answer: a sent mail is confirmed, nothing else is.
     void mailComposeController(MailComposer::Result result, const QString &error);
-    // The picture that is shared: 320 x 260 from the screen's top left, as shown.
+    // The picture that is shared: the meter panel as shown, 320 x 260 (LiveSharePicture).
     QImage shareScreenshot();
+    // Where that picture is taken from, in this screen's points: around the panel shown,
+    // the portrait meter or the landscape display.
+    QRect shareRegion() const;
     void cancelButtonAction();
     void unitChangeButtonAction();
     void editKeyboardOKBtnAction();
