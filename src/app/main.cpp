@@ -9,6 +9,9 @@
 #include "Bundle.h"
 #include "Logging.h"
 #include "ZOVADBManager.h"
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+#include "LiveSupport.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +101,9 @@ int main(int argc, char **argv)
     // The sharing web panels' engine (Facebook and Weibo) needs these before the application
     // object exists.
     allowWebPanelsAsRoot();
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    LiveSupport::cacheLargeGlyphs();
+#endif
     FBWebProfile::registerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

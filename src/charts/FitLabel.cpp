@@ -2,8 +2,11 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMinPixelSize = 6;
+constexpr qsizetype kFittedTexts = 256;
 }
 
 FitLabel::FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent)
@@ -17,6 +20,12 @@ FitLabel::FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent)
 
 void FitLabel::setText(const QString &text)
 {
+    // The same text again keeps its layout; only a width changed meanwhile (while hidden,
+    // with no resize event) can ask for another size, and that is looked up, not measured.
+    if (text == QLabel::text()) {
+        fit();
+        return;
+    }
     QLabel::setText(text);
     fit();
 }
@@ -34,12 +43,39 @@ void FitLabel::resizeEvent(QResizeEvent *event)
 
 void FitLabel::fit()
 {
+    const int size = m_shrink && width() > 0 && !text().isEmpty() ? fittedPixelSize(text()) : m_basePixelSize;
+    if (font().pixelSize() == size)
+        return;
+    QFont f = font();
+    f.setPixelSize(size);
+    setFont(f);
+}
+
+int FitLabel::fittedPixelSize(const QString &text)
+{
     QFont f = font();
     f.setPixelSize(m_basePixelSize);
-    if (m_shrink && width() > 0) {
-        while (f.pixelSize() > kMinPixelSize && QFontMetricsF(f).horizontalAdvance(text()) > width())
-            f.setPixelSize(f.pixelSize() - 1);
+    if (width() != m_fittedWidth || f != m_fittedFont || m_fitted.size() >= kFittedTexts) {
+        m_fitted.clear();
+        m_fittedWidth = width();
+        m_fittedFont = f;
     }
-    if (f != font())
-        setFont(f);
+    if (const auto known = m_fitted.constFind(text); known != m_fitted.constEnd())
+        return *known;
+    const auto advance = [&](int pixelSize) {
+        f.setPixelSize(pixelSize);
+        return QFontMetricsF(f).horizontalAdvance(text);
+    };
+    int size = m_basePixelSize;
+    if (const qreal full = advance(size); full > width()) {
+        // Widths grow about in step with the size: start from that guess, then settle on the
+        // largest size that fits, a step or two away.
+        size = std::clamp(int(size * width() / full), kMinPixelSize, m_basePixelSize);
+        while (size > kMinPixelSize && advance(size) > width())
+            --size;
+        while (size < m_basePixelSize && advance(size + 1) <= width())
+            ++size;
+    }
+    m_fitted.insert(text, size);
+    return size;
 }
