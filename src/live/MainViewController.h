@@ -349,8 +349,9 @@ public:
     ImageButton *_testBtn = nullptr;
     ImageButton *_protocolBtn = nullptr;
 
-    // Moves widgets to frames, animated over 0.5 s (ease in-out) unless animations are off.
-    static void animateFrames(const QList<QPair<QWidget *, QRect>> &moves);
+    // Moves widgets to frames, animated over 0.5 s (ease in-out) unless animations are off;
+    // `done` runs once they are there.
+    static void animateFrames(const QList<QPair<QWidget *, QRect>> &moves, const std::function<void()> &done = {});
     // A widget's opacity (the platform's alpha); 0 also lets touches through.
     static void setAlpha(QWidget *widget, qreal alpha);
     static qreal alpha(QWidget *widget);

@@ -121,7 +121,12 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         _orientationView->setGeometry(320, 0, shown.width(), 320);
         _orientationView->show();
         _orientationView->raise();
-        animateFrames({{_orientationView, shown}});
+        // Once covered, the portrait screen is hidden: each repaint of a landscape reading
+        // would otherwise paint the panel below it too.
+        animateFrames({{_orientationView, shown}}, [this] {
+            if (!_orientationView->isHidden() && _orientationView->geometry().contains(mainView->geometry() & rect()))
+                mainView->hide();
+        });
         if (m_is568)
             widenMonitorImage();
         // 4
@@ -150,6 +155,7 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         // 1
         if (!olderPath)
             _unitChangeLandscapeAlertView->hide();
+        mainView->show();
         // 2
         if (!isRecording)
             viewPosition();
