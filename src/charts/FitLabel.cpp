@@ -2,6 +2,10 @@
 
 #include "FittedFont.h"
 
+namespace {
+constexpr qsizetype FittedTexts = 256;
+}
+
 FitLabel::FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent)
     : QLabel(parent), m_basePixelSize(pixelSize), m_shrink(shrinkToFit)
 {
@@ -13,6 +17,8 @@ FitLabel::FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent)
 
 void FitLabel::setText(const QString &text)
 {
+    // The same text again keeps its layout; only a width changed meanwhile (while hidden,
+    // with no resize event) can ask for another fit, and that is looked up, not measured.
     m_fullText = text;
     fit();
 }
@@ -33,13 +39,31 @@ void FitLabel::fit()
     QFont f = font();
     f.setPixelSize(m_basePixelSize);
     QString shown = m_fullText;
-    if (m_shrink && width() > 0) {
-        const int room = contentsRect().width();
-        f = fittedFont(f, m_fullText, m_basePixelSize, SmallestTextPixelSize, room);
-        shown = fittedText(f, m_fullText, room);
+    if (m_shrink && width() > 0 && !m_fullText.isEmpty()) {
+        const Fitted fitted = fittedFor(m_fullText);
+        f.setPixelSize(fitted.pixelSize);
+        shown = fitted.shown;
     }
     if (f != font())
         setFont(f);
     if (shown != text())
         QLabel::setText(shown);
+}
+
+FitLabel::Fitted FitLabel::fittedFor(const QString &text)
+{
+    QFont base = font();
+    base.setPixelSize(m_basePixelSize);
+    const int room = contentsRect().width();
+    if (room != m_fittedWidth || base != m_fittedFont || m_fitted.size() >= FittedTexts) {
+        m_fitted.clear();
+        m_fittedWidth = room;
+        m_fittedFont = base;
+    }
+    if (const auto known = m_fitted.constFind(text); known != m_fitted.constEnd())
+        return *known;
+    const QFont f = fittedFont(base, text, m_basePixelSize, SmallestTextPixelSize, room);
+    const Fitted fitted{f.pixelSize(), fittedText(f, text, room)};
+    m_fitted.insert(text, fitted);
+    return fitted;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QLabel>
 
 // A label for names and values of any length: with `shrinkToFit` its text follows the fitting
@@ -11,6 +13,7 @@ class FitLabel : public QLabel
 public:
     FitLabel(int pixelSize, bool shrinkToFit, QWidget *parent = nullptr);
 
+    // The same text again is neither measured, laid out nor repainted.
     void setText(const QString &text);
     QString fullText() const { return m_fullText; }
     int basePixelSize() const { return m_basePixelSize; }
@@ -25,4 +28,15 @@ private:
     int m_basePixelSize;
     bool m_shrink;
     QString m_fullText;
+    // What a text becomes at the width and base font it was fitted for: a live value comes
+    // back often, and measuring is most of what a new text costs.
+    struct Fitted
+    {
+        int pixelSize;
+        QString shown;
+    };
+    Fitted fittedFor(const QString &text);
+    QHash<QString, Fitted> m_fitted;
+    int m_fittedWidth = -1;
+    QFont m_fittedFont;
 };

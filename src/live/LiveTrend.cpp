@@ -8,15 +8,35 @@
 
 void LiveTrend::resetTimeBase(const QDateTime &now)
 {
-    m_timeBase = QLocale::c().toString(now, TimeBaseFormat);
+    m_timeBase = secondText(now);
+    // What the text reads back as: the wall-clock second of `now`, in local time.
+    const QTime t = now.time();
+    m_base = QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+void LiveTrend::setTimeBase(const QString &text)
+{
+    m_timeBase = text;
+    m_base = QDateTime::fromString(text, TimeBaseFormat);
+}
+
+const QString &LiveTrend::secondText(const QDateTime &now) const
+{
+    const QDate date = now.date();
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    if (date != m_textDate || second != m_textSecond) {
+        m_text = QLocale::c().toString(now, TimeBaseFormat);
+        m_textDate = date;
+        m_textSecond = second;
+    }
+    return m_text;
 }
 
 int LiveTrend::hundredthsSinceBase(const QDateTime &now) const
 {
-    const QDateTime base = QDateTime::fromString(m_timeBase, TimeBaseFormat);
-    if (!base.isValid())
+    if (!m_base.isValid())
         return 0;
-    const qint64 hundredths = base.msecsTo(now) / 10;
+    const qint64 hundredths = m_base.msecsTo(now) / 10;
     if (hundredths > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     if (hundredths < std::numeric_limits<int>::min())
@@ -27,7 +47,7 @@ int LiveTrend::hundredthsSinceBase(const QDateTime &now) const
 ZOVAHistoryDetailModel LiveTrend::makePoint(const std::optional<QString> &valueText, const QDateTime &now) const
 {
     ZOVAHistoryDetailModel point;
-    point.recordTime = QLocale::c().toString(now, TimeBaseFormat);
+    point.recordTime = secondText(now);
     point.recordNumble = hundredthsSinceBase(now);
     point.value = ReadingNumber::value(valueText);
     point.valueUnit = QStringLiteral("N");

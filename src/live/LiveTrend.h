@@ -22,7 +22,7 @@ public:
     void resetTimeBase(const QDateTime &now);
     // The time base as stored; a text that does not parse counts the seconds as 0.
     QString timeBase() const { return m_timeBase; }
-    void setTimeBase(const QString &text) { m_timeBase = text; }
+    void setTimeBase(const QString &text);
 
     // Portrait: with the curve shown, returns the point to hand to both graphs (first of its
     // second); with the digits shown nothing is plotted and the list restarts every reading.
@@ -43,10 +43,17 @@ public:
     int hundredthsSinceBase(const QDateTime &now) const;
 
 private:
+    // `now` as a time-base text, formatted once per second: readings come up to ten a second.
+    const QString &secondText(const QDateTime &now) const;
     ZOVAHistoryDetailModel makePoint(const std::optional<QString> &valueText, const QDateTime &now) const;
     std::optional<ZOVAHistoryDetailModel> plotIfNewSecond(const ZOVAHistoryDetailModel &point);
 
     QString m_timeBase;
+    // The time base as read from its text, once per new base rather than per reading.
+    QDateTime m_base;
+    mutable QString m_text;
+    mutable QDate m_textDate;
+    mutable int m_textSecond = -1;
     void append(const ZOVAHistoryDetailModel &point);
     void clearPoints();
 

@@ -138,8 +138,9 @@ bool MainViewController::animationsEnabled()
     return g_animations;
 }
 
-void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &moves)
+void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &moves, const std::function<void()> &done)
 {
+    QPropertyAnimation *last = nullptr;
     for (const auto &[w, frame] : moves) {
         if (!w)
             continue;
@@ -152,7 +153,14 @@ void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &mov
         a->setEasingCurve(QEasingCurve::InOutQuad);
         a->setEndValue(frame);
         a->start(QAbstractAnimation::DeleteWhenStopped);
+        last = a;
     }
+    if (!done)
+        return;
+    if (last)
+        QObject::connect(last, &QAbstractAnimation::finished, last, done);
+    else
+        done();
 }
 
 void MainViewController::setAlpha(QWidget *widget, qreal value)

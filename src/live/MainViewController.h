@@ -141,8 +141,11 @@ public:
     void societyLoginInWithType(int code, const QString &name) override;
     // The mail composer's answer: a sent mail is confirmed, nothing else is.
     void mailComposeController(MailComposer::Result result, const QString &error);
-    // The picture that is shared: 320 x 260 from the screen's top left, as shown.
+    // The picture that is shared: the meter panel as shown, 320 x 260 (LiveSharePicture).
     QImage shareScreenshot();
+    // Where that picture is taken from, in this screen's points: around the panel shown,
+    // the portrait meter or the landscape display.
+    QRect shareRegion() const;
     void cancelButtonAction();
     void unitChangeButtonAction();
     void editKeyboardOKBtnAction();
@@ -346,8 +349,9 @@ public:
     ImageButton *_testBtn = nullptr;
     ImageButton *_protocolBtn = nullptr;
 
-    // Moves widgets to frames, animated over 0.5 s (ease in-out) unless animations are off.
-    static void animateFrames(const QList<QPair<QWidget *, QRect>> &moves);
+    // Moves widgets to frames, animated over 0.5 s (ease in-out) unless animations are off;
+    // `done` runs once they are there.
+    static void animateFrames(const QList<QPair<QWidget *, QRect>> &moves, const std::function<void()> &done = {});
     // A widget's opacity (the platform's alpha); 0 also lets touches through.
     static void setAlpha(QWidget *widget, qreal alpha);
     static qreal alpha(QWidget *widget);

@@ -3,12 +3,14 @@
 // rotation paths, and sharing a picture of the screen.
 
 #include "MainViewController.h"
+#include "AppStyle.h"
 
 #include "FitLabel.h"
 #include "HeartbeatChartView.h"
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "LiveLayout.h"
+#include "LiveSharePicture.h"
 #include "LiveSupport.h"
 #include "Logging.h"
 #include "NavigationStack.h"
@@ -16,6 +18,7 @@
 #include "ScreenFactories.h"
 #include "ShareServices.h"
 #include "SwipeGestureRecognizer.h"
+#include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
 #include "ZOVATabBarController.h"
 
@@ -118,7 +121,12 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         _orientationView->setGeometry(320, 0, shown.width(), 320);
         _orientationView->show();
         _orientationView->raise();
-        animateFrames({{_orientationView, shown}});
+        // Once covered, the portrait screen is hidden: each repaint of a landscape reading
+        // would otherwise paint the panel below it too.
+        animateFrames({{_orientationView, shown}}, [this] {
+            if (!_orientationView->isHidden() && _orientationView->geometry().contains(mainView->geometry() & rect()))
+                mainView->hide();
+        });
         if (m_is568)
             widenMonitorImage();
         // 4
@@ -147,6 +155,7 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         // 1
         if (!olderPath)
             _unitChangeLandscapeAlertView->hide();
+        mainView->show();
         // 2
         if (!isRecording)
             viewPosition();
@@ -317,12 +326,27 @@ void MainViewController::shareButtonAction()
 
 QImage MainViewController::shareScreenshot()
 {
-    // Scale 1: one pixel per point, whatever the screen's density.
-    QImage shot = grab(QRect(0, 0, 320, 260)).toImage();
-    if (shot.size() != QSize(320, 260))
-        shot = shot.scaled(320, 260, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shot.setDevicePixelRatio(1.0);
-    return shot;
+    return LiveSharePicture::compose(grab(shareRegion()).toImage(), AppStyle::color(AppStyle::Page));
+}
+
+QRect MainViewController::shareRegion() const
+{
+    if (!mainView)
+        return QRect(QPoint(0, 0), LiveSharePicture::Size); // not loaded: nothing to frame
+    const auto frameIn = [this](const QWidget *w) { return QRect(w->mapTo(this, QPoint(0, 0)), w->size()); };
+    if (_orientationView && !_orientationView->isHidden()) {
+        // The landscape display has no panel of its own: its clock, flags, icons, value,
+        // unit and curve together are the panel, shown or not, so the region stays put.
+        QRect panel;
+        for (const QWidget *part : std::initializer_list<const QWidget *>{
+                 _time4HorizonalLabel, _auto4HorLabel, _peakFlag4HorLabel, _max4HorLabel, _min4HorLabel,
+                 _hold4HorLabel, _buzzImageView, _doideImageView, _warnLightning4hView, _acdc4HorLabel,
+                 _orientationValueLabel, _unit4HorLabel, heartBeatHorView})
+            panel |= frameIn(part);
+        return LiveSharePicture::captureRegion(panel, frameIn(_orientationView) & rect());
+    }
+    // Below whatever bars sit above the main view, which holds the panel.
+    return LiveSharePicture::captureRegion(frameIn(mainView->mainGraphicView), frameIn(mainView) & rect());
 }
 
 void MainViewController::societyLoginInWithType(int code, const QString &)

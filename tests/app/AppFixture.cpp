@@ -71,9 +71,9 @@ void AppFixture::TearDown()
     devicetype = 0;
 }
 
-bool AppFixture::plugMeter(MeterSimProcess &meter, int model, const QString &name)
+bool AppFixture::plugMeter(MeterSimProcess &meter, int model, const QString &name, int rate)
 {
-    if (!meter.startOnPty(model))
+    if (!meter.startOnPty(model, rate))
         return false;
     devicetype = deviceTypeForAccessoryName(name);
     AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{meter.firstLine(), name, {}});

@@ -47,9 +47,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts a simulator and configures it as a meter of that name (model code set as
-    // the live screen sets it from the name).
-    bool plugMeter(MeterSimProcess &meter, int model, const QString &name);
+    // Starts a simulator (`rate` frames a second) and configures it as a meter of that
+    // name (model code set as the live screen sets it from the name).
+    bool plugMeter(MeterSimProcess &meter, int model, const QString &name, int rate = 20);
     AppDelegate &launch(AppDelegate::LaunchOptions options = AppDelegate::LaunchOptions());
     static void flushDeferredDeletes();
 

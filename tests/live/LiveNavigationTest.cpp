@@ -330,3 +330,29 @@ TEST(LiveNavigationTest, ScreenshotsOfTheLandscapeDigitsAndCurve)
         EXPECT_TRUE(s.grab().save(screenshotPath(QStringLiteral("landscape-%1-bar.png").arg(height))));
     }
 }
+
+TEST(LiveNavigationTest, ThePortraitPanelIsHiddenOnlyWhileTheLandscapeViewCoversIt)
+{
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        LiveScreenFixture f(568);
+        MainViewController &s = *f.screen;
+        MainViewController::setAnimationsEnabled(animated);
+        s.resize(568, 320);
+        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+        // Shown while the landscape view slides over it, hidden once covered.
+        EXPECT_EQ(s.mainView->isHidden(), !animated);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mainView->isHidden(); }, 3000));
+        s.resize(320, 568);
+        s.willAnimateRotationToInterfaceOrientation(1, 1.0);
+        EXPECT_FALSE(s.mainView->isHidden());
+        // Turned back before a slide ends: the late end leaves the portrait panel shown.
+        s.resize(568, 320);
+        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+        s.resize(320, 568);
+        s.willAnimateRotationToInterfaceOrientation(1, 1.0);
+        QTest::qWait(animated ? 700 : 0);
+        EXPECT_FALSE(s.mainView->isHidden());
+    }
+    MainViewController::setAnimationsEnabled(false);
+}

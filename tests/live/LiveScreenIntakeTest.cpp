@@ -24,23 +24,8 @@
 
 #include <gtest/gtest.h>
 
-// The live screen with its rules wired in, fed through the notification centre as the
-// application delegate feeds it, on virtual time.
+// The live screen fed as the application delegate feeds it (WiredScreen).
 namespace {
-ReadingRecord R(const QString &value, const QString &unit, const QString &fun)
-{
-    ReadingRecord r;
-    r.dataValue = value;
-    r.dataUnit = unit;
-    r.dataFun = fun;
-    return r;
-}
-
-void post(const QString &name, std::any object = {})
-{
-    NotificationCenter::defaultCenter().post(name, std::move(object));
-}
-
 // The single alarm on, with its limits 0 V and 10 V DC.
 void useSingleAlarmLimits()
 {
@@ -50,28 +35,6 @@ void useSingleAlarmLimits()
     SettingManager::saveSettringData("DC 10 V", "Alarm_max");
     SettingManager::saveSettringData("DC 0 V", "Alarm_min");
 }
-
-struct WiredScreen : LiveScreenFixture
-{
-    explicit WiredScreen(QStringList names = {"VK-7370"}, int height = 568)
-        : LiveScreenFixture(height)
-    {
-        screen->setAccessoryNamesSource([names] { return names; });
-        screen->setAlarmOutput(&alarm);
-        screen->setClock([this] { return now; });
-        screen->viewWillAppear(false);
-    }
-    void reading(const ReadingRecord &r, int afterMs = 500)
-    {
-        now = now.addMSecs(afterMs);
-        timers.advance(afterMs);
-        post(Notifications::MainReceiveName, r);
-    }
-    MainViewController &s() { return *screen; }
-    ZOVAMainGraphView &panel() { return *screen->mainView->mainGraphicView; }
-    CountingAlarmOutput alarm;
-    QDateTime now{QDate(2026, 7, 8), QTime(14, 0, 0)};
-};
 } // namespace
 
 TEST(LiveScreenIntakeTest, LinkUpDetectsTheModelAndReadingsReachThePanel)
@@ -95,7 +58,7 @@ TEST(LiveScreenIntakeTest, LinkUpDetectsTheModelAndReadingsReachThePanel)
     w.timers.advance(1);
     EXPECT_TRUE(w.s()._bluetoothAlartView->isHidden());
 
-    ReadingRecord r = R("12.34", "VDC", "VDC");
+    ReadingRecord r = meterReading("12.34", "VDC", "VDC");
     r.dataMaxsign = "MAX";
     r.dataAutosign = "Auto Range";
     r.dataFlagCall = true;
@@ -119,7 +82,7 @@ TEST(LiveScreenIntakeTest, LinkLossEmptiesThePanelAndAReadingBringsItBackQuietly
     WiredScreen w;
     post(Notifications::BluetoothConnected);
     w.timers.advance(2000);
-    w.reading(R("230", "VAC", "VAC"));
+    w.reading(meterReading("230", "VAC", "VAC"));
     EXPECT_FALSE(w.panel().warnLightningView->isHidden());
     EXPECT_FALSE(w.s()._warnLightning4hView->isHidden());
 
@@ -136,7 +99,7 @@ TEST(LiveScreenIntakeTest, LinkLossEmptiesThePanelAndAReadingBringsItBackQuietly
     w.timers.advance(3000);
     EXPECT_TRUE(w.s()._bluetoothAlartView->isHidden());
 
-    w.reading(R("1.5", "VDC", "VDC"));
+    w.reading(meterReading("1.5", "VDC", "VDC"));
     EXPECT_TRUE(w.s().bluetoothConnect);
     EXPECT_TRUE(w.s()._bluetoothButton->isHighlighted());
     EXPECT_TRUE(w.s()._bluetoothStatusBtn->isEnabled());
@@ -153,7 +116,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     struct Step { const char *value; int plays; };
     for (const Step step : {Step{"5", 0}, Step{"10.5", 1}, Step{"11", 2}, Step{"9", 2}, Step{"OL", 3}, Step{"-1", 4}}) {
         SCOPED_TRACE(step.value);
-        w.reading(R(step.value, "VDC", "VDC"));
+        w.reading(meterReading(step.value, "VDC", "VDC"));
         EXPECT_EQ(w.alarm.plays, step.plays);
     }
     // Presets in use take over once the multiple alarm is on.
@@ -161,7 +124,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     SettingManager::saveSettringData(" 99", "ALARM_ARRAY");
     post(Notifications::UpdateAlarms);   // no list with it: the screen asks the store
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.s().alarmModelArray.size() == 1u; }, 10000));
-    w.reading(R("11", "VDC", "VDC"));
+    w.reading(meterReading("11", "VDC", "VDC"));
     EXPECT_EQ(w.alarm.plays, 4); // the unknown preset never applies
     // The Tools tab posts the list it holds: taken as it is, at once.
     ZOVAToolModel volts;
@@ -170,7 +133,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     volts.alarmMax = 10;
     NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms, std::vector<ZOVAToolModel>{volts});
     ASSERT_EQ(w.s().alarmModelArray.size(), 1u);
-    w.reading(R("11", "VDC", "VDC"));
+    w.reading(meterReading("11", "VDC", "VDC"));
     EXPECT_EQ(w.alarm.plays, 5);
     NotificationCenter::defaultCenter().post(Notifications::UpdateAlarms, std::vector<ZOVAToolModel>{});
 
@@ -183,7 +146,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     w.s().alarmBtnAction();
     EXPECT_TRUE(w.s()._alarmButton->isSelected());
     EXPECT_EQ(setting("ZOVA_MULTIP_ALARM"), "0");
-    w.reading(R("11", "VDC", "VDC"));
+    w.reading(meterReading("11", "VDC", "VDC"));
     EXPECT_EQ(w.alarm.plays, 6);
 }
 
@@ -206,7 +169,7 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeFlashesOverThePanelWhileALimitIsCrossed
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.value);
-        w.reading(R(step.value, "VDC", "VDC"), step.afterMs);
+        w.reading(meterReading(step.value, "VDC", "VDC"), step.afterMs);
         EXPECT_EQ(!notice->isHidden(), step.shown);
     }
     EXPECT_EQ(w.alarm.plays, 4);
@@ -229,14 +192,14 @@ TEST(LiveScreenIntakeTest, TrendMovesOncePerSecondWhileTheCurveShows)
     EXPECT_TRUE(w.s().graphyViewMode);
     EXPECT_TRUE(w.panel().unitLabel->isHidden());
     for (int i = 0; i < 10; ++i)
-        w.reading(R(QString::number(i), "VDC", "VDC"), 250);
+        w.reading(meterReading(QString::number(i), "VDC", "VDC"), 250);
     // 2.5 s of readings at four a second after the time base: seconds 1 and 2 were plotted.
     EXPECT_EQ(w.panel().hearBeatPorView->count(), 2);
     EXPECT_EQ(w.s().heartBeatHorView->count(), 2);
     EXPECT_EQ(w.s().lastXSec, 2.0f);
 
     // A unit change empties both graphs before the new reading's point goes in.
-    w.reading(R("5", "mADC", "mADC"), 1000);
+    w.reading(meterReading("5", "mADC", "mADC"), 1000);
     ASSERT_EQ(w.panel().hearBeatPorView->count(), 1);
     EXPECT_EQ(w.s().heartBeatHorView->count(), 1);
     EXPECT_FLOAT_EQ(w.panel().hearBeatPorView->dataList().front().value, 5.0f);
@@ -259,9 +222,9 @@ TEST(LiveScreenIntakeTest, UnitChangePromptShowsTheNewFamily)
 {
     SettingManager::saveSettringData("1", "unit_change");
     WiredScreen w;
-    w.reading(R("1", "VDC", "VDC"));
+    w.reading(meterReading("1", "VDC", "VDC"));
     EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden()); // the first reading is no change
-    w.reading(R("2", "mADC", "mADC"));
+    w.reading(meterReading("2", "mADC", "mADC"));
     EXPECT_FALSE(w.s()._unitChangeAlertView->isHidden());
     EXPECT_EQ(w.s()._unitChangeAlertView->geometry(), QRect(0, 0, 320, 568));
     EXPECT_EQ(w.s()._unitChangeViewACLabel->text(), LiveSupport::text("METER_TAB_mA_AC"));
@@ -274,7 +237,7 @@ TEST(LiveScreenIntakeTest, UnitChangePromptShowsTheNewFamily)
     EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden());
 
     // A change into a family without a prompt takes the prompt away again.
-    w.reading(R("3", "VDC", "VDC"));
+    w.reading(meterReading("3", "VDC", "VDC"));
     EXPECT_TRUE(w.s()._unitChangeAlertView->isHidden());
     EXPECT_EQ(w.s()._unitChangeViewLabel->text(), " ");
 }
@@ -285,7 +248,7 @@ TEST(LiveScreenIntakeTest, LandscapeLabelsFollowTheReading)
     post(Notifications::BluetoothConnected);
     w.s().resize(568, 320);
     w.s().willAnimateRotationToInterfaceOrientation(3, 1.0);
-    ReadingRecord r = R("0.512", "VDC", "VDC");
+    ReadingRecord r = meterReading("0.512", "VDC", "VDC");
     r.dataACDC = "AC";
     r.dataHoldsign = "HOLD";
     r.dataMinsign = "MIN";
@@ -313,7 +276,7 @@ TEST(LiveScreenIntakeTest, LandscapeValueStaysWholeOnBothHeights)
         w.s().resize(height, 320);
         w.s().willAnimateRotationToInterfaceOrientation(3, 1.0);
         for (const char *value : {"-12.3714", "1234.567", "0.512"}) {
-            w.reading(R(value, "V=", "VDC"));
+            w.reading(meterReading(value, "V=", "VDC"));
             const FitLabel *label = w.s()._orientationValueLabel;
             ASSERT_EQ(label->text(), value);
             EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width()) << value;
@@ -407,7 +370,7 @@ TEST(LiveScreenIntakeTest, MainsNoticeStaysAwayOnceDismissed)
             QTest::keyClick(window, Qt::Key(key));
         }
         EXPECT_TRUE(w.s()._warningView->isHidden());
-        w.reading(R("400", "VAC", "VAC"));
+        w.reading(meterReading("400", "VAC", "VAC"));
         EXPECT_TRUE(w.s()._warningView->isHidden());
         EXPECT_FALSE(w.panel().warnLightningView->isHidden());
     }
@@ -432,7 +395,7 @@ TEST(LiveScreenIntakeTest, ScreenshotWithLiveReadings)
     w.s()._220warningButtonAction();
     post(Notifications::BluetoothConnected);
     w.timers.advance(2000);
-    ReadingRecord r = R("229.4", "VAC", "VAC");
+    ReadingRecord r = meterReading("229.4", "VAC", "VAC");
     r.dataAutosign = "AUTO";
     r.dataMaxsign = "MAX";
     w.reading(r);
@@ -442,7 +405,7 @@ TEST(LiveScreenIntakeTest, ScreenshotWithLiveReadings)
     w.panel().graphyBtnAction();
     for (int i = 0; i < 60; ++i) {
         const double v = 229.0 + 0.05 * i - (i > 30 && i < 36 ? 4.0 : 0.0);
-        w.reading(R(QString::number(v, 'f', 1), "VAC", "VAC"));
+        w.reading(meterReading(QString::number(v, 'f', 1), "VAC", "VAC"));
     }
     EXPECT_GE(w.panel().hearBeatPorView->count(), 25);
     EXPECT_TRUE(w.s().grab().toImage().save(screenshotPath("live-intake-curve-568.png")));
@@ -507,8 +470,8 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeSpeaksBothLanguages)
         WiredScreen w;
         post(Notifications::BluetoothConnected);
         w.s()._220warningButtonAction();
-        w.reading(R("2.5", "VDC", "VDC"), 3000); // the link notice has gone
-        w.reading(R("12.5", "VDC", "VDC"));
+        w.reading(meterReading("2.5", "VDC", "VDC"), 3000); // the link notice has gone
+        w.reading(meterReading("12.5", "VDC", "VDC"));
         ASSERT_FALSE(w.s()._alarmNoticeView->isHidden());
         EXPECT_EQ(w.s()._alarmNoticeLabel->text(), QString::fromUtf8(c.text));
         keepShot(&w.s(), QStringLiteral("alarm-notice-%1").arg(QString::fromLatin1(c.language).left(2)));

@@ -6,6 +6,7 @@
 #include "AppStyle.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
+#include "LiveSharePicture.h"
 #include "LiveSupport.h"
 #include "MailComposer.h"
 #include "ScreenHost.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -146,7 +148,7 @@ TEST(LiveShareTest, MailingTheScreenIsConfirmedOnlyWhenSendmailSent)
         QFile mail(c.saved ? QDir(outbox).filePath(saved.value(0)) : bin.filePath("message"));
         ASSERT_TRUE(mail.open(QIODevice::ReadOnly));
         const QByteArray message = mail.readAll();
-        // The picture of the screen's top left, one pixel per point; an empty plain body.
+        // The picture of the meter panel, one pixel per point; an empty plain body.
         const QImage photo = attachedPhoto(message);
         EXPECT_EQ(photo.size(), QSize(320, 260));
         EXPECT_TRUE(message.contains("Content-Type: text/plain; charset=UTF-8"));
@@ -178,22 +180,97 @@ TEST(LiveShareTest, AMailSavedToTheOutboxIsNamedUntilThePersonClosesTheNotice)
     Alert::setAnswerer({});
 }
 
-TEST(LiveShareTest, TheScreenshotIsTheTopLeftInBothLayouts)
+namespace {
+// `rect` of the screen where the picture of `region` shows it (scaled to fit, centred).
+QRectF inPicture(const QRectF &rect, const QRect &region)
 {
-    for (int height : {480, 568}) {
-        SCOPED_TRACE(height);
-        LiveScreenFixture f(height);
-        MainViewController &s = *f.screen;
-        const QImage portrait = s.shareScreenshot();
-        EXPECT_EQ(portrait.size(), QSize(320, 260));
-        EXPECT_EQ(portrait.devicePixelRatio(), 1.0);
-        s.resize(height, 320);
-        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
-        const QImage landscape = s.shareScreenshot();
-        EXPECT_EQ(landscape.size(), QSize(320, 260));
-        // What is shown differs: the landscape view lies over the portrait one.
-        EXPECT_TRUE(landscape != portrait);
+    const QSize size = LiveSharePicture::Size;
+    const qreal scale = std::min(qreal(size.width()) / region.width(), qreal(size.height()) / region.height());
+    const QPointF offset((size.width() - region.width() * scale) / 2, (size.height() - region.height() * scale) / 2);
+    return QRectF(offset + (rect.topLeft() - region.topLeft()) * scale, rect.size() * scale);
+}
+
+// Pixels of the reading colour inside `area`: the digits drawn there.
+int readingPixels(const QImage &picture, const QRectF &area)
+{
+    const QColor ink = AppStyle::color(AppStyle::Reading);
+    int count = 0;
+    const QRect r = area.toAlignedRect() & picture.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60)
+                ++count;
+        }
     }
+    return count;
+}
+} // namespace
+
+TEST(LiveShareTest, ThePictureHoldsTheWholeReadingWhereverThePanelSits)
+{
+    struct Case { const char *name; int height; bool landscape; QStringList meter; int barsBelow; const char *shot; };
+    const Case cases[] = {
+        {"portrait 568", 568, false, {"VK-7370"}, 0, "share-picture-portrait"},
+        {"portrait 480", 480, false, {"VK-7370"}, 0, nullptr},
+        // A taller bar above pushes the main view down; the panel keys hidden make it 263 high.
+        {"portrait, bars 51 taller", 568, false, {"VK-7370"}, 51, nullptr},
+        {"portrait, no keys", 480, false, {"VK-7260BT"}, 0, nullptr},
+        {"landscape 568", 568, true, {"VK-7370"}, 0, "share-picture-landscape"},
+        {"landscape 480", 480, true, {"VK-7370"}, 0, nullptr},
+    };
+    AppStyle::apply(*qApp);
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + language);
+            WiredScreen w(c.meter, c.height);
+            MainViewController &s = w.s();
+            post(Notifications::BluetoothConnected);
+            w.timers.advance(2000); // the link notice has gone
+            QTest::mouseClick(s._warn220ComBtn, Qt::LeftButton); // and the mains notice
+            s.mainView->move(s.mainView->x(), s.mainView->y() + c.barsBelow);
+            if (c.landscape) {
+                s.resize(c.height, 320);
+                s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+            }
+            ReadingRecord r = meterReading("-38.888", "mV", "mVDC");
+            r.dataHoldsign = "HOLD";
+            r.dataMaxsign = "MAX";
+            r.dataAutosign = "AUTO";
+            w.reading(r, 1000);
+
+            QLabel *value = c.landscape ? static_cast<QLabel *>(s._orientationValueLabel) : w.panel().digitsLabel;
+            QLabel *unit = c.landscape ? s._unit4HorLabel : static_cast<QLabel *>(w.panel().unitLabel);
+            QLabel *clock = c.landscape ? s._time4HorizonalLabel : static_cast<QLabel *>(w.panel().time4PorLabel);
+            QLabel *hold = c.landscape ? s._hold4HorLabel : static_cast<QLabel *>(w.panel().holdLabel);
+            ASSERT_EQ(value->text(), "-38.888");
+            ASSERT_EQ(unit->text(), "mV");
+            ASSERT_EQ(clock->text(), "14:00:01");
+            for (QLabel *label : {value, unit, clock, hold})
+                ASSERT_TRUE(label->isVisibleTo(&s)) << label->text().toStdString();
+
+            const QRect region = s.shareRegion();
+            const auto frame = [&s](QWidget *part) { return QRect(part->mapTo(&s, QPoint(0, 0)), part->size()); };
+            for (QLabel *label : {value, unit, clock, hold})
+                EXPECT_TRUE(region.contains(frame(label))) << label->text().toStdString();
+            EXPECT_TRUE(s.rect().contains(region));
+
+            const QImage picture = s.shareScreenshot();
+            EXPECT_EQ(picture.size(), QSize(320, 260));
+            EXPECT_EQ(picture.devicePixelRatio(), 1.0);
+            // The digits and the unit are drawn where the region puts them.
+            EXPECT_GT(readingPixels(picture, inPicture(frame(value), region)), 100);
+            EXPECT_GT(readingPixels(picture, inPicture(frame(unit), region)), 4);
+            if (c.shot) {
+                QLabel shown;
+                shown.setPixmap(QPixmap::fromImage(picture));
+                shown.resize(picture.size());
+                keepShot(&shown, QStringLiteral("%1-%2").arg(QLatin1String(c.shot), QString::fromLatin1(language).left(2)));
+            }
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
 TEST(LiveShareTest, ShareButtonOffersTheSheetWhichChecksTheNetworkItself)

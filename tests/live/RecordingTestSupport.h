@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ManualTimerService.h"
+#include "ReadingTestSupport.h"
 #include "RecordingSession.h"
 #include "RecordingStore.h"
 #include "TaskRunner.h"
@@ -85,15 +86,6 @@ struct HeldTaskRunner : TaskRunner
     bool hold = false;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
 };
-
-inline ReadingRecord meterReading(const QString &value, const QString &unit, const QString &function)
-{
-    ReadingRecord r;
-    r.dataValue = value;
-    r.dataUnit = unit;
-    r.dataFun = function;
-    return r;
-}
 
 // A session on virtual time, a settings map, a fake store and inline jobs.
 struct SessionFixture

@@ -15,6 +15,7 @@ ImageView::ImageView(const QPixmap &pixmap, QWidget *parent) : ImageView(parent)
 void ImageView::setImage(const QPixmap &pixmap)
 {
     m_pixmap = pixmap;
+    m_stretched = QPixmap();
     update();
 }
 
@@ -31,7 +32,15 @@ void ImageView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_centered) {
-        p.drawPixmap(rect(), m_pixmap);
+        const qreal dpr = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (m_stretched.size() != pixels || m_stretched.devicePixelRatio() != dpr) {
+            m_stretched = m_pixmap.size() == pixels
+                              ? m_pixmap
+                              : m_pixmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_stretched.setDevicePixelRatio(dpr);
+        }
+        p.drawPixmap(0, 0, m_stretched);
         return;
     }
     QRectF target(QPointF(0, 0), m_pixmap.deviceIndependentSize());

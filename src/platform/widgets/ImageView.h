@@ -22,4 +22,7 @@ protected:
 private:
     QPixmap m_pixmap;
     bool m_centered = false;
+    // The picture stretched to the view at the screen's density, made once per size: a
+    // view behind live text is repainted in parts many times a second.
+    QPixmap m_stretched;
 };

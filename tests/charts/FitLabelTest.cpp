@@ -1,0 +1,92 @@
+#include "FitLabel.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+qreal advanceAt(const FitLabel &label, int pixelSize, const QString &text)
+{
+    QFont f = label.font();
+    f.setPixelSize(pixelSize);
+    return QFontMetricsF(f).horizontalAdvance(text);
+}
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+TEST(FitLabelTest, TheLargestSizeThatFitsDownToTheFloor)
+{
+    struct Case { const char *text; int width; };
+    const Case cases[] = {
+        {"12.345", 245},   // fits at the base size
+        {"-123456789.0123456789", 245},
+        {"-123456789.0123456789", 120},
+        {"OL", 30},
+        {"a name far too long for any size this label may take at all", 20}, // the floor
+        {"", 245},
+    };
+    FitLabel label(65, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+        label.resize(c.width, 65);
+        label.setText(QString::fromUtf8(c.text));
+        const int size = label.currentPixelSize();
+        ASSERT_GE(size, 6);
+        ASSERT_LE(size, 65);
+        if (size > 6) {
+            EXPECT_LE(advanceAt(label, size, label.text()), c.width);
+        }
+        if (size < 65) {
+            EXPECT_GT(advanceAt(label, size + 1, label.text()), c.width);
+        }
+    }
+    // A remembered size is only used for the width it was found at, shown or not.
+    label.show();
+    label.resize(245, 65);
+    label.setText("-123456789.0123456789");
+    const int wide = label.currentPixelSize();
+    label.resize(120, 65);
+    EXPECT_LT(label.currentPixelSize(), wide);
+    label.resize(245, 65);
+    EXPECT_EQ(label.currentPixelSize(), wide);
+    // Not shrinking: always the base size.
+    FitLabel fixed(17, false);
+    fixed.resize(10, 20);
+    fixed.setText("much wider than ten points");
+    EXPECT_EQ(fixed.currentPixelSize(), 17);
+}
+
+TEST(FitLabelTest, TheSameTextAgainIsNotRepainted)
+{
+    FitLabel label(65, true);
+    label.resize(245, 65);
+    label.setText("12.000");
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    PaintCounter counter;
+    label.installEventFilter(&counter);
+    QApplication::processEvents();
+    counter.paints = 0;
+    for (int i = 0; i < 5; ++i) {
+        label.setText("12.000");
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    label.setText("12.001");
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(label.text(), "12.001");
+}
