@@ -1,4 +1,5 @@
 #include "FitLabel.h"
+#include "FittedFont.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -44,14 +45,15 @@ TEST(FitLabelTest, TheLargestSizeThatFitsDownToTheFloor)
         label.resize(c.width, 65);
         label.setText(QString::fromUtf8(c.text));
         const int size = label.currentPixelSize();
-        ASSERT_GE(size, 6);
+        ASSERT_GE(size, SmallestTextPixelSize);
         ASSERT_LE(size, 65);
-        if (size > 6) {
-            EXPECT_LE(advanceAt(label, size, label.text()), c.width);
-        }
+        // What shows fits (shortened in the middle at the floor), and the whole text would
+        // not fit a size larger.
+        EXPECT_LE(advanceAt(label, size, label.text()), c.width);
         if (size < 65) {
-            EXPECT_GT(advanceAt(label, size + 1, label.text()), c.width);
+            EXPECT_GT(advanceAt(label, size + 1, label.fullText()), c.width);
         }
+        EXPECT_EQ(label.text() == label.fullText(), advanceAt(label, size, label.fullText()) <= c.width);
     }
     // A remembered size is only used for the width it was found at, shown or not.
     label.show();
