@@ -4,6 +4,7 @@
 #include "AccessoryManager.h"
 #include "BTDriver.h"
 #include "DeviceType.h"
+#include "PtyPair.h"
 #include "ZPRMobileManager.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ void LinkFixture::TearDown()
     devicetype = 0;
     reset();
     flushDeferredDeletes();
+    PtyPair::releaseRetired();
 }
 
 void LinkFixture::plug(const QString &path, const QString &name)

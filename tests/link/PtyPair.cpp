@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -21,11 +22,32 @@ PtyPair::PtyPair()
     ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
 }
 
+namespace {
+std::vector<int> &retiredMasters()
+{
+    static std::vector<int> fds;
+    return fds;
+}
+} // namespace
+
+// A pty's number is free for another process once its master closes, while the link here may
+// still hold the device and its lock file until the fixture tears it down: a test program
+// running beside this one would then find its new pty "busy". The master stays open until
+// releaseRetired() runs after the link is gone.
 PtyPair::~PtyPair()
 {
-    closeMaster();
+    if (m_master >= 0)
+        retiredMasters().push_back(m_master);
+    m_master = -1;
     if (m_slave >= 0)
         ::close(m_slave);
+}
+
+void PtyPair::releaseRetired()
+{
+    for (int fd : retiredMasters())
+        ::close(fd);
+    retiredMasters().clear();
 }
 
 bool PtyPair::write(const QByteArray &bytes)

@@ -20,7 +20,10 @@ public:
     // Meter side: bytes to the link, bytes from the link (non-blocking, whatever is there).
     bool write(const QByteArray &bytes);
     QByteArray readAvailable();
+    // Unplugs the meter now.
     void closeMaster();
+    // Closes the masters of pairs gone out of scope (call once the link has let go).
+    static void releaseRetired();
 
 private:
     int m_master = -1;
