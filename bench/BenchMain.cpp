@@ -2,7 +2,6 @@
 // offscreen, so a GUI application object is created before any benchmark runs.
 // "zova-bench --child NAME ARGS..." runs one benchmark's fresh-process task instead.
 #include "BenchSupport.h"
-#include "LiveSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +33,6 @@ int main(int argc, char **argv)
         qputenv("ZOVA_HOME", home.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    LiveSupport::cacheLargeGlyphs(); // as the app draws text
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

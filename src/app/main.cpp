@@ -13,9 +13,6 @@
 #include "Logging.h"
 #include "SingleInstanceLock.h"
 #include "ZOVADBManager.h"
-#ifdef ZOVA_HAVE_LIVE_SCREEN
-#include "LiveSupport.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -124,9 +121,6 @@ int main(int argc, char **argv)
     // The sharing web panels' engine (Facebook and Weibo) needs these before the application
     // object exists.
     allowWebPanelsAsRoot();
-#ifdef ZOVA_HAVE_LIVE_SCREEN
-    LiveSupport::cacheLargeGlyphs();
-#endif
     FBWebProfile::registerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -49,10 +49,4 @@ bool settingIsTrue(const QString &key)
 {
     return SettingManager::isOn(key);
 }
-
-void cacheLargeGlyphs()
-{
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "128");
-}
 } // namespace LiveSupport

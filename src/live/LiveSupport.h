@@ -19,9 +19,4 @@ std::optional<QString> loadSetData(const QString &key);
 void saveSettringData(const std::optional<QString> &value, const QString &key);
 // A setting read by its boolean value; absent reads as NO.
 bool settingIsTrue(const QString &key);
-// The panel's digits (65 and 88 pixels) are larger than Qt caches glyphs by default (64):
-// each repaint would draw them from their outlines, most of what ten readings a second
-// cost. Raises that limit unless QT_MAX_CACHED_GLYPH_SIZE is set; call it before any text
-// is drawn (before the application object exists).
-void cacheLargeGlyphs();
 } // namespace LiveSupport
