@@ -141,7 +141,10 @@ bool exportAll()
     return sink.open(QIODevice::WriteOnly) && BulkCsvBuilder(true).writeRecordings(&sink);
 }
 
-void BM_StoreStallDuringExport(benchmark::State &state)
+// The longest main-thread stall while `work` runs, against idle; `prepare` runs before each
+// measured round (outside the timing).
+void stallBench(benchmark::State &state, const char *name, const std::function<bool()> &work,
+                const std::function<void()> &prepare = {})
 {
     if (storeOrSkip(state) == 0)
         return;
@@ -149,11 +152,18 @@ void BM_StoreStallDuringExport(benchmark::State &state)
     bool ok = true;
     for (auto _ : state) {
         idle = stallDuring({});
-        during = stallDuring([&ok] { ok = exportAll(); });
+        if (prepare)
+            prepare();
+        during = stallDuring([&] { ok = work(); });
     }
     if (!ok)
-        state.SkipWithError("the export failed");
-    report(state, "export", during, idle);
+        state.SkipWithError((std::string(name) + " failed").c_str());
+    report(state, name, during, idle);
+}
+
+void BM_StoreStallDuringExport(benchmark::State &state)
+{
+    stallBench(state, "export", exportAll);
 }
 BENCHMARK(BM_StoreStallDuringExport)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -187,22 +197,14 @@ BENCHMARK(BM_StoreStallDuringCheck)->Iterations(1)->Unit(benchmark::kMillisecond
 
 void BM_StoreStallDuringIndexBuild(benchmark::State &state)
 {
-    if (storeOrSkip(state) == 0)
-        return;
-    Stall idle, during;
-    bool ok = true;
-    for (auto _ : state) {
-        idle = stallDuring({});
+    const auto dropIndexes = [] {
         sqlite3 *db = nullptr;
         sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
         for (const QString &name : ZOVADBManager::indexNames())
             run(db, "DROP INDEX IF EXISTS " + name.toUtf8());
         sqlite3_close(db);
-        during = stallDuring([&ok] { ok = ZOVADBManager::defaultManager().createIndexes(); });
-    }
-    if (!ok)
-        state.SkipWithError("the index build failed");
-    report(state, "index_build", during, idle);
+    };
+    stallBench(state, "index_build", [] { return ZOVADBManager::defaultManager().createIndexes(); }, dropIndexes);
 }
 BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 
