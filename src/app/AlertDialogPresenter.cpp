@@ -143,8 +143,12 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
         const auto role = i == request.cancelButtonIndex ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
         made << box->addButton(buttons.at(i), role);
     }
-    if (request.cancelButtonIndex >= 0 && request.cancelButtonIndex < made.size())
+    if (request.cancelButtonIndex >= 0 && request.cancelButtonIndex < made.size()) {
         box->setEscapeButton(made.at(request.cancelButtonIndex));
+        // A stray Return answers the safe way: a question such as "Delete Pump A?" is
+        // answered yes only by a deliberate choice.
+        box->setDefaultButton(qobject_cast<QPushButton *>(made.at(request.cancelButtonIndex)));
+    }
 
     QObject::connect(box, &QMessageBox::buttonClicked, box, [made, completion](QAbstractButton *button) {
         const int index = int(made.indexOf(button));

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class AlertDialogPresenterTest : public ::testing::Test
@@ -79,8 +81,8 @@ TEST_F(AlertDialogPresenterTest, ASecondAlertWaitsUntilTheFirstIsClosed)
     EXPECT_EQ(visibleBoxes(), 1);
     EXPECT_EQ(answered, QList<QString>{QStringLiteral("first")});
 
-    // Escape answers with the cancel button and brings up the last one.
-    QTest::keyClick(shown(), Qt::Key_Escape);
+    // Return and Escape both answer a question with its cancel button; the last one comes up.
+    QTest::keyClick(shown(), Qt::Key_Return);
     settle();
     EXPECT_EQ(answered, (QList<QString>{QStringLiteral("first"), QStringLiteral("second:0")}));
     ASSERT_NE(shown(), nullptr);
@@ -90,6 +92,22 @@ TEST_F(AlertDialogPresenterTest, ASecondAlertWaitsUntilTheFirstIsClosed)
     settle();
     EXPECT_EQ(shown(), nullptr);
     EXPECT_EQ(visibleBoxes(), 0);
+}
+
+TEST_F(AlertDialogPresenterTest, ReturnAndEscapeAnswerAQuestionWithItsCancelButton)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(int(key));
+        std::optional<int> answer;
+        Alert::confirm(1, QStringLiteral("Delete Pump A?"), QStringLiteral("Delete"), QStringLiteral("Cancel"),
+                       [&](int index) { answer = index; });
+        settle();
+        ASSERT_NE(shown(), nullptr);
+        QTest::keyClick(shown(), key);
+        settle();
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(shown(), nullptr);
+    }
 }
 
 // The start-up report is not laid over the safety notice: it comes up once the notice is read.
