@@ -99,7 +99,7 @@ void GAIURLConnection::finished()
     if (!reply)
         return;
     reply->deleteLater();
-    if (NetworkBound::breachOf(reply) != NetworkBound::Breach::None) {
+    if (NetworkBound::breached(reply)) {
         // Cut short, whatever status came first: the hit was not taken for certain.
         complete(-1, {}, GAIError::inDomain(ErrorDomain, Unknown, NetworkBound::describe(reply)));
         return;

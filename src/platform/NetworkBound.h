@@ -41,6 +41,8 @@ public:
     // Call on the reply's thread right after sending it.
     static void watch(QNetworkReply *reply, const Limits &limits);
     static Breach breachOf(const QNetworkReply *reply);
+    // The reply was cut at a bound: whatever came of it is no answer.
+    static bool breached(const QNetworkReply *reply) { return breachOf(reply) != Breach::None; }
     // The error a client reports for a breach (TimeoutError, or UnknownContentError for size).
     static QNetworkReply::NetworkError errorOf(Breach breach);
     // The connection broke off (reset, closed, cancelled) after the status line may have come:

@@ -86,7 +86,7 @@ void ReverseGeocoder::reverseGeocodeLocation(const QGeoCoordinate &coordinate, C
     connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
         reply->deleteLater();
         // An oversized answer that arrived in one go finishes without an error: the bound decides.
-        if (reply->error() != QNetworkReply::NoError || NetworkBound::breachOf(reply) != NetworkBound::Breach::None) {
+        if (reply->error() != QNetworkReply::NoError || NetworkBound::breached(reply)) {
             qCWarning(lcPlatform) << "reverse geocoding failed:" << NetworkBound::describe(reply);
             completion({}, NetworkBound::describe(reply));
             return;

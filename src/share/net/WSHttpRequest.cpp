@@ -130,14 +130,14 @@ void WSHttpRequest::initializeConnection()
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || m_isCompleted || NetworkBound::breachOf(reply) != NetworkBound::Breach::None)
+        if (!status.isValid() || m_isCompleted || NetworkBound::breached(reply))
             return;
         const int code = status.toInt();
         if (code / 100 != 2 && !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
             finish(requestError(code, QStringLiteral("HTTP status %1").arg(code)));
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (m_isCompleted || NetworkBound::breachOf(reply) != NetworkBound::Breach::None)
+        if (m_isCompleted || NetworkBound::breached(reply))
             return; // past the cap: nothing more is kept
         QMutexLocker lock(&m_dataLock);
         m_responseData += reply->readAll();

@@ -55,7 +55,7 @@ void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler ha
     NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes});
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handler] {
         reply->deleteLater();
-        if (NetworkBound::breachOf(reply) != NetworkBound::Breach::None || NetworkBound::brokeOff(reply)) {
+        if (NetworkBound::breached(reply) || NetworkBound::brokeOff(reply)) {
             // Whatever status came first, the answer never arrived whole.
             qCWarning(lcShare) << "tweet failed:" << NetworkBound::describe(reply);
             if (handler)

@@ -185,7 +185,7 @@ void WBRequest::connect()
     NetworkBound::watch(m_reply, {std::chrono::milliseconds(g_timeoutMs), NetworkBound::kApiReplyBytes});
     QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, reply = m_reply.data()] {
         // A reply already let go of, or cut at its bound, is no answer to report.
-        if (m_reply != reply || NetworkBound::breachOf(reply) != NetworkBound::Breach::None)
+        if (m_reply != reply || NetworkBound::breached(reply))
             return;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (WBRequestDelegate *d = m_delegate.get())
