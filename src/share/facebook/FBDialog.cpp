@@ -9,6 +9,7 @@
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "PageFailureView.h"
+#include "WebPageDeadline.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -29,7 +30,6 @@ const QColor kBorderBlue = AppStyle::color(AppStyle::ServiceEdge);
 const QColor kBorderBlack = AppStyle::color(AppStyle::WebGrey);
 
 FBDialog::UrlOpener g_opener;
-int g_loadTimeoutMs = FBDialog::kLoadTimeoutMs;
 
 // The header icon: a white "f" on the service's blue, drawn rather than shipped.
 QPixmap iconImage()
@@ -66,11 +66,6 @@ QPixmap closeImage()
     return pm;
 }
 } // namespace
-
-void FBDialog::setLoadTimeoutMs(int ms)
-{
-    g_loadTimeoutMs = ms > 0 ? ms : kLoadTimeoutMs;
-}
 
 void FBDialog::setUrlOpener(UrlOpener opener)
 {
@@ -128,7 +123,7 @@ FBDialog::FBDialog(const QString &serverUrl, const FBParams &params, const QRect
     m_loadTimer->setSingleShot(true);
     connect(m_loadTimer, &QTimer::timeout, this, [this] {
         m_loadFailed = true;
-        qCWarning(lcShare) << "Facebook dialog: no page within" << g_loadTimeoutMs << "ms";
+        qCWarning(lcShare) << "Facebook dialog: no page within" << WebPageDeadline::ms() << "ms";
         m_page->triggerAction(QWebEnginePage::Stop);
         m_spinner->stopAnimating();
         showFailure();
@@ -167,7 +162,7 @@ void FBDialog::loadURL(const QString &url, const FBParams &params)
     m_loadingURL = generateURL(url, params);
     m_failureView->hide();
     m_loadFailed = false;
-    m_loadTimer->start(g_loadTimeoutMs);
+    m_loadTimer->start(WebPageDeadline::ms());
     m_page->load(m_loadingURL);
 }
 

@@ -48,10 +48,6 @@ public:
     QWebEngineView *webView() const { return m_webView; }
     PageFailureView *failureView() const { return m_failureView; }
 
-    static constexpr int kLoadTimeoutMs = 60000;
-    // Shortened in tests; zero puts kLoadTimeoutMs back.
-    static void setLoadTimeoutMs(int ms);
-
     // The page asks here before each navigation; true lets it load.
     bool shouldStartLoad(const QUrl &url, bool followedLink);
 

@@ -7,6 +7,7 @@
 #include "PageFailureView.h"
 #include "ScreenArea.h"
 #include "WBPanelGeometry.h"
+#include "WebPageDeadline.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -16,10 +17,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-namespace {
-int g_loadTimeoutMs = WBAuthorizeWebView::kLoadTimeoutMs;
-} // namespace
 
 // Hands every address the page is about to load to the panel first.
 class WBAuthorizePage : public QWebEnginePage
@@ -104,16 +101,11 @@ WBAuthorizeWebView::WBAuthorizeWebView(QWidget *root)
 
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, [this] {
-        qCWarning(lcShare) << "Weibo authorize page: no page within" << g_loadTimeoutMs << "ms";
+        qCWarning(lcShare) << "Weibo authorize page: no page within" << WebPageDeadline::ms() << "ms";
         m_webView->stop();
         setLoading(false);
         showFailure();
     });
-}
-
-void WBAuthorizeWebView::setLoadTimeoutMs(int ms)
-{
-    g_loadTimeoutMs = ms > 0 ? ms : kLoadTimeoutMs;
 }
 
 WBAuthorizeWebView::~WBAuthorizeWebView()
@@ -164,7 +156,7 @@ bool WBAuthorizeWebView::shouldStartLoad(const QUrl &url)
 
 void WBAuthorizeWebView::loadRequestWithURL(const QUrl &url)
 {
-    m_loadTimer.start(g_loadTimeoutMs);
+    m_loadTimer.start(WebPageDeadline::ms());
     m_webView->load(url);
 }
 

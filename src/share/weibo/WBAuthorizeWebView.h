@@ -23,10 +23,6 @@ class WBAuthorizeWebView : public QWidget, public WBAuthorizePanel
 {
     Q_OBJECT
 public:
-    static constexpr int kLoadTimeoutMs = 60000;
-    // Shortened in tests; zero puts kLoadTimeoutMs back.
-    static void setLoadTimeoutMs(int ms);
-
     // Over `root`'s window (the active window when none is given).
     explicit WBAuthorizeWebView(QWidget *root = nullptr);
     ~WBAuthorizeWebView() override;

@@ -11,6 +11,7 @@
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "PageFailureView.h"
+#include "WebPageDeadline.h"
 #include "ScreenHost.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ TEST_F(WebPanelTest, ThePanelOrItsFailurePageShowsOverThePresentedComposer)
             SCOPED_TRACE(std::string(language) + " " + how);
             const bool loads = how == std::string("page");
             const bool stalls = how == std::string("stalls");
-            WBAuthorizeWebView::setLoadTimeoutMs(stalls ? 1500 : 0);
+            WebPageDeadline::setMs(stalls ? 1500 : 0);
             I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
             // The failure: a sign-in address where nothing listens.
             QTcpServer closed;
@@ -193,5 +194,5 @@ TEST_F(WebPanelTest, ThePanelOrItsFailurePageShowsOverThePresentedComposer)
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
     Alert::setAnswerer({});
-    WBAuthorizeWebView::setLoadTimeoutMs(0);
+    WebPageDeadline::setMs(0);
 }

@@ -11,6 +11,7 @@
 #include "FBDialogDelegate.h"
 #include "FBSessionDelegate.h"
 #include "PageFailureView.h"
+#include "WebPageDeadline.h"
 
 #include "FacebookTestSupport.h"
 
@@ -144,7 +145,7 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
         void fbDialogNotLogin(bool cancelled) override { events << (cancelled ? QStringLiteral("cancel") : QStringLiteral("fail")); }
     } delegate;
     // A page that never comes is stopped at the load deadline and fails like one that broke.
-    FBDialog::setLoadTimeoutMs(1500);
+    WebPageDeadline::setMs(1500);
     for (const bool listens : {true, false}) {
         SCOPED_TRACE(listens ? "the server stalls" : "nothing listens");
         delegate.events.clear();
@@ -167,7 +168,7 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
         EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("fail"), QStringLiteral("cancel")}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
     }
-    FBDialog::setLoadTimeoutMs(0);
+    WebPageDeadline::setMs(0);
 }
 
 // Every file under `root` whose bytes hold one of `secrets`, as "file: secret".
