@@ -27,7 +27,7 @@ public:
     // The message without the marks (for logs and plain-text uses).
     static QString plain(const QString &message);
     // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken, and
-    // other runs of more than 40 characters without a space given break opportunities.
+    // other runs of more than 16 characters without a space given break opportunities.
     static QString html(const QString &message);
     // `title` ("Saved to the documents folder.") over the names of the saved files, then the
     // folder they are in: the names stay in sight however long the folder's path is.

@@ -146,23 +146,28 @@ void dataBytes(const quint8 *frame, int (&d)[7])
         d[k] = (frame[2 * k] & 0x0F) * 16 + (frame[2 * k + 1] & 0x0F);
 }
 
+bool sumsToZero(const int (&d)[7])
+{
+    const int sum = (d[0] + d[1] + d[2] + d[3] + d[4] + d[5]) % 256;
+    return (256 - sum) % 256 == d[6];
+}
+
 } // namespace
 
 bool protocal7140b::checkPasses(const quint8 *frame)
 {
     int d[7];
     dataBytes(frame, d);
-    const int sum = (d[0] + d[1] + d[2] + d[3] + d[4] + d[5]) % 256;
-    return (256 - sum) % 256 == d[6];
+    return sumsToZero(d);
 }
 
 void protocal7140b::protocalDataProcess(const quint8 *frame)
 {
-    if (!checkPasses(frame))
-        return;
-    m_checkPassed = true;
     int d[7];
     dataBytes(frame, d);
+    if (!sumsToZero(d))
+        return;
+    m_checkPassed = true;
 
     const int count = getNumber(d[1], d[2]);
     protocalData2(d[3]);
