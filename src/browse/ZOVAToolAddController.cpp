@@ -1,6 +1,7 @@
 #include "ZOVAToolAddController.h"
 
 #include "Alert.h"
+#include "BrowseText.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "SettingManager.h"
@@ -15,10 +16,6 @@
 #include <QScrollBar>
 
 namespace {
-QString tr18(const char *key)
-{
-    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
-}
 constexpr int PickerHeight = 216;
 } // namespace
 
@@ -34,7 +31,7 @@ ImageButton *ZOVAToolAddController::makeRow(QWidget *content, int y, const char 
     auto *row = new ImageButton(content);
     row->setGeometry(10, y, 300, 44);
     row->setStyleSheet(QString());
-    auto *caption = new QLabel(tr18(captionKey), row);
+    auto *caption = new QLabel(localized(captionKey), row);
     caption->setGeometry(10, 0, 100, 44);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont bold = caption->font();
@@ -64,8 +61,8 @@ void ZOVAToolAddController::viewDidLoad()
     pal.setColor(QPalette::Window, DarkLook::colour(DarkLook::Page));
     setPalette(pal);
 
-    initLeftButtonItem(tr18("Cancel_Title"), [this] { backToMainView(); });
-    initRightButtonItem(tr18("Done_Title"), [this] { doneButtonAction(); });
+    initLeftButtonItem(localized("Cancel_Title"), [this] { backToMainView(); });
+    initRightButtonItem(localized("Done_Title"), [this] { doneButtonAction(); });
 
     m_scrollView = new QScrollArea(this);
     m_scrollView->setFrameShape(QFrame::NoFrame);
@@ -87,7 +84,7 @@ void ZOVAToolAddController::viewDidLoad()
     auto *nameRow = makeRow(content, 16, "Tool_Btn_Name", nullptr, nullptr);
     m_nameTextField = new QLineEdit(nameRow);
     m_nameTextField->setGeometry(110, 6, 180, 32);
-    m_nameTextField->setPlaceholderText(tr18("Tool_Btn_Name_Hints"));
+    m_nameTextField->setPlaceholderText(localized("Tool_Btn_Name_Hints"));
     m_nameTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_nameTextField->setFrame(false);
     m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(DarkLook::Text));
@@ -224,8 +221,9 @@ void ZOVAToolAddController::doneButtonAction()
     const QString name = m_nameTextField->text();
     const auto check = m_model.check(name);
     if (check != AlarmPresetEditorModel::Check::Ok) {
-        Alert::alert(tr18("Warning_Title"), tr18(AlarmPresetEditorModel::messageKey(check).toLatin1().constData()),
-                     tr18("Ok_Title"));
+        Alert::alert(localized("Warning_Title"),
+                     I18NDriver::defaultDriver().getString(AlarmPresetEditorModel::messageKey(check)),
+                     localized("Ok_Title"));
         return;
     }
     // One save at a time: a second Done while the store answers would store the preset twice.
@@ -235,7 +233,7 @@ void ZOVAToolAddController::doneButtonAction()
     m_model.save(name, this, [this](bool stored) {
         m_saving = false;
         if (!stored) {
-            Alert::alert(tr18("Warning_Title"), tr18("Main_Save_Failed"), tr18("Ok_Title"));
+            Alert::alert(localized("Warning_Title"), localized("Main_Save_Failed"), localized("Ok_Title"));
             return;
         }
         const bool backup = SettingManager::iCloudTurnOn();

@@ -1,7 +1,7 @@
 #include "ZOVAToolController.h"
 
 #include "Alert.h"
-#include "I18NDriver.h"
+#include "BrowseText.h"
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "TimerService.h"
@@ -28,10 +28,6 @@ TimerService &timers()
     return g_timers ? *g_timers : TimerService::qtTimers();
 }
 
-QString tr18(const char *key)
-{
-    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
-}
 } // namespace
 
 ZOVAToolController::ZOVAToolController(bool tall, QWidget *parent)
@@ -64,7 +60,7 @@ void ZOVAToolController::viewDidLoad()
     m_gridContent = new QWidget;
     m_iconScrollView->setWidget(m_gridContent);
 
-    m_toolTipsMsgLabel = new QLabel(tr18("TOOL_TIPS_MSG"), this);
+    m_toolTipsMsgLabel = new QLabel(localized("TOOL_TIPS_MSG"), this);
     m_toolTipsMsgLabel->setWordWrap(true);
     QFont tipsFont = m_toolTipsMsgLabel->font();
     tipsFont.setPixelSize(13);
@@ -91,7 +87,7 @@ void ZOVAToolController::viewDidLoad()
         reloadTable();
     });
     connect(&m_model, &ToolsTabModel::deleteFailed, this, [] {
-        Alert::alert(tr18("Warning_Title"), tr18("Delete_Failed_Msg"), tr18("Ok_Title"));
+        Alert::alert(localized("Warning_Title"), localized("Delete_Failed_Msg"), localized("Ok_Title"));
     });
     m_model.loadAlarmDataFromLocal();
     layoutViews();
@@ -123,13 +119,13 @@ void ZOVAToolController::resizeEvent(QResizeEvent *event)
 
 void ZOVAToolController::initNavigationBar()
 {
-    setTitle(tr18("Tool_Title"));
+    setTitle(localized("Tool_Title"));
     if (m_model.isEditStatus()) {
-        initLeftButtonItem(tr18("Cancel_Title"), [this] { cancelButtonAction(); });
-        initRightButtonItem(tr18("Done_Title"), [this] { doneButtonAction(); });
+        initLeftButtonItem(localized("Cancel_Title"), [this] { cancelButtonAction(); });
+        initRightButtonItem(localized("Done_Title"), [this] { doneButtonAction(); });
     } else {
-        initBackButtonItem(tr18("Meter_Title"));
-        initRightButtonItem(tr18("Edit_Title"), [this] { editButtonAction(); });
+        initBackButtonItem(localized("Meter_Title"));
+        initRightButtonItem(localized("Edit_Title"), [this] { editButtonAction(); });
     }
 }
 
@@ -192,7 +188,7 @@ void ZOVAToolController::loadToolIcon()
     }
     if (!m_model.isEditStatus()) {
         m_addButton = new ImageButton(m_gridContent);
-        const QImage add = UIImageVSExtensions::imageNamed(tr18("TOOL_ADD_IMAGE"), "png");
+        const QImage add = UIImageVSExtensions::imageNamed(localized("TOOL_ADD_IMAGE"), "png");
         if (add.isNull())
             m_addButton->setTitle(QStringLiteral("+"));
         m_addButton->setBackgroundImage(QPixmap::fromImage(add));
@@ -284,6 +280,6 @@ void ZOVAToolController::doneButtonAction()
 void ZOVAToolController::addIconButtonAction()
 {
     auto *editor = new ZOVAToolAddController(m_tall);
-    editor->setTitle(tr18("Add_Title"));
+    editor->setTitle(localized("Add_Title"));
     pushScreen(editor, true);
 }

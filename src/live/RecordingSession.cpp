@@ -487,25 +487,27 @@ void RecordingSession::stop()
     const bool project = m_isEngineerRecord;
     const int32_t engineerID = m_engineerRecord.engineerID;
     const int32_t engineerRecordID = m_engineerRecord.engineerRecordID;
-    auto ok = std::make_shared<bool>(false);
     RecordingStore *store = m_s.store;
     setState(State::Saving);
     emit savingStarted();
-    m_s.runner->run(
+    TaskRunner::call<bool>(
+        *m_s.runner, this,
         [=] {
+            bool ok = false;
             if (project) {
-                *ok = store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
-                                                      *readings);
+                ok = store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
+                                                     *readings);
             } else {
                 if (!header->sampleRate || header->sampleRate->isEmpty())
                     header->sampleRate = QStringLiteral("1");
                 header->historyRecordCount = QString::number(readings->size());
-                *ok = store->addHistoryWithDetails(*header, *readings) > 0;
+                ok = store->addHistoryWithDetails(*header, *readings) > 0;
             }
-            if (!*ok)
+            if (!ok)
                 qCWarning(lcLive) << "storing the recording of" << readings->size() << "readings failed";
+            return ok;
         },
-        this, [this, ok] { storeFinished(*ok); });
+        [this](bool ok) { storeFinished(ok); });
 }
 
 void RecordingSession::storeFinished(bool ok)
@@ -567,17 +569,18 @@ void RecordingSession::engineerRecordHandedOver(const ZOVAEngineerRecordModel &r
     // The store learns the function on its worker; a record without its id gets it there.
     RecordingStore *store = m_s.store;
     const int32_t engineerID = record.engineerID;
-    auto recordID = std::make_shared<int32_t>(record.engineerRecordID);
+    const int32_t posted = record.engineerRecordID;
     const quint64 handOver = ++m_handOvers;
-    m_s.runner->run(
-        [store, engineerID, recordID, function] {
-            *recordID = recordIDIn(*store, engineerID, *recordID);
-            store->modifyEnineerRecordFunction(function, *recordID);
+    TaskRunner::call<int32_t>(
+        *m_s.runner, this,
+        [store, engineerID, posted, function] {
+            const int32_t recordID = recordIDIn(*store, engineerID, posted);
+            store->modifyEnineerRecordFunction(function, recordID);
+            return recordID;
         },
-        this,
-        [this, recordID, handOver] {
+        [this, handOver](int32_t recordID) {
             if (handOver == m_handOvers)
-                m_engineerRecord.engineerRecordID = *recordID;
+                m_engineerRecord.engineerRecordID = recordID;
         });
     m_readings->clear();
     emit chartsReset();

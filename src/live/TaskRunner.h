@@ -27,8 +27,14 @@ public:
     template <typename T>
     static void call(QObject *context, std::function<T()> work, std::function<void(T)> done)
     {
+        call<T>(current(), context, std::move(work), std::move(done));
+    }
+    // The same on a given runner (a class that was handed its runner).
+    template <typename T>
+    static void call(TaskRunner &runner, QObject *context, std::function<T()> work, std::function<void(T)> done)
+    {
         auto result = std::make_shared<T>();
-        current().run([result, work = std::move(work)] { *result = work(); }, context,
-                      [result, done = std::move(done)] { done(std::move(*result)); });
+        runner.run([result, work = std::move(work)] { *result = work(); }, context,
+                   [result, done = std::move(done)] { done(std::move(*result)); });
     }
 };

@@ -49,11 +49,6 @@ QStringList &searchPath()
     return folders;
 }
 
-QString composerText(const char *key, const char *english)
-{
-    return WidgetText::text(key, english);
-}
-
 // Header values never carry a line break: a recipient or subject cannot add headers.
 QString oneLine(QString value)
 {
@@ -178,13 +173,13 @@ MailComposer::~MailComposer()
 
 void MailComposer::buildDialog()
 {
-    setWindowTitle(composerText("Mail_Compose_Title", "New Message"));
+    setWindowTitle(WidgetText::text("Mail_Compose_Title", "New Message"));
     setModal(true);
     setMinimumWidth(300);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     // The composer's black bar.
-    auto *bar = new QLabel(composerText("Mail_Compose_Title", "New Message"), this);
+    auto *bar = new QLabel(WidgetText::text("Mail_Compose_Title", "New Message"), this);
     bar->setAlignment(Qt::AlignCenter);
     bar->setMinimumHeight(40);
     bar->setObjectName(QStringLiteral("mailComposerBar"));
@@ -195,8 +190,8 @@ void MailComposer::buildDialog()
     m_toEdit = new QLineEdit(this);
     m_toEdit->setPlaceholderText(QStringLiteral("name@example.com"));
     m_subjectEdit = new QLineEdit(this);
-    form->addRow(composerText("Mail_To", "To:"), m_toEdit);
-    form->addRow(composerText("Mail_Subject", "Subject:"), m_subjectEdit);
+    form->addRow(WidgetText::text("Mail_To", "To:"), m_toEdit);
+    form->addRow(WidgetText::text("Mail_Subject", "Subject:"), m_subjectEdit);
     layout->addLayout(form);
 
     m_bodyEdit = new QPlainTextEdit(this);
@@ -224,8 +219,8 @@ void MailComposer::buildDialog()
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 0);
-    m_cancelButton = new QPushButton(composerText("Cancel_Title", "Cancel"), this);
-    m_sendButton = new QPushButton(composerText("Mail_Send", "Send"), this);
+    m_cancelButton = new QPushButton(WidgetText::text("Cancel_Title", "Cancel"), this);
+    m_sendButton = new QPushButton(WidgetText::text("Mail_Send", "Send"), this);
     m_sendButton->setDefault(true);
     buttons->addWidget(m_cancelButton);
     buttons->addStretch();
@@ -324,8 +319,8 @@ void MailComposer::readEditors()
 MailComposer::Draft MailComposer::draft() const
 {
     return Draft{m_to, m_subject, m_body, m_isHTML, m_data, m_files,
-                 composerText("Mail_Attachment_Unreadable", "An attachment cannot be read:"),
-                 composerText("Mail_Save_Failed", "The mail could not be saved:")};
+                 WidgetText::text("Mail_Attachment_Unreadable", "An attachment cannot be read:"),
+                 WidgetText::text("Mail_Save_Failed", "The mail could not be saved:")};
 }
 
 bool MailComposer::build(const Draft &draft, QByteArray &message, QString &error)
@@ -458,7 +453,7 @@ void MailComposer::send()
     }
     const QString sendmail = QStandardPaths::findExecutable(QStringLiteral("sendmail"), folders);
     if (!sendmail.isEmpty() && m_to.isEmpty()) {
-        fail(composerText("Mail_No_Recipient", "Add a recipient to send the mail."));
+        fail(WidgetText::text("Mail_No_Recipient", "Add a recipient to send the mail."));
         return;
     }
     // Reading and encoding a large export takes a while: never on the window's thread.
@@ -527,7 +522,7 @@ void MailComposer::sendThrough(const QString &sendmail, const QByteArray &messag
         m_process = nullptr;
         process->kill();
         process->deleteLater();
-        fail(composerText("Mail_Send_Failed", "The mail was not sent:") + QStringLiteral(" sendmail did not finish"));
+        fail(WidgetText::text("Mail_Send_Failed", "The mail was not sent:") + QStringLiteral(" sendmail did not finish"));
     });
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
         if (process != m_process)
@@ -541,7 +536,7 @@ void MailComposer::sendThrough(const QString &sendmail, const QByteArray &messag
         const QString detail = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
         const QString how = status == QProcess::NormalExit ? QStringLiteral("exit %1").arg(code)
                                                             : QStringLiteral("crashed");
-        fail(composerText("Mail_Send_Failed", "The mail was not sent:") + u' '
+        fail(WidgetText::text("Mail_Send_Failed", "The mail was not sent:") + u' '
              + QStringLiteral("sendmail %1 %2").arg(how, detail).trimmed());
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
@@ -549,7 +544,7 @@ void MailComposer::sendThrough(const QString &sendmail, const QByteArray &messag
             return;
         m_process = nullptr;
         process->deleteLater();
-        fail(composerText("Mail_Send_Failed", "The mail was not sent:") + u' ' + process->errorString());
+        fail(WidgetText::text("Mail_Send_Failed", "The mail was not sent:") + u' ' + process->errorString());
     });
     setBusy(true);
     process->start(sendmail, {QStringLiteral("-t"), QStringLiteral("-i")});
@@ -589,11 +584,11 @@ void MailComposer::showSaved(const QString &path)
     // The dialog stays to name the file, and the result waits until the person has read it:
     // a caller that closes the composer on its result cannot cut the notice short.
     m_statusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppStyle::css(AppStyle::Success)));
-    m_statusLabel->setText(composerText("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
+    m_statusLabel->setText(WidgetText::text("Mail_Saved_To", "No mail program is set up here. The mail was saved to:") + u'\n'
                            + QDir::toNativeSeparators(path));
     m_statusLabel->show();
     m_sendButton->hide();
-    m_cancelButton->setText(composerText("Ok_Title", "OK"));
+    m_cancelButton->setText(WidgetText::text("Ok_Title", "OK"));
     m_cancelButton->setDefault(true);
     m_cancelButton->setFocus();
     setBusy(true); // what was saved can no longer be edited here
