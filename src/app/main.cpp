@@ -95,6 +95,7 @@ void allowWebPanelsAsRoot()
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qCWarning(lcApp) << "running as root: the Facebook and Weibo web panels run without the web engine's sandbox";
 }
+
 // A second copy on the same home says so (on the console, and in a window where there is a
 // display) and touches nothing.
 void tellAlreadyRunning(const QString &home, qint64 pid)
@@ -158,8 +159,8 @@ int main(int argc, char **argv)
         tellAlreadyRunning(AppPaths::home(), instance.holderPid());
         return 0;
     case SingleInstanceLock::Result::Failed:
-        // The start-up checks below tell an unwritable home in full; without the lock the app
-        // still runs, as refusing would lose nothing less.
+        // The start-up checks below tell an unwritable home in full; the app runs on without the
+        // lock rather than refuse to start.
         qCWarning(lcApp).noquote() << "no lock against a second copy of the app:" << instance.errorText();
         break;
     }
