@@ -1,5 +1,6 @@
 // Alerts as the user sees them: one at a time, in the app's dark look, wrapping between
 // words with commands kept whole.
+#include "AlertDialogFixture.h"
 #include "AlertDialogPresenter.h"
 #include "AlertText.h"
 #include "AppStyle.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-class AlertDialogPresenterTest : public ::testing::Test
+class AlertDialogPresenterTest : public AlertDialogFixture
 {
 protected:
     void SetUp() override
@@ -37,14 +38,6 @@ protected:
         Alert::setPresenter({});
         while (auto *box = qobject_cast<QMessageBox *>(AlertDialogPresenter::shownAlert())) {
             box->done(0);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    static QMessageBox *shown() { return qobject_cast<QMessageBox *>(AlertDialogPresenter::shownAlert()); }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -1,5 +1,6 @@
 // The browse screens' alerts as the person sees them in the app's own dialogs, in both
 // languages: the question before a key deletes a row, and where a saved file went.
+#include "AlertDialogFixture.h"
 #include "AlertDialogPresenter.h"
 #include "AlertText.h"
 #include "AppStyle.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-class ScreenAlertsTest : public ::testing::Test
+class ScreenAlertsTest : public AlertDialogFixture
 {
 protected:
     void SetUp() override
@@ -45,14 +46,6 @@ protected:
         closeAlert();
         Alert::setPresenter({});
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
-    }
-    static QMessageBox *shown() { return qobject_cast<QMessageBox *>(AlertDialogPresenter::shownAlert()); }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     static void closeAlert()
     {

@@ -4,6 +4,7 @@
 #include "I18NDriver.h"
 #include "ImagePicker.h"
 #include "PhotoChoice.h"
+#include "WidgetTestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -11,8 +12,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -22,10 +21,6 @@ protected:
     void SetUp() override
     {
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
-        Alert::setAnswerer([this](const Alert::Request &r) {
-            alerts.push_back(r);
-            return std::optional<int>(0);
-        });
         ImagePicker::setCameraAvailable(false);
         ImagePicker::setFileHook([this](ImagePicker::Source) { return std::optional<QString>(file); });
     }
@@ -33,13 +28,13 @@ protected:
     {
         ImagePicker::setFileHook({});
         ImagePicker::setCameraAvailable(std::nullopt);
-        Alert::setAnswerer({});
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
     }
 
     QTemporaryDir dir;
     QString file;
-    std::vector<Alert::Request> alerts;
+    AlertRecorder recorder;
+    QList<Alert::Request> &alerts = recorder.requests;
 };
 
 TEST_F(PhotoChoiceTest, AFileThatGivesNoPictureIsToldAndNothingIsPicked)

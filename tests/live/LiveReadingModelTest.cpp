@@ -1,18 +1,13 @@
 #include "CountingAlarmOutput.h"
 #include "LiveReadingModel.h"
+#include "ReadingTestSupport.h"
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-ReadingRecord R(const QString &value, const QString &unit, const QString &fun)
-{
-    ReadingRecord r;
-    r.dataValue = value;
-    r.dataUnit = unit;
-    r.dataFun = fun;
-    return r;
-}
+// The shared reading maker, under the short name the cases use.
+constexpr auto &R = meterReading;
 
 void set(const QString &key, const QString &value)
 {

@@ -1,6 +1,7 @@
 // The live screen's recording views: the add-record dialog, the recording bar, the
 // loading view and the confirmation, driven through the screen's own handlers.
 #include "LiveTestSupport.h"
+#include "ReadingTestSupport.h"
 
 #include "Alert.h"
 #include "BTDataManager.h"
@@ -48,11 +49,7 @@ struct RecordingScreen : LiveScreenFixture
     ~RecordingScreen() { Alert::setAnswerer({}); }
     void reading(const QString &value, const QString &unit, const QString &function)
     {
-        ReadingRecord r;
-        r.dataValue = value;
-        r.dataUnit = unit;
-        r.dataFun = function;
-        screen->readingModel().dataInfoDictionary = r;
+        screen->readingModel().dataInfoDictionary = meterReading(value, unit, function);
     }
     void pressRecord() { screen->recording().recordKey(RecordingSession::Key::Portrait, screen->bluetoothConnect); }
     void waitForSave()

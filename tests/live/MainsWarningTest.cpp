@@ -1,18 +1,13 @@
 #include "LiveReadingModel.h"
 #include "MainsWarning.h"
+#include "ReadingTestSupport.h"
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-ReadingRecord R(const QString &value, const QString &unit, const QString &fun)
-{
-    ReadingRecord r;
-    r.dataValue = value;
-    r.dataUnit = unit;
-    r.dataFun = fun;
-    return r;
-}
+// The shared reading maker, under the short name the cases use.
+constexpr auto &R = meterReading;
 } // namespace
 
 // Each case runs after a previous reading that sets the icons' state first.

@@ -210,10 +210,6 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
               int(ZOVADBManager::indexNames().size()));
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpening)
 {
     const Fixture f = filledStore();

@@ -10,7 +10,6 @@
 #include "WheelPicker.h"
 
 #include <QColor>
-#include <QDir>
 #include <QImage>
 #include <QCoreApplication>
 #include <QDir>
@@ -71,10 +70,10 @@ inline bool keepPicture(const QImage &picture, const QString &name)
     return picture.save(file);
 }
 
-// The same for a picture of the widget.
+// The same for a picture of the widget (grabbed only when one is kept).
 inline bool keepShot(QWidget *widget, const QString &name)
 {
-    return widget && keepPicture(widget->grab().toImage(), name);
+    return widget && !qEnvironmentVariableIsEmpty("ZOVA_TEST_SHOTS") && keepPicture(widget->grab().toImage(), name);
 }
 
 // Contrast ratio of two colours as accessibility guidelines count it (1 to 21; 4.5 is the
@@ -118,7 +117,7 @@ inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer, const QString 
     shown->show();
     shown->send();
     // The message is built and written off the window's thread.
-    QTest::qWaitFor([&] { return !shown || !shown->savedPath().isEmpty() || !shown->lastError().isEmpty(); }, 20000);
+    (void)QTest::qWaitFor([&] { return !shown || !shown->savedPath().isEmpty() || !shown->lastError().isEmpty(); }, 20000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     MailComposer::setSendmailSearchPath({});

@@ -5,6 +5,7 @@
 #include "WBEngineClient.h"
 
 #include "WeiboTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include "Alert.h"
 #include "HostedScreen.h"
@@ -122,12 +123,8 @@ TEST_F(WebPanelTest, CancelEndsTheLoginWithoutARequest)
 TEST_F(WebPanelTest, ThePanelOrItsFailurePageShowsOverThePresentedComposer)
 {
     const auto page = signInPage("Weibo");
-    std::vector<Alert::Request> alerts;
-    Alert::setAnswerer([&](const Alert::Request &request) -> std::optional<int> {
-        alerts.push_back(request);
-        return 0;
-    });
-    const QString shots = qEnvironmentVariable("ZOVA_TEST_SHOTS");
+    AlertRecorder recorder;
+    QList<Alert::Request> &alerts = recorder.requests;
     for (const char *language : {"en", "zh-Hans"}) {
         // The page, nothing listening, and a page that never comes (stopped at the deadline).
         for (const char *how : {"page", "refused", "stalls"}) {
@@ -173,10 +170,9 @@ TEST_F(WebPanelTest, ThePanelOrItsFailurePageShowsOverThePresentedComposer)
             EXPECT_TRUE(onTop(loads ? static_cast<QWidget *>(p->webView()) : p->failureView()));
             EXPECT_EQ(p->failureView()->isVisible(), !loads);
             EXPECT_TRUE(onTop(p->cancelButton()));
-            if (!shots.isEmpty() && !stalls)
-                window.grab().save(QDir(shots).filePath(QStringLiteral("weibo-panel%1-%2.png")
-                                                            .arg(loads ? QString() : QStringLiteral("-failed"),
-                                                                 QLatin1String(language).left(2))));
+            if (!stalls)
+                keepShot(&window, QStringLiteral("weibo-panel%1-%2")
+                                      .arg(loads ? QString() : QStringLiteral("-failed"), QLatin1String(language).left(2)));
             QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
             ASSERT_TRUE(waitFor([&] { return panel(&window) == nullptr; }, kWebWaitMs));
 
@@ -193,6 +189,5 @@ TEST_F(WebPanelTest, ThePanelOrItsFailurePageShowsOverThePresentedComposer)
         }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
-    Alert::setAnswerer({});
     WebPageDeadline::setMs(0);
 }
