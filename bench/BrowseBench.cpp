@@ -175,21 +175,27 @@ void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
 }
 BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The sqlite3 tool writing the rows of the recording's CSV, by the CSV's own statement.
-double sqliteToolExport(int32_t id, const QString &out)
+// The sqlite3 tool writing the rows of recording `id`'s CSV into `dir`/tool.csv, by the CSV's own
+// statement; the best time is kept in `best`. Without the tool the run is skipped.
+bool sqliteToolExport(benchmark::State &state, int32_t id, const QString &dir, double &best)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (tool.isEmpty())
-        return -1;
-    QProcess p;
-    p.setStandardOutputFile(out);
-    QElapsedTimer t;
-    t.start();
-    p.start(tool, {QStringLiteral("-csv"), DB::databaseFilePath(),
-                   QString::fromUtf8(ItemCsv::readingsSql(ItemCsv::kRecordingReadings))
-                       .replace(QLatin1Char('?'), QString::number(id))});
-    p.waitForFinished(-1);
-    return p.exitCode() == 0 ? seconds(t) : -1;
+    if (!tool.isEmpty()) {
+        QProcess p;
+        p.setStandardOutputFile(dir + QStringLiteral("/tool.csv"));
+        QElapsedTimer t;
+        t.start();
+        p.start(tool, {QStringLiteral("-csv"), DB::databaseFilePath(),
+                       QString::fromUtf8(ItemCsv::readingsSql(ItemCsv::kRecordingReadings))
+                           .replace(QLatin1Char('?'), QString::number(id))});
+        p.waitForFinished(-1);
+        if (p.exitCode() == 0) {
+            best = std::min(best, seconds(t));
+            return true;
+        }
+    }
+    state.SkipWithError("the sqlite3 tool is not available");
+    return false;
 }
 
 // args: recording id, CSV path (the store of $ZOVA_HOME): the recording's CSV as the
@@ -212,12 +218,8 @@ void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
     double csv = 1e9, tool = 1e9, addedMB = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
-        const double t = sqliteToolExport(ids[0], dir + QStringLiteral("/tool.csv"));
-        if (t < 0) {
-            state.SkipWithError("the sqlite3 tool is not available");
+        if (!sqliteToolExport(state, ids[0], dir, tool))
             return;
-        }
-        tool = std::min(tool, t);
         const QString path = dir + QStringLiteral("/ours.csv");
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKB("VmRSS");
@@ -247,12 +249,8 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
     TaskRunner::setCurrent(nullptr); // the store worker, as in the app
     double total = 1e9, open = 1e9, tool = 1e9;
     for (auto _ : state) {
-        const double t = sqliteToolExport(ids[0], dir + QStringLiteral("/tool.csv"));
-        if (t < 0) {
-            state.SkipWithError("the sqlite3 tool is not available");
+        if (!sqliteToolExport(state, ids[0], dir, tool))
             return;
-        }
-        tool = std::min(tool, t);
         QElapsedTimer timer;
         timer.start();
         ScreenHost host;

@@ -212,14 +212,23 @@ double indexBytes(const QString &path)
     return bytes;
 }
 
-void BM_StoreLargeOpen(benchmark::State &state)
+// The large store and a small one to set it against; without both the run is skipped.
+bool largeAndSmallStores(benchmark::State &state, Built &large, Built &small)
 {
-    const Built large = largeStore(largeReadings());
-    const Built small = largeStore(kSmallReadings);
+    large = largeStore(largeReadings());
+    small = largeStore(kSmallReadings);
     if (large.path.isEmpty() || small.path.isEmpty()) {
         state.SkipWithError("could not build the stores");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_StoreLargeOpen(benchmark::State &state)
+{
+    Built large, small;
+    if (!largeAndSmallStores(state, large, small))
+        return;
     const auto middle = [](const Built &b) { return int32_t(b.readings / kPerRecording / 2); };
     // The viewer's statement, stepped raw.
     const char *indexed = "select historyDetailRecordID,recordNumble,value,valueName,recordTime,valueUnit,valueExtra,"
@@ -271,12 +280,9 @@ double best(const std::function<void()> &work)
 
 void BM_StoreLargeFilterCount(benchmark::State &state)
 {
-    const Built large = largeStore(largeReadings());
-    const Built small = largeStore(kSmallReadings);
-    if (large.path.isEmpty() || small.path.isEmpty()) {
-        state.SkipWithError("could not build the stores");
+    Built large, small;
+    if (!largeAndSmallStores(state, large, small))
         return;
-    }
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     const QString type = QStringLiteral("V");
     double countSmall = 0, countLarge = 0, headersLarge = 0, before = 0;

@@ -199,22 +199,6 @@ bool BaseDao::updateWhereIsInTable(const FMColumnValues &dict, const QString &co
     return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second));
 }
 
-bool BaseDao::updateWhereIsAndWhereIsNewNameInTable(const FMColumnValues &dict, const QString &column1,
-                                                    const QVariant &value1, const QString &column2,
-                                                    const QVariant &value2, const QString &, const QString &table)
-{
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
-    auto filtered = filterUpdateColumsFromDictionary(dict);
-    if (!database || !filtered)
-        return false;
-    filtered->second.append(value1);
-    filtered->second.append(value2);
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?").arg(table, filtered->first, column1, column2);
-    return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second));
-}
-
 bool BaseDao::removeIsInTable(const QString &column, const QVariant &value, const QString &table)
 {
     StoreGuard guard(StoreLock::mutex());
@@ -226,15 +210,11 @@ bool BaseDao::removeIsInTable(const QString &column, const QVariant &value, cons
     return logIfError(database->executeUpdate(sql, {value}));
 }
 
-bool BaseDao::removeIsWhere2Is2InTable(const QString &column1, const QVariant &value1, const QString &column2,
-                                       const QVariant &value2, const QString &table)
+bool BaseDao::run(const QString &sql, const QVariantList &arguments)
 {
     StoreGuard guard(StoreLock::mutex());
     auto database = db();
-    if (!database)
-        return false;
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?").arg(table, column1, column2);
-    return logIfError(database->executeUpdate(sql, {value1, value2}));
+    return database && logIfError(database->executeUpdate(sql, arguments));
 }
 
 FMRows BaseDao::queryAll(const QString &table)

@@ -52,13 +52,9 @@ public:
     int64_t insertReturningRowId(const FMColumnValues &dict, const QString &table);
     bool updateWhereIsInTable(const FMColumnValues &dict, const QString &column, const QVariant &value,
                               const QString &table);
-    bool updateWhereIsAndWhereIsNewNameInTable(const FMColumnValues &dict, const QString &column1,
-                                               const QVariant &value1, const QString &column2,
-                                               const QVariant &value2, const QString &newName,
-                                               const QString &table);
     bool removeIsInTable(const QString &column, const QVariant &value, const QString &table);
-    bool removeIsWhere2Is2InTable(const QString &column1, const QVariant &value1, const QString &column2,
-                                  const QVariant &value2, const QString &table);
+    // A write statement written out, its placeholders taking `arguments`.
+    bool run(const QString &sql, const QVariantList &arguments);
 
     FMRows queryAll(const QString &table);
     FMRows query(const QString &table, int32_t currentPage, int32_t pageSize);

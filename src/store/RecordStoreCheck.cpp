@@ -40,14 +40,14 @@ bool isBusy(int rc)
 }
 
 // Every connection of the check waits a while for another program's lock before it answers.
-bool openForCheck(const QString &path, int flags, sqlite3 **db)
+bool openForCheck(const QString &path, int flags, sqlite3 **db, int timeoutMs = RecordStoreCheck::BusyTimeoutMs)
 {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(*db);
         *db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(*db, RecordStoreCheck::BusyTimeoutMs);
+    sqlite3_busy_timeout(*db, timeoutMs);
     return true;
 }
 
@@ -285,11 +285,8 @@ void RecordStoreCheck::Interrupt::detachFrom()
 bool RecordStoreCheck::busy(const QString &path, int timeoutMs)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    if (!openForCheck(path, SQLITE_OPEN_READWRITE, &db, timeoutMs))
         return false;
-    }
-    sqlite3_busy_timeout(db, timeoutMs);
     // Taking the write lock and giving it back at once changes nothing in the file.
     const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)

@@ -24,11 +24,3 @@ bool SqlCursor::next()
     m_done = true;
     return m_have = false;
 }
-
-std::optional<QString> SqlCursor::optionalText(int column) const
-{
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    if (!bytes)
-        return std::nullopt;
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-}

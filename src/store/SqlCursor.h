@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QString>
 
 #include <sqlite3.h>
-
-#include <optional>
 
 // One prepared statement stepped row by row; finalised with the object. A statement that
 // does not prepare, or a step that fails, is logged (naming `what`) and marks the cursor
@@ -25,10 +22,6 @@ public:
     bool failed() const { return m_failed; }
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
     int int32(int column) const { return sqlite3_column_int(m_stmt, column); }
-    // NULL reads as the empty text.
-    QString text(int column) const { return optionalText(column).value_or(QString()); }
-    // NULL reads as absent.
-    std::optional<QString> optionalText(int column) const;
     // The stored bytes as UTF-8, valid until the next step: NULL reads as a null view, or
     // as an empty one in the second form.
     QByteArrayView optionalUtf8(int column) const

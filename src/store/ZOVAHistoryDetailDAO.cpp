@@ -496,10 +496,3 @@ bool ZOVAHistoryDetailDAO::delHistoryDetailByEngineerID(int32_t engineerID)
 {
     return run(QStringLiteral("DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerID <> -1"), {engineerID});
 }
-
-bool ZOVAHistoryDetailDAO::run(const QString &sql, const QVariantList &arguments)
-{
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
-    return database && logIfError(database->executeUpdate(sql, arguments));
-}

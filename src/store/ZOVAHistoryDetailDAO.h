@@ -58,6 +58,4 @@ private:
     ZOVAHistoryDetailDAO() = default;
     bool insertDetails(const std::vector<ZOVAHistoryDetailModel> &details, bool overrideOwner,
                        int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID);
-    // One bound write under the store lock.
-    bool run(const QString &sql, const QVariantList &arguments);
 };
