@@ -310,12 +310,14 @@ TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMea
 
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     ASSERT_TRUE(store.createAllTableNeeded());
+    // Saved since the start, and still only in the log: on a store this small the check could
+    // otherwise end before a save made beside it.
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("meanwhile");
+    EXPECT_GT(store.addToolByToolModel(preset), 0);
     auto check = std::async(std::launch::async, [path] {
         return RecordStoreCheck::checkContents(path, QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
     });
-    ZOVAToolModel preset;
-    preset.alarmName = QStringLiteral("meanwhile");
-    EXPECT_GT(store.addToolByToolModel(preset), 0); // never waits for the check
     const RecordStoreCheck::Result found = check.get();
 
     EXPECT_EQ(found.outcome, Outcome::Renewed);
