@@ -27,6 +27,8 @@
 #include "ReadingRecord.h"
 #include "ScreenHost.h"
 #include "StaleTemporaryFiles.h"
+#include "StoreProgressBanner.h"
+#include "StoreService.h"
 #include "UserDefaults.h"
 #include "SoundAlarmOutput.h"
 #include "ZOVADBManager.h"
@@ -171,7 +173,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("tables");
     const bool storeBusy = std::any_of(m_problems.cbegin(), m_problems.cend(),
                                        [](const StartupProblem &p) { return p.kind == StartupProblem::StoreBusy; });
-    if (!storeBusy && !ZOVADBManager::defaultManager().createAllTableNeeded()) {
+    if (!storeBusy && !ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly)) {
         qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
                                    << ZOVADBManager::databaseFilePath();
         // Told unless the checks before launch found why already (Documents, the store).
@@ -200,10 +202,22 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("show");
     m_window->show();
 
-    if (options.checkStoreContents || storeBusy) {
-        step("storeContents");
-        checkStoreContents(storeBusy);
-    }
+    step("storeContents");
+    listenToStoreService();
+    m_storeProgress = new StoreProgressBanner(m_window);
+    const bool checkContents = options.checkStoreContents || storeBusy;
+    // The file stays as found until its check has read it; rows written meanwhile are kept.
+    if (checkContents && !storeBusy)
+        StoreService::instance().keepNewRows(true);
+    if (!storeBusy)
+        buildIndexesThen([this, checkContents] {
+            if (checkContents)
+                checkStoreContents(false);
+        });
+    else
+        checkStoreContents(true);
+    // Recordings a store did not take in the last run go in now.
+    StoreService::instance().restoreKeptSaves();
 
     LocalNotificationCenter::defaultCenter().setReceiver(
         [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
@@ -321,6 +335,39 @@ void AppDelegate::reportStartupProblems()
                  localized("Ok_Title", QStringLiteral("OK")));
 }
 
+void AppDelegate::buildIndexesThen(std::function<void()> then)
+{
+    const QString path = ZOVADBManager::databaseFilePath();
+    if (!RecordStoreCheck::indexesMissing(path)) {
+        then();
+        return;
+    }
+    m_storeProgress->begin(localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
+    StoreService::instance().writeBeforeReads(
+        this, [] { ZOVADBManager::defaultManager().createIndexes(); },
+        [this, then = std::move(then)] {
+            m_storeProgress->end();
+            then();
+        });
+}
+
+void AppDelegate::listenToStoreService()
+{
+    StoreService &service = StoreService::instance();
+    connect(&service, &StoreService::heldSavesStored, this, [](int count) {
+        Alert::alert(localized("Success_Title", QStringLiteral("Success")),
+                     localized("Saves_Held_Stored", QStringLiteral("Kept recordings were saved: %1.")).arg(count),
+                     localized("Ok_Title", QStringLiteral("OK")));
+    });
+    connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason) {
+        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
+                     localized("Saves_Lost", QStringLiteral("Recordings could not be kept for the next start: %1 (%2)."))
+                         .arg(count)
+                         .arg(reason),
+                     localized("Ok_Title", QStringLiteral("OK")));
+    });
+}
+
 void AppDelegate::checkStoreContents(bool headerPending)
 {
     m_storeBusyTold = headerPending; // the start-up report says so
@@ -330,12 +377,20 @@ void AppDelegate::checkStoreContents(bool headerPending)
             storeCheckFinished(result);
         });
     }
+    if (m_storeProgress)
+        m_storeProgress->begin(localized("Store_Checking", QStringLiteral("Checking the record store…")));
     m_storeCheck->start(headerPending);
 }
 
 void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
 {
     const QString path = ZOVADBManager::databaseFilePath();
+    if (result.outcome != RecordStoreCheck::Outcome::Busy) {
+        if (m_storeProgress)
+            m_storeProgress->end();
+        // Checked (or set aside): the file no longer needs to stay as it was found.
+        StoreService::instance().keepNewRows(false);
+    }
     // Busy is told once per stay; the check is tried again until the store is free.
     if (result.outcome == RecordStoreCheck::Outcome::Busy) {
         if (m_storeBusyTold)
@@ -347,9 +402,12 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
     std::optional<StartupProblem> problem = StartupCheck::recordStoreProblem(path, result);
     if (!problem)
         return;
-    // Found by the whole-file check, while saves went on into the file now kept aside.
+    // Found by the whole-file check, after saves went on: they moved into the new store.
     if (result.outcome == RecordStoreCheck::Outcome::Renewed && result.contentsChecked)
-        problem->message += QLatin1Char(' ') + localized("Store_Damaged_Late", QString());
+        problem->message += QLatin1Char(' ')
+            + localized("Store_Damaged_Moved", QStringLiteral("Recordings saved since the app started were moved "
+                                                              "into the new record store: %1."))
+                  .arg(result.recordingsMoved);
     m_problems << *problem;
     Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
                  localized("Ok_Title", QStringLiteral("OK")));

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 
 class BTDataManager;
 class LateStoreCheck;
+class StoreProgressBanner;
 class MeterProblemAlerts;
 class QGuiApplication;
 class QMainWindow;
@@ -115,6 +117,11 @@ private:
     // damage found before the window, busy once until the store is free.
     void checkStoreContents(bool headerPending);
     void storeCheckFinished(const RecordStoreCheck::Result &result);
+    // An older store gains its indexes after the window, on the store's writer; lists and
+    // loads wait for them behind their busy covers. `then` runs once they exist.
+    void buildIndexesThen(std::function<void()> then);
+    // What the store service says about recordings it holds, stores later or cannot keep.
+    void listenToStoreService();
     void step(const char *name) { m_launchSteps << QString::fromLatin1(name); }
 
     QPointer<QMainWindow> m_window;
@@ -125,6 +132,7 @@ private:
     QPointer<MeterProblemAlerts> m_meterAlerts;
     QPointer<ChartGalleryViewController> m_chartGallery;
     QPointer<LateStoreCheck> m_storeCheck;
+    QPointer<StoreProgressBanner> m_storeProgress;
     bool m_storeBusyTold = false;
     QTimer m_timer;
     int m_timersStarted = 0;

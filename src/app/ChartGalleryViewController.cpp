@@ -71,7 +71,7 @@ void ChartGalleryViewController::viewDidLoad()
 
     // The store may be busy (an export, the check): the window does not wait for it.
 #ifdef ZOVA_HAVE_LIVE_SCREEN
-    TaskRunner::call<ChartGallerySamples>(
+    TaskRunner::read<ChartGallerySamples>(
         this, [] { return ChartGallerySamples::fromStore(); },
         [this](ChartGallerySamples samples) { showSamples(std::move(samples)); });
 #else

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Logging.h"
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
@@ -14,19 +15,26 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::atomic<int> retryMs = LateStoreCheck::DefaultRetryMs;
 
-// Size and time of the file, and that no log beside it holds saves not yet in it; empty
-// when the file cannot be vouched for that way.
+// Size, times and inode of the file, and that no log beside it holds saves not yet in it;
+// empty when the file cannot be vouched for that way. The change time and inode catch a
+// file copied or restored over the store with its old modification time.
 QByteArray stampOf(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+    struct stat st = {};
+    if (!info.isFile() || QFileInfo(path + QStringLiteral("-wal")).size() > 0
+        || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return QFile::encodeName(info.absoluteFilePath()) + '\n' + QByteArray::number(info.size()) + '\n'
-           + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n' + QByteArray::number(qulonglong(st.st_ino))
+           + '\n' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
 }
 
 QByteArray storedStamp()
@@ -121,7 +129,17 @@ void LateStoreCheck::runOnce()
                 qCDebug(lcApp) << "the record store is unchanged since its last check";
                 result = {RecordStoreCheck::Outcome::Sound, RecordStoreCheck::Problem::None, QString(), true};
             } else {
-                result = RecordStoreCheck::checkContents(path, QDateTime::currentDateTime(), interrupt.get());
+                // Damage found goes to the store service, which sets the file aside as found
+                // and moves what was saved since the start into the new store.
+                const QDateTime now = QDateTime::currentDateTime();
+                result = RecordStoreCheck::checkContents(path, now, interrupt.get(),
+                                                         [path, now](RecordStoreCheck::Problem problem) {
+                                                             int moved = 0;
+                                                             auto renewed = StoreService::instance().renewDamaged(
+                                                                 path, now, problem, &moved);
+                                                             renewed.recordingsMoved = moved;
+                                                             return renewed;
+                                                         });
                 if (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked && !stamp.isEmpty())
                     storeStamp(stamp);
             }

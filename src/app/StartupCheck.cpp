@@ -4,8 +4,6 @@
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "RecordStoreCheck.h"
-#include "StartupProgress.h"
-#include "ZOVADBManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,16 +160,10 @@ std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString 
 
 std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path, bool *contentsPending)
 {
-    RecordStoreCheck::Result result;
-    if (RecordStoreCheck::indexesMissing(path)) {
-        StartupProgress::run(text("Store_Indexing"), [&result, path] {
-            result = RecordStoreCheck::check(path);
-            if (result.outcome == RecordStoreCheck::Outcome::Sound)
-                ZOVADBManager::defaultManager().createIndexes();
-        });
-    } else {
-        result = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
-    }
+    // Only the header and the schema before the window: the whole-file check, and an older
+    // store's index build, run after it.
+    const RecordStoreCheck::Result result =
+        RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
     if (contentsPending)
         *contentsPending = result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked;
     return recordStoreProblem(path, result);
@@ -198,6 +190,11 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     case RecordStoreCheck::Problem::ReadOnlyFolder:
         reason = text("Store_Reason_Folder_Read_Only");
         break;
+    case RecordStoreCheck::Problem::Unreadable: {
+        const QString message = text("Store_Cannot_Use").arg(shown(path), result.reason);
+        qCWarning(lcApp).noquote() << AlertText::plain(message);
+        return StartupProblem{StartupProblem::StoreUnwritable, message};
+    }
     case RecordStoreCheck::Problem::Busy: {
         const QString message = text("Store_Busy").arg(shown(path));
         qCWarning(lcApp).noquote() << AlertText::plain(message);

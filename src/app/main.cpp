@@ -12,7 +12,7 @@
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "SingleInstanceLock.h"
-#include "ZOVADBManager.h"
+#include "StoreService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -183,8 +183,9 @@ int main(int argc, char **argv)
         scheduleScreenshot(delegate, options.screenshotPath, options.screenshotAfterSeconds);
 
     const int status = QApplication::exec();
-    // A recording handed to a worker on the way out is stored before the process ends.
+    // A recording handed to the store on the way out is stored (or kept for the next start),
+    // then the store is checkpointed and closed: "sample.sqlite" alone holds every save.
     QThreadPool::globalInstance()->waitForDone();
-    ZOVADBManager::defaultManager().waitForPendingWork();
+    StoreService::instance().shutdown();
     return status;
 }

@@ -80,11 +80,14 @@ void CsvExportFlow::start(QWidget *screen, int code, const ViewerSubject &subjec
     const QString path = pathFor(subject.name());
     const StoredTimeText times; // the locale is read here, on the main thread
     MailDraft draft{pngOf(image), path, attachmentNameFor(subject.name())};
-    TaskRunner::call<bool>(
+    TaskRunner::read<bool>(
         screen, [path, subject, readings, chineseTimes, times] {
             return writeViewerCsv(path, subject, readings.get(), chineseTimes, times);
         },
-        [screen, code, draft, finished](bool ok) { written(screen, ok, code == 0, draft, finished, "EMAIL_TITLE", "EMAIL_MSG"); });
+        [screen, code, draft, finished](bool ok) { written(screen, ok, code == 0, draft, finished, "EMAIL_TITLE", "EMAIL_MSG"); },
+        [screen, code, draft, finished](const QString &) {
+            written(screen, false, code == 0, draft, finished, "EMAIL_TITLE", "EMAIL_MSG");
+        });
 }
 
 void CsvExportFlow::written(QWidget *screen, bool ok, bool mail, const MailDraft &draft,
@@ -115,10 +118,13 @@ void CsvExportFlow::startProject(QWidget *screen, int code, const ZOVAEngineerMo
     const QString path = pathFor(project.engineerName);
     const StoredTimeText times; // the locale is read here, on the main thread
     MailDraft draft{{}, path, attachmentNameFor(project.engineerName)};
-    TaskRunner::call<bool>(
+    TaskRunner::read<bool>(
         screen, [path, project, chineseTimes, times] { return writeProjectCsv(path, project, chineseTimes, times); },
         [screen, code, draft, finished](bool ok) {
             written(screen, ok, code == 0, draft, finished, "Success_Title", "Main_Msg_Mail_Send");
+        },
+        [screen, code, draft, finished](const QString &) {
+            written(screen, false, code == 0, draft, finished, "Success_Title", "Main_Msg_Mail_Send");
         });
 }
 

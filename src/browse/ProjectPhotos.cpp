@@ -30,7 +30,7 @@ void ProjectPhotos::read(const QString &key)
     };
     const bool askCloud = !m_failed.contains(key);
     m_asking = true;
-    TaskRunner::call<Found>(
+    TaskRunner::read<Found>(
         this,
         [key, askCloud] {
             Found found;

@@ -21,7 +21,7 @@ QStringList typeWords(const ZOVAToolModel &tool)
 void ToolsTabModel::loadAlarmDataFromLocal()
 {
     const quint64 asked = ++m_inUseAsked;
-    TaskRunner::call<std::vector<ZOVAToolModel>>(
+    TaskRunner::read<std::vector<ZOVAToolModel>>(
         this,
         [ids = AlarmChecker::parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray))] {
             return AlarmChecker::presetsOf(ids);
@@ -48,7 +48,7 @@ void ToolsTabModel::reloadTools()
 {
     m_tempDel.clear();
     const quint64 asked = ++m_toolsAsked;
-    TaskRunner::call<std::vector<ZOVAToolModel>>(
+    TaskRunner::read<std::vector<ZOVAToolModel>>(
         this, [] { return ZOVADBManager::defaultManager().getAllTools(); },
         [this, asked](std::vector<ZOVAToolModel> tools) {
             if (asked != m_toolsAsked)

@@ -10,6 +10,7 @@
 #include "PresentationTest.h"
 #include "ProjectPhotos.h"
 #include "ProjectRules.h"
+#include "StoreService.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 #include "ZOVAEngineerAddController.h"
@@ -108,9 +109,16 @@ void ZOVAEngineerController::getdataFromDataBase()
     ++m_pending;
     m_dataLoadingView->showOver();
     const quint64 asked = ++m_listAsked;
-    TaskRunner::call<std::vector<ZOVAEngineerModel>>(
+    TaskRunner::read<std::vector<ZOVAEngineerModel>>(
         this, [] { return ZOVADBManager::defaultManager().getAllEngineers(); },
-        [this, asked](std::vector<ZOVAEngineerModel> list) { reloadTableViewRemoveLoadingView(std::move(list), asked); });
+        [this, asked](std::vector<ZOVAEngineerModel> list) { reloadTableViewRemoveLoadingView(std::move(list), asked); },
+        [this](const QString &reason) {
+            if (--m_pending <= 0) {
+                m_pending = 0;
+                m_dataLoadingView->remove();
+            }
+            StoreService::tellReadFailure(reason);
+        });
 }
 
 void ZOVAEngineerController::reloadTableViewRemoveLoadingView(std::vector<ZOVAEngineerModel> list, quint64 asked)

@@ -10,6 +10,7 @@
 #include "LiveSupport.h"
 #include "Logging.h"
 #include "ShareFlow.h"
+#include "StoreService.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryChangeColorView.h"
@@ -114,7 +115,7 @@ void ZOVAHistoryCompareControllerViewController::viewDidLoad()
     std::vector<int32_t> ids;
     for (const ZOVAHistoryModel &m : m_historyModelArray)
         ids.push_back(m.historyRecordID);
-    TaskRunner::call<CompareData>(
+    TaskRunner::read<CompareData>(
         this,
         [ids] {
             std::vector<ZOVAHistoryModel> headers;
@@ -126,7 +127,11 @@ void ZOVAHistoryCompareControllerViewController::viewDidLoad()
             }
             return CompareData::prepare(std::move(headers), std::move(readings));
         },
-        [this](CompareData data) { updateUI(std::move(data)); });
+        [this](CompareData data) { updateUI(std::move(data)); },
+        [this](const QString &reason) {
+            m_waittingView->remove();
+            StoreService::tellReadFailure(reason);
+        });
 }
 
 void ZOVAHistoryCompareControllerViewController::resizeEvent(QResizeEvent *event)

@@ -11,6 +11,7 @@
 #include "PresentationTest.h"
 #include "RowDeleteActions.h"
 #include "RowKeySelection.h"
+#include "StoreService.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryCompareControllerViewController.h"
@@ -193,9 +194,17 @@ void ZOVAHistoryController::getDataByUnit(HistoryListState::Filter filter)
 {
     ++m_pending;
     m_dataLoadingView->showOver();
-    TaskRunner::call<Loaded>(
+    TaskRunner::read<Loaded>(
         this, [filter] { return load(filter); },
-        [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); });
+        [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); },
+        [this](const QString &reason) {
+            // The list stays as it was; the failure is told, not shown as an empty list.
+            if (--m_pending <= 0) {
+                m_pending = 0;
+                m_dataLoadingView->remove();
+            }
+            StoreService::tellReadFailure(reason);
+        });
 }
 
 void ZOVAHistoryController::reloadDataAndRemoveLoadingView(Loaded loaded)

@@ -11,6 +11,7 @@
 #include "ShareFlow.h"
 #include "ShrinkToFitDelegate.h"
 #include "StoredTimeText.h"
+#include "StoreService.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 #include "ZOVANavigationBar.h"
@@ -229,7 +230,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     initViewWithModelData();
     m_waitingView->showOver();
     const ViewerSubject subject = m_subject;
-    TaskRunner::call<std::shared_ptr<const ReadingColumns>>(
+    TaskRunner::read<std::shared_ptr<const ReadingColumns>>(
         this,
         [subject] {
             ZOVADBManager &store = ZOVADBManager::defaultManager();
@@ -242,6 +243,10 @@ void ZOVAHistoryDetailController::viewDidLoad()
             m_waitingView->remove();
             showReadings(std::move(list));
             emit readingsLoaded();
+        },
+        [this](const QString &reason) {
+            m_waitingView->remove();
+            StoreService::tellReadFailure(reason);
         });
 }
 

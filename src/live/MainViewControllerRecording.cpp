@@ -184,18 +184,33 @@ void MainViewController::bindRecording()
         _dataLoadingView->show();
         _dataLoadingView->raise();
     });
-    connect(s, &RecordingSession::saveFinished, this, [this](bool ok) {
-        _dataLoadingView->hide();
-        _shareButton->setEnabled(true);
+    // A save the store did not take is kept (held, then saved once the store takes it).
+    const auto tellSaved = [this, s](bool ok) {
         if (ok)
             showSaveConfirmation();
         else
             showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
-                       LiveSupport::text(QStringLiteral("Main_Save_Failed")),
+                       LiveSupport::text(s->savesAreHeld() ? QStringLiteral("Main_Save_Held")
+                                                            : QStringLiteral("Main_Save_Failed")),
                        {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+    };
+    connect(s, &RecordingSession::saveFinished, this, [this, tellSaved](bool ok) {
+        _dataLoadingView->hide();
+        _shareButton->setEnabled(true);
+        tellSaved(ok);
         mainView->refreshGraphicsView();
         resetRecordBar();
     });
+    connect(s, &RecordingSession::saveWaiting, this, [this] {
+        _dataLoadingView->hide();
+        _shareButton->setEnabled(true);
+        showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
+                   LiveSupport::text(QStringLiteral("Main_Save_Waiting")),
+                   {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+        mainView->refreshGraphicsView();
+        resetRecordBar();
+    });
+    connect(s, &RecordingSession::waitedSaveFinished, this, tellSaved);
     connect(s, &RecordingSession::lastReadingForgotten, this, [this] {
         m_reading.dataInfoDictionary.reset();
         dataInfoDictionary.reset();

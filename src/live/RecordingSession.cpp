@@ -8,6 +8,8 @@
 #include "RecordingLimits.h"
 #include "RecordingStore.h"
 #include "ReverseGeocoder.h"
+#include "StoreFailure.h"
+#include "StoreService.h"
 #include "TaskRunner.h"
 #include "UserDefaults.h"
 
@@ -488,29 +490,77 @@ void RecordingSession::stop()
     const int32_t engineerID = m_engineerRecord.engineerID;
     const int32_t engineerRecordID = m_engineerRecord.engineerRecordID;
     RecordingStore *store = m_s.store;
+    // Only the app's own store is handed to the store service when it does not take a save;
+    // a test's stand-in answers for itself.
+    const bool holdable = savesAreHeld();
+    const quint64 save = ++m_saves;
+    m_waitedOn = save;
     setState(State::Saving);
     emit savingStarted();
+    watchForHeldStore(save);
     TaskRunner::call<bool>(
         *m_s.runner, this,
         [=] {
+            RecordingSave kept;
+            kept.project = project;
             bool ok = false;
+            StoreFailure::take();
             if (project) {
-                ok = store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
-                                                     *readings);
+                kept.engineerID = engineerID;
+                kept.engineerRecordID = recordIDIn(*store, engineerID, engineerRecordID);
+                ok = store->addEngineerRecordDetails(kept.engineerID, kept.engineerRecordID, *readings);
             } else {
                 if (!header->sampleRate || header->sampleRate->isEmpty())
                     header->sampleRate = QStringLiteral("1");
                 header->historyRecordCount = QString::number(readings->size());
+                kept.header = *header;
                 ok = store->addHistoryWithDetails(*header, *readings) > 0;
             }
-            if (!ok)
-                qCWarning(lcLive) << "storing the recording of" << readings->size() << "readings failed";
+            const QString reason = StoreFailure::take();
+            if (!ok) {
+                qCWarning(lcLive).noquote() << "storing the recording of" << readings->size() << "readings failed:" << reason;
+                // Never dropped: held until a store takes it.
+                kept.readings = std::move(*readings);
+                if (holdable)
+                    StoreService::instance().hold(std::move(kept), reason.isEmpty() ? QStringLiteral("not stored") : reason);
+            }
             return ok;
         },
-        [this](bool ok) { storeFinished(ok); });
+        [this, save](bool ok) { storeFinished(save, ok); });
 }
 
-void RecordingSession::storeFinished(bool ok)
+bool RecordingSession::savesAreHeld() const
+{
+    return m_s.store == &RecordingStore::database();
+}
+
+void RecordingSession::watchForHeldStore(quint64 save)
+{
+    if (!m_lockWatch) {
+        m_lockWatch = new QTimer(this);
+        m_lockWatch->setInterval(500);
+    }
+    m_lockWatch->disconnect();
+    m_lockWaits = 0;
+    connect(m_lockWatch, &QTimer::timeout, this, [this, save] {
+        if (m_waitedOn != save || m_state != State::Saving) {
+            m_lockWatch->stop();
+            return;
+        }
+        m_lockWaits = StoreService::instance().writerWaitingForLock() ? m_lockWaits + 1 : 0;
+        // About two seconds of another program's lock: the window is not held for it.
+        if (m_lockWaits < 4)
+            return;
+        m_lockWatch->stop();
+        qCWarning(lcLive) << "the record store is in use by another program; the recording is saved once it is free";
+        m_waitedOn = 0;
+        settleAfterSave();
+        emit saveWaiting();
+    });
+    m_lockWatch->start();
+}
+
+void RecordingSession::settleAfterSave()
 {
     m_isEngineerRecord = false;
     m_timerUserLess = false;
@@ -519,8 +569,24 @@ void RecordingSession::storeFinished(bool ok)
     m_readings->clear();
     setState(State::Idle);
     emit lastReadingForgotten();
+}
+
+void RecordingSession::storeFinished(quint64 save, bool ok)
+{
+    const bool backup = ok && UserDefaults::boolValueOfText(setting(QStringLiteral("iCouldOn"))) && m_s.cloudBackup;
+    if (save != m_waitedOn) {
+        // The window was let go meanwhile; what the user does now is left alone.
+        emit waitedSaveFinished(ok);
+        if (backup)
+            m_s.cloudBackup();
+        return;
+    }
+    m_waitedOn = 0;
+    if (m_lockWatch)
+        m_lockWatch->stop();
+    settleAfterSave();
     emit saveFinished(ok);
-    if (ok && UserDefaults::boolValueOfText(setting(QStringLiteral("iCouldOn"))) && m_s.cloudBackup)
+    if (backup)
         m_s.cloudBackup();
 }
 

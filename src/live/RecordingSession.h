@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -105,6 +106,8 @@ public:
     QString addressLine() const { return m_address; }
     // The name shown while recording: the header's, or the project record's.
     QString recordingName() const;
+    // Whether a save the store does not take is held until it does (the app's own store).
+    bool savesAreHeld() const;
 
 signals:
     void changed();
@@ -115,8 +118,13 @@ signals:
     // One reading stored: n readings now, the coupling kind of its function.
     void readingStored(const ZOVAHistoryDetailModel &reading, const QString &kind, int count);
     void savingStarted();
-    // The store's answer; ok false means nothing of the recording was stored.
+    // The store's answer; ok false means the store did not take it: it is held by the store
+    // service and saved as soon as the store takes it (or at the next start).
     void saveFinished(bool ok);
+    // Another program holds the store: the window is let go while the save waits for it.
+    void saveWaiting();
+    // A save the window was let go from ended (stored, or held as for saveFinished(false)).
+    void waitedSaveFinished(bool stored);
     void discarded();
     // The recording ended without a save (nothing was taken).
     void stoppedEmpty();
@@ -142,7 +150,9 @@ private:
     void tellOutOfRange();
     void removeEmptyEngineerRecord();
     void resetCounters();
-    void storeFinished(bool ok);
+    void storeFinished(quint64 save, bool ok);
+    void settleAfterSave();
+    void watchForHeldStore(quint64 save);
     void startLocation();
 
     Services m_s;
@@ -159,6 +169,10 @@ private:
     quint64 m_generation = 0;          // one per recording; the unit alert belongs to one
     quint64 m_unitAlertGeneration = 0;
     quint64 m_handOvers = 0;           // an id answered for an earlier hand-over is dropped
+    quint64 m_saves = 0;               // one per save handed to the store
+    quint64 m_waitedOn = 0;            // the save the window waits for (0: none)
+    QTimer *m_lockWatch = nullptr;
+    int m_lockWaits = 0;
     ZOVAHistoryModel m_header;
     ZOVAEngineerRecordModel m_engineerRecord;
     QDateTime m_start;                 // parsed once: every reading counts from it

@@ -1,23 +1,18 @@
 #include "TaskRunner.h"
 
-#include "ZOVADBManager.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "StoreService.h"
 
 namespace {
-class StoreWorkerRunner : public TaskRunner
+class StoreServiceRunner : public TaskRunner
 {
 public:
     void run(std::function<void()> work, QObject *context, std::function<void()> done) override
     {
-        QPointer<QObject> guard(context);
-        ZOVADBManager::defaultManager().enqueue([work = std::move(work), guard, done = std::move(done)] {
-            work();
-            // The guard is read on the main thread only: the screen may go while we work.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [guard, done] { if (guard) done(); }, Qt::QueuedConnection);
-        });
+        StoreService::instance().write(context, std::move(work), std::move(done));
+    }
+    void runRead(std::function<void()> work, QObject *context, std::function<void()> done, Failed failed) override
+    {
+        StoreService::instance().read(context, std::move(work), std::move(done), std::move(failed));
     }
 };
 
@@ -38,9 +33,23 @@ TaskRunner *&installed()
 }
 } // namespace
 
+void TaskRunner::runRead(std::function<void()> work, QObject *context, std::function<void()> done, Failed failed)
+{
+    auto reason = std::make_shared<QString>();
+    run([work = std::move(work), reason] { StoreService::readHere(work, reason.get()); }, context,
+        [reason, done = std::move(done), failed = std::move(failed)] {
+            if (reason->isEmpty())
+                done();
+            else if (failed)
+                failed(*reason);
+            else
+                StoreService::tellReadFailure(*reason);
+        });
+}
+
 TaskRunner &TaskRunner::current()
 {
-    static StoreWorkerRunner store;
+    static StoreServiceRunner store;
     return installed() ? *installed() : store;
 }
 

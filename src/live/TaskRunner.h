@@ -2,28 +2,36 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
 
-// Where the browse screens run their loads, deletes and exports: on the store's worker
-// thread, with the result handed back to the main thread through a queued call (dropped
-// when `context` is gone). The work builds new objects and returns them; only the
-// completion, on the main thread, puts them into screens. Tests install a synchronous
-// runner so no test waits on a thread.
+// How screens and flows reach the record store: through the store service, writes (saves,
+// deletes, edits) on its writer in the order asked, reads (lists, loads, exports) on its
+// snapshot readers, with the answer handed back to the asking object's thread (dropped when
+// `context` is gone). The work builds new objects and returns them; only the completion puts
+// them into screens. A read whose statement fails answers `failed` instead (by default the
+// user is told), never an empty answer. Tests install a synchronous runner so no test waits
+// on a thread.
 class TaskRunner
 {
 public:
+    using Failed = std::function<void(const QString &reason)>;
+
     virtual ~TaskRunner() = default;
     virtual void run(std::function<void()> work, QObject *context, std::function<void()> done) = 0;
+    // A read: by default run() with the read's failure check around it.
+    virtual void runRead(std::function<void()> work, QObject *context, std::function<void()> done, Failed failed);
 
-    // The installed runner (the store worker unless a test installed another).
+    // The installed runner (the store service unless a test installed another).
     static TaskRunner &current();
-    // Installs a runner (not owned); nullptr restores the store worker.
+    // Installs a runner (not owned); nullptr restores the store service.
     static void setCurrent(TaskRunner *runner);
     // Runs everything at once on the calling thread.
     static TaskRunner &synchronous();
 
+    // A write.
     template <typename T>
     static void call(QObject *context, std::function<T()> work, std::function<void(T)> done)
     {
@@ -36,5 +44,19 @@ public:
         auto result = std::make_shared<T>();
         runner.run([result, work = std::move(work)] { *result = work(); }, context,
                    [result, done = std::move(done)] { done(std::move(*result)); });
+    }
+    // A read.
+    template <typename T>
+    static void read(QObject *context, std::function<T()> work, std::function<void(T)> done, Failed failed = {})
+    {
+        read<T>(current(), context, std::move(work), std::move(done), std::move(failed));
+    }
+    template <typename T>
+    static void read(TaskRunner &runner, QObject *context, std::function<T()> work, std::function<void(T)> done,
+                     Failed failed = {})
+    {
+        auto result = std::make_shared<T>();
+        runner.runRead([result, work = std::move(work)] { *result = work(); }, context,
+                       [result, done = std::move(done)] { done(std::move(*result)); }, std::move(failed));
     }
 };

@@ -6,13 +6,13 @@
 #include "BulkCsvBuilder.h"
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "StoreService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <mutex>
@@ -78,7 +78,11 @@ struct BulkExportFlow::Job
 
 BulkExportFlow::BulkExportFlow(QObject *parent) : QObject(parent)
 {
-    m_runner = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+    // A snapshot reader of the store service: saves, lists and presets go on meanwhile. The
+    // flow tells a failed export itself.
+    m_runner = [](std::function<void()> task) {
+        StoreService::instance().read(nullptr, std::move(task), {}, [](const QString &) {});
+    };
     m_composerFactory = []() -> MailComposer * { return MailComposer::canSendMail() ? new MailComposer : nullptr; };
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &BulkExportFlow::abandonForQuit);

@@ -4,6 +4,8 @@
 #include "Logging.h"
 #include "StoreLock.h"
 
+#include <atomic>
+
 namespace {
 
 struct SharedConnection
@@ -15,11 +17,18 @@ struct SharedConnection
 
 SharedConnection &shared()
 {
-    // Never destroyed, for the same reason as the store lock; the file needs no closing
-    // at exit (every write is committed or rolled back by then).
+    // Never destroyed, for the same reason as the store lock; the store service closes the
+    // connection itself at quit.
     static auto *connection = new SharedConnection;
     return *connection;
 }
+
+// A snapshot reader thread's own connection; the others use the shared one.
+thread_local std::shared_ptr<FMDatabase> t_reader;
+
+// Rises whenever the shared connection is closed or replaced (the file may be another one
+// now): readers opened before it are let go.
+std::atomic<quint64> generation{0};
 
 // The columns joined by commas, each followed by `suffix`, and their values in order.
 std::optional<std::pair<QString, QVariantList>> columnsAndValues(const FMColumnValues &dict, QLatin1StringView suffix)
@@ -46,7 +55,7 @@ BaseDao::~BaseDao() = default;
 
 std::shared_ptr<FMDatabase> BaseDao::sharedDatabase()
 {
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     SharedConnection &c = shared();
     if (!c.tried) {
         c.tried = true;
@@ -58,21 +67,22 @@ std::shared_ptr<FMDatabase> BaseDao::sharedDatabase()
 
 std::shared_ptr<FMDatabase> BaseDao::sharedDatabaseIfOpen()
 {
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     return shared().db;
 }
 
 bool BaseDao::reopenSharedDatabase()
 {
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     closeSharedDatabase();
     return sharedDatabase() != nullptr;
 }
 
 void BaseDao::closeSharedDatabase()
 {
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     SharedConnection &c = shared();
+    ++generation;
     if (c.db)
         c.db->close();
     c.db.reset();
@@ -82,15 +92,31 @@ void BaseDao::closeSharedDatabase()
 
 std::shared_ptr<FMDatabase> BaseDao::db() const
 {
-    return sharedDatabase();
+    return t_reader ? t_reader : sharedDatabase();
+}
+
+void BaseDao::bindThreadConnection(std::shared_ptr<FMDatabase> db)
+{
+    t_reader = std::move(db);
+}
+
+std::shared_ptr<FMDatabase> BaseDao::threadConnection()
+{
+    return t_reader;
 }
 
 void BaseDao::setDb(std::shared_ptr<FMDatabase> db)
 {
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     SharedConnection &c = shared();
+    ++generation;
     c.db = std::move(db);
     c.tried = true;
+}
+
+quint64 BaseDao::connectionGeneration()
+{
+    return generation.load();
 }
 
 QString BaseDao::filterParamsCount(int32_t count)

@@ -21,8 +21,9 @@ using FMColumnValues = std::vector<std::pair<QString, QVariant>>;
 using FMRows = QList<QVariantMap>;
 
 // Base of the data-access objects: turns column lists and conditions into bound SQL.
-// Every data-access object uses the one shared connection (sharedDatabase()); every
-// operation runs under the store lock, so calls from any thread wait for each other.
+// Every data-access object uses the one shared connection (sharedDatabase(), the store
+// service's writer), or on a snapshot reader thread that thread's own connection; every
+// operation runs under that connection's lock (StoreLock::mutex()).
 // Without a connection, loads answer empty lists and writes do nothing (and answer false).
 class BaseDao
 {
@@ -75,6 +76,12 @@ public:
     // The shared connection if it is already open, without opening it.
     static std::shared_ptr<FMDatabase> sharedDatabaseIfOpen();
     static void closeSharedDatabase();
+    // The calling thread reads through `db` (a snapshot reader's connection of the store
+    // service) instead of the shared one, until bound to nullptr again.
+    static void bindThreadConnection(std::shared_ptr<FMDatabase> db);
+    static std::shared_ptr<FMDatabase> threadConnection();
+    // Rises each time the shared connection is closed or replaced.
+    static quint64 connectionGeneration();
 
 protected:
     bool logIfError(bool ok) const;

@@ -7,9 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QDateTime>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,44 +29,103 @@ QString DB::templatePath()
     return QStringLiteral(":/sample.sqlite");
 }
 
-bool DB::onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 namespace {
 
-// Another connection's lock is waited for a while before a statement answers busy; the main
-// thread gives up soon, so a window never freezes on a store another program holds.
+std::atomic<qint64> writerLockWaitMs{0};
+thread_local bool t_writerThread = false;
+
+// Another connection's lock is waited for a while before a statement answers busy.
 int waitForLock(void *, int count)
 {
     constexpr int stepMs = 5;
-    const int limitMs = DB::onMainThread() ? DB::MainThreadBusyMs : DB::BusyTimeoutMs;
-    if (count * stepMs >= limitMs)
+    if (t_writerThread)
+        writerLockWaitMs = QDateTime::currentMSecsSinceEpoch();
+    if (count * stepMs >= DB::BusyTimeoutMs)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     return 1;
 }
 
+bool exec(sqlite3 *handle, const char *sql)
+{
+    return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QByteArray pragmaText(sqlite3 *handle, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    QByteArray answer;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        answer = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return answer;
+}
+
+// A write transaction that reads the schema: in write-ahead-log mode it needs the shared
+// memory index, which is what fails where the file system cannot map it. Answers SQLite's
+// extended code of the failure (SQLITE_OK when it worked).
+int writeProbe(sqlite3 *handle)
+{
+    int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        rc = sqlite3_extended_errcode(handle);
+    if (sqlite3_get_autocommit(handle) == 0)
+        exec(handle, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK");
+    return rc;
+}
+
 } // namespace
 
-void DB::useWriteAheadLog(sqlite3 *handle)
+qint64 DB::lastWriterLockWaitMs()
+{
+    return writerLockWaitMs.load();
+}
+
+void DB::markWriterThread()
+{
+    t_writerThread = true;
+}
+
+void DB::waitForLocks(sqlite3 *handle)
 {
     sqlite3_busy_handler(handle, waitForLock, nullptr);
-    // Readers (exports, the whole-file check) and the writer then never block each other,
-    // and a kill at any moment still leaves one whole store: the log beside the file is
+}
+
+DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
+{
+    waitForLocks(handle);
+    // Readers (exports, loads, the whole-file check) and the writer then never block each
+    // other, and a kill at any moment still leaves one whole store: the log beside the file is
     // read back into it on the next opening. The mode is kept in the file itself. A store
     // that cannot take it (read-only, locked) stays in the rollback journal.
-    sqlite3_stmt *mode = nullptr;
-    QByteArray answer;
-    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK
-        && sqlite3_step(mode) == SQLITE_ROW)
-        answer = reinterpret_cast<const char *>(sqlite3_column_text(mode, 0));
-    sqlite3_finalize(mode);
-    if (answer != "wal")
-        qCDebug(lcStore).noquote() << QStringLiteral("the record store stays in its rollback journal: %1")
-                                          .arg(QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (pragmaText(handle, "PRAGMA journal_mode=WAL") != "wal") {
+        qCDebug(lcStore).noquote() << "the record store stays in its rollback journal:" << sqlite3_errmsg(handle);
+        return Journal::Rollback;
+    }
+    const int probe = writeProbe(handle);
+    // Another program's lock says nothing about the mode.
+    if (probe == SQLITE_OK || (probe & 0xff) == SQLITE_BUSY || (probe & 0xff) == SQLITE_LOCKED)
+        return Journal::WriteAheadLog;
+    qCInfo(lcStore).noquote() << "a write in write-ahead-log mode failed:" << sqlite3_errstr(probe);
+    // Without shared memory, exclusive locking lets this one connection reach the file
+    // (and copy a log left behind into it) so that it can go back to the rollback journal,
+    // which every connection can use.
+    if (sqlite3_get_autocommit(handle) == 0)
+        exec(handle, "ROLLBACK");
+    exec(handle, "PRAGMA locking_mode=EXCLUSIVE");
+    const QByteArray mode = pragmaText(handle, "PRAGMA journal_mode=DELETE");
+    exec(handle, "PRAGMA locking_mode=NORMAL");
+    // The exclusive lock is given back at the end of the next transaction.
+    exec(handle, "SELECT count(*) FROM sqlite_master");
+    if (mode == "delete") {
+        qCInfo(lcStore).noquote() << "the record store uses the rollback journal: write-ahead logging does not work"
+                                        " on this file system (no shared memory maps)";
+        return Journal::Rollback;
+    }
+    qCWarning(lcStore).noquote() << "the record store's journal could not be set:" << sqlite3_errmsg(handle);
+    return Journal::Unknown;
 }
 
 bool DB::initDatabase()

@@ -29,10 +29,20 @@ public:
 
     // How long a statement waits for another connection's lock before it answers busy.
     static constexpr int BusyTimeoutMs = 5000;
-    static constexpr int MainThreadBusyMs = 50;
-    static bool onMainThread();
-    // Puts a connection to the store into write-ahead-log mode, with the busy timeout.
-    static void useWriteAheadLog(sqlite3 *handle);
+
+    enum class Journal { WriteAheadLog, Rollback, Unknown };
+    // Puts a connection to the store into write-ahead-log mode with the busy wait, and
+    // proves the mode with a real write transaction: a home without shared-memory maps
+    // answers "wal" and then fails every statement. There the file goes back to the
+    // rollback journal (readers and the writer then take turns). Logs which.
+    static Journal useWriteAheadLog(sqlite3 *handle);
+    // The busy wait alone (connections that read what another set up).
+    static void waitForLocks(sqlite3 *handle);
+
+    // Milliseconds since the epoch when the store service's writer last waited for another
+    // program's lock (0: never); the writer thread marks itself with markWriterThread().
+    static qint64 lastWriterLockWaitMs();
+    static void markWriterThread();
 
 private:
     std::shared_ptr<FMDatabase> db;

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Logging.h"
 #include "StoreLock.h"
+#include "StoreFailure.h"
 
 #include <sqlite3.h>
 
@@ -224,15 +225,17 @@ void FMDatabase::bindObject(const QVariant &obj, int idx, sqlite3_stmt *pStmt)
 
 bool FMDatabase::shouldRetryBusy(int &numberOfRetries, const char *operation) const
 {
-    // Off the main thread a save waits until the store is free; the main thread, whose
-    // busy handler already waited, answers at once instead of freezing the window.
-    if ((m_busyRetryTimeout > 0 && numberOfRetries++ > m_busyRetryTimeout) || DB::onMainThread()) {
+    // The busy handler already waited for another program's lock; this only retries a
+    // statement that answered busy without calling it (a lock upgrade that would deadlock),
+    // a few times, so that a held store fails the statement instead of holding the thread.
+    const int limit = m_busyRetryTimeout > 0 ? m_busyRetryTimeout : 3;
+    if (numberOfRetries++ >= limit) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("%1:%2 Database busy (%3)").arg(QString::fromLatin1(operation)).arg(__LINE__).arg(m_databasePath);
         qCWarning(lcStore).noquote() << QStringLiteral("Database busy");
         return false;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
 }
 
@@ -275,8 +278,10 @@ std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, cons
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                 if (shouldRetryBusy(numberOfRetries, traceName))
                     continue;
+                StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
                 return nullptr;
             }
+            StoreFailure::note(lastErrorMessage());
             if (m_logsErrors) {
                 qCWarning(lcStore).noquote() << QStringLiteral("DB Error: %1 \"%2\"").arg(lastErrorCode()).arg(lastErrorMessage());
                 qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
@@ -326,8 +331,10 @@ std::unique_ptr<FMResultSet> FMDatabase::executeQuery(const QString &sql, const 
     InUseScope inUse(m_inUse);
     bool fromCache = false;
     std::shared_ptr<FMStatement> statement = prepareAndBind(sql, arguments, "executeQuery", nullptr, fromCache);
-    if (!statement)
+    if (!statement) {
+        StoreFailure::note(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the record store is not open"));
         return nullptr;
+    }
     if (!fromCache && m_shouldCacheStatements && !cachedStatementForQuery(sql))
         setCachedStatement(statement, sql);
     auto rs = FMResultSet::resultSetWithStatement(statement, this);
@@ -411,12 +418,17 @@ int FMDatabase::stepStatement(sqlite3_stmt *pStmt)
     int numberOfRetries = 0;
     for (;;) {
         const int rc = sqlite3_step(pStmt);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                StoreFailure::note(QString::fromUtf8(sqlite3_errmsg(m_db)));
             return rc;
+        }
         // A busy step must be reset before it is tried again.
         sqlite3_reset(pStmt);
-        if (!shouldRetryBusy(numberOfRetries, "executeUpdate"))
+        if (!shouldRetryBusy(numberOfRetries, "executeUpdate")) {
+            StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
             return rc;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "FMStatement.h"
 #include "Logging.h"
 #include "StoreLock.h"
+#include "StoreFailure.h"
 
 #include <sqlite3.h>
 
@@ -137,6 +138,8 @@ bool FMResultSet::next()
             qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
         qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(m_query);
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
     if (rc != SQLITE_ROW)
         close();
     return rc == SQLITE_ROW;

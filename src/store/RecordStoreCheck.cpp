@@ -1,6 +1,7 @@
 #include "RecordStoreCheck.h"
 
 #include "BaseDao.h"
+#include "DB.h"
 #include "Logging.h"
 #include "StoreLock.h"
 #include "ZOVADBManager.h"
@@ -39,6 +40,28 @@ bool isBusy(int rc)
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
+// What a failed statement's answer means for the file.
+Problem problemOf(int rc)
+{
+    if (isBusy(rc))
+        return Problem::Busy;
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        return Problem::NotDatabase;
+    if ((rc & 0xff) == SQLITE_CORRUPT)
+        return Problem::Malformed;
+    return Problem::Unreadable;
+}
+
+thread_local QString t_reason;
+
+void logUnreadable(const QString &path, int rc, sqlite3 *db)
+{
+    t_reason = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                                             QString::fromUtf8(sqlite3_errstr(rc)));
+    qCWarning(lcStore).noquote() << "the record store" << path << "cannot be read:" << t_reason
+                                 << "- it is left as it is";
+}
+
 // Every connection of the check waits a while for another program's lock before it answers.
 bool openForCheck(const QString &path, int flags, sqlite3 **db, int timeoutMs = RecordStoreCheck::BusyTimeoutMs)
 {
@@ -62,31 +85,35 @@ Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::I
                          bool *interrupted = nullptr)
 {
     sqlite3 *db = nullptr;
-    if (!openForCheck(path, openFlags, &db))
-        return Problem::NotDatabase;
+    if (!openForCheck(path, openFlags, &db)) {
+        logUnreadable(path, SQLITE_CANTOPEN, nullptr);
+        return Problem::Unreadable;
+    }
     if (interrupt && !interrupt->attachTo(db)) {
         sqlite3_close(db);
         *interrupted = true;
         return Problem::None;
     }
     Problem problem = Problem::None;
+    int failed = SQLITE_OK;
+    QByteArray answer;
     sqlite3_stmt *check = nullptr;
     const int prepared = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
     if (prepared != SQLITE_OK) {
-        problem = isBusy(prepared)                     ? Problem::Busy
-                  : (prepared & 0xff) == SQLITE_NOTADB ? Problem::NotDatabase
-                                                       : Problem::Malformed;
+        failed = sqlite3_extended_errcode(db);
     } else {
         const int stepped = sqlite3_step(check);
-        const char *answer = stepped == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(check, 0))
-                                                   : nullptr;
-        if (isBusy(stepped))
-            problem = Problem::Busy;
-        else if ((stepped & 0xff) == SQLITE_NOTADB)
-            problem = Problem::NotDatabase;
-        else if (!answer || qstrcmp(answer, "ok") != 0)
-            problem = Problem::Malformed;
+        if (stepped == SQLITE_ROW) {
+            answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
+            // The check's own answer: anything but "ok" is damage it found.
+            if (answer != "ok")
+                problem = Problem::Malformed;
+        } else {
+            failed = sqlite3_extended_errcode(db);
+        }
     }
+    if (failed != SQLITE_OK)
+        problem = problemOf(failed);
     if (interrupt) {
         interrupt->detachFrom();
         // A check cut short proves nothing either way.
@@ -99,8 +126,11 @@ Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::I
     }
     if (problem == Problem::Busy)
         logBusy(path, db);
+    else if (problem == Problem::Unreadable)
+        logUnreadable(path, failed, db);
     else if (problem != Problem::None)
-        qCWarning(lcStore).noquote() << "the record store" << path << "fails its check:" << sqlite3_errmsg(db);
+        qCWarning(lcStore).noquote() << "the record store" << path << "is damaged:"
+                                     << (answer.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(answer));
     sqlite3_finalize(check);
     sqlite3_close(db);
     return problem;
@@ -112,19 +142,24 @@ Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::I
 Problem schemaProblem(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (!openForCheck(path, SQLITE_OPEN_READWRITE, &db))
-        return Problem::NotDatabase;
+    if (!openForCheck(path, SQLITE_OPEN_READWRITE, &db)) {
+        logUnreadable(path, SQLITE_CANTOPEN, nullptr);
+        return Problem::Unreadable;
+    }
     sqlite3_stmt *query = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &query, nullptr);
     while (rc == SQLITE_OK || rc == SQLITE_ROW)
         rc = sqlite3_step(query);
     Problem problem = Problem::None;
-    if (isBusy(rc)) {
-        problem = Problem::Busy;
-        logBusy(path, db);
-    } else if (rc != SQLITE_DONE) {
-        problem = (rc & 0xff) == SQLITE_NOTADB ? Problem::NotDatabase : Problem::Malformed;
-        qCWarning(lcStore).noquote() << "the record store" << path << "fails its check:" << sqlite3_errmsg(db);
+    if (rc != SQLITE_DONE) {
+        rc = sqlite3_extended_errcode(db);
+        problem = problemOf(rc);
+        if (problem == Problem::Busy)
+            logBusy(path, db);
+        else if (problem == Problem::Unreadable)
+            logUnreadable(path, rc, db);
+        else
+            qCWarning(lcStore).noquote() << "the record store" << path << "is damaged:" << sqlite3_errmsg(db);
     }
     sqlite3_finalize(query);
     sqlite3_close(db);
@@ -162,6 +197,16 @@ Problem sizeProblem(const QString &path)
         return Problem::Malformed;
     }
     return Problem::None;
+}
+
+// The journal the store's connections will use, proven once before the checks read it
+// (a file system without shared memory maps cannot read a file left in write-ahead-log mode).
+void settleJournal(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (openForCheck(path, SQLITE_OPEN_READWRITE, &db))
+        DB::useWriteAheadLog(db);
+    sqlite3_close(db);
 }
 
 bool hasAllTables(const QString &path)
@@ -210,11 +255,17 @@ bool createTables(const QString &path, ZOVADBManager::Indexes indexes)
     return ZOVADBManager::defaultManager().createAllTableNeeded(indexes) && hasAllTables(path);
 }
 
-// Under the store lock with the shared connection closed: the damaged file goes aside
-// under a name of its own and a fresh store takes its place.
-RecordStoreCheck::Result keepAside(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked)
+} // namespace
+
+bool RecordStoreCheck::isDamage(int rc)
 {
-    using Outcome = RecordStoreCheck::Outcome;
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem,
+                                                             bool contentsChecked)
+{
+    StoreGuard guard(StoreLock::writerMutex());
     BaseDao::closeSharedDatabase();
     const QString kept = RecordStoreCheck::damagedPath(path, now);
     if (!QFile::rename(path, kept)) {
@@ -236,8 +287,6 @@ RecordStoreCheck::Result keepAside(const QString &path, const QDateTime &now, Pr
         qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
     return {Outcome::Renewed, problem, kept, contentsChecked};
 }
-
-} // namespace
 
 bool RecordStoreCheck::indexesMissing(const QString &path)
 {
@@ -306,7 +355,7 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
     if (info.isDir())
         return Result{Outcome::Sound, Problem::None, QString()};
 
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     BaseDao::closeSharedDatabase();
     if (const Problem problem = writeProblem(path); problem != Problem::None) {
         qCWarning(lcStore).noquote() << "the record store" << path << "cannot be written; recordings cannot be saved";
@@ -315,35 +364,42 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
     const Result busyResult{Outcome::Busy, Problem::Busy, QString()};
     if (busy(path))
         return busyResult;
+    settleJournal(path);
+    t_reason.clear();
     Problem problem = Problem::None;
+    bool contentsChecked = false;
     if (depth == Depth::Header) {
+        // The whole-file check and an older store's index build come after the window; a
+        // file without our tables is read whole first, as they are written into it next.
         problem = schemaProblem(path);
         if (problem == Problem::None)
             problem = sizeProblem(path);
-        if (problem == Problem::None && tableNameTaken(path))
-            problem = Problem::Tables;
-        if (problem == Problem::None && hasAllTables(path) && !indexesMissing(path))
-            return Result{Outcome::Sound, Problem::None, QString()};
-    }
-    bool contentsChecked = false;
-    if (problem == Problem::None) {
+        if (problem == Problem::None && !tableNameTaken(path) && !hasAllTables(path)) {
+            problem = integrityProblem(path, SQLITE_OPEN_READWRITE);
+            contentsChecked = problem != Problem::Unreadable;
+        }
+    } else {
         problem = integrityProblem(path, SQLITE_OPEN_READWRITE);
-        contentsChecked = true;
-    }
-    if (problem == Problem::None && tableNameTaken(path))
-        problem = Problem::Tables;
-    if (problem == Problem::None) {
-        if (createTables(path, ZOVADBManager::Indexes::TablesOnly))
-            return Result{Outcome::Sound, Problem::None, QString(), contentsChecked};
-        problem = Problem::Tables;
+        contentsChecked = problem != Problem::Unreadable;
     }
     // A lock taken by another program between the steps reads like damage to them.
-    if (problem == Problem::Busy || busy(path))
+    if (problem == Problem::Busy || (problem != Problem::None && busy(path)))
         return busyResult;
-    return keepAside(path, now, problem, contentsChecked);
+    if (problem == Problem::Unreadable)
+        return Result{Outcome::Unwritable, problem, QString(), false, t_reason};
+    if (problem != Problem::None)
+        return keepAsideAndRenew(path, now, problem, contentsChecked);
+    // A view, index or trigger under one of our tables' names, or tables that cannot be made:
+    // not damage, and the user's file stays exactly as it is.
+    if (tableNameTaken(path) || !createTables(path, ZOVADBManager::Indexes::TablesOnly)) {
+        qCWarning(lcStore).noquote() << "the record store" << path << "cannot get its tables; it is left as it is";
+        return Result{Outcome::Unwritable, Problem::Tables, QString(), contentsChecked};
+    }
+    return Result{Outcome::Sound, Problem::None, QString(), contentsChecked};
 }
 
-RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, const QDateTime &now, Interrupt *interrupt)
+RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, const QDateTime &now, Interrupt *interrupt,
+                                                         const Renew &renew)
 {
     const QFileInfo info(path);
     if (!info.isFile())
@@ -358,6 +414,9 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
         return Result{Outcome::Sound, Problem::None, QString(), true};
     if (problem == Problem::Busy)
         return Result{Outcome::Busy, Problem::Busy, QString(), false};
-    StoreGuard guard(StoreLock::mutex());
-    return keepAside(path, now, problem, true);
+    if (problem == Problem::Unreadable)
+        return Result{Outcome::Unwritable, problem, QString(), false, t_reason};
+    if (renew)
+        return renew(problem);
+    return keepAsideAndRenew(path, now, problem, true);
 }

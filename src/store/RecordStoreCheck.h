@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -30,7 +31,11 @@ public:
         Unwritable, // cannot be written: left in place, nothing can be saved
         Busy,       // locked by another program: left exactly as it is; check again later
     };
-    enum class Problem { None, NotDatabase, Malformed, Tables, ReadOnlyFile, ReadOnlyFolder, Busy };
+    // Only NotDatabase and Malformed are damage (SQLite answered SQLITE_NOTADB or
+    // SQLITE_CORRUPT, or its check answered other than "ok"): only those set a file aside.
+    // Unreadable is any other answer (no shared memory, out of memory, cannot open, full…):
+    // told with SQLite's reason, and the file is left exactly as it is.
+    enum class Problem { None, NotDatabase, Malformed, Tables, ReadOnlyFile, ReadOnlyFolder, Busy, Unreadable };
 
     static constexpr int BusyTimeoutMs = 1500;
 
@@ -58,6 +63,10 @@ public:
         QString keptPath;
         // Whether the quick check ran; a Header check of a sound file leaves it for later.
         bool contentsChecked = false;
+        // SQLite's words for an Unreadable store.
+        QString reason;
+        // Recordings saved since the start that were moved into a renewed store.
+        int recordingsMoved = 0;
     };
     // Header: the quick check is left out where the file has every table and index (the
     // store as this app leaves it); otherwise it runs, as nothing is written before it.
@@ -69,8 +78,16 @@ public:
     // of its own that reads one snapshot, so readers and the writer of the store go on
     // meanwhile. A damaged file is kept aside (with its write-ahead log, so what was saved
     // during the check is kept too) and renewed as check() does.
+    // `renew` sets a damaged file aside (the default: keepAsideAndRenew under the writer's
+    // lock); the app hands it to the store service, which moves what was saved meanwhile.
+    using Renew = std::function<Result(Problem)>;
     static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
-                                Interrupt *interrupt = nullptr);
+                                Interrupt *interrupt = nullptr, const Renew &renew = {});
+    // With the writer's connection closed: the damaged file goes aside byte for byte (its
+    // log and index beside it) and a fresh store with the tables takes its place.
+    static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked);
+    // Whether SQLite's (extended) answer means the file is damaged.
+    static bool isDamage(int rc);
     // Whether another connection holds a lock that keeps writers out (waits BusyTimeoutMs).
     static bool busy(const QString &path, int timeoutMs = BusyTimeoutMs);
     // Whether a sound store file lacks any of the reading indexes or still holds one they

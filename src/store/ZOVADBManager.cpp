@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "Logging.h"
 #include "StoreLock.h"
+#include "StoreService.h"
 #include "ZOVAEngineerDAO.h"
 #include "ZOVAEngineerRecordDAO.h"
 #include "ZOVAHistoryDAO.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <sqlite3.h>
 
-#include <exception>
 #include <iterator>
 
 namespace {
@@ -68,16 +68,9 @@ ZOVADBManager &ZOVADBManager::defaultManager()
     return manager;
 }
 
-ZOVADBManager::ZOVADBManager()
-{
-    m_worker.setMaxThreadCount(1);
-    m_worker.setObjectName(QStringLiteral("zova-store"));
-}
+ZOVADBManager::ZOVADBManager() = default;
 
-ZOVADBManager::~ZOVADBManager()
-{
-    m_worker.waitForDone();
-}
+ZOVADBManager::~ZOVADBManager() = default;
 
 QString ZOVADBManager::databaseFilePath()
 {
@@ -96,7 +89,7 @@ bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> stat
 
 bool ZOVADBManager::runCreateStatements(const char *const *begin, const char *const *end)
 {
-    std::unique_lock guard(StoreLock::mutex());
+    std::unique_lock guard(StoreLock::writerMutex());
     // Inside a transaction of this thread's (the lock is ours), a second connection would
     // wait for that transaction for ever: use the shared connection instead.
     auto shared = BaseDao::sharedDatabaseIfOpen();
@@ -442,25 +435,17 @@ ZOVAToolModel ZOVADBManager::getToolById(int32_t alarmID)
 
 void ZOVADBManager::enqueue(std::function<void()> task)
 {
-    m_worker.start([task = std::move(task)]() {
-        try {
-            task();
-        } catch (const std::exception &e) {
-            qCWarning(lcStore) << "store task failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcStore) << "store task failed";
-        }
-    });
+    StoreService::instance().write(nullptr, std::move(task), {});
 }
 
 void ZOVADBManager::waitForPendingWork()
 {
-    m_worker.waitForDone();
+    StoreService::instance().waitForPendingWork();
 }
 
 bool ZOVADBManager::reopenDatabase()
 {
-    StoreGuard guard(StoreLock::mutex());
+    StoreGuard guard(StoreLock::writerMutex());
     const bool opened = BaseDao::reopenSharedDatabase();
     return createAllTableNeeded() && opened;
 }

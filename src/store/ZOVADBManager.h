@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -19,11 +18,10 @@
 
 struct sqlite3;
 
-// The record store: "sample.sqlite" in Documents with its five tables, in write-ahead-log
-// mode. Every call may come from any thread; all of them go through one shared connection
-// under the store-wide lock (StoreLock), so a call waits for another instead of being
-// refused. Exports, the whole-file check and index builds read or write on connections of
-// their own without that lock (StoreSnapshot), so none of them holds these calls back.
+// The record store's statements: "sample.sqlite" in Documents with its five tables, in
+// write-ahead-log mode. The app calls these inside work it hands to the store service
+// (StoreService), which runs writes on its writer connection and reads on snapshot
+// readers; a direct call (start-up, tests) uses the writer's connection under its lock.
 //
 // Lists of headers, projects, records and presets hold at most 10000 rows, oldest first.
 // Readings of one recording or project record load in full. Inserts answer the new row's
@@ -128,8 +126,8 @@ public:
     std::vector<ZOVAToolModel> getAllTools();
     ZOVAToolModel getToolById(int32_t alarmID);
 
-    // Background store work: tasks run one after another on the store's own worker thread.
-    // waitForPendingWork() returns once every task queued so far has finished (call it
+    // A write task for the store service's writer thread (tasks run in the order asked).
+    // waitForPendingWork() returns once every task asked so far has finished (call it
     // before copying or replacing the database file).
     void enqueue(std::function<void()> task);
     void waitForPendingWork();
@@ -144,5 +142,4 @@ private:
     bool createTable(const char *sql);
     bool runCreateStatements(std::initializer_list<const char *> statements);
     bool runCreateStatements(const char *const *begin, const char *const *end);
-    QThreadPool m_worker;
 };

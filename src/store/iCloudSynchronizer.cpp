@@ -216,7 +216,7 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
     h.withStoreQuiet = [](const std::function<void()> &f) {
         // Saves already queued (e.g. on entering the background) go into the copy.
         ZOVADBManager::defaultManager().waitForPendingWork();
-        StoreGuard guard(StoreLock::mutex());
+        StoreGuard guard(StoreLock::writerMutex());
         f();
     };
     h.waitForPendingWork = [] { ZOVADBManager::defaultManager().waitForPendingWork(); };

@@ -88,7 +88,8 @@ TEST_F(AppScenarioTest, LaunchRunsItsStepsInOrderAndTheLaunchSetUpReachesNoScree
 
     EXPECT_EQ(app->launchSteps(),
               QStringList({"tracker", "cloudExclusions", "localisation", "window", "readingReceiver",
-                           "connectBluetooth", "linkObservers", "tables", "rootScreen", "navigation", "show"}));
+                           "connectBluetooth", "linkObservers", "tables", "rootScreen", "navigation", "show",
+                           "storeContents"}));
     // The link came up inside the start of the link, after steps 1 to 5 and before 7 to 11.
     ASSERT_TRUE(moment.seen);
     EXPECT_TRUE(moment.connected);

@@ -14,6 +14,7 @@
 #include "BaseDao.h"
 #include "LateStoreCheck.h"
 #include "RecordStoreCheck.h"
+#include "StoreService.h"
 #include "TestHome.h"
 #include "ZOVADBManager.h"
 
@@ -226,13 +227,11 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     ASSERT_FALSE(alerts.isEmpty());
     const QString message = AlertText::plain(alerts.last().message);
     EXPECT_TRUE(message.contains(QStringLiteral("a new, empty record store was started"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("saved since the app started are in the kept file"))) << message.toStdString();
-    // Kept with its log files; opening it switched only its journal mode (header bytes 18-19).
+    EXPECT_TRUE(message.contains(QStringLiteral("moved into the new record store: 0"))) << message.toStdString();
+    // Kept byte for byte as it was found, with its log files beside it.
     const QStringList kept = QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")});
     ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1) << kept.join(' ').toStdString();
-    const QByteArray keptBytes = readFile(QDir(AppPaths::documents()).filePath(kept.first()));
-    ASSERT_EQ(keptBytes.size(), damaged.size());
-    EXPECT_EQ(keptBytes.left(18) + keptBytes.mid(20), damaged.left(18) + damaged.mid(20));
+    EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first())), damaged);
     EXPECT_LE(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
     EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
 }
@@ -338,7 +337,7 @@ TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksA
     EXPECT_TRUE(QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}).isEmpty());
 }
 
-TEST_F(StartupProblemsTest, AnOlderStoreIsCheckedInFullAndIndexedOnceBeforeTheWindow)
+TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfter)
 {
     const QString path = ZOVADBManager::databaseFilePath();
     ZOVADBManager &store = ZOVADBManager::defaultManager();
@@ -349,14 +348,22 @@ TEST_F(StartupProblemsTest, AnOlderStoreIsCheckedInFullAndIndexedOnceBeforeTheWi
     BaseDao::closeSharedDatabase();
     ASSERT_TRUE(RecordStoreCheck::indexesMissing(path));
 
-    bool pending = true;
-    EXPECT_TRUE(AppDelegate::checkBeforeLaunch(&pending).isEmpty());
-    EXPECT_FALSE(pending);
+    // Before the window only the header and schema: no index is built and nothing read whole.
+    AppDelegate::LaunchOptions options;
+    options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
+    EXPECT_TRUE(options.problems.isEmpty());
+    EXPECT_TRUE(options.checkStoreContents);
+    EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
+    launch(options);
+    EXPECT_TRUE(app->window()->isVisible());
+    // Then the build on the store's writer, and a read asked meanwhile waits for it.
+    auto counted = std::make_shared<int>(-1);
+    StoreService::instance().read<int>(
+        app.get(), [] { return int(ZOVADBManager::defaultManager().getAllHistory().size()); },
+        [counted](int n) { *counted = n; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *counted >= 0; }, Timeout));
+    EXPECT_EQ(*counted, 1);
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
-    EXPECT_EQ(store.getAllHistory().size(), 1u);
-    // The next start reads the header only and leaves the rest for after the window.
-    EXPECT_TRUE(AppDelegate::checkBeforeLaunch(&pending).isEmpty());
-    EXPECT_TRUE(pending);
 }
 
 TEST_F(StartupProblemsTest, TheAppRunsOnWithAnUnreadableSettingsFile)

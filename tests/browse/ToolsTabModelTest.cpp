@@ -200,7 +200,9 @@ TEST_F(ToolsFixture, PresetCallsReturnAtOnceWhileTheStoreIsBusy)
         ASSERT_TRUE(storeAnswers([&] { return answers.count() == 2 && saved; }));
     }
     EXPECT_EQ(inUseIds(), std::vector<int>({p}));
-    EXPECT_EQ(model.toolsArray().size(), 1u);   // asked for before the new preset was stored
+    // Asked for before the new preset: a read sees every write asked before it, and may see
+    // one asked after it (it runs on a reader beside the writer).
+    EXPECT_GE(model.toolsArray().size(), 1u);
     EXPECT_TRUE(*saved);
     model.reloadTools();
     ASSERT_TRUE(storeAnswers([&] { return answers.count() == 3; }));

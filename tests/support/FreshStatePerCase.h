@@ -9,6 +9,7 @@
 #include "AppPaths.h"
 #include "BaseDao.h"
 #include "I18NDriver.h"
+#include "StoreService.h"
 #include "UserDefaults.h"
 #include "ZOVADBManager.h"
 
@@ -56,7 +57,8 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
             settings.remove(key);
         // Written now: a removal still pending would be applied over a file the case writes.
         settings.synchronize();
-        BaseDao::closeSharedDatabase();
+        // Closed as at a quit: held saves, readers and capture of the case go with it.
+        StoreService::instance().shutdown();
 
         // No documents or temporary files and nothing in Library but the settings file, as
         // in a fresh home; a folder left read-only is made writable first.

@@ -1,0 +1,713 @@
+#include "StoreService.h"
+
+#include "Alert.h"
+#include "AppPaths.h"
+#include "BaseDao.h"
+#include "DB.h"
+#include "FMDatabase.h"
+#include "I18NDriver.h"
+#include "Logging.h"
+#include "StoreFailure.h"
+#include "StoreLock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace {
+
+const char *const kTables[] = {"tb_History", "tb_History_detail", "tb_Engineer", "tb_Engineer_record",
+                               "tb_Alarm_record"};
+
+QString text(const char *key, const QString &fallback)
+{
+    const QString value = I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+    return value.isEmpty() || value == QLatin1String(key) ? fallback : value;
+}
+
+// Hands `done` to the thread of the object that asked, unless that object is gone by then.
+// Objects of the main thread are checked there; others must outlive what they asked.
+void deliver(const QPointer<QObject> &context, bool hadContext, QThread *home, std::function<void()> done)
+{
+    if (!done || !QCoreApplication::instance())
+        return;
+    if (hadContext && home != QCoreApplication::instance()->thread()) {
+        if (QObject *object = context.data())
+            QMetaObject::invokeMethod(object, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context, hadContext, done = std::move(done)] {
+            if (!hadContext || context)
+                done();
+        },
+        Qt::QueuedConnection);
+}
+
+void runCaught(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        qCWarning(lcStore) << "store task failed:" << e.what();
+        StoreFailure::note(QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCWarning(lcStore) << "store task failed";
+        StoreFailure::note(QStringLiteral("unknown error"));
+    }
+}
+
+bool exec(sqlite3 *db, const char *sql)
+{
+    return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// While the whole-file check is pending the file stays as it was found: no checkpoint
+// copies the log into it, not even when the last connection closes.
+void keepFileAsFound(sqlite3 *db, bool on)
+{
+    if (!db)
+        return;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 1 : 0, nullptr);
+    sqlite3_wal_autocheckpoint(db, on ? 0 : 1000);
+}
+
+} // namespace
+
+struct StoreService::Reader
+{
+    std::shared_ptr<FMDatabase> db;
+    std::recursive_mutex lock;
+    quint64 generation = 0;
+};
+
+struct StoreService::CapturedRow
+{
+    QString table;
+    QStringList columns;
+    QVariantList values;
+};
+
+StoreService &StoreService::instance()
+{
+    // Never destroyed: work queued at exit may still reach it after statics are gone.
+    static auto *service = new StoreService;
+    return *service;
+}
+
+StoreService::StoreService()
+{
+    m_writer.setMaxThreadCount(1);
+    m_writer.setObjectName(QStringLiteral("zova-store-writer"));
+    m_writer.setExpiryTimeout(-1);
+    m_readers.setMaxThreadCount(ReaderCount);
+    m_readers.setObjectName(QStringLiteral("zova-store-reader"));
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { retryHeld(); });
+}
+
+StoreService::~StoreService() = default;
+
+// ----------------------------------------------------------------------------- writes
+
+void StoreService::runWrite(const std::function<void()> &work)
+{
+    DB::markWriterThread();
+    std::vector<qint64> before;
+    const bool capturing = m_capturing.load();
+    if (capturing)
+        before = maxRowIds();
+    runCaught(work);
+    if (capturing)
+        captureSince(before);
+}
+
+void StoreService::write(QObject *context, std::function<void()> work, std::function<void()> done)
+{
+    submitWrite(context, std::move(work), std::move(done), false);
+}
+
+void StoreService::writeBeforeReads(QObject *context, std::function<void()> work, std::function<void()> done)
+{
+    submitWrite(context, std::move(work), std::move(done), true);
+}
+
+void StoreService::submitWrite(QObject *context, std::function<void()> work, std::function<void()> done, bool barrier)
+{
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QThread *home = context ? context->thread() : nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_writesAsked;
+        if (barrier)
+            m_barrier = m_writesAsked;
+    }
+    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home]() mutable {
+        StoreFailure::take();
+        runWrite(work);
+        StoreFailure::take();
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_writesDone;
+        }
+        m_writesChanged.notify_all();
+        deliver(guard, hadContext, home, std::move(done));
+    });
+}
+
+// ----------------------------------------------------------------------------- reads
+
+std::shared_ptr<StoreService::Reader> StoreService::takeReader()
+{
+    const quint64 generation = m_generation.load() + BaseDao::connectionGeneration();
+    {
+        std::lock_guard lock(m_mutex);
+        while (!m_idleReaders.empty()) {
+            std::shared_ptr<Reader> reader = std::move(m_idleReaders.back());
+            m_idleReaders.pop_back();
+            if (reader->generation == generation)
+                return reader;
+            StoreGuard guard(reader->lock);
+            reader->db->close();
+        }
+    }
+    // The file the writer uses (a test may have put another one, or memory, in its place).
+    QByteArray file;
+    {
+        StoreGuard guard(StoreLock::writerMutex());
+        auto shared = BaseDao::sharedDatabase();
+        const char *name = shared && shared->sqliteHandle() ? sqlite3_db_filename(shared->sqliteHandle(), "main")
+                                                             : nullptr;
+        file = name ? QByteArray(name) : QByteArray();
+    }
+    if (file.isEmpty())
+        return nullptr;
+    auto reader = std::make_shared<Reader>();
+    reader->generation = generation;
+    reader->db = std::make_shared<FMDatabase>(QFile::decodeName(file));
+    StoreGuard guard(reader->lock);
+    StoreLock::bindThread(&reader->lock);
+    const bool opened = reader->db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    StoreLock::bindThread(nullptr);
+    if (!opened)
+        return nullptr;
+    sqlite3 *handle = reader->db->sqliteHandle();
+    DB::waitForLocks(handle);
+    exec(handle, "PRAGMA query_only=1");
+    reader->db->setShouldCacheStatements(true);
+    keepFileAsFound(handle, m_capturing.load());
+    return reader;
+}
+
+void StoreService::giveBack(std::shared_ptr<Reader> reader)
+{
+    std::lock_guard lock(m_mutex);
+    if (reader->generation == m_generation.load() + BaseDao::connectionGeneration()) {
+        m_idleReaders.push_back(std::move(reader));
+        return;
+    }
+    StoreGuard guard(reader->lock);
+    reader->db->close();
+}
+
+void StoreService::closeReaders()
+{
+    ++m_generation;
+    std::vector<std::shared_ptr<Reader>> idle;
+    {
+        std::lock_guard lock(m_mutex);
+        idle.swap(m_idleReaders);
+    }
+    for (const auto &reader : idle) {
+        StoreGuard guard(reader->lock);
+        reader->db->close();
+    }
+}
+
+bool StoreService::readHere(const std::function<void()> &work, QString *reason)
+{
+    StoreFailure::take();
+    runCaught(work);
+    const QString failure = StoreFailure::take();
+    if (reason)
+        *reason = failure;
+    return failure.isEmpty();
+}
+
+QString StoreService::readFailureText(const QString &reason)
+{
+    return text("Store_Read_Failed", QStringLiteral("The record store cannot be read: %1")).arg(reason);
+}
+
+void StoreService::tellReadFailure(const QString &reason)
+{
+    Alert::alert(text("Warning_Title", QStringLiteral("Warning")), readFailureText(reason),
+                 text("Ok_Title", QStringLiteral("OK")));
+}
+
+void StoreService::read(QObject *context, std::function<void()> work, std::function<void()> done,
+                        std::function<void(const QString &)> failed)
+{
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QThread *home = context ? context->thread() : nullptr;
+    quint64 after = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        after = m_writesAsked;
+    }
+    m_readers.start([this, after, work = std::move(work), done = std::move(done), failed = std::move(failed), guard,
+                     hadContext, home]() mutable {
+        {
+            std::unique_lock lock(m_mutex);
+            const quint64 barrier = std::min(m_barrier, after);
+            m_writesChanged.wait(lock, [&] { return m_writesDone >= barrier; });
+            m_writesChanged.wait_for(lock, std::chrono::milliseconds(ReadWaitsForWritesMs),
+                                     [&] { return m_writesDone >= after; });
+        }
+        QString reason;
+        bool ok = false;
+        if (std::shared_ptr<Reader> reader = takeReader()) {
+            StoreGuard held(reader->lock);
+            StoreLock::bindThread(&reader->lock);
+            BaseDao::bindThreadConnection(reader->db);
+            sqlite3 *handle = reader->db->sqliteHandle();
+            // One read transaction: every statement of the work sees the same store.
+            exec(handle, "BEGIN");
+            ok = readHere(work, &reason);
+            exec(handle, "COMMIT");
+            const bool clean = sqlite3_get_autocommit(handle) != 0;
+            BaseDao::bindThreadConnection(nullptr);
+            StoreLock::bindThread(nullptr);
+            if (clean)
+                giveBack(std::move(reader));
+            else
+                reader->db->close();
+        } else {
+            ok = readHere(work, &reason);
+        }
+        if (ok) {
+            deliver(guard, hadContext, home, std::move(done));
+            return;
+        }
+        qCWarning(lcStore).noquote() << "a read of the record store failed:" << reason;
+        if (failed) {
+            deliver(guard, hadContext, home, [failed = std::move(failed), reason] { failed(reason); });
+            return;
+        }
+        deliver(guard, hadContext, home, [reason] { tellReadFailure(reason); });
+    });
+}
+
+void StoreService::waitForPendingWork()
+{
+    // Reads may ask for writes and writes for reads (a list reloaded after a delete).
+    for (int round = 0; round < 3; ++round) {
+        m_writer.waitForDone();
+        m_readers.waitForDone();
+    }
+}
+
+// ----------------------------------------------------------------------------- saves
+
+bool StoreService::writerWaitingForLock() const
+{
+    const qint64 last = DB::lastWriterLockWaitMs();
+    return last > 0 && QDateTime::currentMSecsSinceEpoch() - last < 1000;
+}
+
+int StoreService::heldCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_held.size());
+}
+
+void StoreService::hold(RecordingSave save, const QString &reason)
+{
+    int count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.push_back(std::move(save));
+        count = int(m_held.size());
+    }
+    qCWarning(lcStore).noquote() << "the record store did not take a recording (" + reason
+                                        + "); it is kept and tried again:"
+                                 << count << "waiting";
+    QMetaObject::invokeMethod(
+        this,
+        [this, count, reason] {
+            emit savesHeld(count, reason);
+            scheduleRetry();
+        },
+        Qt::QueuedConnection);
+}
+
+void StoreService::scheduleRetry()
+{
+    if (!m_retry.isActive() && heldCount() > 0)
+        m_retry.start(HeldRetryMs);
+}
+
+void StoreService::retryHeld()
+{
+    write(this, [this] {
+        std::vector<RecordingSave> held;
+        {
+            std::lock_guard lock(m_mutex);
+            held.swap(m_held);
+        }
+        int stored = 0;
+        std::vector<RecordingSave> still;
+        for (RecordingSave &save : held) {
+            StoreFailure::take();
+            if (save.store())
+                ++stored;
+            else
+                still.push_back(std::move(save));
+        }
+        StoreFailure::take();
+        {
+            std::lock_guard lock(m_mutex);
+            // Saves held meanwhile come after the older ones.
+            still.insert(still.end(), std::make_move_iterator(m_held.begin()), std::make_move_iterator(m_held.end()));
+            m_held.swap(still);
+        }
+        if (stored > 0)
+            qCInfo(lcStore) << stored << "kept recordings were saved";
+        QMetaObject::invokeMethod(this, [this, stored] {
+            if (stored > 0)
+                emit heldSavesStored(stored);
+            scheduleRetry();
+        }, Qt::QueuedConnection);
+    }, {});
+}
+
+void StoreService::saveRecording(RecordingSave save, QObject *context, std::function<void(SaveAnswer)> answered)
+{
+    struct State
+    {
+        RecordingSave save;
+        bool answered = false;
+        bool stored = false;
+        QString reason;
+    };
+    auto state = std::make_shared<State>();
+    state->save = std::move(save);
+    const QPointer<QObject> asker(context);
+    auto answer = [state, asker, answered](SaveAnswer a) {
+        if (state->answered)
+            return;
+        state->answered = true;
+        if (asker && answered)
+            answered(a);
+    };
+    // A store another program holds: the window is not kept waiting for it.
+    auto *watch = new QTimer(this);
+    watch->setInterval(500);
+    auto waited = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, waited, state, answer] {
+        if (state->answered) {
+            watch->deleteLater();
+            return;
+        }
+        *waited = writerWaitingForLock() ? *waited + 1 : 0;
+        if (*waited >= 4) {
+            qCWarning(lcStore) << "the record store is in use by another program; the recording waits for it";
+            emit storeHeldByAnother();
+            answer(SaveAnswer::Held);
+            watch->deleteLater();
+        }
+    });
+    watch->start();
+    write(this, [this, state] {
+        StoreFailure::take();
+        state->stored = state->save.store();
+        state->reason = StoreFailure::take();
+        if (!state->stored)
+            hold(state->save, state->reason.isEmpty() ? QStringLiteral("not stored") : state->reason);
+    }, [this, state, answer] {
+        if (state->answered && state->stored) {
+            emit heldSavesStored(1); // it waited for the store, and went in
+            return;
+        }
+        answer(state->stored ? SaveAnswer::Stored : SaveAnswer::Held);
+    });
+}
+
+QString StoreService::keptSavesFolder()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("held-recordings"));
+}
+
+bool StoreService::keepHeldOnDisk(QString *error)
+{
+    std::vector<RecordingSave> held;
+    {
+        std::lock_guard lock(m_mutex);
+        held.swap(m_held);
+    }
+    if (held.empty())
+        return true;
+    const QString folder = keptSavesFolder();
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    int lost = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        QSaveFile file(QDir(folder).filePath(QStringLiteral("%1-%2.zrec").arg(stamp).arg(i + 1)));
+        const QByteArray bytes = held[i].toBytes();
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            continue;
+        ++lost;
+        if (error)
+            *error = file.errorString();
+        qCWarning(lcStore).noquote() << "a recording of" << held[i].readings.size()
+                                     << "readings could not be kept for the next start:" << file.errorString();
+    }
+    if (lost > 0) {
+        emit savesLost(lost, error ? *error : QString());
+        return false;
+    }
+    qCWarning(lcStore).noquote() << held.size() << "recordings the record store did not take are kept in" << folder
+                                 << "and saved at the next start";
+    return true;
+}
+
+void StoreService::restoreKeptSaves()
+{
+    const QDir folder(keptSavesFolder());
+    const QStringList names = folder.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name);
+    int restored = 0;
+    for (const QString &name : names) {
+        QFile file(folder.filePath(name));
+        // A save is at most what a day of readings takes; anything larger is not ours.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64(1) << 31))
+            continue;
+        std::optional<RecordingSave> save = RecordingSave::fromBytes(file.readAll());
+        file.close();
+        if (!save) {
+            const QString aside = file.fileName() + QStringLiteral(".unreadable");
+            QFile::rename(file.fileName(), aside);
+            qCWarning(lcStore).noquote() << "a kept recording is unreadable and was left as" << aside;
+            emit savesLost(1, aside);
+            continue;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.push_back(std::move(*save));
+        }
+        // Held in memory now; quitting before it is stored writes it out again.
+        QFile::remove(file.fileName());
+        ++restored;
+    }
+    if (restored > 0) {
+        qCInfo(lcStore) << restored << "recordings kept by the last run are being saved";
+        retryHeld();
+    }
+}
+
+// ----------------------------------------------------------------------------- damage found late
+
+std::vector<qint64> StoreService::maxRowIds()
+{
+    std::vector<qint64> ids;
+    auto db = BaseDao::sharedDatabase();
+    sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
+    for (const char *table : kTables) {
+        qint64 id = 0;
+        sqlite3_stmt *query = nullptr;
+        const QByteArray sql = QByteArray("SELECT max(rowid) FROM ") + table;
+        if (handle && sqlite3_prepare_v2(handle, sql.constData(), -1, &query, nullptr) == SQLITE_OK
+            && sqlite3_step(query) == SQLITE_ROW)
+            id = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+void StoreService::captureSince(const std::vector<qint64> &before)
+{
+    StoreGuard guard(StoreLock::writerMutex());
+    auto db = BaseDao::sharedDatabase();
+    sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
+    if (!handle || before.size() != std::size(kTables))
+        return;
+    std::vector<CapturedRow> rows;
+    for (size_t t = 0; t < std::size(kTables); ++t) {
+        sqlite3_stmt *query = nullptr;
+        const QByteArray sql = QByteArray("SELECT * FROM ") + kTables[t] + " WHERE rowid > ? ORDER BY rowid";
+        if (sqlite3_prepare_v2(handle, sql.constData(), -1, &query, nullptr) != SQLITE_OK)
+            continue;
+        sqlite3_bind_int64(query, 1, before[t]);
+        const int columns = sqlite3_column_count(query);
+        QStringList names;
+        for (int c = 0; c < columns; ++c)
+            names << QString::fromUtf8(sqlite3_column_name(query, c));
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            CapturedRow row{QString::fromLatin1(kTables[t]), names, {}};
+            row.values.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(query, c)) {
+                case SQLITE_INTEGER:
+                    row.values << QVariant(qlonglong(sqlite3_column_int64(query, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.values << QVariant(sqlite3_column_double(query, c));
+                    break;
+                case SQLITE_NULL:
+                    row.values << QVariant();
+                    break;
+                case SQLITE_BLOB:
+                    row.values << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(query, c)),
+                                                      sqlite3_column_bytes(query, c)));
+                    break;
+                default:
+                    row.values << QVariant(QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(query, c)), sqlite3_column_bytes(query, c)));
+                    break;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(query);
+    }
+    std::lock_guard lock(m_mutex);
+    m_captured.insert(m_captured.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+void StoreService::keepNewRows(bool on)
+{
+    if (m_capturing.load() == on)
+        return;
+    m_capturing = on;
+    write(nullptr, [this, on] {
+        StoreGuard guard(StoreLock::writerMutex());
+        if (auto db = BaseDao::sharedDatabase())
+            keepFileAsFound(db->sqliteHandle(), on);
+        if (!on) {
+            std::lock_guard lock(m_mutex);
+            m_captured.clear();
+            m_captured.shrink_to_fit();
+        }
+    }, {});
+    // Readers opened from now on follow; those open keep what they had until they close.
+    closeReaders();
+}
+
+int StoreService::replayCaptured()
+{
+    std::vector<CapturedRow> rows;
+    {
+        std::lock_guard lock(m_mutex);
+        rows.swap(m_captured);
+    }
+    auto db = BaseDao::sharedDatabase();
+    if (!db || rows.empty())
+        return 0;
+    int recordings = 0;
+    db->beginImmediateTransaction();
+    for (const CapturedRow &row : rows) {
+        QStringList marks;
+        for (int i = 0; i < row.columns.size(); ++i)
+            marks << QStringLiteral("?");
+        // Table and column names come from the store's own tables, never from a user.
+        const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                .arg(row.table, row.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        if (!db->executeUpdate(sql, row.values))
+            qCWarning(lcStore).noquote() << "a row of" << row.table << "could not be moved to the new record store:"
+                                         << db->lastErrorMessage();
+        else if (row.table == QLatin1String("tb_History") || row.table == QLatin1String("tb_Engineer_record"))
+            ++recordings;
+    }
+    db->commit();
+    return recordings;
+}
+
+RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const QDateTime &now,
+                                                    RecordStoreCheck::Problem problem, int *moved)
+{
+    auto result = std::make_shared<RecordStoreCheck::Result>();
+    auto count = std::make_shared<int>(0);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    write(nullptr, [this, path, now, problem, result, count, finished] {
+        closeReaders();
+        const bool capturing = m_capturing.exchange(false);
+        {
+            StoreGuard guard(StoreLock::writerMutex());
+            // The file goes aside exactly as it was found; the log holds what came since.
+            if (auto db = BaseDao::sharedDatabaseIfOpen())
+                keepFileAsFound(db->sqliteHandle(), capturing);
+            *result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true);
+            if (result->outcome == RecordStoreCheck::Outcome::Renewed)
+                *count = replayCaptured();
+            std::lock_guard lock(m_mutex);
+            m_captured.clear();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            *finished = true;
+        }
+        m_writesChanged.notify_all();
+    }, {});
+    {
+        std::unique_lock lock(m_mutex);
+        m_writesChanged.wait(lock, [&] { return finished->load(); });
+    }
+    // Saves the damaged store refused go into the new one.
+    QMetaObject::invokeMethod(this, [this] { retryHeld(); }, Qt::QueuedConnection);
+    if (moved)
+        *moved = *count;
+    return *result;
+}
+
+// ----------------------------------------------------------------------------- quit
+
+void StoreService::shutdown()
+{
+    m_retry.stop();
+    waitForPendingWork();
+    // One last try for held saves, then what is still held goes to disk.
+    if (heldCount() > 0) {
+        retryHeld();
+        m_writer.waitForDone();
+    }
+    QString error;
+    keepHeldOnDisk(&error);
+    closeReaders();
+    m_capturing = false;
+    auto closed = std::make_shared<bool>(false);
+    write(nullptr, [closed] {
+        StoreGuard guard(StoreLock::writerMutex());
+        if (auto db = BaseDao::sharedDatabaseIfOpen()) {
+            sqlite3 *handle = db->sqliteHandle();
+            keepFileAsFound(handle, false);
+            // Copies the log into the file and empties it: the file alone is then the store.
+            int logFrames = -1, copied = -1;
+            const int rc = handle ? sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                                              &copied)
+                                  : SQLITE_OK;
+            if (rc != SQLITE_OK)
+                qCWarning(lcStore).noquote() << "the record store's log could not be copied into it at quit:"
+                                             << sqlite3_errmsg(handle);
+        }
+        BaseDao::closeSharedDatabase();
+        *closed = true;
+    }, {});
+    m_writer.waitForDone();
+    m_readers.waitForDone();
+    if (*closed)
+        qCDebug(lcStore) << "the record store was closed";
+}
