@@ -105,7 +105,7 @@ void GAIURLConnection::finished()
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray data = reply->readAll();
+    const QByteArray data = NetworkBound::takeBody(reply);
     // A reply with a status is judged by the status alone, whatever Qt calls the error.
     if (status.isValid()) {
         complete(status.toInt(), data, std::nullopt);

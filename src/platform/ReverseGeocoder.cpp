@@ -92,7 +92,7 @@ void ReverseGeocoder::reverseGeocodeLocation(const QGeoCoordinate &coordinate, C
             return;
         }
         QString error;
-        const QList<Placemark> places = parsePlaces(reply->readAll(), &error);
+        const QList<Placemark> places = parsePlaces(NetworkBound::takeBody(reply), &error);
         if (!error.isEmpty())
             qCWarning(lcPlatform) << "reverse geocoding answer ignored:" << error;
         completion(places, error);

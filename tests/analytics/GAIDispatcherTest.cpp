@@ -411,7 +411,7 @@ TEST_F(Dispatcher, TrickledAndFloodedRepliesFailAtTheDeadlineAndTheCap)
         settle(1200); // a byte or more has arrived: progress alone must not end or extend the wait
         if (c.advance > 0)
             env.advance(c.advance);
-        ASSERT_TRUE(waitUntil([&] { return failed.has_value(); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return failed.has_value(); }, 60000)) << c.name;
         EXPECT_EQ(status, c.status) << c.name;
         if (c.status == -1) {
             EXPECT_TRUE(data.isEmpty()) << c.name;

@@ -23,23 +23,26 @@ struct Outcome
     QString text;
 };
 
-// Like the clients that read the body only once it is complete.
-Outcome fetch(QNetworkAccessManager &network, const QUrl &url, const NetworkBound::Limits &limits)
+// Like the clients that read the body only once it is complete. A request with a body is a POST.
+Outcome fetch(QNetworkAccessManager &network, const QUrl &url, const NetworkBound::Limits &limits,
+              const QByteArray &body = {})
 {
     Outcome out;
 
-    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+    QNetworkReply *reply = body.isEmpty() ? network.get(request) : network.post(request, body);
     NetworkBound::watch(reply, limits);
     QObject::connect(reply, &QNetworkReply::finished, reply, [&out, reply] {
         out.finished = true;
         out.breach = NetworkBound::breachOf(reply);
         out.error = reply->error();
-        out.bodyBytes = reply->error() == QNetworkReply::NoError ? reply->readAll().size() : 0;
+        out.bodyBytes = reply->error() == QNetworkReply::NoError ? NetworkBound::takeBody(reply).size() : 0;
         out.text = NetworkBound::describe(reply);
         reply->deleteLater();
     });
     // Generous: a bound that fails shows up as a wait far past the deadline, not a flaky fail.
-    (void)QTest::qWaitFor([&] { return out.finished; }, 20000);
+    (void)QTest::qWaitFor([&] { return out.finished; }, 60000);
     QTest::qWait(20); // the deleteLater
     return out;
 }
@@ -79,7 +82,8 @@ TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
         // Qt holds header lines without a limit until the head ends: the head has a time, and
         // the same network thread then serves the next request.
         {"400 MB of header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), {60s, cap, 1s},
-         NetworkBound::Breach::TooLarge, 0},
+         NetworkBound::Breach::Deadline, 0},
+        {"no head at all", LoopbackHttpServer::Reply::stall(), {60s, cap, 1s}, NetworkBound::Breach::Deadline, 0},
         {"a head after a pause", paused(LoopbackHttpServer::Reply::withStatus(200, "ok"), 300), {60s, cap, 1s},
          NetworkBound::Breach::None, 2},
     };
@@ -101,6 +105,9 @@ TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
         } else {
             EXPECT_LE(out.bodyBytes, c.limits.maxBodyBytes + 1) << c.name;
             EXPECT_FALSE(out.text.isEmpty()) << c.name;
+            // A head that never came is late, whatever its size.
+            EXPECT_EQ(out.text.startsWith(QStringLiteral("no reply head within 1 s")), c.limits.headDeadline == 1s)
+                << c.name << ": " << out.text.toStdString();
             // The flood was stopped long before its end, not read through.
             EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;
         }
@@ -108,6 +115,101 @@ TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
     const qint64 after = residentBytes();
     if (before > 0 && after > 0) {
         EXPECT_LT(after - before, 48LL << 20) << "resident set grew from " << before << " to " << after;
+    }
+}
+
+// A picture on a slow line: the server reads the body for longer than the head's bound,
+// which counts only once the body has gone out; a head that then does not come is late.
+TEST(NetworkBoundTest, TheHeadsBoundCountsFromTheEndOfTheBody)
+{
+    constexpr qint64 body = 8 << 20;
+    constexpr qint64 rate = 4 << 20; // about 2 s for the body, twice the head's bound
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+        NetworkBound::Breach breach;
+    } cases[] = {
+        {"answered once read", LoopbackHttpServer::Reply::withStatus(200, "stored"), NetworkBound::Breach::None},
+        {"never answered", LoopbackHttpServer::Reply::stall(), NetworkBound::Breach::Deadline},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server;
+        ASSERT_TRUE(server.listen());
+        server.setReadRate(rate);
+        server.enqueue(QStringLiteral("/upload"), c.reply);
+        LoopbackOnlyNetworkAccessManager network;
+        const Outcome out = fetch(network, server.url(QStringLiteral("/upload")), {120s, 1 << 20, 1s}, QByteArray(body, 'p'));
+        ASSERT_TRUE(out.finished);
+        EXPECT_EQ(out.breach, c.breach) << out.text.toStdString();
+        EXPECT_EQ(server.requestBytesRead() > body, true); // the whole body was taken in
+        if (c.breach == NetworkBound::Breach::None) {
+            EXPECT_EQ(out.error, QNetworkReply::NoError);
+            EXPECT_EQ(out.bodyBytes, 6);
+        } else {
+            EXPECT_EQ(out.text, QStringLiteral("no reply head within 1 s"));
+        }
+    }
+}
+
+// Letting go of a request before its head came closes its own connection (at once, or at
+// the head's bound when a flood of header lines keeps Qt from taking the abort), never the
+// connection of another request to the same server.
+TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
+{
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+    } cases[] = {
+        {"stalled", LoopbackHttpServer::Reply::stall()},
+        {"flooded with header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server;
+        ASSERT_TRUE(server.listen());
+        LoopbackOnlyNetworkAccessManager network;
+        const NetworkBound::Limits limits{120s, 1 << 20, 500ms};
+        // Its body comes over about 3 s, many times the head's bound.
+        const QByteArray slowBody(30, 's');
+        server.enqueue(QStringLiteral("/slow"), LoopbackHttpServer::Reply::trickle(slowBody, 100));
+        Outcome slow;
+        bool slowHead = false;
+        QNetworkReply *kept = network.get(QNetworkRequest(server.url(QStringLiteral("/slow"))));
+        NetworkBound::watch(kept, limits);
+        QObject::connect(kept, &QNetworkReply::metaDataChanged, kept, [&] { slowHead = true; });
+        QObject::connect(kept, &QNetworkReply::finished, kept, [&slow, kept] {
+            slow.finished = true;
+            slow.breach = NetworkBound::breachOf(kept);
+            slow.error = kept->error();
+            slow.text = NetworkBound::describe(kept);
+            slow.bodyBytes = NetworkBound::takeBody(kept).size();
+            kept->deleteLater();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slowHead; }, 60000));
+
+        server.enqueue(QStringLiteral("/dropped"), c.reply);
+        bool sent = false;
+        QNetworkReply *dropped = network.get(QNetworkRequest(server.url(QStringLiteral("/dropped"))));
+        NetworkBound::watch(dropped, limits);
+        QObject::connect(dropped, &QNetworkReply::requestSent, dropped, [&] { sent = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sent && server.requestCount() == 2; }, 60000));
+        // As a client lets go of a request: no one hears of it again.
+        dropped->disconnect();
+        dropped->abort();
+        dropped->deleteLater();
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.finished; }, 60000));
+        EXPECT_EQ(slow.breach, NetworkBound::Breach::None) << slow.text.toStdString();
+        EXPECT_EQ(slow.error, QNetworkReply::NoError) << slow.text.toStdString();
+        EXPECT_EQ(slow.bodyBytes, slowBody.size());
+        // The dropped request's connection is gone; the other one is kept for the next request.
+        const int droppedOn = server.requests()[1].connection;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isOpen(droppedOn); }, 60000));
+        EXPECT_TRUE(server.isOpen(server.requests()[0].connection));
+        EXPECT_LT(server.bodyBytesSent(), 200LL << 20);
     }
 }
 

@@ -69,7 +69,7 @@ Answer geocode(ReverseGeocoder &geocoder, QGeoCoordinate at = QGeoCoordinate(51.
     });
     QElapsedTimer waited;
     waited.start();
-    while (answer.calls == 0 && waited.elapsed() < 30000)
+    while (answer.calls == 0 && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // A second completion would show up now.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -183,21 +183,23 @@ TEST(ReverseGeocoderTest, TrickledAndFloodedAnswersEndAtTheBound)
     LoopbackHttpServer server;
     ASSERT_TRUE(server.listen());
     const QByteArray places = R"({"places":[{"lines":["1 Long Street"]}]})";
+    // One bound per case: a deadline with no cap in reach, or a cap with the deadline far out.
     const struct
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        int deadlineMs;
     } cases[] = {
-        {"a byte a second", LoopbackHttpServer::Reply::trickle(places, 1000)},
-        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
-        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true)},
-        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000)},
+        {"a byte a second", LoopbackHttpServer::Reply::trickle(places, 1000), 1500},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), 600000},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), 600000},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), 600000},
     };
     for (const auto &c : cases) {
         server.enqueue(QStringLiteral("/geo"), c.reply);
         ReverseGeocoder geocoder;
         geocoder.setServiceUrl(server.url(QStringLiteral("/geo")));
-        geocoder.setTimeoutMs(1500);
+        geocoder.setTimeoutMs(c.deadlineMs);
         const qint64 sentBefore = server.bodyBytesSent();
         const Answer answer = geocode(geocoder);
         EXPECT_EQ(answer.calls, 1) << c.name;

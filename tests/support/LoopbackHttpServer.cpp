@@ -206,6 +206,16 @@ void LoopbackHttpServer::enqueue(const QString &path, const Reply &reply)
     m_scripts[path].enqueue(reply);
 }
 
+void LoopbackHttpServer::setReadRate(qint64 bytesPerSecond)
+{
+    m_readRate = bytesPerSecond;
+    // Accepted connections take the listening socket's receive buffer, and with it the window
+    // they offer from the start.
+    const int size = int(std::clamp<qint64>(bytesPerSecond / 50, 4096, 1 << 20));
+    if (bytesPerSecond > 0 && m_server && m_server->isListening())
+        ::setsockopt(int(m_server->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
 void LoopbackHttpServer::setDefaultReply(const Reply &reply)
 {
     m_default = reply;
@@ -226,23 +236,35 @@ void LoopbackHttpServer::accept()
         m_buffers.insert(socket, {});
         m_connectionIds.insert(socket, ++m_connections);
         m_maxOpen = std::max(m_maxOpen, int(m_buffers.size()));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        if (m_readRate > 0) {
+            constexpr int kTickMs = 20;
+            const qint64 slice = std::max<qint64>(1, m_readRate * kTickMs / 1000);
+            // Qt takes no more from the kernel than its buffer holds, and the kernel's is small.
+            socket->setReadBufferSize(slice);
+            auto *tick = new QTimer(socket);
+            connect(tick, &QTimer::timeout, this, [this, socket, slice] { readFrom(socket, slice); });
+            tick->start(kTickMs);
+        } else {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        }
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             m_connectionIds.remove(socket);
             socket->deleteLater();
         });
-        if (socket->bytesAvailable() > 0)
+        if (socket->bytesAvailable() > 0 && m_readRate == 0)
             readFrom(socket);
     }
 }
 
-void LoopbackHttpServer::readFrom(QTcpSocket *socket)
+void LoopbackHttpServer::readFrom(QTcpSocket *socket, qint64 most)
 {
     auto it = m_buffers.find(socket);
     if (it == m_buffers.end())
         return;
-    it.value() += socket->readAll();
+    const QByteArray bytes = most > 0 ? socket->read(most) : socket->readAll();
+    m_requestBytesRead += bytes.size();
+    it.value() += bytes;
     while (m_buffers.contains(socket) && takeRequest(socket, m_buffers[socket])) {
     }
 }

@@ -92,8 +92,16 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Runs the event loop until at least n requests arrived; false after timeoutMs.
     bool waitForRequests(int n, int timeoutMs = 10000);
+    // From now on every new connection's request bytes are taken in at about this rate (a slow
+    // uplink's server side), with small socket buffers so that the client's writes wait for it.
+    // Zero: as fast as they come. Call after listen().
+    void setReadRate(qint64 bytesPerSecond);
+    // Request bytes taken in so far, over every connection.
+    qint64 requestBytesRead() const { return m_requestBytesRead; }
     int openConnections() const { return int(m_buffers.size()); }
     int maxOpenConnections() const { return m_maxOpen; }
+    // Whether the connection of that number (Request::connection) is still open.
+    bool isOpen(int connection) const { return m_connectionIds.values().contains(connection); }
     // Body bytes written by Trickle and Stream replies (header bytes of HeaderFlood) so far.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
@@ -105,7 +113,7 @@ public:
 
 private:
     void accept();
-    void readFrom(QTcpSocket *socket);
+    void readFrom(QTcpSocket *socket, qint64 most = 0); // most: 0 for all that waits
     bool takeRequest(QTcpSocket *socket, QByteArray &buffer);
     void answer(QTcpSocket *socket, const Request &request);
     void write(QTcpSocket *socket, const Reply &reply);
@@ -126,4 +134,6 @@ private:
     int m_connections = 0;
     int m_maxOpen = 0;
     qint64 m_bodyBytesSent = 0;
+    qint64 m_readRate = 0;
+    qint64 m_requestBytesRead = 0;
 };

@@ -183,7 +183,7 @@ void FBRequest::finished(QNetworkReply *reply)
     }
     if (FBRequestDelegate *d = delegate())
         d->requestDidReceiveResponse(this, status.toInt());
-    handleResponseData(reply->readAll());
+    handleResponseData(NetworkBound::takeBody(reply));
 }
 
 void FBRequest::failWithError(const ShareError &error)

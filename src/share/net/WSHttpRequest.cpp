@@ -136,12 +136,6 @@ void WSHttpRequest::initializeConnection()
         if (code / 100 != 2 && !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
             finish(requestError(code, QStringLiteral("HTTP status %1").arg(code)));
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (m_isCompleted || NetworkBound::breached(reply))
-            return; // past the cap: nothing more is kept
-        QMutexLocker lock(&m_dataLock);
-        m_responseData += reply->readAll();
-    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
         if (const NetworkBound::Breach breach = NetworkBound::breachOf(reply); breach != NetworkBound::Breach::None) {
             // Whatever arrived before the cut is no answer.
@@ -170,6 +164,10 @@ void WSHttpRequest::initializeConnection()
         if (status.toInt() / 100 != 2) {
             finish(requestError(status.toInt(), QStringLiteral("HTTP status %1").arg(status.toInt())));
             return;
+        }
+        {
+            QMutexLocker lock(&m_dataLock);
+            m_responseData = NetworkBound::takeBody(reply);
         }
         finish(std::nullopt);
     });

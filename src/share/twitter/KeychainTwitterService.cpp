@@ -66,6 +66,6 @@ void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler ha
         if (!status.isValid())
             qCWarning(lcShare) << "tweet failed:" << reply->errorString();
         if (handler)
-            handler(status.isValid() ? status.toInt() : 0, reply->readAll());
+            handler(status.isValid() ? status.toInt() : 0, NetworkBound::takeBody(reply));
     });
 }

@@ -234,7 +234,7 @@ void WBRequest::finished()
     // A reply with an HTTP status is an answer whatever the status; a missing status or a
     // body the connection broke off is a transport failure.
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !NetworkBound::brokeOff(reply)) {
-        handleResponseData(reply->readAll());
+        handleResponseData(NetworkBound::takeBody(reply));
         return;
     }
     const QNetworkReply::NetworkError code = reply->error();

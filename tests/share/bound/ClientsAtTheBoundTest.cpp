@@ -5,6 +5,8 @@
 #include "FBRequest.h"
 #include "GAIURLConnection.h"
 #include "KeychainTwitterService.h"
+#include "LogCapture.h"
+#include "NetworkBound.h"
 #include "Reachability.h"
 #include "ReverseGeocoder.h"
 #include "TestHome.h"
@@ -15,6 +17,7 @@
 
 #include <QGeoCoordinate>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,7 @@ protected:
         const char *name;
         QString path;
         Start start;
+        qint64 cap;
         bool judgedByStatus = false; // a status that came is the answer, whatever followed
     };
     QList<Client> clients()
@@ -124,7 +128,8 @@ protected:
                                                                        WBRequest::WBPostDataForm, {}, d.get()));
                  r->connect();
                  keep = std::make_shared<std::pair<decltype(d), decltype(r)>>(d, r);
-             }},
+             },
+             NetworkBound::kApiReplyBytes},
             {"Facebook", QStringLiteral("/me"),
              [](const QUrl &url, Told &told, std::shared_ptr<void> &keep) {
                  auto d = std::make_shared<FacebookDelegate>();
@@ -132,13 +137,15 @@ protected:
                  auto r = FBRequest::getRequestWithParams({}, QStringLiteral("GET"), d.get(), url.toString());
                  r->connect();
                  keep = std::make_shared<std::pair<decltype(d), decltype(r)>>(d, r);
-             }},
+             },
+             NetworkBound::kApiReplyBytes},
             {"Twitter", QString::fromLatin1(TwitterRequest::kUploadPath),
              [this](const QUrl &, Told &told, std::shared_ptr<void> &) {
                  twitter.post(TwitterRequest::build(QImage(), QStringLiteral("hi")), [&told](int status, const QByteArray &body) {
                      told.tell(status / 100 != 2, body);
                  });
-             }},
+             },
+             NetworkBound::kApiReplyBytes},
             {"analytics", QStringLiteral("/collect"),
              [](const QUrl &url, Told &told, std::shared_ptr<void> &keep) {
                  GAIHitRequest hit;
@@ -150,7 +157,7 @@ protected:
                          told.tell(error.has_value() || status / 100 != 2, data);
                      });
              },
-             true},
+             GAIURLConnection::MaxReplyBytes, true},
             {"geocoder", QStringLiteral("/geo"),
              [](const QUrl &url, Told &told, std::shared_ptr<void> &keep) {
                  auto geocoder = std::make_shared<ReverseGeocoder>();
@@ -160,7 +167,8 @@ protected:
                                                       told.tell(!error.isEmpty(), places.isEmpty() ? QByteArray() : "places");
                                                   });
                  keep = geocoder;
-             }},
+             },
+             1 << 20},
             {"HTTP helper", QStringLiteral("/ok"),
              [](const QUrl &url, Told &told, std::shared_ptr<void> &keep) {
                  auto d = std::make_shared<HelperDelegate>();
@@ -169,7 +177,8 @@ protected:
                  d->request = r.get();
                  WebServiceManager::defaultManager().addNetworkRequest(r.get());
                  keep = std::make_shared<std::pair<decltype(d), decltype(r)>>(d, r);
-             }},
+             },
+             NetworkBound::kApiReplyBytes},
         };
     }
 
@@ -207,6 +216,39 @@ TEST_F(ClientsAtTheBoundTest, EveryClientSurvivesAReplyEndingInItsHeadInItsBodyO
                 EXPECT_TRUE(told.data.isEmpty()) << told.data.left(40).toStdString();
             }
             EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20); // stopped, not read through
+        }
+    }
+}
+
+// A body far past the cap stops at the cap whether its length was announced or it comes in
+// chunks, and no more than one read buffer past it was ever read.
+TEST_F(ClientsAtTheBoundTest, EveryClientStopsAtItsCapWhateverTheFraming)
+{
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+    } cases[] = {
+        {"100 MB announced", LoopbackHttpServer::Reply::stream(100LL << 20, true)},
+        {"100 MB chunked", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+    };
+    const QRegularExpression stopped(QStringLiteral("stopped: the reply is larger than (\\d+) bytes \\((\\d+) body bytes read\\)"));
+    for (const Client &client : clients()) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(client.name) + ", " + c.name);
+            server.enqueue(client.path, c.reply);
+            LogCapture log;
+            Told told;
+            std::shared_ptr<void> keep;
+            client.start(server.url(client.path), told, keep);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 60000));
+            EXPECT_TRUE(told.failed);
+            EXPECT_TRUE(told.data.isEmpty());
+            const QStringList lines = log.lines().filter(stopped);
+            ASSERT_EQ(lines.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+            const QRegularExpressionMatch m = stopped.match(lines[0]);
+            EXPECT_EQ(m.captured(1).toLongLong(), client.cap);
+            EXPECT_LE(m.captured(2).toLongLong(), client.cap + NetworkBound::kReadBufferBytes);
         }
     }
 }

@@ -247,27 +247,31 @@ TEST_F(FBRequestTest, GoneDelegateHearsNothing)
 
 TEST_F(FBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
 {
-    // The trickle would keep a transfer time-out alive for a minute; the deadline counts from the start.
-    FBRequest::setTimeout(std::chrono::milliseconds(1500));
+    // One bound per case: the trickle meets a deadline with no cap in reach (it would keep a
+    // transfer time-out alive for a minute; the deadline counts from the start), the floods a
+    // cap with the deadline far out of reach.
+    using namespace std::chrono_literals;
     const QByteArray json = "{\"id\":\"" + QByteArray(56, '1') + "\"}";
     struct Case
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        std::chrono::milliseconds deadline;
         QNetworkReply::NetworkError code;
     };
     const Case cases[] = {
-        {"a byte a second", LoopbackHttpServer::Reply::trickle(json, 1000), QNetworkReply::TimeoutError},
-        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
-        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), QNetworkReply::UnknownContentError},
-        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), QNetworkReply::RemoteHostClosedError},
+        {"a byte a second", LoopbackHttpServer::Reply::trickle(json, 1000), 1500ms, QNetworkReply::TimeoutError},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), 600s, QNetworkReply::UnknownContentError},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), 600s, QNetworkReply::UnknownContentError},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), 600s, QNetworkReply::RemoteHostClosedError},
     };
     for (const Case &c : cases) {
+        FBRequest::setTimeout(c.deadline);
         delegate = RecordingRequestDelegate();
         server.enqueue("/me", c.reply);
         const qint64 sentBefore = server.bodyBytesSent();
         auto r = send("/me", {}, "GET");
-        ASSERT_TRUE(waitFor([&] { return delegate.done(); })) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.done(); }, 120000)) << c.name;
         EXPECT_EQ(delegate.events, (QStringList{"loading", "fail"})) << c.name;
         EXPECT_EQ(delegate.failed->code, int(c.code)) << c.name;
         EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name; // stopped, not read through

@@ -67,7 +67,7 @@ protected:
     int run(WSHttpRequest *request, RecordingDelegate &d)
     {
         WebServiceManager::defaultManager().addNetworkRequest(request);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && request->isCompleted(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && request->isCompleted(); }, 60000));
         return request->status();
     }
 

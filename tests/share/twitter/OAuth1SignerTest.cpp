@@ -200,20 +200,23 @@ TEST_F(TwitterTest, TheComposersTweetIsSignedAndCarriesMediaThenStatus)
 TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
 {
     putAccount();
-    service.setTimeout(std::chrono::milliseconds(1500));
+    // One bound per case: a deadline with no cap in reach, or a cap with the deadline far out.
+    using namespace std::chrono_literals;
     const QString path = QString::fromLatin1(TwitterRequest::kUploadPath);
     struct Case
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        std::chrono::milliseconds deadline;
     };
     const Case cases[] = {
-        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000)},
-        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
-        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true)},
-        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000)},
+        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000), 1500ms},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), 600s},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), 600s},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), 600s},
     };
     for (const Case &c : cases) {
+        service.setTimeout(c.deadline);
         server.enqueue(path, c.reply);
         const qint64 sentBefore = server.bodyBytesSent();
         std::optional<int> status;
@@ -222,7 +225,7 @@ TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
             status = s;
             body = b;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 10000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 120000)) << c.name;
         EXPECT_EQ(*status, 0) << c.name; // no answer, whatever status line came first
         EXPECT_TRUE(body.isEmpty()) << c.name;
         EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;

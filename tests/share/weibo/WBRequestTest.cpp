@@ -248,31 +248,34 @@ TEST_F(WBRequestTest, FailuresWithoutAStatusAreTransportErrors)
 
 TEST_F(WBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
 {
-    WBRequest::setTimeoutMs(1500);
+    // One bound per case: a deadline with no cap in reach, or a cap with the deadline far out.
     struct Case
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        int deadlineMs;
         QNetworkReply::NetworkError code;
     };
     const Case cases[] = {
-        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000),
+        {"a byte a second", LoopbackHttpServer::Reply::trickle("{\"id\":\"" + QByteArray(56, '1') + "\"}", 1000), 1500,
          QNetworkReply::TimeoutError},
-        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), 600000, QNetworkReply::UnknownContentError},
         // Cut at the head, inside the signal the request also handles: no crash, one failure.
-        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), QNetworkReply::UnknownContentError},
-        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), QNetworkReply::RemoteHostClosedError},
-        // Qt reads these without end and would not even see the abort: the deadline still holds.
-        {"endless header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), QNetworkReply::TimeoutError},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), 600000, QNetworkReply::UnknownContentError},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), 600000, QNetworkReply::RemoteHostClosedError},
+        // Qt reads these without end and would not even see the abort: the deadline still holds
+        // (well before the head's own bound).
+        {"endless header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), 1500, QNetworkReply::TimeoutError},
     };
     for (const Case &c : cases) {
+        WBRequest::setTimeoutMs(c.deadlineMs);
         RecordingDelegate d;
         server.enqueue(QStringLiteral("/2/x.json"), c.reply);
         const qint64 sentBefore = server.bodyBytesSent();
         std::unique_ptr<WBRequest> r(WBRequest::requestWithURL(server.url(QStringLiteral("/2/x.json")).toString(),
                                                                QStringLiteral("GET"), {}, 1, {}, &d));
         r->connect();
-        ASSERT_TRUE(waitFor([&] { return d.calls() == 1; })) << c.name;
+        ASSERT_TRUE(waitFor([&] { return d.calls() == 1; }, 120000)) << c.name;
         ASSERT_EQ(d.errors.size(), 1) << c.name;
         EXPECT_EQ(d.errors[0].domain, QStringLiteral("WBRequestTransportDomain")) << c.name;
         EXPECT_EQ(d.errors[0].code, int(c.code)) << c.name << " sent " << server.bodyBytesSent() - sentBefore << " requests " << server.requestCount();
