@@ -45,8 +45,10 @@ qint64 endedPid()
 {
     QProcess process;
     process.start(QStringLiteral("true"), {});
+    const qint64 pid = process.waitForStarted(10000) ? process.processId() : 0;
     process.waitForFinished(10000);
-    return process.processId() > 0 ? process.processId() : 999999999;
+    // Past the kernel's largest pid where no child could be started.
+    return pid > 0 ? pid : 999999999;
 }
 
 // A fresh home and a runtime folder of the test's own ($XDG_RUNTIME_DIR restored after).
