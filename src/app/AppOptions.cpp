@@ -31,6 +31,8 @@ AppOptions AppOptions::parse(const QStringList &arguments)
     parser.addOptions({meter, screen, linkTest, screenshot, screenshotAfter, verbose});
 
     options.helpText = parser.helpText();
+    // Without an application object (--help needs no display) the parser cannot name the program.
+    options.helpText.replace(QLatin1String("<executable_name>"), arguments.value(0, QStringLiteral("zova")));
     if (!parser.parse(arguments)) {
         options.errors << parser.errorText();
         return options;
@@ -66,4 +68,12 @@ AppOptions AppOptions::parse(const QStringList &arguments)
                                   .arg(parser.value(screenshotAfter));
     }
     return options;
+}
+
+QStringList AppOptions::commandLine(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }

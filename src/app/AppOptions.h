@@ -32,4 +32,7 @@ struct AppOptions
 
     // `arguments` includes the program name first, as QCoreApplication::arguments() gives it.
     static AppOptions parse(const QStringList &arguments);
+    // main()'s arguments as parse() takes them, before any application object exists (--help
+    // and --version need no display).
+    static QStringList commandLine(int argc, const char *const *argv);
 };

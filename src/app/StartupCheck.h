@@ -13,7 +13,7 @@
 // commands in them are marked with AlertText::command.
 struct StartupProblem
 {
-    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable };
+    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver };
     Kind kind;
     QString message;
 };

@@ -7,11 +7,13 @@
 
 #include "AccessoryManager.h"
 #include "Alert.h"
+#include "AlertText.h"
 #include "AppPaths.h"
 #include "Bundle.h"
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "SingleInstanceLock.h"
+#include "StartupCheck.h"
 #include "StoreService.h"
 
 #include <QApplication>
@@ -96,43 +98,67 @@ void allowWebPanelsAsRoot()
     qCWarning(lcApp) << "running as root: the Facebook and Weibo web panels run without the web engine's sandbox";
 }
 
-// A second copy on the same home says so (on the console, and in a window where there is a
-// display) and touches nothing.
-void tellAlreadyRunning(const QString &home, qint64 pid)
+// Name and version from the bundle; set before any application object, for --version too.
+void nameApplication()
+{
+    const QString name = Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
+    QCoreApplication::setApplicationName(name.isEmpty() ? QStringLiteral("ZOVA Meter") : name);
+    QCoreApplication::setApplicationVersion(
+        Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
+}
+
+// Whether a window can be shown: without a display the window system's start would abort.
+bool displayAvailable()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+QString localized(const char *key)
 {
     I18NDriver &i18n = I18NDriver::defaultDriver();
-    i18n.setupInternationEnvironment();
-    const QString text = i18n.getString(QStringLiteral("App_Already_Running")).arg(QDir::toNativeSeparators(home));
-    std::fprintf(stderr, "zova: %s (process %lld)\n", qPrintable(text), static_cast<long long>(pid));
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return;
+    if (i18n.localeIdentifier().isEmpty())
+        i18n.setupInternationEnvironment();
+    return i18n.getString(QString::fromLatin1(key));
+}
+
+// Who holds the lock and in which file, `file` as it is to be shown.
+QString holderText(const SingleInstanceLock &instance, const QString &file)
+{
+    if (instance.holderPid() <= 0)
+        return localized("App_Already_Running_Lock").arg(file);
+    return localized("App_Already_Running_Holder").arg(QString::number(instance.holderPid()), file);
+}
+
+// A second copy on the same home says so (on the console, and in a window where there is a
+// display) and touches nothing.
+int tellAlreadyRunning(int &argc, char **argv, const QString &home, const SingleInstanceLock &instance)
+{
+    const QString file = QDir::toNativeSeparators(instance.lockFilePath());
+    const QString text = localized("App_Already_Running").arg(QDir::toNativeSeparators(home));
+    std::fprintf(stderr, "zova: %s %s\n", qPrintable(text), qPrintable(holderText(instance, file)));
+    if (!displayAvailable())
+        return 0;
+    QApplication app(argc, argv);
+    AppStyle::apply(app);
     // The app's own alert, so that it wraps and looks like every other; closing it any way
     // closes the last window and ends the run.
     AlertDialogPresenter::install([]() -> QWidget * { return nullptr; });
-    Alert::alert(QCoreApplication::applicationName(), text, i18n.getString(QStringLiteral("Ok_Title")),
+    Alert::alert(QCoreApplication::applicationName(),
+                 text + QLatin1Char(' ') + holderText(instance, AlertText::command(file)), localized("Ok_Title"),
                  [](int) { QCoreApplication::quit(); });
     QApplication::exec();
+    return 0;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
     ConsoleLogging::setUp(ConsoleLogging::verboseRequested(argc, argv));
-    // The sharing web panels' engine (Facebook and Weibo) needs these before the application
-    // object exists.
-    allowWebPanelsAsRoot();
-    FBWebProfile::registerSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    const QString name = Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
-    QCoreApplication::setApplicationName(name.isEmpty() ? QStringLiteral("ZOVA Meter") : name);
-    QCoreApplication::setApplicationVersion(
-        Bundle::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString());
-    QGuiApplication::setDesktopFileName(QStringLiteral("zova"));
-    AppStyle::apply(app);
-
-    const AppOptions options = AppOptions::parse(QCoreApplication::arguments());
+    nameApplication();
+    const AppOptions options = AppOptions::parse(AppOptions::commandLine(argc, argv));
     if (options.helpRequested) {
         std::fputs(qPrintable(options.helpText), stdout);
         return 0;
@@ -148,27 +174,50 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Try 'zova --help'.\n");
         return 2;
     }
-    for (const QString &warning : options.warnings)
-        qCWarning(lcApp).noquote() << warning;
 
+    // Before anything else is said or started, so a second copy only says that it is one.
     SingleInstanceLock instance;
     switch (instance.acquire(AppPaths::home())) {
     case SingleInstanceLock::Result::Acquired:
+        if (!instance.errorText().isEmpty())
+            qCInfo(lcApp).noquote() << "the lock against a second copy is in" << QDir::toNativeSeparators(instance.lockFilePath())
+                                    << "as the home holds none:" << instance.errorText();
         break;
     case SingleInstanceLock::Result::HeldByAnother:
-        tellAlreadyRunning(AppPaths::home(), instance.holderPid());
-        return 0;
+        return tellAlreadyRunning(argc, argv, AppPaths::home(), instance);
     case SingleInstanceLock::Result::Failed:
         // The start-up checks below tell an unwritable home in full; the app runs on without the
         // lock rather than refuse to start.
         qCWarning(lcApp).noquote() << "no lock against a second copy of the app:" << instance.errorText();
         break;
     }
+    const std::optional<SingleInstanceLock::Holder> foreign = instance.takenOverFromHost();
+    if (foreign)
+        qCWarning(lcApp).noquote() << "took over the lock file" << QDir::toNativeSeparators(instance.lockFilePath())
+                                   << "written by process" << foreign->pid << "on" << foreign->hostName
+                                   << "(if the app still runs there with these files, quit one copy)";
+    for (const QString &warning : options.warnings)
+        qCWarning(lcApp).noquote() << warning;
+
+    // The sharing web panels' engine (Facebook and Weibo) needs these before the application
+    // object exists.
+    allowWebPanelsAsRoot();
+    FBWebProfile::registerSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("zova"));
+    AppStyle::apply(app);
     quitOnSignals(app);
 
     // Before anything reads the settings file or writes into Documents.
     AppDelegate::LaunchOptions launch;
     launch.problems = AppDelegate::checkBeforeLaunch(&launch.checkStoreContents);
+    if (foreign) {
+        launch.problems << StartupProblem{StartupProblem::LockTakenOver,
+                                          localized("App_Lock_Taken_Over")
+                                              .arg(AlertText::command(QDir::toNativeSeparators(instance.lockFilePath())),
+                                                   foreign->hostName, QString::number(foreign->pid))};
+    }
     launch.screenHeight = options.screenHeight;
     launch.linkTest = options.linkTest;
 

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -73,6 +74,13 @@ TEST(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing)
     const QByteArray said = second.readAllStandardError();
     EXPECT_TRUE(said.contains("already running")) << said.toStdString();
     EXPECT_TRUE(said.contains(QDir::toNativeSeparators(home.path()).toUtf8())) << said.toStdString();
+    // It names the lock and its holder, and says nothing else (as root, not the web engine's
+    // sandbox line: it starts no web engine).
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(SingleInstanceLock::path(home.path())).toUtf8()))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QByteArray::number(first.processId()))) << said.toStdString();
+    EXPECT_FALSE(said.contains("running as root")) << said.toStdString();
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
     EXPECT_EQ(filesOf(home.path()), before);
 
     ASSERT_TRUE(first.waitForFinished(20000));
@@ -96,18 +104,25 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
     EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/shot.png")));
 }
 
-TEST(SingleInstanceLockTest, OneHolderPerHomeAndTheNextAfterItGoes)
+// A lock another computer wrote (a home copied over, or shared) is taken over and said so once.
+TEST(SingleInstanceTest, ALockFromAnotherComputerIsTakenOverAndToldOnce)
 {
     QTemporaryDir home;
-    const QString nested = home.path() + QStringLiteral("/not/yet/made");
-    auto holder = std::make_unique<SingleInstanceLock>();
-    ASSERT_EQ(holder->acquire(nested), SingleInstanceLock::Result::Acquired);
-    // QLockFile counts this process's own lock as held, as another copy's would be.
-    SingleInstanceLock other;
-    EXPECT_EQ(other.acquire(nested), SingleInstanceLock::Result::HeldByAnother);
-    EXPECT_EQ(other.holderPid(), QCoreApplication::applicationPid());
-    holder.reset();
-    EXPECT_EQ(other.acquire(nested), SingleInstanceLock::Result::Acquired);
+    const QString file = SingleInstanceLock::path(home.path());
+    {
+        QFile lock(file);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nZOVA Meter\nfar-away.example\n");
+    }
+    for (int run = 0; run < 2; ++run) {
+        QProcess zova;
+        startApp(zova, home.path(), 1);
+        ASSERT_TRUE(zova.waitForFinished(20000));
+        const QByteArray said = zova.readAllStandardError();
+        EXPECT_EQ(zova.exitCode(), 0) << said.toStdString();
+        EXPECT_EQ(said.contains("far-away.example"), run == 0) << run << ": " << said.toStdString();
+        EXPECT_EQ(said.contains(QDir::toNativeSeparators(file).toUtf8()), run == 0) << run << ": " << said.toStdString();
+    }
 }
 
 } // namespace
