@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
@@ -38,6 +40,7 @@ QQueue<Pending> &waiting()
 void showNext();
 
 constexpr const char *WatchedProperty = "alertsWaitForHide";
+constexpr const char *IdProperty = "alertId";
 
 // Brings the next alert up once a notice that held it back goes.
 class NoticeWatch : public QObject
@@ -88,41 +91,132 @@ QRect availableArea(const QWidget *box)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// Texts are shortened until the box fits the screen: each round halves what is shown, so a
-// message of any size is laid out a few times at most, and its buttons stay on screen.
-void setTexts(QMessageBox *box, const Alert::Request &request, qsizetype length, qsizetype lines)
+// Alerts are at least as wide as a phone's and at most as wide as their window, less a
+// margin that keeps the window in sight around them.
+constexpr int NarrowestAlert = 270;
+constexpr int WindowMargin = 12;
+
+int widestFor(const QMessageBox *box)
 {
-    const bool titled = !request.title.isEmpty();
-    box->setText(AlertText::html(AlertText::shortened(titled ? request.title : request.message, length, lines)));
-    if (titled)
-        box->setInformativeText(AlertText::html(AlertText::shortened(request.message, length, lines)));
+    const QRect area = availableArea(box);
+    int widest = area.isEmpty() ? QWIDGETSIZE_MAX : area.width();
+    if (const QWidget *parent = box->parentWidget()) {
+        const int window = parent->window()->width();
+        widest = std::min(widest, std::max(window - 2 * WindowMargin, std::min(window, NarrowestAlert)));
+    }
+    return widest;
 }
 
-void fitToScreen(QMessageBox *box, const Alert::Request &request)
+// Qt sizes a message box for a desktop (up to half the screen, and only as narrow as its
+// title for a short text); the alert is laid out again at the width it may have, every
+// label wrapping.
+void fitWidth(QMessageBox *box)
+{
+    const int widest = widestFor(box);
+    const int width = std::clamp(box->width(), std::min(NarrowestAlert, widest), widest);
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue;
+        label->setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    }
+    QLayout *layout = box->layout();
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalMinimumSize().height();
+    box->setFixedSize(width, height);
+    layout->activate();
+    // A layout request left queued would have the box sized for the desktop again.
+    QCoreApplication::removePostedEvents(box, QEvent::LayoutRequest);
+}
+
+// Whether a unit fits on one line of every text label the box shows (before the box is
+// laid out, every unit does).
+AlertText::UnitFits unitFits(const QMessageBox *box)
+{
+    QList<std::pair<QFontMetrics, int>> lines;
+    for (const QLabel *label : box->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty() && label->isVisible())
+            lines.append({label->fontMetrics(), label->contentsRect().width()});
+    }
+    return [lines](const QString &unit) {
+        return std::all_of(lines.cbegin(), lines.cend(),
+                           [&unit](const auto &line) { return line.first.horizontalAdvance(unit) <= line.second; });
+    };
+}
+
+// Texts are shortened until the box fits the screen: each round halves what is shown, so a
+// message of any size is laid out a few times at most, and its buttons stay on screen. A
+// marked unit is kept on one line when it fits the box's lines, else it breaks anywhere.
+void setTexts(QMessageBox *box, const Alert::Request &request, qsizetype length, qsizetype lines)
+{
+    const AlertText::UnitFits fits = unitFits(box);
+    const bool titled = !request.title.isEmpty();
+    box->setText(AlertText::html(AlertText::shortened(titled ? request.title : request.message, length, lines), fits));
+    if (titled)
+        box->setInformativeText(AlertText::html(AlertText::shortened(request.message, length, lines), fits));
+    fitWidth(box);
+}
+
+// Over the middle of its window, inside the screen, no taller than the screen.
+void place(QMessageBox *box)
 {
     const QRect area = availableArea(box);
     if (area.isEmpty())
         return;
-    qsizetype length = AlertText::MaxMessageLength;
-    qsizetype lines = AlertText::MaxMessageLines;
-    while (box->sizeHint().height() > area.height() && lines > 1) {
-        length /= 2;
-        lines /= 2;
-        setTexts(box, request, length, lines);
-    }
     QRect frame = box->frameGeometry();
     if (frame.height() > area.height())
         box->setFixedHeight(area.height() - (frame.height() - box->height()));
     frame = box->frameGeometry();
+    if (const QWidget *parent = box->parentWidget())
+        frame.moveCenter(QPoint(parent->window()->frameGeometry().center().x(), frame.center().y()));
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
     frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
     box->move(frame.topLeft());
+}
+
+// A message box sizes itself for a desktop again at every layout request (one comes after
+// its first paint); the alert keeps the width it has here instead. The layout itself has
+// been told before this filter is asked.
+class WidthKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (event->type() != QEvent::LayoutRequest || !box)
+            return false;
+        fitWidth(box);
+        place(box);
+        return true;
+    }
+};
+
+void fitToScreen(QMessageBox *box, const Alert::Request &request)
+{
+    const QRect area = availableArea(box);
+    qsizetype length = AlertText::MaxMessageLength;
+    qsizetype lines = AlertText::MaxMessageLines;
+    // Laid out at its width, the texts are set again for the lines they now have.
+    fitWidth(box);
+    setTexts(box, request, length, lines);
+    if (area.isEmpty())
+        return;
+    while (box->height() > area.height() && lines > 1) {
+        length /= 2;
+        lines /= 2;
+        setTexts(box, request, length, lines);
+    }
+    place(box);
 }
 
 void open(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion)
 {
     auto *box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("alert"));
+    box->setProperty(IdProperty, request.id);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::NoIcon);
     box->setWindowTitle(request.title.isEmpty() ? QStringLiteral("ZOVA Meter") : request.title);
@@ -165,6 +259,7 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
     shown() = box;
     box->open();
     fitToScreen(box, request);
+    box->installEventFilter(new WidthKeeper(box));
 }
 
 void showNext()
@@ -189,9 +284,18 @@ void showNext()
 
 void AlertDialogPresenter::install(std::function<QWidget *()> parent)
 {
-    Alert::setPresenter([parent = std::move(parent)](const Alert::Request &request, Alert::Completion completion) {
-        present(parent ? parent() : nullptr, request, completion);
-    });
+    Alert::setPresenter(
+        [parent = std::move(parent)](const Alert::Request &request, Alert::Completion completion) {
+            present(parent ? parent() : nullptr, request, completion);
+        },
+        [](quint64 id) { dismiss(id); });
+}
+
+void AlertDialogPresenter::dismiss(quint64 id)
+{
+    waiting().removeIf([id](const Pending &pending) { return pending.request.id == id; });
+    if (QMessageBox *box = shown(); box && box->property(IdProperty).toULongLong() == id)
+        box->done(QDialog::Rejected); // no button was clicked: the completion is not called
 }
 
 void AlertDialogPresenter::present(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion)

@@ -9,7 +9,8 @@
 
 // Shows the app's alerts as small window-modal message boxes over the main window
 // (not blocking the event loop: readings keep flowing while an alert is up). One alert
-// at a time: a second one waits until the first is closed.
+// at a time: a second one waits until the first is closed. An alert is never wider than
+// the window it sits on (the screen, without one).
 class AlertDialogPresenter
 {
 public:
@@ -18,6 +19,8 @@ public:
     // the time (the main window once it exists).
     static void install(std::function<QWidget *()> parent);
     static void present(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion);
+    // Closes the alert with this id, or drops it from the queue, without an answer.
+    static void dismiss(quint64 id);
 
     // The alert on screen now, if any, and how many wait behind it.
     static QWidget *shownAlert();

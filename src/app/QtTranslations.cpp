@@ -17,6 +17,26 @@ std::vector<std::unique_ptr<QTranslator>> &installed()
     static std::vector<std::unique_ptr<QTranslator>> translators;
     return translators;
 }
+
+// Qt 6 asks for the file dialog's type names ("Folder", "Shortcut"...) under the context of
+// its icon provider, while the catalogues, made for Qt 5, hold them under "QFileDialog":
+// without this the type column of a Chinese file dialog says "Folder".
+class MovedFileTypeNames : public QTranslator
+{
+public:
+    explicit MovedFileTypeNames(const QTranslator &catalogue) : m_catalogue(catalogue) {}
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        const QString own = m_catalogue.translate(context, source, disambiguation, n);
+        return own.isEmpty() ? m_catalogue.translate("QFileDialog", source, disambiguation, n) : own;
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator &m_catalogue;
+};
 } // namespace
 
 bool QtTranslations::install(const QString &table)
@@ -41,6 +61,11 @@ bool QtTranslations::install(const QString &table)
             continue;
         }
         QCoreApplication::installTranslator(translator.get());
+        if (std::string_view(catalogue) == "qtbase") {
+            auto moved = std::make_unique<MovedFileTypeNames>(*translator);
+            QCoreApplication::installTranslator(moved.get());
+            installed().push_back(std::move(moved));
+        }
         installed().push_back(std::move(translator));
     }
     return all;

@@ -5,12 +5,28 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 std::mutex g_mutex;
 Alert::Presenter g_presenter;
+Alert::Dismisser g_dismisser;
 Alert::Answerer g_answerer;
+std::atomic<quint64> g_nextId{1};
+
+// Runs `work` on the main thread: now when called there, else queued behind what was sent
+// before (so a dismissal never overtakes the alert it is for).
+template<typename Work>
+void onMainThread(Work work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+        return;
+    }
+    work();
+}
 
 void present(const Alert::Request &request, const Alert::Completion &completion)
 {
@@ -38,10 +54,11 @@ void present(const Alert::Request &request, const Alert::Completion &completion)
 }
 } // namespace
 
-void Alert::setPresenter(Presenter presenter)
+void Alert::setPresenter(Presenter presenter, Dismisser dismisser)
 {
     std::lock_guard lock(g_mutex);
     g_presenter = std::move(presenter);
+    g_dismisser = std::move(dismisser);
 }
 
 void Alert::setAnswerer(Answerer answerer)
@@ -50,21 +67,30 @@ void Alert::setAnswerer(Answerer answerer)
     g_answerer = std::move(answerer);
 }
 
-void Alert::show(const Request &request, Completion completion)
+quint64 Alert::show(const Request &request, Completion completion)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(
-            app, [request, completion = std::move(completion)] { present(request, completion); },
-            Qt::QueuedConnection);
-        return;
-    }
-    present(request, completion);
+    Request numbered = request;
+    numbered.id = g_nextId++;
+    onMainThread([numbered, completion = std::move(completion)] { present(numbered, completion); });
+    return numbered.id;
 }
 
-void Alert::alert(const QString &title, const QString &message, const QString &button, Completion completion)
+void Alert::dismiss(quint64 id)
 {
-    show(Request{0, title, message, {button}, 0}, std::move(completion));
+    onMainThread([id] {
+        Dismisser dismisser;
+        {
+            std::lock_guard lock(g_mutex);
+            dismisser = g_dismisser;
+        }
+        if (dismisser)
+            dismisser(id);
+    });
+}
+
+quint64 Alert::alert(const QString &title, const QString &message, const QString &button, Completion completion)
+{
+    return show(Request{0, title, message, {button}, 0}, std::move(completion));
 }
 
 void Alert::confirm(int tag, const QString &message, const QString &ok, const QString &cancel, Completion completion)

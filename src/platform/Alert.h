@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -9,7 +10,8 @@
 // One-button alerts and two-button confirmations. The app installs a presenter (a small
 // modal dialog); tests install an answerer that answers by script. Without either, the
 // alert is logged and answered with its cancel button. Answers always arrive on the main
-// thread; show() may be called from any thread.
+// thread; show() may be called from any thread. An alert whose cause has gone (a meter that
+// is back) is taken away with dismiss(), by the id show() gave it.
 class Alert
 {
 public:
@@ -24,6 +26,7 @@ public:
         QString message;
         QStringList buttons;        // index order; the cancel button is usually index 0
         int cancelButtonIndex = 0;
+        quint64 id = 0;             // given by show()
     };
     using Completion = std::function<void(int buttonIndex)>;
     // Shows the request and calls the completion once with the pressed button's index (or
@@ -31,14 +34,20 @@ public:
     using Presenter = std::function<void(const Request &request, Completion completion)>;
     // Returns the index to answer with, or none to leave the alert unanswered.
     using Answerer = std::function<std::optional<int>(const Request &request)>;
+    // Takes the presented alert with this id off the screen, or out of the queue.
+    using Dismisser = std::function<void(quint64 id)>;
 
-    static void setPresenter(Presenter presenter);
+    static void setPresenter(Presenter presenter, Dismisser dismisser = {});
     static void setAnswerer(Answerer answerer);
 
-    static void show(const Request &request, Completion completion = {});
+    // Returns the alert's id.
+    static quint64 show(const Request &request, Completion completion = {});
+    // Closes the alert if it is up and drops it if it waits; its completion is not called.
+    // An id already answered or dismissed is ignored.
+    static void dismiss(quint64 id);
 
     // A one-button alert (the button is index 0).
-    static void alert(const QString &title, const QString &message, const QString &button,
+    static quint64 alert(const QString &title, const QString &message, const QString &button,
                       Completion completion = {});
     // A two-button question: `cancel` at index 0, `ok` at index 1.
     static void confirm(int tag, const QString &message, const QString &ok, const QString &cancel,

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -88,39 +89,44 @@ QString AlertText::unbroken(const QString &text)
     return out;
 }
 
+QString AlertText::breakableAnywhere(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
+        if (from > 0 && !text.at(from - 1).isSpace() && !text.at(from).isSpace())
+            out += QChar(ZeroWidthSpace);
+        out += QStringView(text).sliced(from, to - from);
+        from = to;
+    }
+    return out;
+}
+
 namespace {
-// A run longer than this with no space in it (a path, a hash) may break after any of its
-// characters: it must neither widen the alert past the screen nor be cut at the alert's edge.
+// A stretch longer than this that the line breaker would keep whole (a path's long part, a
+// hash) may break after any of its characters: it must neither widen the alert past its
+// window nor be cut at the alert's edge. Shorter ones are left alone, so a line never
+// starts with a closing mark or splits a word such as "JPEG".
 constexpr qsizetype LongestUnbrokenRun = 16;
 
 QString breakable(const QString &text)
 {
     QString out;
-    out.reserve(text.size() * 2);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        qsizetype end = i;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        if (end - i > LongestUnbrokenRun) {
-            for (qsizetype k = i; k < end; ++k) {
-                // zero-width space: a break opportunity, nothing shown
-                if (k > i && !text.at(k).isLowSurrogate())
-                    out += QChar(u'\u200b');
-                out += text.at(k);
-            }
-        } else {
-            out += QStringView(text).sliced(i, end - i);
-        }
-        while (end < text.size() && text.at(end).isSpace())
-            out += text.at(end++);
-        i = end;
+    out.reserve(text.size() + 16);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype to = lines.toNextBoundary(); to > 0; to = lines.toNextBoundary()) {
+        const QString stretch = text.mid(from, to - from);
+        out += QStringView(stretch).trimmed().size() > LongestUnbrokenRun ? AlertText::breakableAnywhere(stretch) : stretch;
+        from = to;
     }
     return out;
 }
 } // namespace
 
-QString AlertText::html(const QString &message)
+QString AlertText::html(const QString &message, const UnitFits &fits)
 {
     QString out;
     out.reserve(message.size() + 64);
@@ -133,7 +139,8 @@ QString AlertText::html(const QString &message)
             break;
         }
         out += breakable(message.mid(i, begin - i)).toHtmlEscaped();
-        out += unbroken(message.mid(begin + 1, end - begin - 1)).toHtmlEscaped();
+        const QString unit = message.mid(begin + 1, end - begin - 1);
+        out += (!fits || fits(unit) ? unbroken(unit) : breakableAnywhere(unit)).toHtmlEscaped();
         i = end + 1;
     }
     out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// Alert messages are plain text that wraps between words. A command or path the user is
-// to type is marked as one unit (between Unicode isolate marks, invisible in plain text),
-// so the dialog keeps it on one line and the log shows it unmarked. Texts are kept short
+#include <functional>
+
+// Alert messages are plain text that wraps where the language allows it. A command or path
+// the user is to type is marked as one unit (between Unicode isolate marks, invisible in
+// plain text), so the dialog keeps it on one line when it fits one, and the log shows it
+// unmarked. Texts are kept short
 // enough to lay out at once and read: a unit shows at most MaxUnitLength characters, a
 // message at most MaxMessageLength characters in MaxMessageLines lines.
 class AlertText
@@ -26,18 +29,26 @@ public:
                              qsizetype maxLines = MaxMessageLines);
     // The message without the marks (for logs and plain-text uses).
     static QString plain(const QString &message);
-    // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken, and
-    // other runs of more than 16 characters without a space given break opportunities.
-    static QString html(const QString &message);
+    // Whether a marked unit (given unmarked) fits on one line of the dialog.
+    using UnitFits = std::function<bool(const QString &unit)>;
+    // Rich text for a dialog label: escaped, line breaks kept, marked units unbroken while
+    // `fits` says so (always, without it) and breakable anywhere otherwise, and other text
+    // left to the language's line breaking, except that a stretch of more than 16
+    // characters it could not break (a path's long part, a hash) may break anywhere.
+    static QString html(const QString &message, const UnitFits &fits = {});
     // `title` ("Saved to the documents folder.") over the names of the saved files, then the
     // folder they are in: the names stay in sight however long the folder's path is.
     static QString savedFiles(const QString &title, const QStringList &paths);
     // The text with every break opportunity inside it taken away.
     static QString unbroken(const QString &text);
+    // The text with a break opportunity (an invisible zero-width space) between any two of
+    // its characters.
+    static QString breakableAnywhere(const QString &text);
 
     static constexpr char16_t Begin = u'\u2068';
     static constexpr char16_t End = u'\u2069';
     static constexpr char16_t WordJoiner = u'\u2060';
     static constexpr char16_t NoBreakSpace = u'\u00a0';
     static constexpr char16_t Ellipsis = u'\u2026';
+    static constexpr char16_t ZeroWidthSpace = u'\u200b';
 };

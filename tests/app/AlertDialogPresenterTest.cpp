@@ -162,11 +162,8 @@ TEST_F(AlertDialogPresenterTest, TextWrapsBetweenWordsAndACommandStaysOnOneLine)
     ASSERT_LE(label->width(), 320);
 
     QTextDocument document;
-    document.setDefaultFont(label->font());
-    document.setDocumentMargin(0);
-    document.setHtml(label->text());
-    document.setTextWidth(label->contentsRect().width());
-    ASSERT_GT(document.size().height(), 0); // lays the text out
+    layOut(document, label);
+    ASSERT_GT(document.size().height(), 0);
     const QString shownText = document.begin().text();
     const QString plainCommand = AlertText::unbroken(command);
     const qsizetype at = shownText.indexOf(plainCommand);
@@ -180,9 +177,10 @@ TEST_F(AlertDialogPresenterTest, TextWrapsBetweenWordsAndACommandStaysOnOneLine)
         if (start <= at && at < end) {
             EXPECT_LE(at + plainCommand.size(), end) << "the command is broken over lines";
         }
-        // Lines begin after a space (between words), never inside one.
+        // Lines begin after a space (between words) or a path's slash, never inside a word.
         if (i > 0) {
-            EXPECT_TRUE(shownText.at(start - 1) == QLatin1Char(' ')) << shownText.mid(start - 10, 20).toStdString();
+            EXPECT_TRUE(shownText.at(start - 1) == QLatin1Char(' ') || shownText.at(start - 1) == QLatin1Char('/'))
+                << shownText.mid(start - 10, 20).toStdString();
         }
     }
 }
@@ -228,5 +226,34 @@ TEST_F(AlertDialogPresenterTest, AnAlertOfAnySizeFitsTheScreen)
     }
 }
 
-} // namespace
+// An alert whose cause has gone is taken away without an answer: up, it closes and the
+// next one comes; waiting, it never comes up; answered already, its id does nothing.
+TEST_F(AlertDialogPresenterTest, ADismissedAlertGoesWithoutAnAnswer)
+{
+    QStringList answered;
+    const auto answer = [&](const char *name) { return [&answered, name](int) { answered << QString::fromLatin1(name); }; };
+    const quint64 first = Alert::alert(QStringLiteral("First"), QStringLiteral("one"), QStringLiteral("OK"), answer("first"));
+    const quint64 second = Alert::alert(QStringLiteral("Second"), QStringLiteral("two"), QStringLiteral("OK"), answer("second"));
+    Alert::alert(QStringLiteral("Third"), QStringLiteral("three"), QStringLiteral("OK"), answer("third"));
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 2);
 
+    Alert::dismiss(second);
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 1);
+    Alert::dismiss(first);
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->windowTitle(), QStringLiteral("Third"));
+    EXPECT_EQ(visibleBoxes(), 1);
+    Alert::dismiss(first);
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    shown()->buttons().first()->click();
+    settle();
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(visibleBoxes(), 0);
+    EXPECT_EQ(answered, QStringList{QStringLiteral("third")});
+}
+
+} // namespace

@@ -1,12 +1,22 @@
 // The user hears once per device and reason why a configured meter cannot be used.
+#include "AlertDialogFixture.h"
 #include "AppFixture.h"
 
 #include "AccessoryManager.h"
 #include "AlertText.h"
+#include "I18NDriver.h"
+#include "MainViewController.h"
 #include "MeterProblemAlerts.h"
+#include "StartupCheck.h"
+#include "NotificationNames.h"
+#include "ReadingRecord.h"
+#include "SettingManager.h"
+#include "UserDefaults.h"
+#include "WidgetTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,6 +152,90 @@ TEST_F(MeterProblemAlertsTest, ManyFailingMetersGiveAFewAlertsAndACount)
     EXPECT_EQ(shown.size(), MeterProblemAlerts::ShownAtOnce + 1);   // nothing left to tell
     Alert::setPresenter({});
     meters.clearConfiguredMeters();
+}
+
+// The alerts of the app's own dialog over the app's window, with the fixture's start.
+class MeterProblemDialogTest : public AppFixture, protected AlertDialogs
+{
+protected:
+    void TearDown() override
+    {
+        closeAlerts();
+        Alert::setPresenter({});
+        AppFixture::TearDown();
+    }
+};
+
+// A meter that went away for a few seconds and is back: the alert saying it is not there
+// closes by itself, whether the device's return or the link coming up is heard first, so
+// no stale alert stands over the readings.
+TEST_F(MeterProblemDialogTest, TheMissingMeterAlertClosesWhenTheMeterLinksAgain)
+{
+    struct Case
+    {
+        const char *language;
+        bool registered; // false: only the link-up notification tells
+    };
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("pts0"));
+    ScriptedDevice script; // a file that is there is a usable device
+    for (const Case c : {Case{"en", true}, Case{"zh-Hans", false}, Case{"en", false}, Case{"zh-Hans", true}}) {
+        SCOPED_TRACE(std::string(c.language) + (c.registered ? " device back" : " link up"));
+        UserDefaults::standardUserDefaults().setStringList(QString(SettingKeys::AppleLanguages),
+                                                           {QString::fromLatin1(c.language)});
+        launch();
+        auto *live = app->window()->findChild<MainViewController *>();
+        ASSERT_NE(live, nullptr);
+        if (live->_warningView->isVisible())
+            live->_220warningButtonAction();
+        Alert::setAnswerer({});
+        AlertDialogPresenter::install([this] { return app->window(); });
+
+        AccessoryManager meters;
+        if (c.registered)
+            meters.registerForLocalNotifications();
+        MeterProblemAlerts told(meters);
+        QFile::remove(device);
+        meters.addConfiguredMeter(MeterConfig{device, QStringLiteral("VK-7370"), {}});
+        settle();
+        QMessageBox *box = shown();
+        ASSERT_NE(box, nullptr);
+        const QString missing = StartupCheck::meterUnavailableMessage(
+            MeterConfig{device, QStringLiteral("VK-7370"), {}}, SerialDeviceCheck::Failure{SerialDeviceCheck::Reason::Missing, {}});
+        EXPECT_TRUE(plainTextOf(box).contains(AlertText::plain(missing)));
+        const bool shot = c.registered == (std::string_view(c.language) == "en");
+        if (shot)
+            keepPicture(withAlertOver(app->window()),
+                        QStringLiteral("alert-meter-missing-%1").arg(QString::fromLatin1(c.language).left(2)));
+
+        // Back: the device is there again, the link comes up and readings flow.
+        ASSERT_TRUE(QFile(device).open(QIODevice::WriteOnly));
+        meters.refresh();
+        ASSERT_EQ(meters.connectedAccessories().size(), 1);
+        NotificationCenter::defaultCenter().post(Notifications::BluetoothConnected);
+        ReadingRecord reading;
+        reading.dataValue = QStringLiteral("12.400");
+        reading.dataUnit = QStringLiteral("VDC");
+        reading.dataFun = QStringLiteral("VDC");
+        NotificationCenter::defaultCenter().post(Notifications::MainReceiveName, reading);
+        settle();
+        EXPECT_EQ(shown(), nullptr);
+        EXPECT_EQ(AlertDialogPresenter::waitingCount(), 0);
+        if (shot)
+            keepPicture(withAlertOver(app->window()),
+                        QStringLiteral("alert-relinked-%1").arg(QString::fromLatin1(c.language).left(2)));
+
+        // Gone again, it is told again.
+        QFile::remove(device);
+        meters.refresh();
+        settle();
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_TRUE(plainTextOf(shown()).contains(AlertText::plain(missing)));
+        closeAlerts();
+        NotificationCenter::defaultCenter().post(Notifications::BluetoothDisconnected);
+        meters.clearConfiguredMeters();
+        Alert::setPresenter({});
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "CsvExportFlow.h"
 #include "HistoryListModel.h"
 #include "I18NDriver.h"
+#include "RecordStoreCheck.h"
+#include "StartupCheck.h"
 #include "ScreenHost.h"
 #include "TaskRunner.h"
 #include "WidgetTestSupport.h"
@@ -23,7 +25,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,64 +48,97 @@ protected:
     }
     void TearDown() override
     {
-        closeAlert();
+        closeAlerts();
         Alert::setPresenter({});
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
-    }
-    static void closeAlert()
-    {
-        while (QMessageBox *box = shown()) {
-            box->done(0);
-            settle();
-        }
     }
     QWidget window;
 };
 
-// The window with the shown alert drawn where it stands over it (on the desktop, past the
-// window's sides when it is wider).
-QImage withAlertOver(QWidget *under)
+// A home deep enough that the paths in alerts are longer than a line of the window.
+struct LongHome
 {
-    QWidget *box = AlertDialogPresenter::shownAlert();
-    const QRect boxRect = box ? QRect(under->mapFromGlobal(box->frameGeometry().topLeft()), box->frameGeometry().size())
-                              : QRect();
-    const QRect all = under->rect() | boxRect;
-    QImage picture(all.size(), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    QPainter p(&picture);
-    p.translate(-all.topLeft());
-    p.drawPixmap(0, 0, under->grab());
-    if (box)
-        p.drawPixmap(boxRect.topLeft(), box->grab());
-    return picture;
-}
-
-// Every label of the alert lays its whole text out inside the rectangle it has, and the
-// alert itself is inside the screen.
-void expectWholeTextInSight(QMessageBox *box)
-{
-    const QRect area = box->screen()->availableGeometry();
-    EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().width();
-    for (QLabel *label : box->findChildren<QLabel *>()) {
-        if (!label->isVisible() || label->text().isEmpty())
-            continue;
-        EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())));
-        const int width = label->contentsRect().width();
-        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-        EXPECT_LE(needed, label->height()) << "text cut at the bottom";
-        if (!label->wordWrap()) {
-            EXPECT_LE(label->sizeHint().width(), width) << "text cut at the side";
-        }
+    LongHome() : before(qEnvironmentVariable("ZOVA_HOME"))
+    {
+        path = before + QStringLiteral("/a-rather-long-folder-for-the-meter-app/measurements-of-the-pumping-station-north/"
+                                       "pumpingstationnorthwestwing2026");
+        qputenv("ZOVA_HOME", path.toLocal8Bit());
     }
+    ~LongHome() { qputenv("ZOVA_HOME", before.toLocal8Bit()); }
+    QString before;
+    QString path;
+};
+
+QString localized(const char *key)
+{
+    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
 }
 
-QString plainTextOf(QMessageBox *box)
+struct AlertCase
 {
-    QString all;
-    for (QLabel *label : box->findChildren<QLabel *>())
-        all += QTextDocumentFragment::fromHtml(label->text()).toPlainText() + u'\n';
-    all.remove(QChar(u'\u200b'));
-    return all;
+    const char *what;
+    QString title;
+    QString message;
+};
+
+// Every alert text the screens and the start-up report can show, with long paths where the
+// text takes one (taken from the localisation tables as the screens fill them in).
+QList<AlertCase> everyAlert(const QString &home)
+{
+    const QString warning = localized("Warning_Title");
+    const QString store = home + QStringLiteral("/Documents/sample.sqlite");
+    const QString device = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    const auto meter = [&](SerialDeviceCheck::Reason reason, const QString &path) {
+        return StartupCheck::meterUnavailableMessage(MeterConfig{path, QStringLiteral("VK-7370"), {}},
+                                                     SerialDeviceCheck::Failure{reason, QStringLiteral("Input/output error")});
+    };
+    const auto storeProblem = [&](RecordStoreCheck::Outcome outcome, RecordStoreCheck::Problem problem) {
+        RecordStoreCheck::Result result;
+        result.outcome = outcome;
+        result.problem = problem;
+        result.keptPath = store + QStringLiteral(".damaged-2026-05-06-101112");
+        return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
+    };
+    using Reason = SerialDeviceCheck::Reason;
+    using Outcome = RecordStoreCheck::Outcome;
+    using Problem = RecordStoreCheck::Problem;
+    QList<AlertCase> cases = {
+        {"saved to documents", QString(),
+         AlertText::savedFiles(localized("Success_Title"), {CsvExportFlow::pathFor(QStringLiteral("Pump A_12"))})},
+        {"saved both lists", QString(),
+         AlertText::savedFiles(localized("Success_Title"), {BulkExportFlow::historyFilePath(), BulkExportFlow::projectFilePath()})},
+        {"store in use", warning, storeProblem(Outcome::Busy, Problem::Busy)},
+        {"store damaged", warning, storeProblem(Outcome::Renewed, Problem::NotDatabase)},
+        {"store read-only", warning, storeProblem(Outcome::Unwritable, Problem::ReadOnlyFile)},
+        {"meter not at device", localized("Meter_Unavailable_Title"), meter(Reason::Missing, QStringLiteral("/dev/pts/0"))},
+        {"meter at a long device path", localized("Meter_Unavailable_Title"), meter(Reason::Missing, device)},
+        {"meter not permitted", localized("Meter_Unavailable_Title"), meter(Reason::NoPermission, device)},
+        {"meter busy", localized("Meter_Unavailable_Title"), meter(Reason::Busy, device)},
+        {"more meters", localized("Meter_Unavailable_Title"), localized("Meter_More_Unavailable").arg(7)},
+        {"setting not saved", warning,
+         localized("Settings_Write_Failed").arg(AlertText::command(home + QStringLiteral("/Library/Preferences/zova.ini")))},
+        {"out-of-range settings", warning, localized("Warning_Record_Settings_Out_Of_Range")},
+        {"limits crossed", warning, localized("ALARM_MAX_L_MIN_MSG")},
+        {"record time 0", QString(), localized("Record_Time_Cant_Be_0")},
+        {"no meter to record", warning, localized("Warning_Cant_Record_No_bluetooth")},
+        {"unit switched", QString(), localized("Warning_swtich_unit")},
+        {"name too long", warning, localized("Warning_Title_Lenght")},
+        {"name empty", warning, localized("Main_Msg_Not_Null")},
+        {"not a picture", warning, localized("Photo_Not_A_Picture").arg(QStringLiteral("notes.jpg"))},
+        {"picture unreadable", warning,
+         localized("Photo_Unreadable").arg(QStringLiteral("pumping-station-north-2026-05-06-overview.jpg"))},
+        {"photo not stored", warning, localized("Photo_Not_Stored")},
+        {"export failed", warning, localized("Export_Failed_Msg")},
+        {"save failed", warning, localized("Main_Save_Failed")},
+        {"delete failed", warning, localized("Delete_Failed_Msg")},
+        {"select one", warning, localized("History_Msg_Select_One")},
+        {"compare limit", warning, localized("History_Msg_Compare_History")},
+        {"delete question", QString(), localized("Delete_Row_Question").arg(QStringLiteral("Pumping station north"))},
+        {"mail sent", localized("EMAIL_TITLE"), localized("EMAIL_MSG")},
+        {"no network", localized("NETWORK_WARNING"), QString()},
+        {"Weibo login", localized("WEIBO_SHARE_TITLE"), localized("Weibo_Login_Needed")},
+    };
+    return cases;
 }
 
 } // namespace
@@ -141,7 +179,7 @@ TEST_F(ScreenAlertsTest, ASavedAlertShowsTheWholeFileNameWithALongHome)
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(longHome))) << text.toStdString();
             if (std::string_view(c.where) == "viewer")
                 keepPicture(withAlertOver(&window), QStringLiteral("saved-alert-%1").arg(QString::fromLatin1(language).left(2)));
-            closeAlert();
+            closeAlerts();
         }
     }
     qputenv("ZOVA_HOME", home.toLocal8Bit());
@@ -191,5 +229,76 @@ TEST_F(ScreenAlertsTest, TheDeleteQuestionNamesTheRow)
         box->escapeButton()->click();
         settle();
         EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().size(), 2u);
+    }
+}
+
+// On the phone-sized window every alert is no wider than the window and shows all of its
+// text: paths break where they must, and a short text does not leave a desktop-wide box.
+TEST_F(ScreenAlertsTest, EveryAlertFitsTheWindowWithAllOfItsText)
+{
+    const LongHome home;
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const AlertCase &c : everyAlert(home.path)) {
+            SCOPED_TRACE(std::string(language) + " " + c.what);
+            ASSERT_FALSE(c.title.isEmpty() && c.message.isEmpty());
+            Alert::alert(c.title, c.message, localized("Ok_Title"));
+            settle();
+            QMessageBox *box = shown();
+            ASSERT_NE(box, nullptr);
+            const QRect frame = box->frameGeometry();
+            EXPECT_LE(frame.width(), window.width());
+            EXPECT_GE(frame.left(), window.frameGeometry().left());
+            EXPECT_LE(frame.right(), window.frameGeometry().right());
+            expectWholeTextInSight(box);
+            const QString text = plainTextOf(box);
+            EXPECT_TRUE(text.contains(AlertText::plain(c.title))) << text.toStdString();
+            for (const QString &line : AlertText::plain(c.message).split(u'\n'))
+                EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
+            if (std::string_view(c.what) == "store in use")
+                keepPicture(withAlertOver(&window),
+                            QStringLiteral("store-in-use-alert-%1").arg(QString::fromLatin1(language).left(2)));
+            closeAlerts();
+        }
+    }
+}
+
+// A line of the not-a-picture alert breaks where the language allows: none starts with a
+// closing mark or splits "JPEG", and the box is not squeezed to its title's width.
+TEST_F(ScreenAlertsTest, TheNotAPictureAlertBreaksItsLinesByTheLanguagesRules)
+{
+    const QString closing = QStringLiteral("。，、）)」.,");
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        const QString message = localized("Photo_Not_A_Picture").arg(QStringLiteral("notes.jpg"));
+        Alert::alert(localized("Warning_Title"), message, localized("Ok_Title"));
+        settle();
+        QMessageBox *box = shown();
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->width(), 250);
+        QLabel *label = nullptr;
+        for (QLabel *candidate : box->findChildren<QLabel *>()) {
+            if (readable(QTextDocumentFragment::fromHtml(candidate->text()).toPlainText()) == message)
+                label = candidate;
+        }
+        ASSERT_NE(label, nullptr);
+        QTextDocument document;
+        layOut(document, label);
+        ASSERT_GT(document.size().height(), 0);
+        const QString shownText = document.begin().text();
+        QTextLayout *layout = document.begin().layout();
+        QStringList lines;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines << readable(shownText.mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()));
+        EXPECT_EQ(lines.join(QString()), message);
+        for (const QString &line : lines) {
+            EXPECT_FALSE(closing.contains(line.trimmed().front())) << lines.join(u'|').toStdString();
+            EXPECT_TRUE(!line.contains(QStringLiteral("PEG")) || line.contains(QStringLiteral("JPEG")))
+                << lines.join(u'|').toStdString();
+        }
+        keepPicture(withAlertOver(&window),
+                    QStringLiteral("not-a-picture-alert-%1").arg(QString::fromLatin1(language).left(2)));
+        closeAlerts();
     }
 }

@@ -60,3 +60,26 @@ TEST(AlertTest, AnswersArriveOnTheMainThread)
     EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
     Alert::setAnswerer({});
 }
+
+// An alert shown from a worker and dismissed from it at once is taken away by the
+// presenter after it was presented, never before (which would leave it up for good).
+TEST(AlertTest, ADismissalReachesThePresenterAfterItsAlert)
+{
+    QStringList events;
+    Alert::setPresenter([&](const Alert::Request &r, Alert::Completion) { events << QStringLiteral("show %1").arg(r.id); },
+                        [&](quint64 id) { events << QStringLiteral("dismiss %1").arg(id); });
+    quint64 fromWorker = 0;
+    std::thread worker([&] {
+        fromWorker = Alert::alert("Meter not available", "The meter is not at /dev/pts/0.", "OK");
+        Alert::dismiss(fromWorker);
+    });
+    worker.join();
+    EXPECT_TRUE(events.isEmpty());
+    const quint64 fromMain = Alert::alert("T", "M", "OK");
+    EXPECT_NE(fromMain, fromWorker);
+    EXPECT_NE(fromWorker, 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("show %1").arg(fromMain), QStringLiteral("show %1").arg(fromWorker),
+                                   QStringLiteral("dismiss %1").arg(fromWorker)}));
+    Alert::setPresenter({});
+}

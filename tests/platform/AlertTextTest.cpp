@@ -81,4 +81,48 @@ TEST(AlertTextTest, ShortenedCutsLinesAndLengthAndKeepsMarksPaired)
     }
 }
 
+// Break opportunities are added only where the language's own rules give none for long:
+// never before a closing mark or inside "JPEG", always in a long part of a path, and in a
+// marked unit only when it does not fit a line.
+TEST(AlertTextTest, HtmlAddsBreaksOnlyWhereTheLanguageGivesNoneForLong)
+{
+    const QChar zwsp(AlertText::ZeroWidthSpace);
+    const QString path = QStringLiteral("/home/ada/pumpingstationnorthwest2026/Documents/");
+    struct Case
+    {
+        const char *what;
+        QString message;
+        AlertText::UnitFits fits;
+        QStringList whole;   // shown with no break opportunity added
+        QStringList broken;  // shown with one after each of its characters
+    };
+    const auto never = [](const QString &) { return false; };
+    const Case cases[] = {
+        {"Chinese sentence", QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。"), {},
+         {QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。")}, {}},
+        {"English sentence", QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…)."), {},
+         {QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…).")}, {}},
+        {"long part of a path", path, {}, {QStringLiteral("/home/ada/"), QStringLiteral("Documents/")},
+         {QStringLiteral("pumpingstationnorthwest2026")}},
+        {"a unit that fits", QStringLiteral("Join with ") + AlertText::command(path), {}, {}, {}},
+        {"a unit too wide", QStringLiteral("Join with ") + AlertText::command(path), never, {}, {path.mid(1, 30)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString html = AlertText::html(c.message, c.fits);
+        for (const QString &text : c.whole)
+            EXPECT_TRUE(html.contains(text.toHtmlEscaped())) << html.toStdString();
+        for (const QString &text : c.broken) {
+            QStringList characters;
+            for (QChar ch : text)
+                characters << QString(ch);
+            EXPECT_TRUE(html.contains(characters.join(zwsp))) << html.toStdString();
+        }
+        // Nothing is lost or added but marks and break opportunities.
+        QString plain = html;
+        plain.remove(zwsp).remove(QChar(AlertText::WordJoiner)).replace(QChar(AlertText::NoBreakSpace), u' ');
+        EXPECT_EQ(plain, AlertText::plain(c.message).toHtmlEscaped());
+    }
+}
+
 } // namespace
