@@ -80,8 +80,8 @@ TEST_F(OutOfRangeSettingsShotTest, TheAlertNamesTheSettingAndSettingsShowsTheVal
             seen += AlertText::plain(QTextDocumentFragment::fromHtml(label->text()).toPlainText()) + u'\n';
         // Without the marks that keep a setting's name on one line.
         seen.remove(QChar(AlertText::WordJoiner)).remove(QChar(u'\u200b')).replace(QChar(AlertText::NoBreakSpace), u' ');
-        for (const char *part : {"sample_rate", "1e400", "3600"})
-            EXPECT_TRUE(seen.contains(QLatin1String(part))) << part << " in " << seen.toStdString();
+        for (const char *text : {"sample_rate", "1e400", "3600"})
+            EXPECT_TRUE(seen.contains(QLatin1String(text))) << text << " in " << seen.toStdString();
         const QRect boxAt(window.mapFromGlobal(box->frameGeometry().topLeft()), box->frameGeometry().size());
 
         // The two together, as the person sees them: the dialog over the Settings page (on
