@@ -184,6 +184,14 @@ void ZOVAEngineerDetailContoller::viewWillAppear(bool animated)
     reloadRows();
 }
 
+void ZOVAEngineerDetailContoller::viewDidAppear(bool animated)
+{
+    ZOVARootController::viewDidAppear(animated);
+    // Up/Down/Return/Delete work as soon as the screen shows, as on History, not after Tab.
+    if (m_recordTableView && !(m_panel && m_panel->isOpen()))
+        m_recordTableView->setFocus(Qt::OtherFocusReason);
+}
+
 void ZOVAEngineerDetailContoller::initData()
 {
     if (!m_engineerNameLabel)

@@ -51,6 +51,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) override;
 
     // What the person can do (also driven by tests).

@@ -1027,7 +1027,7 @@ void MainViewController::modifyNameBtnAction()
 {
     if (m_recording)
         currentRecordID = m_recording->currentRecordID();
-    const bool opens = m_renamer.start(currentRecordID, isRecording);
+    const bool opens = m_renamer.start(currentRecordID, isRecording, int(detailDataArray.size()));
     modifyTag = m_renamer.modifyTag();
     if (!opens)
         return;

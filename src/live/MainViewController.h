@@ -379,6 +379,7 @@ private:
     void widenMonitorImage();
     void bindRecording();
     void applyRecordingState();
+    void showRenameWhenThereIsAReading();
     void resetRecordBar();
     void placeAddContainView(bool typing);
     void showSaveConfirmation();

@@ -94,6 +94,10 @@ void MainViewController::bindRecording()
         showAlert({tag, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(message),
                    {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
     });
+    connect(s, &RecordingSession::alertTextRequested, this, [this](const QString &message) {
+        showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), message,
+                   {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+    });
     connect(s, &RecordingSession::dialogOpened, this, [this] {
         if (isMenuBarShow)
             closeTopMenu();
@@ -139,9 +143,10 @@ void MainViewController::bindRecording()
                 _recordValueLabel->setText(value);
                 _unitKindLabel->setText(kind);
                 _unitLabel->setText(reading.valueUnit.value_or(QString()));
+                showRenameWhenThereIsAReading();
             });
     connect(s, &RecordingSession::manualReadingKey, this, [this](RecordingSession::Key key) {
-        _modifyNameButton->show();
+        showRenameWhenThereIsAReading();
         if (key == RecordingSession::Key::Landscape) {
             _shareButton->setTitle(LiveSupport::text(QStringLiteral("Save_Title")));
             setButtonBackground(_shareButton, QStringLiteral("Button_Save"));
@@ -414,6 +419,12 @@ void MainViewController::showSaveConfirmation()
     });
 }
 
+void MainViewController::showRenameWhenThereIsAReading()
+{
+    _modifyNameButton->setVisible(
+        PointRenamer::canRename(m_recording->isRecording(), int(m_recording->detailDataArray().size())));
+}
+
 void MainViewController::applyRecordingState()
 {
     using State = RecordingSession::State;
@@ -439,6 +450,7 @@ void MainViewController::applyRecordingState()
     if (state == State::DialogOpen)
         return;   // the dialog covers the screen; nothing below changes yet
     const bool portrait = !landscapeLayout();
+    showRenameWhenThereIsAReading();
     upSwipeGestureRecognizer->setEnabled(!armed);
     downSwipeGestureRecognizer->setEnabled(!armed);
     mainView->setGeometry(LiveLayout::mainViewFrame(m_is568, armed));

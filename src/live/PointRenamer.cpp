@@ -2,10 +2,10 @@
 
 #include "Logging.h"
 
-bool PointRenamer::start(int currentRecordID, bool isRecording)
+bool PointRenamer::start(int currentRecordID, bool isRecording, int samples)
 {
     m_modifyTag = currentRecordID - 1;
-    return isRecording;
+    return canRename(isRecording, samples);
 }
 
 PointRenamer::Outcome PointRenamer::confirm(const QString &text, std::vector<ZOVAHistoryDetailModel> &detailDataArray,

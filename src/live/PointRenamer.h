@@ -22,8 +22,11 @@ public:
         bool graphNameLabel = false; // the landscape graph's name label shows it
     };
 
-    // Start (`modifyNameBtnAction`): returns whether the editor opens.
-    bool start(int currentRecordID, bool isRecording);
+    // The rename button shows only while a recording runs and holds a sample: a name typed
+    // before the first reading would have nothing to go to.
+    static bool canRename(bool isRecording, int samples) { return isRecording && samples > 0; }
+    // Start (`modifyNameBtnAction`): returns whether the editor opens (canRename).
+    bool start(int currentRecordID, bool isRecording, int samples);
     // Confirm (`editKeyboardOKBtnAction`) with the editor's text. `currentRecordID` may be
     // pulled back when it counts past the samples.
     Outcome confirm(const QString &text, std::vector<ZOVAHistoryDetailModel> &detailDataArray, int &currentRecordID,

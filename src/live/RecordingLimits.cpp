@@ -1,7 +1,11 @@
 #include "RecordingLimits.h"
 
+#include "AlertText.h"
+#include "I18NDriver.h"
 #include "MeterClassifiers.h"
 #include "SettingManager.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,13 @@ int wholeIn(const std::optional<QString> &text, int low, int high, bool *replace
     const double used = std::clamp(whole, double(low), double(high));
     *replaced = used != read;
     return int(used);
+}
+// Whether the text starts with a number as the settings are read ("12", "-.5", "1e400"):
+// "nan", "abc" and "" do not.
+bool isNumber(QStringView text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\.?\\d"));
+    return number.match(text.toString()).hasMatch();
 }
 } // namespace
 
@@ -49,29 +60,67 @@ float RecordingLimits::rateOf(const std::optional<QString> &text, bool *replaced
 
 RecordingLimits::RecordingLimits(const Lookup &setting)
 {
-    // Absent keys read as the settings screen's defaults and are never "out of range".
+    // One key as written; absent reads as the settings screen's default and is never told,
+    // no number reads as the default and is told.
+    struct Read
+    {
+        QString written;
+        std::optional<QString> used;
+        bool noNumber = false;
+    };
     auto read = [&setting](QLatin1StringView key) {
-        std::optional<QString> text = setting ? setting(QString(key)) : std::nullopt;
-        return text ? text : defaultOf(key);
+        const std::optional<QString> text = setting ? setting(QString(key)) : std::nullopt;
+        Read r{text.value_or(QString()), text, false};
+        // An interval's numerator counts ("1/0" is a number that is not usable).
+        r.noNumber = text && !isNumber(QStringView(*text).left(text->indexOf(u'/')));
+        if (!text || r.noNumber)
+            r.used = defaultOf(key);
+        return r;
+    };
+    auto tell = [this](QLatin1StringView key, const Read &r, bool replaced, const QString &used) {
+        if (replaced || r.noNumber)
+            m_replacements.append({QString(key), r.written, used});
     };
     bool replaced = false;
-    const std::optional<QString> rate = setting ? setting(QString(SettingKeys::SampleRate)) : std::nullopt;
-    m_rate = rateOf(read(SettingKeys::SampleRate), &replaced);
-    m_rateText = rate && !replaced ? *rate : QString::number(m_rate);
-    if (replaced)
-        m_outOfRange << QString(SettingKeys::SampleRate);
+    const Read rate = read(SettingKeys::SampleRate);
+    m_rate = rateOf(rate.used, &replaced);
+    m_rateText = replaced || rate.noNumber ? QString::number(m_rate) : *rate.used;
+    tell(SettingKeys::SampleRate, rate, replaced, m_rateText);
 
-    m_size = wholeIn(read(SettingKeys::SampleSize), MinSampleSize, MaxSampleSize, &replaced);
-    if (replaced)
-        m_outOfRange << QString(SettingKeys::SampleSize);
-
-    m_durationMode = read(SettingKeys::RecordingTimerMode) == QLatin1String("TIMER");
-    m_time = wholeIn(read(SettingKeys::RecordingTime), 0, MaxRecordingSeconds, &replaced);
+    const std::optional<QString> mode = setting ? setting(QString(SettingKeys::RecordingTimerMode)) : std::nullopt;
+    m_durationMode = mode.value_or(defaultOf(SettingKeys::RecordingTimerMode).value_or(QString())) == QLatin1String("TIMER");
     // The time matters only in the duration mode; the sample size only outside it.
-    if (replaced && m_durationMode)
-        m_outOfRange << QString(SettingKeys::RecordingTime);
+    const Read size = read(SettingKeys::SampleSize);
+    m_size = wholeIn(size.used, MinSampleSize, MaxSampleSize, &replaced);
+    if (!m_durationMode)
+        tell(SettingKeys::SampleSize, size, replaced, QString::number(m_size));
+    const Read time = read(SettingKeys::RecordingTime);
+    m_time = wholeIn(time.used, 0, MaxRecordingSeconds, &replaced);
     if (m_durationMode)
-        m_outOfRange.removeAll(QString(SettingKeys::SampleSize));
+        tell(SettingKeys::RecordingTime, time, replaced, QString::number(m_time));
+}
+
+QStringList RecordingLimits::outOfRange() const
+{
+    QStringList keys;
+    for (const Replacement &r : m_replacements)
+        keys << r.key;
+    return keys;
+}
+
+QString RecordingLimits::outOfRangeMessage() const
+{
+    if (m_replacements.isEmpty())
+        return QString();
+    const I18NDriver &text = I18NDriver::defaultDriver();
+    QStringList lines;
+    for (const Replacement &r : m_replacements) {
+        const QString unit = r.key == QLatin1String(SettingKeys::SampleSize) ? QStringLiteral("Record_Setting_Readings")
+                                                                             : QStringLiteral("Record_Setting_Seconds");
+        lines << text.getString(QStringLiteral("Record_Setting_Used"))
+                     .arg(AlertText::command(r.key), text.getString(unit).arg(r.used), AlertText::command(r.written));
+    }
+    return text.getString(QStringLiteral("Warning_Record_Settings_Out_Of_Range")).arg(lines.join(u'\n'));
 }
 
 int RecordingLimits::limit() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,10 +10,10 @@
 // The automatic recording's settings as sampling uses them. The settings file may hold any
 // text; each value is read into the range below (the settings screen offers 1/10 s to 120 s,
 // 5 to 10,000 readings and up to 59 min 59 s; a hand-edited file may go further, up to these
-// maxima). An absent value is the settings screen's default; a present one that is not
-// usable or out of range is replaced by the nearest usable one and named in outOfRange(),
-// so that the person is told instead of getting a recording that stops at once or samples
-// every millisecond.
+// maxima). An absent value is the settings screen's default; a present one that is out of
+// range is replaced by the nearest usable one, and one that is no number at all ("nan",
+// "abc") by the default. Each replacement is named in replacements(), so that the person
+// is told instead of getting a recording that stops at once or samples every millisecond.
 class RecordingLimits
 {
 public:
@@ -38,8 +39,20 @@ public:
     // The readings the recording takes: the whole part of time / interval + 1 in the
     // duration mode, else the sample size; at least 1.
     int limit() const;
+    // A setting whose written value was not used, with the value used instead (C locale;
+    // seconds for the interval and the time, a count for the size).
+    struct Replacement
+    {
+        QString key;
+        QString written;
+        QString used;
+    };
+    const QList<Replacement> &replacements() const { return m_replacements; }
     // The keys whose value was replaced.
-    const QStringList &outOfRange() const { return m_outOfRange; }
+    QStringList outOfRange() const;
+    // The alert that names each replaced setting with the value used and the supported
+    // ranges (from the localisation tables); empty when nothing was replaced.
+    QString outOfRangeMessage() const;
 
     // The limit rule on values already read; a rate that is no usable number counts as
     // FallbackRateSeconds, every value is kept in its range.
@@ -56,5 +69,5 @@ private:
     int m_size = 0;
     int m_time = 0;
     bool m_durationMode = false;
-    QStringList m_outOfRange;
+    QList<Replacement> m_replacements;
 };

@@ -1,5 +1,6 @@
 #include "RecordingSession.h"
 
+#include "AlertText.h"
 #include "LiveLayout.h"
 #include "LocationService.h"
 #include "Logging.h"
@@ -182,13 +183,15 @@ void RecordingSession::computeRate()
 
 void RecordingSession::tellOutOfRange()
 {
-    const QStringList keys = RecordingLimits(m_s.setting).outOfRange();
-    if (keys.isEmpty())
+    const RecordingLimits limits(m_s.setting);
+    if (limits.replacements().isEmpty())
         return;
-    // The recording still runs, on the nearest values it can use.
-    qCWarning(lcLive).noquote() << "recording settings out of range, the nearest usable values are used:"
-                                << keys.join(QStringLiteral(", "));
-    emit alertRequested(QStringLiteral("Warning_Record_Settings_Out_Of_Range"), 0);
+    // The recording still runs, on the values it can use.
+    QStringList replaced;
+    for (const RecordingLimits::Replacement &r : limits.replacements())
+        replaced << QStringLiteral("%1=%2 (%3 used)").arg(r.key, AlertText::elided(r.written), r.used);
+    qCWarning(lcLive).noquote() << "recording settings that cannot be used were replaced:" << replaced.join(QStringLiteral(", "));
+    emit alertTextRequested(limits.outOfRangeMessage());
 }
 
 void RecordingSession::dialogSave(const QString &name)

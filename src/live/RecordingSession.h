@@ -112,6 +112,8 @@ public:
 signals:
     void changed();
     void alertRequested(const QString &messageKey, int tag);
+    // An alert whose text is already put together (it names values).
+    void alertTextRequested(const QString &message);
     void dialogOpened();
     void dialogClosed();
     void chartsReset();

@@ -34,7 +34,10 @@ QString newTemporaryFile(const QString &stem)
     // Named so that the start-up sweep knows them (temporaryFileNames()).
     QTemporaryFile file(QDir(AppPaths::documents()).filePath(QStringLiteral(".%1-XXXXXX.csv").arg(stem)));
     file.setAutoRemove(false);
-    return file.open() ? file.fileName() : QString();
+    // QTemporaryFile makes it owner-only; the export is an ordinary file, as every other one.
+    return file.open() && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
+               ? file.fileName()
+               : QString();
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "Bundle.h"
 #include "SettingManager.h"
+#include "UbiquityContainer.h"
+#include "UserDefaults.h"
 
 #include <QUrl>
 
@@ -46,4 +48,13 @@ bool MoreTabModel::icloudValueChange(bool on)
 {
     SettingManager::setiCloud(on);
     return SettingManager::iCloudTurnOn();
+}
+
+std::optional<QString> MoreTabModel::cloudFolderToTell(bool on)
+{
+    const QString told = QString::fromLatin1(CloudFolderToldKey);
+    if (!on || UserDefaults::boolValueOfText(SettingManager::loadSetData(told).value_or(QString())))
+        return std::nullopt;
+    SettingManager::saveSettringData(QStringLiteral("1"), told);
+    return UbiquityContainer::configuredFolder();
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 // The More tab's data: the sibling-app rows ("AppsSupp" of Setting.plist, kept although the
 // table stays hidden) with their details, icons and links, and the cloud switch.
 struct MoreTabModel
@@ -24,4 +26,8 @@ struct MoreTabModel
 
     // Stores the switch ("iCouldOn"); true when one background backup should start.
     static bool icloudValueChange(bool on);
+    // Where the backup goes, to be said once: the cloud folder the first time the switch is
+    // turned on (then remembered as "cloud_folder_told" in the settings file), else none.
+    static std::optional<QString> cloudFolderToTell(bool on);
+    static constexpr const char *CloudFolderToldKey = "cloud_folder_told";
 };

@@ -3,6 +3,7 @@
 #include "Bundle.h"
 #include "I18NDriver.h"
 #include "ReadingNumber.h"
+#include "RecordingLimits.h"
 #include "SettingManager.h"
 
 namespace {
@@ -83,8 +84,10 @@ void RecordingSettingsModel::load()
 void RecordingSettingsModel::refreshLoadLabels()
 {
     m_labels.reportInterval = stored(SettingKeys::ReportingInterval) + QLatin1Char('s');
-    m_labels.sampleRate = stored(SettingKeys::SampleRate) + QLatin1Char('s');
-    m_labels.sampleSize = stored(SettingKeys::SampleSize);
+    // The values a recording would use, not what a hand-edited file says (1e400, "nan").
+    const RecordingLimits limits([](const QString &key) { return SettingManager::loadSetData(key); });
+    m_labels.sampleRate = limits.sampleRateText() + QLatin1Char('s');
+    m_labels.sampleSize = QString::number(limits.sampleSize());
     const QString mode = stored(SettingKeys::StartRecordMode);
     const QString start = stored(SettingKeys::StartRecord);
     if (mode == QLatin1String("ALARM")) {
@@ -99,7 +102,7 @@ void RecordingSettingsModel::refreshLoadLabels()
     }
     const bool timer = stored(SettingKeys::RecordingTimerMode) == QLatin1String("TIMER");
     if (timer) {
-        const int t = leadingInt(stored(SettingKeys::RecordingTime));
+        const int t = limits.recordingTime();
         m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(t / 60).arg(t % 60);
     } else {
         m_labels.recordTime = tr("Setting_OFF");

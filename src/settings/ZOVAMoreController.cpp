@@ -1,5 +1,7 @@
 #include "ZOVAMoreController.h"
 
+#include "Alert.h"
+#include "AlertText.h"
 #include "CopyAndStatementViewController.h"
 #include "I18NDriver.h"
 #include "MailComposer.h"
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -238,6 +241,10 @@ void ZOVAMoreController::copyRightBtnAction()
 
 void ZOVAMoreController::icloudValueChange(bool on)
 {
+    if (const std::optional<QString> folder = MoreTabModel::cloudFolderToTell(on))
+        Alert::alert(tr18("More_Btn_iCould"),
+                     tr18("Cloud_Backup_Folder_Notice").arg(AlertText::command(QDir::toNativeSeparators(*folder))),
+                     tr18("Ok_Title"));
     if (MoreTabModel::icloudValueChange(on))
         icloudBackupInBackground();
 }

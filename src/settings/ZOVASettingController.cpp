@@ -9,6 +9,7 @@
 #include "ZOVANavigationBar.h"
 #include "DarkLook.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -161,21 +162,25 @@ void ZOVASettingController::viewDidLoad()
     for (UISwitch *sw : {m_singleAlarmSwitch, m_newAlarmSwitch})
         sw->setGeometry(sw->x() + 22, sw->y() + 2, 57, 22);
 
-    // Closing the alarm wheels with a tap anywhere on the page checks the limits.
-    m_hidePickButton = new QPushButton(m_page);
-    m_hidePickButton->setGeometry(0, 0, PageWidth, 600);
-    m_hidePickButton->setFlat(true);
-    m_hidePickButton->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    m_hidePickButton->hide();
-    connect(m_hidePickButton, &QPushButton::clicked, this, &ZOVASettingController::hidePicker);
-
     m_valuePicker = new WheelPicker(this);
     m_valuePicker->hide();
     m_valuePickerView = new WheelPicker(this);
     m_valuePickerView->hide();
     connect(m_valuePicker, &WheelPicker::rowSelected, this, &ZOVASettingController::valuePickerMoved);
     connect(m_valuePickerView, &WheelPicker::rowSelected, this, &ZOVASettingController::alarmPickerMoved);
+    // A press anywhere else closes the wheels and still acts on what it hit (a switch flips);
+    // closing the alarm wheels checks the limits. The row buttons keep their own rule.
+    connect(m_valuePicker, &WheelPicker::pressedOutside, this, [this](QWidget *target) {
+        if (!m_rowButtons.contains(target))
+            m_valuePicker->hide();
+    });
+    connect(m_valuePickerView, &WheelPicker::pressedOutside, this, [this](QWidget *target) {
+        if (!m_rowButtons.contains(target))
+            hidePicker();
+    });
 
+    m_rowButtons = {intervalButton, sampleRateButton, m_sampleSizeButton, startRecordButton, recordTimeButton,
+                    typeButton, minValueButton, maxValueButton};
     connect(intervalButton, &QPushButton::clicked, this, [this] { openWheelSet(RecordingSettingsModel::ReportInterval); });
     connect(sampleRateButton, &QPushButton::clicked, this, [this] { openWheelSet(RecordingSettingsModel::SampleRate); });
     connect(m_sampleSizeButton, &QPushButton::clicked, this, [this] { openWheelSet(RecordingSettingsModel::SampleSize); });
@@ -241,7 +246,6 @@ void ZOVASettingController::layoutPage()
     m_unitChangeAlarmView->move(0, voiceOn ? voiceBottom : voiceBottom - 45);
     m_alarmView->move(0, m_unitChangeAlarmView->y() + m_unitChangeAlarmView->height());
     m_page->resize(PageWidth, PageHeight);
-    m_hidePickButton->raise();
 }
 
 void ZOVASettingController::refreshLabels()
@@ -252,10 +256,24 @@ void ZOVASettingController::refreshLabels()
     m_sampleSizeLabel->setText(l.sampleSize);
     m_startRecordLabel->setText(l.startRecord);
     m_recordTimeLabel->setText(l.recordTime);
-    m_sampleSizeButton->setEnabled(l.sampleSizeEnabled);
+    setRowEnabled(m_sampleSizeButton, l.sampleSizeEnabled);
     m_typeUnitLabel->setText(m_alarm.typeUnitText());
     m_maxAlarmValueLabel->setText(m_alarm.maxText());
     m_minAlarmValueLabel->setText(m_alarm.minText());
+}
+
+void ZOVASettingController::setRowEnabled(QPushButton *button, bool enabled)
+{
+    button->setEnabled(enabled);
+    // A row that ignores clicks looks it: caption and value at half opacity.
+    QWidget *row = button->parentWidget();
+    if (enabled) {
+        row->setGraphicsEffect(nullptr);
+    } else if (!row->graphicsEffect()) {
+        auto *dim = new QGraphicsOpacityEffect(row);
+        dim->setOpacity(DisabledRowOpacity);
+        row->setGraphicsEffect(dim);
+    }
 }
 
 void ZOVASettingController::showWheels(WheelPicker *picker, const WheelSet &wheels)
@@ -311,12 +329,9 @@ void ZOVASettingController::alarmButtonAction(SingleAlarmModel::Fun fun)
         m_valuePickerView->setComponentWeights(wheels.count() == 2 ? QList<int>{3, 2} : QList<int>{});
         m_valuePickerView->show();
         m_valuePickerView->raise();
-        m_hidePickButton->show();
-        m_hidePickButton->raise();
     } else {
         m_valuePicker->hide();
         m_valuePickerView->hide();
-        m_hidePickButton->hide();
     }
 }
 
@@ -329,7 +344,6 @@ void ZOVASettingController::alarmPickerMoved(int, int component)
 void ZOVASettingController::hidePicker()
 {
     m_valuePickerView->hide();
-    m_hidePickButton->hide();
     if (!m_alarm.validateMaxMinValue())
         Alert::alert(tr18("Warning_Title"), tr18("ALARM_MAX_L_MIN_MSG"), tr18("Ok_Title"));
 }

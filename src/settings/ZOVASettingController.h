@@ -19,6 +19,8 @@ class ZOVASettingController : public ZOVARootController
 {
     Q_OBJECT
 public:
+    static constexpr qreal DisabledRowOpacity = 0.5;
+
     explicit ZOVASettingController(bool tall = true, QWidget *parent = nullptr);
 
     void viewDidLoad() override;
@@ -30,7 +32,6 @@ public:
     QScrollArea *mainScrollView() const { return m_mainScrollView; }
     WheelPicker *valuePicker() const { return m_valuePicker; }
     WheelPicker *valuePickerView() const { return m_valuePickerView; }
-    QPushButton *hidePickButton() const { return m_hidePickButton; }
     UISwitch *autoRecordSwitch() const { return m_autoRecordSwitch; }
     UISwitch *voiceReporSwitch() const { return m_voiceReporSwitch; }
     UISwitch *gpsSwitch() const { return m_gpsSwitch; }
@@ -69,6 +70,7 @@ private:
     void layoutPage();
     void showWheels(WheelPicker *picker, const WheelSet &wheels);
     void refreshLabels();
+    static void setRowEnabled(QPushButton *button, bool enabled);
     void valuePickerMoved(int row, int component);
     void alarmPickerMoved(int row, int component);
     void scrollTo(int offset);
@@ -81,7 +83,8 @@ private:
     QWidget *m_page = nullptr;
     WheelPicker *m_valuePicker = nullptr;
     WheelPicker *m_valuePickerView = nullptr;
-    QPushButton *m_hidePickButton = nullptr;
+    // Presses on these are theirs to handle while a wheel is open.
+    QList<QWidget *> m_rowButtons;
     QWidget *m_autoRecordView = nullptr;
     QWidget *m_autoRecordBgButton = nullptr;
     QWidget *m_autoRecordOnView = nullptr;

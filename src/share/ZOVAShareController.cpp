@@ -1,6 +1,7 @@
 #include "ZOVAShareController.h"
 
 #include "Alert.h"
+#include "AlertText.h"
 #include "AppStyle.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
@@ -229,8 +230,18 @@ void ZOVAShareController::sendButtonAction()
         facebook()->publishStream(text);
         break;
     case ShareComposerModel::Twitter: {
-        if (!twitter().canSend())
+        if (!twitter().canSend()) {
+            // Said, with what is missing: a Send that does nothing looks like a post.
+            const QStringList missing = twitter().missingItems();
+            const QString command = QStringLiteral("zova-keychain set %1 <item>").arg(twitter().keychainService());
+            const QString message = missing.isEmpty()
+                                        ? L(QStringLiteral("Twitter_Not_Available"))
+                                        : L(QStringLiteral("Twitter_Account_Missing"))
+                                              .arg(missing.join(QStringLiteral(", ")), AlertText::command(command));
+            qCInfo(lcShare).noquote() << "tweet not sent: no Twitter account; missing:" << missing.join(QStringLiteral(", "));
+            Alert::alert(L(QStringLiteral("TWITTER_SHARE_TITLE")), message, L(QStringLiteral("Ok_Title")));
             return;
+        }
         const TwitterRequest request = TwitterRequest::build(m_scrapImage, text);
         // The reply may come after the composer is gone: it touches nothing but the log.
         twitter().post(request, [](int status, const QByteArray &body) {

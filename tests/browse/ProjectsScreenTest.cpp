@@ -6,6 +6,7 @@
 #include "ActionSheet.h"
 #include "AppPaths.h"
 #include "FixPositionSource.h"
+#include "I18NDriver.h"
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
 #include "ImageView.h"
@@ -20,6 +21,7 @@
 #include "PhotoOverlay.h"
 #include "ProjectRules.h"
 #include "RowDeleteActions.h"
+#include "RowKeySelection.h"
 #include "ScreenHost.h"
 #include "StoreWorkerLatch.h"
 #include "UIPlaceHolderTextView.h"
@@ -1153,6 +1155,57 @@ TEST_F(ProjectsScreenTest, RecordPanelWhileTypingInBothLanguages)
         detail->addViewCancelBtnAction();
         detail->backToPrevious();
         QCoreApplication::processEvents();
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// Opened from the Projects list, a project's record list takes Up/Down/Return at once (as
+// History does), without a Tab first, in both languages.
+TEST_F(ProjectsScreenTest, AProjectsRecordListTakesKeysAsSoonAsItShows)
+{
+    struct Case
+    {
+        QList<Qt::Key> keys;
+        int selected;   // the row the list shows selected afterwards
+        bool opened;    // a record's viewer is on top
+    };
+    const Case cases[] = {
+        {{Qt::Key_Down}, 0, false},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, 0, false},
+        {{Qt::Key_Down, Qt::Key_Return}, -1, true},   // opened: the hidden list lets the row go
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(c.keys.size()) + " keys");
+            execute("DELETE FROM tb_Engineer; DELETE FROM tb_Engineer_record; DELETE FROM tb_History_detail;");
+            const int32_t p = addProject("Plant", "2");
+            addRecord(p, "R1", 2);
+            addRecord(p, "R2", 2);
+            ScreenHost window;
+            window.resize(320, 568);
+            window.setRootScreen(new HostedScreen);
+            window.show();
+            auto *projects = new ZOVAEngineerController;
+            auto *stack = new NavigationStack(projects);
+            window.presentScreen(stack, false);
+            window.activateWindow();
+            QCoreApplication::processEvents();
+            if (!QTest::qWaitForWindowActive(&window))
+                GTEST_SKIP() << "no active window on this platform";
+            projects->tableViewDidSelectRow(0);
+            QCoreApplication::processEvents();
+            auto *detail = qobject_cast<ZOVAEngineerDetailContoller *>(stack->topViewController());
+            ASSERT_NE(detail, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->cellAt(1) != nullptr; }, 20000));
+            // Typed into the window, as a person would: the key goes wherever focus is.
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(window.windowHandle(), key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(detail->keySelection()->selectedRow(), c.selected);
+            EXPECT_EQ(qobject_cast<ZOVAEngineerDetailDataController *>(stack->topViewController()) != nullptr, c.opened);
+            QThreadPool::globalInstance()->waitForDone();
+        }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -28,7 +28,7 @@ TEST(LiveLayoutTest, SampleLimitOfAnAutomaticRecording)
         {"", "60", "7", 1.0f, 7},
         {"TIMER", "60", "9", 0.0f, 61},   // no usable interval counts as 1 s
         {"TIMER", "10", "9", INFINITY, 11},
-        {"OFF", "", "", 1.0f, 1},          // never 0: that would stop at once with no reading
+        {"OFF", "", "", 1.0f, 5},          // no number: the default, never 0 (a stop with no reading)
         {"OFF", "60", "3000000000", 1.0f, 1000000},
         {"TIMER", "9999999999", "9", 0.001f, 864001},
     };

@@ -6,6 +6,7 @@
 #include "Alert.h"
 #include "BTDataManager.h"
 #include "DeviceType.h"
+#include "I18NDriver.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "OnScreenKeyboard.h"
@@ -422,4 +423,55 @@ TEST(MainViewControllerRecordingTest, LongTitlesFitAndTheLandscapeBarCountsReadi
     s.shareButtonAction();   // Save
     w.waitForSave();
     EXPECT_TRUE(s._recordCount4HorLabel->text().isEmpty());
+}
+
+// The rename ✎ shows only while there is a reading to rename: not before the first reading
+// of a recording, nor of the project record that follows a recording, in either layout
+// and language; a press that comes anyway opens no editor.
+TEST(MainViewControllerRecordingTest, RenameShowsOnlyWithAReadingToRename)
+{
+    struct Case
+    {
+        const char *language;
+        bool landscape;
+    };
+    const Case cases[] = {{"en", false}, {"en", true}, {"zh-Hans", false}, {"zh-Hans", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.landscape ? " landscape" : " portrait"));
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        RecordingScreen w(568, c.landscape);
+        MainViewController &s = *w.screen;
+        w.pressRecord();
+        s._addRecordNameTextField->setText("Pump");
+        s.addViewSaveButtonAction();
+        ASSERT_TRUE(s.isRecording);
+        EXPECT_TRUE(s._modifyNameButton->isHidden());
+        w.pressRecord();
+        EXPECT_FALSE(s._modifyNameButton->isHidden());
+        s.shareButtonAction();   // Save
+        w.waitForSave();
+        ASSERT_FALSE(s.isRecording);
+
+        ZOVAEngineerRecordModel record;
+        record.engineerRecordName = QStringLiteral("Fan");
+        record.engineerID = 4;
+        record.engineerRecordID = 8;
+        s.engineerDataRecord(std::any(record));
+        s.recording().appear();   // as the screen does when it shows again
+        ASSERT_TRUE(s.isRecording);
+        EXPECT_TRUE(s.detailDataArray.empty());
+        EXPECT_TRUE(s._modifyNameButton->isHidden());
+        s.modifyNameBtnAction();
+        EXPECT_TRUE(s._editKeyboardView->isHidden());
+        w.reading("2.5", "V", "VDC");   // a save forgets the last reading
+        w.pressRecord();
+        EXPECT_FALSE(s._modifyNameButton->isHidden());
+        s.modifyNameBtnAction();
+        EXPECT_FALSE(s._editKeyboardView->isHidden());
+        s._editKeyboardTextField->setText("Inlet");
+        s.editKeyboardOKBtnAction();
+        ASSERT_EQ(s.detailDataArray.size(), 1u);
+        EXPECT_EQ(s.detailDataArray[0].valueName, "Inlet");
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -15,8 +15,9 @@ std::vector<ZOVAHistoryDetailModel> samples(int n)
 TEST(PointRenamerTest, StartOpensOnlyWhileRecordingAndTargetsTheNewest)
 {
     PointRenamer renamer;
-    EXPECT_FALSE(renamer.start(3, false));
-    EXPECT_TRUE(renamer.start(3, true));
+    EXPECT_FALSE(renamer.start(3, false, 3));
+    EXPECT_FALSE(renamer.start(0, true, 0));   // no reading yet: nothing to rename
+    EXPECT_TRUE(renamer.start(3, true, 3));
     EXPECT_EQ(renamer.modifyTag(), 2);
 }
 
@@ -45,7 +46,8 @@ TEST(PointRenamerTest, ConfirmTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         PointRenamer renamer;
-        ASSERT_TRUE(renamer.start(c.currentRecordID, true));
+        // No sample: the editor does not open, and a confirm that comes anyway changes nothing.
+        EXPECT_EQ(renamer.start(c.currentRecordID, true, c.samples), c.samples > 0);
         auto list = samples(c.samplesAtConfirm);
         const auto before = list;
         int current = c.samplesAtConfirm;
@@ -66,7 +68,7 @@ TEST(PointRenamerTest, ConfirmTable)
 TEST(PointRenamerTest, PopViewLineOnlyWithAPopView)
 {
     PointRenamer renamer;
-    renamer.start(1, true);
+    renamer.start(1, true, 1);
     auto list = samples(1);
     int current = 1;
     const auto out = renamer.confirm("y", list, current, true, false);

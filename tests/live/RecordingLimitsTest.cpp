@@ -1,6 +1,8 @@
 // The recording settings as sampling reads them: every value the settings screen offers is
 // used as it is; anything else a hand-edited file holds is brought into range and named.
+#include "AlertText.h"
 #include "Bundle.h"
+#include "I18NDriver.h"
 #include "RecordingLimits.h"
 
 #include <QVariantMap>
@@ -80,6 +82,65 @@ TEST(RecordingLimitsTest, OtherValuesAreBroughtIntoRangeAndNamed)
         EXPECT_EQ(l.limit(), c.limit);
         EXPECT_EQ(l.outOfRange(), c.named);
     }
+}
+
+// Each setting against the kinds of value a hand-edited file holds: the value used, and the
+// alert naming the setting, what the file says and the value used instead, in both
+// languages. A value that is no number is the default, and told like any other.
+TEST(RecordingLimitsTest, TheAlertNamesEachReplacedSettingWithTheValueUsed)
+{
+    struct Case
+    {
+        const char *key, *written;
+        double used;
+        const char *usedText;   // as the alert shows it, before the unit
+    };
+    const Case cases[] = {
+        {"sample_rate", "1e400", 3600, "3600"},
+        {"sample_rate", "nan", 1, "1"},
+        {"sample_rate", "abc", 1, "1"},
+        {"sample_rate", "-5", 1, "1"},
+        {"sample_rate", "1/2", 0.5, nullptr},
+        {"sample_size", "1e400", 1000000, "1000000"},
+        {"sample_size", "nan", 5, "5"},
+        {"sample_size", "abc", 5, "5"},
+        {"sample_size", "-5", 1, "1"},
+        {"sample_size", "50", 50, nullptr},
+        {"recording_time", "1e400", 86400, "86400"},
+        {"recording_time", "nan", 0, "0"},
+        {"recording_time", "abc", 0, "0"},
+        {"recording_time", "-5", 0, "0"},
+        {"recording_time", "90", 90, nullptr},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.key + "=" + c.written);
+            const QString key = QString::fromLatin1(c.key);
+            // The duration mode, where the time counts; the size counts outside it.
+            const QString mode = key == QLatin1String("sample_size") ? QStringLiteral("OFF") : QStringLiteral("TIMER");
+            const RecordingLimits l = read({{key, QString::fromLatin1(c.written)}, {"RECORDING_TIMER_MODE", mode}});
+            const double used = key == QLatin1String("sample_rate")   ? double(l.sampleRate())
+                                : key == QLatin1String("sample_size") ? double(l.sampleSize())
+                                                                      : double(l.recordingTime());
+            EXPECT_FLOAT_EQ(used, c.used);
+            const QString message = AlertText::plain(l.outOfRangeMessage());
+            if (!c.usedText) {
+                EXPECT_TRUE(l.replacements().isEmpty());
+                EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+                continue;
+            }
+            ASSERT_EQ(l.outOfRange(), QStringList{key});
+            const QString unit = I18NDriver::defaultDriver().getString(
+                key == QLatin1String("sample_size") ? QStringLiteral("Record_Setting_Readings")
+                                                    : QStringLiteral("Record_Setting_Seconds"));
+            const QString line = I18NDriver::defaultDriver()
+                                     .getString(QStringLiteral("Record_Setting_Used"))
+                                     .arg(key, unit.arg(QString::fromLatin1(c.usedText)), QString::fromLatin1(c.written));
+            EXPECT_TRUE(message.split(u'\n').contains(line)) << message.toStdString() << "\nwanted: " << line.toStdString();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
 } // namespace

@@ -526,7 +526,7 @@ TEST(RecordingSessionTest, OutOfRangeSettingsGiveASaneRecordingAndAreTold)
         {"OFF", "0", "3", "0", 1000, 3, true},
         {"OFF", "1", "0", "0", 1000, 1, true},
         {"OFF", "1", "-7", "0", 1000, 1, true},
-        {"OFF", "1", "abc", "0", 1000, 1, true},
+        {"OFF", "1", "abc", "0", 1000, 5, true},               // no number: the default
         {"OFF", "1", "3000000000", "0", 1000, 1000000, true},  // once negative: an empty stop
         {"OFF", "1", "99999999999999999999999", "0", 1000, 1000000, true},
         {"TIMER", "1", "abc", "10", 1000, 11, false},          // the size is not used here
@@ -535,6 +535,7 @@ TEST(RecordingSessionTest, OutOfRangeSettingsGiveASaneRecordingAndAreTold)
         // Past a float: the longest interval, so a minute holds one reading.
         {"TIMER", "99999999999999999999999999999999999999999", "5", "60", 3600000, 1, true},
         {"TIMER", "1", "5", "1e400", 1000, 86401, true},      // past a double: the longest time
+        {"TIMER", "1", "5", "nan", 1000, 1, true},            // no number: the default 0 s, told
         {"OFF", "1", "1e400", "0", 1000, 1000000, true},
     };
     for (const Case &c : cases) {
@@ -544,7 +545,7 @@ TEST(RecordingSessionTest, OutOfRangeSettingsGiveASaneRecordingAndAreTold)
         f.settings["RECORDING_TIMER_MODE"] = c.mode;
         f.settings["recording_time"] = c.time;
         f.begin();
-        EXPECT_EQ(f.alerts.contains("Warning_Record_Settings_Out_Of_Range/0"), c.told) << f.alerts.join(' ').toStdString();
+        EXPECT_EQ(f.alertTexts.size(), c.told ? 1 : 0) << f.alertTexts.join(' ').toStdString();
         f.session->recordKey(Key::Portrait, true);
         EXPECT_EQ(f.session->sampleModelSize(), c.limit);
         EXPECT_EQ(f.session->state(), State::RecordingAuto);
@@ -568,6 +569,8 @@ TEST(RecordingSessionTest, StoredHeaderCarriesTheValuesUsed)
         {"1/2", "5", "1/2", 5},          // as written when used unchanged
         {"3000000", "3", "3600", 3},
         {"1", "-4", "1", 1},
+        {"1e400", "5", "3600", 5},
+        {"nan", "abc", "1", 5},          // no number: the defaults
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rate);

@@ -95,6 +95,8 @@ struct SessionFixture
         session = std::make_unique<RecordingSession>(services(useStore, useRunner));
         QObject::connect(session.get(), &RecordingSession::alertRequested,
                          [this](const QString &key, int tag) { alerts << QStringLiteral("%1/%2").arg(key).arg(tag); });
+        QObject::connect(session.get(), &RecordingSession::alertTextRequested,
+                         [this](const QString &message) { alertTexts << message; });
         QObject::connect(session.get(), &RecordingSession::saveFinished,
                          [this](bool ok) { saves << ok; });
         QObject::connect(session.get(), &RecordingSession::lastReadingForgotten, [this] { last.reset(); });
@@ -157,6 +159,7 @@ struct SessionFixture
     int cancels = 0;
     int backups = 0;
     QStringList alerts;
+    QStringList alertTexts;   // alerts whose text the session put together
     QList<bool> saves;
     std::unique_ptr<RecordingSession> session;
 };

@@ -284,3 +284,22 @@ TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
 }
 
 } // namespace
+
+// Both files of Export all carry the mode of every other export (0644), not the owner-only
+// mode of the temporary file they were written to, also when they replace earlier ones.
+TEST_F(BulkExportFlowTest, SavedFilesHaveTheModeOfEveryOtherExport)
+{
+    addRecording(QStringLiteral("First"), readings(1));
+    const QFile::Permissions wanted = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions modeBits = wanted | QFile::WriteGroup | QFile::ExeOwner | QFile::ExeGroup | QFile::WriteOther
+                                        | QFile::ExeOther;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "new files" : "replaced files");
+        ASSERT_TRUE(flow.exportToLocalBtnAction(true));
+        runner.runNext();
+        for (const QString &path : {BulkExportFlow::historyFilePath(), BulkExportFlow::projectFilePath()}) {
+            ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+            EXPECT_EQ(QFileInfo(path).permissions() & modeBits, wanted) << path.toStdString();
+        }
+    }
+}

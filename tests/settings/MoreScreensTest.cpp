@@ -1,3 +1,5 @@
+#include "AlertText.h"
+#include "AppPaths.h"
 #include "BulkExportTestSupport.h"
 #include "CopyAndStatementViewController.h"
 #include "HostedScreen.h"
@@ -14,6 +16,7 @@
 #include "ZOVATipContentController.h"
 #include "ZOVATipsContrller.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -273,3 +276,54 @@ TEST_F(MoreScreenFixture, BulkMailComposerOpensOverTheAppWindow)
 }
 
 } // namespace
+
+// Turning the cloud switch on says once where the copy goes, naming the folder the
+// settings choose ($ZOVA_CLOUD_DIR, then cloud_folder, then $ZOVA_HOME/Cloud), in both
+// languages; "told" is kept in the settings file, so later turns say nothing.
+TEST_F(MoreScreenFixture, TheCloudSwitchSaysOnceWhereTheCopyGoes)
+{
+    struct Case
+    {
+        const char *env, *setting;   // empty: not set
+        QString folder;
+    };
+    const QString home = QDir::cleanPath(AppPaths::home() + QStringLiteral("/Cloud"));
+    const Case cases[] = {
+        {"", "", home},
+        {"", "/srv/sync/zova", QStringLiteral("/srv/sync/zova")},
+        {"/mnt/share/meter", "/srv/sync/zova", QStringLiteral("/mnt/share/meter")},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " env=" + c.env + " setting=" + c.setting);
+            UserDefaults &defaults = UserDefaults::standardUserDefaults();
+            defaults.remove(QStringLiteral("cloud_folder_told"));
+            defaults.remove(QStringLiteral("cloud_folder"));
+            SettingManager::setiCloud(false);
+            if (*c.setting)
+                defaults.setString(QStringLiteral("cloud_folder"), QString::fromLatin1(c.setting));
+            if (*c.env)
+                qputenv("ZOVA_CLOUD_DIR", c.env);
+            else
+                qunsetenv("ZOVA_CLOUD_DIR");
+            ScreenHost local;
+            auto *more = presentOver(local, new ZOVAMoreController(true));
+            AlertRecorder alerts;
+            for (bool on : {true, false, true}) {
+                QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
+                ASSERT_EQ(SettingManager::iCloudTurnOn(), on);
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            ASSERT_EQ(alerts.requests.size(), 1);
+            const QString message = AlertText::plain(alerts.requests[0].message);
+            EXPECT_EQ(message, L("Cloud_Backup_Folder_Notice").arg(QDir::toNativeSeparators(c.folder)));
+            for (const char *name : {"cloud_folder", "ZOVA_CLOUD_DIR"})
+                EXPECT_TRUE(message.contains(QLatin1String(name))) << name;
+            EXPECT_TRUE(UserDefaults::boolValueOfText(defaults.string(QStringLiteral("cloud_folder_told")).value_or(QString())));
+        }
+    }
+    qunsetenv("ZOVA_CLOUD_DIR");
+    UserDefaults::standardUserDefaults().remove(QStringLiteral("cloud_folder"));
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}

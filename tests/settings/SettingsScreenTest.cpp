@@ -11,6 +11,7 @@
 #include "WidgetTestSupport.h"
 #include "ZOVASettingController.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -126,7 +127,6 @@ TEST_F(SettingsScreenFixture, AlarmWheelsCheckOnClosingAndTheLimitSoundsTheLiveA
     screen->alarmButtonAction(SingleAlarmModel::Upper);
     EXPECT_EQ(setting("ZOVA_ALARM_ON"), "1");
     ASSERT_TRUE(picker->isVisible());
-    EXPECT_TRUE(screen->hidePickButton()->isVisible());
     EXPECT_EQ(picker->selectedRowInComponent(1), 9);
     turnTo(picker, 1, 0); // upper 99 (0 hundreds)
     turnTo(picker, 2, 0);
@@ -143,7 +143,7 @@ TEST_F(SettingsScreenFixture, AlarmWheelsCheckOnClosingAndTheLimitSoundsTheLiveA
     turnTo(picker, 0, 0); // lower 10 > upper 5
     EXPECT_EQ(screen->minAlarmValueLabel()->text(), "DC 10 V");
     AlertRecorder alerts;
-    QTest::mouseClick(screen->hidePickButton(), Qt::LeftButton);
+    clickInWindow(&host, QPoint(160, 22)); // the title: anywhere off the wheels closes them
     EXPECT_FALSE(picker->isVisible());
     ASSERT_EQ(alerts.requests.size(), 1);
     EXPECT_EQ(alerts.requests[0].message, L("ALARM_MAX_L_MIN_MSG"));
@@ -206,6 +206,163 @@ TEST_F(SettingsScreenFixture, WheelsFitTheScreenInBothLanguages)
         EXPECT_LT(band.lightness(), 90);
         EXPECT_GE(strongestContrast(shot, shot.rect().adjusted(8, 8, -8, -8), band), 4.5);
         keepShot(&window, QStringLiteral("picker-%1").arg(QString::fromLatin1(language).left(2)));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// A value of the settings file that a recording cannot use is shown as the value the
+// recording uses instead, in both languages; a usable one as it is written.
+TEST(SettingsScreenValuesTest, RowsShowTheValuesARecordingUses)
+{
+    struct Case
+    {
+        const char *key, *written;
+        const char *rateOrSize;   // the sample rate or size row's text
+        int seconds;              // the record time row's seconds (recording_time only)
+    };
+    const Case cases[] = {
+        {"sample_rate", "1e400", "3600s", 0},
+        {"sample_rate", "nan", "1s", 0},
+        {"sample_rate", "abc", "1s", 0},
+        {"sample_rate", "-5", "1s", 0},
+        {"sample_rate", "1/2", "1/2s", 0},
+        {"sample_size", "1e400", "1000000", 0},
+        {"sample_size", "nan", "5", 0},
+        {"sample_size", "abc", "5", 0},
+        {"sample_size", "-5", "1", 0},
+        {"sample_size", "50", "50", 0},
+        {"recording_time", "1e400", nullptr, 86400},
+        {"recording_time", "nan", nullptr, 0},
+        {"recording_time", "abc", nullptr, 0},
+        {"recording_time", "-5", nullptr, 0},
+        {"recording_time", "90", nullptr, 90},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.key + "=" + c.written);
+            for (const char *key : {"sample_rate", "sample_size", "recording_time"})
+                UserDefaults::standardUserDefaults().remove(QString::fromLatin1(key));
+            SettingManager::setAutoRecord(true);
+            setSetting(QStringLiteral("RECORDING_TIMER_MODE"), c.rateOrSize ? QStringLiteral("OFF") : QStringLiteral("TIMER"));
+            setSetting(QString::fromLatin1(c.key), QString::fromLatin1(c.written));
+            ScreenHost host;
+            auto *screen = presentOver(host, new ZOVASettingController(true));
+            if (QLatin1String(c.key) == QLatin1String("sample_rate"))
+                EXPECT_EQ(screen->sampleRateLabel()->text(), QString::fromLatin1(c.rateOrSize));
+            else if (QLatin1String(c.key) == QLatin1String("sample_size"))
+                EXPECT_EQ(screen->sampleSizeLabel()->text(), QString::fromLatin1(c.rateOrSize));
+            else
+                EXPECT_EQ(screen->recordTimeLabel()->text(),
+                          L("Setting_TIMER") + u':' + L("Setting_Min_Sec").arg(c.seconds / 60).arg(c.seconds % 60));
+            // Showing is not storing: the file keeps what the person wrote.
+            EXPECT_EQ(setting(QString::fromLatin1(c.key)), QString::fromLatin1(c.written));
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// A click on another control while wheels are open closes them and acts on that control, in
+// both languages; a row button keeps its rule (a second press only closes).
+TEST(SettingsScreenWheelsTest, AClickThatClosesTheWheelsActsOnWhatItHit)
+{
+    enum Open { RecordingWheels, AlarmWheels };
+    enum Target { SingleAlarm, Gps, SampleSizeRow };
+    struct Case
+    {
+        Open open;
+        Target target;
+        bool flips;   // the target switch changes and is stored
+    };
+    const Case cases[] = {
+        {RecordingWheels, SingleAlarm, true},
+        {RecordingWheels, Gps, true},
+        {AlarmWheels, SingleAlarm, true},
+        {RecordingWheels, SampleSizeRow, false},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " open " + std::to_string(c.open) + " click " + std::to_string(c.target));
+            SettingManager::setAutoRecord(true);
+            setSetting(QStringLiteral("RECORDING_TIMER_MODE"), QStringLiteral("OFF"));
+            setSetting(QStringLiteral("ZOVA_SINGLE_ALARM"), QStringLiteral("0"));
+            SettingManager::setGPS(false);
+            ScreenHost host;
+            auto *screen = presentOver(host, new ZOVASettingController(true));
+            WheelPicker *picker = c.open == RecordingWheels ? screen->valuePicker() : screen->valuePickerView();
+            if (c.open == RecordingWheels)
+                screen->openWheelSet(RecordingSettingsModel::SampleRate);
+            else
+                screen->alarmButtonAction(SingleAlarmModel::Upper);
+            ASSERT_TRUE(picker->isVisible());
+            UISwitch *sw = c.target == SingleAlarm ? screen->singleAlarmSwitch() : c.target == Gps ? screen->gpsSwitch() : nullptr;
+            QWidget *target = sw ? static_cast<QWidget *>(sw) : screen->sampleSizeButton();
+            // Where the person clicks: the control's middle as the window shows it.
+            if (sw)   // near the top, clear of the wheels
+                screen->mainScrollView()->verticalScrollBar()->setValue(
+                    target->mapTo(screen->mainScrollView()->widget(), QPoint()).y() - 60);
+            const QPoint at = target->mapTo(&host, target->rect().center());
+            ASSERT_EQ(host.childAt(at), target) << "covered at " << at.x() << "," << at.y();
+            AlertRecorder alerts;
+            clickInWindow(&host, at);
+            EXPECT_FALSE(picker->isVisible());
+            EXPECT_FALSE(screen->valuePicker()->isVisible() || screen->valuePickerView()->isVisible());
+            if (c.target == SingleAlarm) {
+                EXPECT_EQ(sw->isOn(), c.flips);
+                EXPECT_EQ(setting(QStringLiteral("ZOVA_SINGLE_ALARM")), c.flips ? "1" : "0");
+            } else if (c.target == Gps) {
+                EXPECT_EQ(sw->isOn(), c.flips);
+                EXPECT_EQ(SettingManager::isGPS(), c.flips);
+            }
+            EXPECT_TRUE(alerts.requests.isEmpty());
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// With a record time set the sample size row ignores clicks and is drawn dimmed (half
+// opacity), in both languages; with the time off it is whole again.
+TEST(SettingsScreenRowsTest, ADisabledRowIsDrawnDimmed)
+{
+    struct Case
+    {
+        const char *timerMode;
+        bool enabled;
+    };
+    const Case cases[] = {{"OFF", true}, {"TIMER", false}};
+    AppStyle::apply(*qApp);
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        double enabledContrast = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.timerMode);
+            SettingManager::setAutoRecord(true);
+            setSetting(QStringLiteral("RECORDING_TIMER_MODE"), QString::fromLatin1(c.timerMode));
+            setSetting(QStringLiteral("recording_time"), QStringLiteral("30"));
+            ScreenHost host;
+            auto *screen = presentOver(host, new ZOVASettingController(true));
+            QPushButton *button = screen->sampleSizeButton();
+            QWidget *row = button->parentWidget();
+            EXPECT_EQ(button->isEnabled(), c.enabled);
+            auto *dim = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+            if (c.enabled) {
+                EXPECT_EQ(dim, nullptr);
+            } else {
+                ASSERT_NE(dim, nullptr);
+                EXPECT_DOUBLE_EQ(dim->opacity(), ZOVASettingController::DisabledRowOpacity);
+            }
+            // As painted: the caption stands out about half as much from its band.
+            QWidget *page = screen->mainScrollView()->widget();
+            const QImage shot = page->grab().toImage();
+            const QRect area(row->mapTo(page, QPoint()), row->size());
+            const double contrast = strongestContrast(shot, area.adjusted(2, 2, -2, -2), shot.pixelColor(area.left() + 1, area.center().y()));
+            if (c.enabled)
+                enabledContrast = contrast;
+            else
+                EXPECT_LT(contrast, 0.75 * enabledContrast) << contrast << " vs " << enabledContrast;
+            keepShot(page, QStringLiteral("settings-dimmed-row-%1-%2").arg(QString::fromLatin1(language).left(2), QString::fromLatin1(c.timerMode)));
+        }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

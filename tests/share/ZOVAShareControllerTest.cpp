@@ -4,6 +4,7 @@
 #include "ZOVAShareController.h"
 #include "ZPRFacebook.h"
 
+#include "AlertText.h"
 #include "AppStyle.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
@@ -44,8 +45,11 @@ struct FakeFacebook : ZPRFacebook
 struct FakeTwitter : TwitterService
 {
     bool account = false;
+    QStringList missing;
     QList<TwitterRequest> posted;
     bool canSend() const override { return account; }
+    QStringList missingItems() const override { return missing; }
+    QString keychainService() const override { return missing.isEmpty() ? QString() : QStringLiteral("ZOVA_Twitter"); }
     void post(const TwitterRequest &request, ReplyHandler handler) override
     {
         posted << request;
@@ -481,3 +485,44 @@ TEST_F(ComposerTest, AnUnknownNetworkSetsNothingUp)
 }
 
 } // namespace
+
+// Send without a Twitter account says so, naming what is missing and how to add it, in
+// both languages; nothing is posted and the composer stays with its text.
+TEST_F(ComposerTest, TwitterSendWithoutAnAccountSaysWhatIsMissing)
+{
+    struct Case
+    {
+        QStringList missing;
+        const char *messageKey;
+    };
+    const Case cases[] = {
+        {{"consumer_key", "consumer_secret", "token", "token_secret"}, "Twitter_Account_Missing"},
+        {{"token_secret"}, "Twitter_Account_Missing"},
+        {{}, "Twitter_Not_Available"},   // a service that cannot say
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.missing.join(' ').toStdString());
+            twitter.missing = c.missing;
+            AlertRecorder alerts;
+            open(ShareComposerModel::Twitter);
+            type(QStringLiteral("hello"));
+            send();
+            EXPECT_TRUE(twitter.posted.isEmpty());
+            EXPECT_EQ(closed->count(), 0);
+            EXPECT_EQ(composer->contentHolderTextview()->text(), QStringLiteral("hello"));
+            ASSERT_EQ(alerts.requests.size(), 1);
+            const QString message = AlertText::plain(alerts.requests[0].message);
+            const QString text = I18NDriver::defaultDriver().getString(QString::fromLatin1(c.messageKey));
+            if (c.missing.isEmpty()) {
+                EXPECT_EQ(message, text);
+            } else {
+                EXPECT_EQ(message, text.arg(c.missing.join(QStringLiteral(", ")),
+                                            QStringLiteral("zova-keychain set ZOVA_Twitter <item>")));
+            }
+            delete composer.data();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}

@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -257,4 +258,30 @@ void WheelPicker::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void WheelPicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void WheelPicker::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool WheelPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        m_toldPress = nullptr;
+    if (event->type() != QEvent::MouseButtonPress || event == m_toldPress || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target->window() != window() || target == this || isAncestorOf(target))
+        return false;
+    m_toldPress = event;
+    emit pressedOutside(target);
+    return false;
 }

@@ -42,6 +42,9 @@ public:
 
 signals:
     void rowSelected(int row, int component);
+    // While shown: a mouse press landed on another widget of its window. The press goes on
+    // to `target` as usual, so a click that closes the wheels still acts on what it hit.
+    void pressedOutside(QWidget *target);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +53,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Wheel
@@ -70,4 +76,7 @@ private:
     int m_dragStartRow = 0;
     int m_dragOffset = 0;
     bool m_dragMoved = false;
+    // The press being told (it passes the filter once per widget it propagates to), until
+    // its release.
+    const QEvent *m_toldPress = nullptr;
 };

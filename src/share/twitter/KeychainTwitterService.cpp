@@ -9,13 +9,29 @@
 #include <QNetworkReply>
 #include <QUuid>
 
+namespace {
+const char *const kItems[] = {"consumer_key", "consumer_secret", "token", "token_secret"};
+
+QString item(const char *account)
+{
+    return SFHFKeychainUtils::getPasswordForUsername(QString::fromLatin1(account),
+                                                     QString::fromLatin1(KeychainTwitterService::kServiceName));
+}
+} // namespace
+
+QStringList KeychainTwitterService::missingItems() const
+{
+    QStringList missing;
+    for (const char *account : kItems) {
+        if (item(account).isEmpty())
+            missing << QString::fromLatin1(account);
+    }
+    return missing;
+}
+
 std::optional<OAuth1Signer::Credentials> KeychainTwitterService::credentials()
 {
-    const QString service = QString::fromLatin1(kServiceName);
-    OAuth1Signer::Credentials c{SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("consumer_key"), service),
-                                SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("consumer_secret"), service),
-                                SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("token"), service),
-                                SFHFKeychainUtils::getPasswordForUsername(QStringLiteral("token_secret"), service)};
+    OAuth1Signer::Credentials c{item(kItems[0]), item(kItems[1]), item(kItems[2]), item(kItems[3])};
     if (c.consumerKey.isEmpty() || c.consumerSecret.isEmpty() || c.token.isEmpty() || c.tokenSecret.isEmpty())
         return std::nullopt;
     return c;

@@ -22,6 +22,8 @@ public:
     static constexpr int kTimeoutMs = 180000;
 
     bool canSend() const override { return credentials().has_value(); }
+    QStringList missingItems() const override;
+    QString keychainService() const override { return QString::fromLatin1(kServiceName); }
     void post(const TwitterRequest &request, ReplyHandler handler) override;
 
     // The four items, or none when one is missing or empty.

@@ -231,3 +231,36 @@ TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
         EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;
     }
 }
+
+// The keychain items that keep a tweet from being sent are named, in their order; an empty
+// item counts as missing.
+TEST(KeychainTwitterService, NamesTheMissingKeychainItems)
+{
+    struct Case
+    {
+        QStringList stored;   // with a value
+        QStringList empty;    // present without a value
+        QStringList missing;
+    };
+    const QStringList all{"consumer_key", "consumer_secret", "token", "token_secret"};
+    const Case cases[] = {
+        {{}, {}, all},
+        {{"consumer_key", "token"}, {}, {"consumer_secret", "token_secret"}},
+        {{"consumer_key", "consumer_secret", "token"}, {"token_secret"}, {"token_secret"}},
+        {all, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.join(' ').toStdString());
+        auto memory = std::make_shared<MemorySecretBackend>();
+        SFHFKeychainUtils::setBackend(memory);
+        for (const QString &account : c.stored)
+            SFHFKeychainUtils::storeUsername(account, QStringLiteral("v-") + account, QStringLiteral("ZOVA_Twitter"), true);
+        for (const QString &account : c.empty)
+            memory->putItemWithoutData(QStringLiteral("ZOVA_Twitter"), account);
+        KeychainTwitterService service;
+        EXPECT_EQ(service.missingItems(), c.missing);
+        EXPECT_EQ(service.canSend(), c.missing.isEmpty());
+        EXPECT_EQ(service.keychainService(), QStringLiteral("ZOVA_Twitter"));
+        SFHFKeychainUtils::setBackend(nullptr);
+    }
+}
