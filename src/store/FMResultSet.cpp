@@ -137,6 +137,8 @@ bool FMResultSet::next()
             qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
         qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(m_query);
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_failed = true;
     if (rc != SQLITE_ROW)
         close();
     return rc == SQLITE_ROW;
