@@ -7,10 +7,16 @@
 // Counters: raw_s (bare table), raw_indexed_s (same indexes as the app's), facade_s
 // (seconds); ratio_bare (facade / raw_s; the target is <= 1.5), ratio_indexed (facade /
 // raw_indexed_s; the target is <= 1.1), index_cost (raw_indexed_s / raw_s).
+// StoreHistoryListVsRawStep: the History list (its first 10,000 headers, oldest first) of
+//   a store of 20,000 recordings through the facade, against the same SELECT stepped in raw
+//   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
+//   a column map per row as it was (row_maps_ms, ratio_row_maps) and the list of a
+//   21-recording store (small_ms).
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "DB.h"
 #include "ZOVADBManager.h"
+#include "ZOVAHistoryDAO.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -194,5 +201,104 @@ void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
     state.counters["index_cost"] = rawIndexed / raw;
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The best of five runs of `work`, in seconds. What a run keeps goes before the next one,
+// outside the timing: the lists are handed on, not freed, on the store thread.
+template<typename Kept>
+double bestOfFive(const std::function<Kept()> &work)
+{
+    double best = 1e9;
+    Kept kept{};
+    for (int i = 0; i < 5; ++i) {
+        kept = Kept{};
+        QElapsedTimer timer;
+        timer.start();
+        kept = work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+// A fresh store of `count` recording headers as the app writes them (no readings).
+bool historyStore(int count)
+{
+    freshStore();
+    return BaseDao::sharedDatabase()->executeUpdate(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) INSERT INTO "
+                       "tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
+                       "recordFunction,recordCount) SELECT 'Recording '||i,'Auto','1',5,printf('2026-12-%02d "
+                       "%02d:%02d:00',1+i%28,(i/60)%24,i%60),'Main Street '||(i%50),char(86+i%3),'DC','1000' FROM n")
+            .arg(count));
+}
+
+// The list's SELECT stepped on a connection of its own, every column read.
+double rawHistorySteps(size_t &rows)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    int64_t sum = 0;
+    const double s = bestOfFive<int>([&] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from tb_History limit ?,?", -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, 0);
+        sqlite3_bind_int(stmt, 2, BaseDao::kPageSize);
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                sum += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c)
+                                                                   : sqlite3_column_int64(stmt, c);
+        }
+        sqlite3_finalize(stmt);
+        return 0;
+    });
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    return s;
+}
+
+void BM_StoreHistoryListVsRawStep(benchmark::State &state)
+{
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    double facade = 0, raw = 0, rowMaps = 0, small = 0;
+    size_t listed = 0, rawRows = 0;
+    for (auto _ : state) {
+        if (!historyStore(21)) {
+            state.SkipWithError("could not build the store");
+            return;
+        }
+        using List = std::vector<ZOVAHistoryModel>;
+        small = bestOfFive<List>([&] { return store.getAllHistory(); });
+        if (!historyStore(20000)) {
+            state.SkipWithError("could not build the store");
+            return;
+        }
+        facade = bestOfFive<List>([&] {
+            List list = store.getAllHistory();
+            listed = list.size();
+            return list;
+        });
+        rowMaps = bestOfFive<List>([&] {
+            const FMRows rows = ZOVAHistoryDAO::defaultDAO().queryByConfitionCurrentPagePageSize(
+                QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
+            List list;
+            for (const QVariantMap &row : rows)
+                list.push_back(ZOVAHistoryDAO::modelFromRow(row));
+            return list;
+        });
+        raw = rawHistorySteps(rawRows);
+    }
+    BaseDao::closeSharedDatabase();
+    if (listed != size_t(BaseDao::kPageSize) || rawRows != listed)
+        state.SkipWithError("the list lost headers");
+    state.counters["list_ms"] = facade * 1e3;
+    state.counters["raw_ms"] = raw * 1e3;
+    state.counters["row_maps_ms"] = rowMaps * 1e3;
+    state.counters["small_ms"] = small * 1e3;
+    state.counters["ratio_raw"] = facade / raw;
+    state.counters["ratio_row_maps"] = rowMaps / raw;
+}
+BENCHMARK(BM_StoreHistoryListVsRawStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

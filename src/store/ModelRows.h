@@ -79,14 +79,13 @@ public:
                 }
             }
             while (rs->next()) {
-                Model m;
+                Model &m = list.emplace_back();
                 for (size_t i = 0; i < fields.size(); ++i) {
                     if (fields[i].integer)
                         m.*fields[i].integer = columns[i].integer(stmt);
                     else
                         m.*fields[i].text = columns[i].text(stmt);
                 }
-                list.push_back(std::move(m));
             }
         }
         if (ok)
