@@ -2,11 +2,13 @@
 // raw SQLite loop doing the same work in the same run, into a bare readings table and into
 // tables with the app's own indexes (the first load in a fresh process:
 // BrowseBench.cpp's BM_BrowseFirstLoadVsRawStep; large stores: LargeStoreBench.cpp).
-//   zova-bench --benchmark_filter=StoreSave
+//   zova-bench --benchmark_filter='StoreSave|StoreHistoryList'
 // Arguments: 0 a free recording, 1 a project record's readings. The best of three of each.
 // Counters: raw_s (bare table), raw_indexed_s (same indexes as the app's), facade_s
 // (seconds); ratio_bare (facade / raw_s; the target is <= 1.5), ratio_indexed (facade /
 // raw_indexed_s; the target is <= 1.1), index_cost (raw_indexed_s / raw_s).
+// StoreSaveRecordingVsRawGroupInsert: the same with the raw loop inserting 50 readings to a
+//   statement, as the app does (raw50_s, raw50_indexed_s and the same ratios).
 // StoreHistoryListVsRawStep: the History list (its first 10,000 headers, oldest first) of
 //   a store of 20,000 recordings through the facade, against the same SELECT stepped in raw
 //   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
@@ -113,26 +115,37 @@ struct Owner
     int32_t historyRecordID, engineerID, engineerRecordID;
 };
 
-double rawInsert(sqlite3 *db, const Owner &owner)
+// The app stores its readings this many to a statement.
+constexpr int kGroupRows = 50;
+
+// The fixture inserted `rows` readings to a statement (the count divides the fixture's).
+double rawInsert(sqlite3 *db, const Owner &owner, int rows)
 {
     const Fixture &f = fixture();
+    std::string sql = kRawReadingInsert;
+    for (int r = 1; r < rows; ++r)
+        sql += ",(?,?,?,?,?,?,?,?,?,?)";
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, kRawReadingInsert, -1, &stmt, nullptr);
-    for (size_t i = 0; i < f.readings.size(); ++i) {
-        const ZOVAHistoryDetailModel &m = f.readings[i];
-        sqlite3_bind_int(stmt, 1, owner.historyRecordID);
-        sqlite3_bind_int(stmt, 2, m.recordNumble);
-        sqlite3_bind_double(stmt, 3, double(m.value));
-        sqlite3_bind_text(stmt, 4, f.names[i].data(), int(f.names[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 5, f.times[i].data(), int(f.times[i].size()), SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 6, owner.engineerID);
-        sqlite3_bind_int(stmt, 7, owner.engineerRecordID);
-        sqlite3_bind_text(stmt, 8, "V", 1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 9, f.extras[i].data(), int(f.extras[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 10, "DC", 2, SQLITE_STATIC);
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    for (size_t i = 0; i < f.readings.size(); i += size_t(rows)) {
+        for (int r = 0; r < rows; ++r) {
+            const size_t at = i + size_t(r);
+            const ZOVAHistoryDetailModel &m = f.readings[at];
+            const int p = r * 10;
+            sqlite3_bind_int(stmt, p + 1, owner.historyRecordID);
+            sqlite3_bind_int(stmt, p + 2, m.recordNumble);
+            sqlite3_bind_double(stmt, p + 3, double(m.value));
+            sqlite3_bind_text(stmt, p + 4, f.names[at].data(), int(f.names[at].size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, p + 5, f.times[at].data(), int(f.times[at].size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, p + 6, owner.engineerID);
+            sqlite3_bind_int(stmt, p + 7, owner.engineerRecordID);
+            sqlite3_bind_text(stmt, p + 8, "V", 1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, p + 9, f.extras[at].data(), int(f.extras[at].size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, p + 10, "DC", 2, SQLITE_STATIC);
+        }
         sqlite3_step(stmt);
         sqlite3_reset(stmt);
     }
@@ -141,10 +154,10 @@ double rawInsert(sqlite3 *db, const Owner &owner)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double rawRun(bool indexed, const Owner &owner)
+double rawRun(bool indexed, const Owner &owner, int rows = 1)
 {
     sqlite3 *db = freshRaw(indexed);
-    const double s = rawInsert(db, owner);
+    const double s = rawInsert(db, owner, rows);
     sqlite3_close(db);
     return s;
 }
@@ -202,6 +215,35 @@ void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The same save against raw inserts of 50 readings to a statement, as the app makes them.
+void BM_StoreSaveRecordingVsRawGroupInsert(benchmark::State &state)
+{
+    fixture();
+    const bool project = state.range(0) == 1;
+    const Owner owner = project ? Owner{-1, 1, 1} : Owner{1, -1, -1};
+    double raw = 1e9, rawIndexed = 1e9, facade = 1e9;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            raw = std::min(raw, rawRun(false, owner, kGroupRows));
+            rawIndexed = std::min(rawIndexed, rawRun(true, owner, kGroupRows));
+            const double s = facadeRun(project);
+            if (s == 0) {
+                state.SkipWithError("store failed");
+                return;
+            }
+            facade = std::min(facade, s);
+        }
+    }
+    state.SetLabel(project ? "project record" : "recording");
+    state.counters["raw50_s"] = raw;
+    state.counters["raw50_indexed_s"] = rawIndexed;
+    state.counters["facade_s"] = facade;
+    state.counters["ratio_bare"] = facade / raw;
+    state.counters["ratio_indexed"] = facade / rawIndexed;
+    state.counters["index_cost"] = rawIndexed / raw;
+}
+BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
 // The best of five runs of `work`, in seconds. What a run keeps goes before the next one,
 // outside the timing: the lists are handed on, not freed, on the store thread.
 template<typename Kept>
@@ -216,6 +258,7 @@ double bestOfFive(const std::function<Kept()> &work)
         kept = work();
         best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
     }
+    benchmark::DoNotOptimize(kept);
     return best;
 }
 
