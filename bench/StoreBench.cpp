@@ -154,7 +154,7 @@ double rawInsert(sqlite3 *db, const Owner &owner, int rows)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double rawRun(bool indexed, const Owner &owner, int rows = 1)
+double rawRun(bool indexed, const Owner &owner, int rows)
 {
     sqlite3 *db = freshRaw(indexed);
     const double s = rawInsert(db, owner, rows);
@@ -186,17 +186,19 @@ double facadeRun(bool project)
     return ok ? double(timer.nsecsElapsed()) / 1e9 : 0;
 }
 
-void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
+// The save through the facade against the raw loop inserting `rows` readings to a
+// statement; the raw counters are named after `raw` ("raw_s", "raw_indexed_s").
+void saveAgainstRaw(benchmark::State &state, int rows, const std::string &raw)
 {
     fixture();
     const bool project = state.range(0) == 1;
     // Ids as the facade gives the first recording or project record of a fresh store.
     const Owner owner = project ? Owner{-1, 1, 1} : Owner{1, -1, -1};
-    double raw = 1e9, rawIndexed = 1e9, facade = 1e9;
+    double bare = 1e9, indexed = 1e9, facade = 1e9;
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
-            raw = std::min(raw, rawRun(false, owner));
-            rawIndexed = std::min(rawIndexed, rawRun(true, owner));
+            bare = std::min(bare, rawRun(false, owner, rows));
+            indexed = std::min(indexed, rawRun(true, owner, rows));
             const double s = facadeRun(project);
             if (s == 0) {
                 state.SkipWithError("store failed");
@@ -206,41 +208,24 @@ void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
         }
     }
     state.SetLabel(project ? "project record" : "recording");
-    state.counters["raw_s"] = raw;
-    state.counters["raw_indexed_s"] = rawIndexed;
+    state.counters[raw + "_s"] = bare;
+    state.counters[raw + "_indexed_s"] = indexed;
     state.counters["facade_s"] = facade;
-    state.counters["ratio_bare"] = facade / raw;
-    state.counters["ratio_indexed"] = facade / rawIndexed;
-    state.counters["index_cost"] = rawIndexed / raw;
+    state.counters["ratio_bare"] = facade / bare;
+    state.counters["ratio_indexed"] = facade / indexed;
+    state.counters["index_cost"] = indexed / bare;
+}
+
+void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
+{
+    saveAgainstRaw(state, 1, "raw");
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The same save against raw inserts of 50 readings to a statement, as the app makes them.
 void BM_StoreSaveRecordingVsRawGroupInsert(benchmark::State &state)
 {
-    fixture();
-    const bool project = state.range(0) == 1;
-    const Owner owner = project ? Owner{-1, 1, 1} : Owner{1, -1, -1};
-    double raw = 1e9, rawIndexed = 1e9, facade = 1e9;
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            raw = std::min(raw, rawRun(false, owner, kGroupRows));
-            rawIndexed = std::min(rawIndexed, rawRun(true, owner, kGroupRows));
-            const double s = facadeRun(project);
-            if (s == 0) {
-                state.SkipWithError("store failed");
-                return;
-            }
-            facade = std::min(facade, s);
-        }
-    }
-    state.SetLabel(project ? "project record" : "recording");
-    state.counters["raw50_s"] = raw;
-    state.counters["raw50_indexed_s"] = rawIndexed;
-    state.counters["facade_s"] = facade;
-    state.counters["ratio_bare"] = facade / raw;
-    state.counters["ratio_indexed"] = facade / rawIndexed;
-    state.counters["index_cost"] = rawIndexed / raw;
+    saveAgainstRaw(state, kGroupRows, "raw50");
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
