@@ -2,15 +2,23 @@
 // raw SQLite loop doing the same work in the same run, into a bare readings table and into
 // tables with the app's own indexes (the first load in a fresh process:
 // BrowseBench.cpp's BM_BrowseFirstLoadVsRawStep; large stores: LargeStoreBench.cpp).
-//   zova-bench --benchmark_filter=StoreSave
+//   zova-bench --benchmark_filter='StoreSave|StoreHistoryList'
 // Arguments: 0 a free recording, 1 a project record's readings. The best of three of each.
 // Counters: raw_s (bare table), raw_indexed_s (same indexes as the app's), facade_s
 // (seconds); ratio_bare (facade / raw_s; the target is <= 1.5), ratio_indexed (facade /
 // raw_indexed_s; the target is <= 1.1), index_cost (raw_indexed_s / raw_s).
+// StoreSaveRecordingVsRawGroupInsert: the same with the raw loop inserting 50 readings to a
+//   statement, as the app does (raw50_s, raw50_indexed_s and the same ratios).
+// StoreHistoryListVsRawStep: the History list (its first 10,000 headers, oldest first) of
+//   a store of 20,000 recordings through the facade, against the same SELECT stepped in raw
+//   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
+//   a column map per row as it was (row_maps_ms, ratio_row_maps) and the list of a
+//   21-recording store (small_ms).
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "DB.h"
 #include "ZOVADBManager.h"
+#include "ZOVAHistoryDAO.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -106,26 +115,37 @@ struct Owner
     int32_t historyRecordID, engineerID, engineerRecordID;
 };
 
-double rawInsert(sqlite3 *db, const Owner &owner)
+// The app stores its readings this many to a statement.
+constexpr int kGroupRows = 50;
+
+// The fixture inserted `rows` readings to a statement (the count divides the fixture's).
+double rawInsert(sqlite3 *db, const Owner &owner, int rows)
 {
     const Fixture &f = fixture();
+    std::string sql = kRawReadingInsert;
+    for (int r = 1; r < rows; ++r)
+        sql += ",(?,?,?,?,?,?,?,?,?,?)";
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, kRawReadingInsert, -1, &stmt, nullptr);
-    for (size_t i = 0; i < f.readings.size(); ++i) {
-        const ZOVAHistoryDetailModel &m = f.readings[i];
-        sqlite3_bind_int(stmt, 1, owner.historyRecordID);
-        sqlite3_bind_int(stmt, 2, m.recordNumble);
-        sqlite3_bind_double(stmt, 3, double(m.value));
-        sqlite3_bind_text(stmt, 4, f.names[i].data(), int(f.names[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 5, f.times[i].data(), int(f.times[i].size()), SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 6, owner.engineerID);
-        sqlite3_bind_int(stmt, 7, owner.engineerRecordID);
-        sqlite3_bind_text(stmt, 8, "V", 1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 9, f.extras[i].data(), int(f.extras[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 10, "DC", 2, SQLITE_STATIC);
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    for (size_t i = 0; i < f.readings.size(); i += size_t(rows)) {
+        for (int r = 0; r < rows; ++r) {
+            const size_t at = i + size_t(r);
+            const ZOVAHistoryDetailModel &m = f.readings[at];
+            const int p = r * 10;
+            sqlite3_bind_int(stmt, p + 1, owner.historyRecordID);
+            sqlite3_bind_int(stmt, p + 2, m.recordNumble);
+            sqlite3_bind_double(stmt, p + 3, double(m.value));
+            sqlite3_bind_text(stmt, p + 4, f.names[at].data(), int(f.names[at].size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, p + 5, f.times[at].data(), int(f.times[at].size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, p + 6, owner.engineerID);
+            sqlite3_bind_int(stmt, p + 7, owner.engineerRecordID);
+            sqlite3_bind_text(stmt, p + 8, "V", 1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, p + 9, f.extras[at].data(), int(f.extras[at].size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, p + 10, "DC", 2, SQLITE_STATIC);
+        }
         sqlite3_step(stmt);
         sqlite3_reset(stmt);
     }
@@ -134,10 +154,10 @@ double rawInsert(sqlite3 *db, const Owner &owner)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double rawRun(bool indexed, const Owner &owner)
+double rawRun(bool indexed, const Owner &owner, int rows)
 {
     sqlite3 *db = freshRaw(indexed);
-    const double s = rawInsert(db, owner);
+    const double s = rawInsert(db, owner, rows);
     sqlite3_close(db);
     return s;
 }
@@ -166,17 +186,19 @@ double facadeRun(bool project)
     return ok ? double(timer.nsecsElapsed()) / 1e9 : 0;
 }
 
-void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
+// The save through the facade against the raw loop inserting `rows` readings to a
+// statement; the raw counters are named after `raw` ("raw_s", "raw_indexed_s").
+void saveAgainstRaw(benchmark::State &state, int rows, const std::string &raw)
 {
     fixture();
     const bool project = state.range(0) == 1;
     // Ids as the facade gives the first recording or project record of a fresh store.
     const Owner owner = project ? Owner{-1, 1, 1} : Owner{1, -1, -1};
-    double raw = 1e9, rawIndexed = 1e9, facade = 1e9;
+    double bare = 1e9, indexed = 1e9, facade = 1e9;
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
-            raw = std::min(raw, rawRun(false, owner));
-            rawIndexed = std::min(rawIndexed, rawRun(true, owner));
+            bare = std::min(bare, rawRun(false, owner, rows));
+            indexed = std::min(indexed, rawRun(true, owner, rows));
             const double s = facadeRun(project);
             if (s == 0) {
                 state.SkipWithError("store failed");
@@ -186,13 +208,125 @@ void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
         }
     }
     state.SetLabel(project ? "project record" : "recording");
-    state.counters["raw_s"] = raw;
-    state.counters["raw_indexed_s"] = rawIndexed;
+    state.counters[raw + "_s"] = bare;
+    state.counters[raw + "_indexed_s"] = indexed;
     state.counters["facade_s"] = facade;
-    state.counters["ratio_bare"] = facade / raw;
-    state.counters["ratio_indexed"] = facade / rawIndexed;
-    state.counters["index_cost"] = rawIndexed / raw;
+    state.counters["ratio_bare"] = facade / bare;
+    state.counters["ratio_indexed"] = facade / indexed;
+    state.counters["index_cost"] = indexed / bare;
+}
+
+void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
+{
+    saveAgainstRaw(state, 1, "raw");
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same save against raw inserts of 50 readings to a statement, as the app makes them.
+void BM_StoreSaveRecordingVsRawGroupInsert(benchmark::State &state)
+{
+    saveAgainstRaw(state, kGroupRows, "raw50");
+}
+BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The best of five runs of `work`, in seconds. What a run keeps goes before the next one,
+// outside the timing: the lists are handed on, not freed, on the store thread.
+template<typename Kept>
+double bestOfFive(const std::function<Kept()> &work)
+{
+    double best = 1e9;
+    Kept kept{};
+    for (int i = 0; i < 5; ++i) {
+        kept = Kept{};
+        QElapsedTimer timer;
+        timer.start();
+        kept = work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    benchmark::DoNotOptimize(kept);
+    return best;
+}
+
+// A fresh store of `count` recording headers as the app writes them (no readings).
+bool historyStore(int count)
+{
+    freshStore();
+    return BaseDao::sharedDatabase()->executeUpdate(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) INSERT INTO "
+                       "tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
+                       "recordFunction,recordCount) SELECT 'Recording '||i,'Auto','1',5,printf('2026-12-%02d "
+                       "%02d:%02d:00',1+i%28,(i/60)%24,i%60),'Main Street '||(i%50),char(86+i%3),'DC','1000' FROM n")
+            .arg(count));
+}
+
+// The list's SELECT stepped on a connection of its own, every column read.
+double rawHistorySteps(size_t &rows)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    int64_t sum = 0;
+    const double s = bestOfFive<int>([&] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from tb_History limit ?,?", -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, 0);
+        sqlite3_bind_int(stmt, 2, BaseDao::kPageSize);
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                sum += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c)
+                                                                   : sqlite3_column_int64(stmt, c);
+        }
+        sqlite3_finalize(stmt);
+        return 0;
+    });
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    return s;
+}
+
+void BM_StoreHistoryListVsRawStep(benchmark::State &state)
+{
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    double facade = 0, raw = 0, rowMaps = 0, small = 0;
+    size_t listed = 0, rawRows = 0;
+    for (auto _ : state) {
+        if (!historyStore(21)) {
+            state.SkipWithError("could not build the store");
+            return;
+        }
+        using List = std::vector<ZOVAHistoryModel>;
+        small = bestOfFive<List>([&] { return store.getAllHistory(); });
+        if (!historyStore(20000)) {
+            state.SkipWithError("could not build the store");
+            return;
+        }
+        facade = bestOfFive<List>([&] {
+            List list = store.getAllHistory();
+            listed = list.size();
+            return list;
+        });
+        rowMaps = bestOfFive<List>([&] {
+            const FMRows rows = ZOVAHistoryDAO::defaultDAO().queryByConfitionCurrentPagePageSize(
+                QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
+            List list;
+            for (const QVariantMap &row : rows)
+                list.push_back(ZOVAHistoryDAO::modelFromRow(row));
+            return list;
+        });
+        raw = rawHistorySteps(rawRows);
+    }
+    BaseDao::closeSharedDatabase();
+    if (listed != size_t(BaseDao::kPageSize) || rawRows != listed)
+        state.SkipWithError("the list lost headers");
+    state.counters["list_ms"] = facade * 1e3;
+    state.counters["raw_ms"] = raw * 1e3;
+    state.counters["row_maps_ms"] = rowMaps * 1e3;
+    state.counters["small_ms"] = small * 1e3;
+    state.counters["ratio_raw"] = facade / raw;
+    state.counters["ratio_row_maps"] = rowMaps / raw;
+}
+BENCHMARK(BM_StoreHistoryListVsRawStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

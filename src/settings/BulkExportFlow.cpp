@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -48,6 +50,7 @@ struct BulkExportFlow::Job
     std::atomic<bool> cancelled{false};
     // Written by the worker before it hands the job back, read on the main thread after.
     bool ok = false;
+    bool replaced = false;
     QString historyPath;
     QString projectPath;
     // Whichever of the worker's end and an abandon comes second removes the files: the
@@ -62,7 +65,21 @@ struct BulkExportFlow::Job
         if (!projectPath.isEmpty())
             QFile::remove(projectPath);
     }
-    // On the worker, once the files are written.
+    // On the worker. rename(2) replaces each target atomically: a reader sees the old file
+    // or the new one. A path renamed away is forgotten, so the clean-up cannot reach a later
+    // file of that name.
+    bool replaceTargets()
+    {
+        for (const auto &[from, to] : {std::pair{&historyPath, historyFilePath()}, std::pair{&projectPath, projectFilePath()}}) {
+            if (std::rename(QFile::encodeName(*from).constData(), QFile::encodeName(to).constData()) != 0) {
+                qCWarning(lcSettings) << "bulk export could not replace" << to << ":" << std::strerror(errno);
+                return false;
+            }
+            from->clear();
+        }
+        return true;
+    }
+    // On the worker, once the files are written (and replaced).
     void markBuilt()
     {
         std::lock_guard lock(mutex);
@@ -179,6 +196,11 @@ void BulkExportFlow::build(QPointer<BulkExportFlow> self, const std::shared_ptr<
     if (!ok && !job->cancelled)
         qCWarning(lcSettings) << "bulk export failed:" << history.errorString() << projects.errorString();
     job->ok = ok;
+    // Replacing a large file frees its blocks inside rename(2): done here, the window does
+    // not wait for it, and the result is told only once the files are in place. A cancel
+    // that comes later no longer stops the replace.
+    if (ok && job->path == Path::Local && !job->cancelled)
+        job->replaced = job->replaceTargets();
     job->markBuilt();
     if (ok)
         post([job, written = builder.written()](BulkExportFlow *flow) {
@@ -211,14 +233,9 @@ void BulkExportFlow::finished(const std::shared_ptr<Job> &job)
 
 void BulkExportFlow::deliverLocal(const std::shared_ptr<Job> &job)
 {
-    // rename(2) replaces each target atomically: a reader sees the old file or the new one.
-    const bool replaced = job->ok
-        && std::rename(QFile::encodeName(job->historyPath).constData(),
-                       QFile::encodeName(historyFilePath()).constData()) == 0
-        && std::rename(QFile::encodeName(job->projectPath).constData(),
-                       QFile::encodeName(projectFilePath()).constData()) == 0;
+    // The worker has replaced the files; what a failed replace left goes.
     job->removeFiles();
-    if (!replaced) {
+    if (!job->replaced) {
         exportFailed();
         return;
     }

@@ -138,8 +138,10 @@ bool FMResultSet::next()
             qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
         qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(m_query);
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
+        m_failed = true;
+    }
     if (rc != SQLITE_ROW)
         close();
     return rc == SQLITE_ROW;

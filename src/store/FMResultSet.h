@@ -33,6 +33,9 @@ public:
     // QString, BLOB as QByteArray; NULL columns are left out.
     std::optional<QVariantMap> resultDict() const;
     bool next();
+    // Whether stepping ended on an error (busy past its retries included) rather than at
+    // the last row, so a short read can be told from the end.
+    bool failed() const { return m_failed; }
     bool hasAnotherRow() const;
     int columnIndexForName(const QString &columnName);
     QString columnNameForIndex(int columnIndex) const;
@@ -80,4 +83,5 @@ private:
     QString m_query;
     QHash<QString, int> m_columnNameToIndexMap;
     bool m_columnNamesSetup = false;
+    bool m_failed = false;
 };

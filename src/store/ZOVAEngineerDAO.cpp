@@ -1,5 +1,6 @@
 #include "ZOVAEngineerDAO.h"
 
+#include "ModelRows.h"
 #include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAEngineerRecordDAO.h"
@@ -9,7 +10,18 @@
 
 namespace {
 const QString kTable = QStringLiteral("tb_Engineer");
-}
+
+using Rows = ModelRows<ZOVAEngineerModel>;
+const Rows::Field kFields[] = {
+    Rows::number("engineerID", &ZOVAEngineerModel::engineerID),
+    Rows::text("engineerCreatTime", &ZOVAEngineerModel::engineerCreateTime),
+    Rows::text("engineerModifyTime", &ZOVAEngineerModel::engineerModifyTime),
+    Rows::text("engineerIntroduction", &ZOVAEngineerModel::engineerIntroduction),
+    Rows::text("engineerName", &ZOVAEngineerModel::engineerName),
+    Rows::text("engineerPicture", &ZOVAEngineerModel::engineerPicture),
+    Rows::text("projectRecordCount", &ZOVAEngineerModel::projectRecordCount),
+};
+} // namespace
 
 ZOVAEngineerDAO &ZOVAEngineerDAO::defaultDAO()
 {
@@ -19,15 +31,7 @@ ZOVAEngineerDAO &ZOVAEngineerDAO::defaultDAO()
 
 ZOVAEngineerModel ZOVAEngineerDAO::modelFromRow(const QVariantMap &row)
 {
-    ZOVAEngineerModel m;
-    m.engineerID = integer(row, QStringLiteral("engineerID"));
-    m.engineerCreateTime = text(row, QStringLiteral("engineerCreatTime"));
-    m.engineerModifyTime = text(row, QStringLiteral("engineerModifyTime"));
-    m.engineerIntroduction = text(row, QStringLiteral("engineerIntroduction"));
-    m.engineerName = text(row, QStringLiteral("engineerName"));
-    m.engineerPicture = text(row, QStringLiteral("engineerPicture"));
-    m.projectRecordCount = text(row, QStringLiteral("projectRecordCount"));
-    return m;
+    return Rows::fromMap(row, kFields);
 }
 
 void ZOVAEngineerDAO::modifyEngineer(int32_t, const QString &, const QString &) {}
@@ -86,9 +90,11 @@ bool ZOVAEngineerDAO::delEngineerWithEngineerID(int32_t engineerID)
     return transaction.commit();
 }
 
-std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineers()
+std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineers(bool *ok)
 {
-    return modelsForQuery(QStringLiteral("select * from tb_Engineer"), modelFromRow);
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Engineer"), {}, kFields, ok);
 }
 
 std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineerswithAll()

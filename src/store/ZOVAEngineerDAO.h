@@ -25,7 +25,8 @@ public:
     // The project's readings, its records, then the project, in one transaction: readings
     // left behind would show up in a later project that is given the same id.
     bool delEngineerWithEngineerID(int32_t engineerID);
-    std::vector<ZOVAEngineerModel> getAllEngineers();
+    // `ok`, where given, is false when the read failed (the list then holds what was read).
+    std::vector<ZOVAEngineerModel> getAllEngineers(bool *ok = nullptr);
     std::vector<ZOVAEngineerModel> getAllEngineerswithAll();
     // A missing id gives a fresh model (id 0) without a records list.
     ZOVAEngineerModel getEngineerByEngineerID(int32_t engineerID);

@@ -1,12 +1,29 @@
 #include "ZOVAEngineerRecordDAO.h"
 
+#include "ModelRows.h"
 #include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAHistoryDetailDAO.h"
 
 namespace {
 const QString kTable = QStringLiteral("tb_Engineer_record");
-}
+
+using Rows = ModelRows<ZOVAEngineerRecordModel>;
+const Rows::Field kFields[] = {
+    Rows::number("engineerID", &ZOVAEngineerRecordModel::engineerID),
+    Rows::number("engineerRecordID", &ZOVAEngineerRecordModel::engineerRecordID),
+    Rows::text("engineerRecordName", &ZOVAEngineerRecordModel::engineerRecordName),
+    Rows::text("engineerRecordNote", &ZOVAEngineerRecordModel::engineerRecordNote),
+    Rows::text("engineerRecordType", &ZOVAEngineerRecordModel::engineerRecordType),
+    Rows::text("engineerRecordPicture", &ZOVAEngineerRecordModel::engineerRecordPicture),
+    Rows::text("engineerRecGPS", &ZOVAEngineerRecordModel::engineerRecGPS),
+    Rows::text("engineerRecordRate", &ZOVAEngineerRecordModel::engineerRecordRate),
+    Rows::text("engineerRecordSize", &ZOVAEngineerRecordModel::engineerRecordSize),
+    Rows::text("engineerRecTime", &ZOVAEngineerRecordModel::engineerRecTime),
+    Rows::text("engineerRecordFunction", &ZOVAEngineerRecordModel::engineerRecordFunction),
+    Rows::text("engineerRecordCount", &ZOVAEngineerRecordModel::engineerRecordCount),
+};
+} // namespace
 
 ZOVAEngineerRecordDAO &ZOVAEngineerRecordDAO::defaultDAO()
 {
@@ -16,20 +33,7 @@ ZOVAEngineerRecordDAO &ZOVAEngineerRecordDAO::defaultDAO()
 
 ZOVAEngineerRecordModel ZOVAEngineerRecordDAO::modelFromRow(const QVariantMap &row)
 {
-    ZOVAEngineerRecordModel m;
-    m.engineerID = integer(row, QStringLiteral("engineerID"));
-    m.engineerRecordID = integer(row, QStringLiteral("engineerRecordID"));
-    m.engineerRecordName = text(row, QStringLiteral("engineerRecordName"));
-    m.engineerRecordNote = text(row, QStringLiteral("engineerRecordNote"));
-    m.engineerRecordType = text(row, QStringLiteral("engineerRecordType"));
-    m.engineerRecordPicture = text(row, QStringLiteral("engineerRecordPicture"));
-    m.engineerRecGPS = text(row, QStringLiteral("engineerRecGPS"));
-    m.engineerRecordRate = text(row, QStringLiteral("engineerRecordRate"));
-    m.engineerRecordSize = text(row, QStringLiteral("engineerRecordSize"));
-    m.engineerRecTime = text(row, QStringLiteral("engineerRecTime"));
-    m.engineerRecordFunction = text(row, QStringLiteral("engineerRecordFunction"));
-    m.engineerRecordCount = text(row, QStringLiteral("engineerRecordCount"));
-    return m;
+    return Rows::fromMap(row, kFields);
 }
 
 bool ZOVAEngineerRecordDAO::modifyEnineerRecordFunction(const std::optional<QString> &function,
@@ -105,13 +109,17 @@ bool ZOVAEngineerRecordDAO::delEngineerRecordWithReadings(int32_t engineerID, in
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getAllEngineerRecords()
 {
-    return modelsForQuery(QStringLiteral("select * from tb_Engineer_record"), modelFromRow);
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Engineer_record"), {}, kFields, nullptr);
 }
 
-std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerID(int32_t engineerID)
+std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerID(int32_t engineerID, bool *ok)
 {
-    return modelsForQuery(QStringLiteral("select * from tb_Engineer_record where engineerID = ?"), modelFromRow,
-                          {engineerID});
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Engineer_record where engineerID = ?"),
+                           {engineerID}, kFields, ok);
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerIDwithAll(int32_t engineerID)

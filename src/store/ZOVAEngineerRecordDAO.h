@@ -28,7 +28,8 @@ public:
     // The record and its readings, in one transaction: a failure keeps both.
     bool delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID);
     std::vector<ZOVAEngineerRecordModel> getAllEngineerRecords();
-    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t engineerID);
+    // `ok`, where given, is false when the read failed (the list then holds what was read).
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t engineerID, bool *ok = nullptr);
     std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerIDwithAll(int32_t engineerID);
 
     // Finishing a recording into a project record: writes its count (the number of

@@ -1,12 +1,27 @@
 #include "ZOVAHistoryDAO.h"
 
+#include "ModelRows.h"
 #include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAHistoryDetailDAO.h"
 
 namespace {
 const QString kTable = QStringLiteral("tb_History");
-}
+
+using Rows = ModelRows<ZOVAHistoryModel>;
+const Rows::Field kFields[] = {
+    Rows::number("historyRecordID", &ZOVAHistoryModel::historyRecordID),
+    Rows::number("sampleSize", &ZOVAHistoryModel::sampleSize),
+    Rows::text("gps", &ZOVAHistoryModel::gps),
+    Rows::text("recordDate", &ZOVAHistoryModel::recordDate),
+    Rows::text("recordMode", &ZOVAHistoryModel::recordMode),
+    Rows::text("recordType", &ZOVAHistoryModel::recordType),
+    Rows::text("sampleRate", &ZOVAHistoryModel::sampleRate),
+    Rows::text("recordName", &ZOVAHistoryModel::recordName),
+    Rows::text("recordFunction", &ZOVAHistoryModel::recordFunction),
+    Rows::text("recordCount", &ZOVAHistoryModel::historyRecordCount),
+};
+} // namespace
 
 ZOVAHistoryDAO &ZOVAHistoryDAO::defaultDAO()
 {
@@ -16,18 +31,14 @@ ZOVAHistoryDAO &ZOVAHistoryDAO::defaultDAO()
 
 ZOVAHistoryModel ZOVAHistoryDAO::modelFromRow(const QVariantMap &row)
 {
-    ZOVAHistoryModel m;
-    m.historyRecordID = integer(row, QStringLiteral("historyRecordID"));
-    m.sampleSize = integer(row, QStringLiteral("sampleSize"));
-    m.gps = text(row, QStringLiteral("gps"));
-    m.recordDate = text(row, QStringLiteral("recordDate"));
-    m.recordMode = text(row, QStringLiteral("recordMode"));
-    m.recordType = text(row, QStringLiteral("recordType"));
-    m.sampleRate = text(row, QStringLiteral("sampleRate"));
-    m.recordName = text(row, QStringLiteral("recordName"));
-    m.recordFunction = text(row, QStringLiteral("recordFunction"));
-    m.historyRecordCount = text(row, QStringLiteral("recordCount"));
-    return m;
+    return Rows::fromMap(row, kFields);
+}
+
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::headers(const QString &sql, const QVariantList &arguments, bool *ok)
+{
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return Rows::firstPage(database.get(), sql, arguments, kFields, ok);
 }
 
 void ZOVAHistoryDAO::attachDetails(std::vector<ZOVAHistoryModel> &list)
@@ -47,15 +58,15 @@ void ZOVAHistoryDAO::attachDetails(std::vector<ZOVAHistoryModel> &list)
     }
 }
 
-std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistory()
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistory(bool *ok)
 {
-    return modelsForQuery(QStringLiteral("select * from tb_History"), modelFromRow);
+    return headers(QStringLiteral("select * from tb_History"), {}, ok);
 }
 
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 {
     StoreGuard guard(StoreLock::mutex());
-    auto list = modelsForQuery(QStringLiteral("select * from tb_History"), modelFromRow);
+    auto list = headers(QStringLiteral("select * from tb_History"), {}, nullptr);
     attachDetails(list);
     return list;
 }
@@ -63,31 +74,37 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryByRecordType(const QString &recordType)
 {
     StoreGuard guard(StoreLock::mutex());
-    auto list =
-        modelsForQuery(QStringLiteral("select * from tb_History where recordType = ?"), modelFromRow, {recordType});
+    auto list = headers(QStringLiteral("select * from tb_History where recordType = ?"), {recordType}, nullptr);
     attachDetails(list);
     return list;
 }
 
-std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryHeadersByRecordType(const QString &recordType)
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryHeadersByRecordType(const QString &recordType, bool *ok)
 {
-    return modelsForQuery(QStringLiteral("select * from tb_History where recordType = ?"), modelFromRow, {recordType});
+    return headers(QStringLiteral("select * from tb_History where recordType = ?"), {recordType}, ok);
 }
 
-QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QString &recordType)
+QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QString &recordType, bool *ok)
 {
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
     // A header's count text is stored in the same transaction as its readings, so it is
     // the count; only a header without a plain number there (an older or foreign file) has
     // its own readings counted, through the recording index.
-    const FMRows rows = queryByConfition(
-        QStringLiteral("select historyRecordID as id, case when trim(recordCount) <> '' and trim(recordCount) "
-                       "not glob '*[^0-9]*' then cast(trim(recordCount) as integer) else (select count(*) from "
-                       "tb_History_detail d where d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end as n "
-                       "from tb_History h where recordType = ?"),
-        {recordType});
+    auto rs = database ? database->executeQuery(
+                             QStringLiteral("select historyRecordID as id, case when trim(recordCount) <> '' and "
+                                            "trim(recordCount) not glob '*[^0-9]*' then cast(trim(recordCount) as "
+                                            "integer) else (select count(*) from tb_History_detail d where "
+                                            "d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end "
+                                            "as n from tb_History h where recordType = ?"),
+                             {recordType})
+                       : nullptr;
+    sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
     QHash<int32_t, int64_t> counts;
-    for (const QVariantMap &row : rows)
-        counts.insert(row.value(QStringLiteral("id")).toInt(), row.value(QStringLiteral("n")).toLongLong());
+    while (stmt && rs->next())
+        counts.insert(sqlite3_column_int(stmt, 0), sqlite3_column_int64(stmt, 1));
+    if (ok)
+        *ok = stmt && !rs->failed();
     return counts;
 }
 

@@ -17,14 +17,15 @@ class ZOVAHistoryDAO : public BaseDao
 public:
     static ZOVAHistoryDAO &defaultDAO();
 
-    std::vector<ZOVAHistoryModel> getAllHistory();
+    // `ok`, where given, is false when the read failed (the list then holds what was read).
+    std::vector<ZOVAHistoryModel> getAllHistory(bool *ok = nullptr);
     std::vector<ZOVAHistoryModel> getAllHistorywithArray();
     // The type is bound, never written into the statement.
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     // The headers of one type without their readings, and how many readings each holds
     // (each header's count text; counted from the readings only where that is no number).
-    std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType);
-    QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType);
+    std::vector<ZOVAHistoryModel> getHistoryHeadersByRecordType(const QString &recordType, bool *ok = nullptr);
+    QHash<int32_t, int64_t> getReadingCountsByRecordType(const QString &recordType, bool *ok = nullptr);
     // A missing id gives a fresh model (id 0) without a readings list.
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);
     // The same without its readings (no readings list).
@@ -44,6 +45,8 @@ public:
 private:
     ZOVAHistoryDAO() = default;
     void attachDetails(std::vector<ZOVAHistoryModel> &list);
+    // The first page of a "select *" of headers.
+    std::vector<ZOVAHistoryModel> headers(const QString &sql, const QVariantList &arguments, bool *ok);
     FMRows headerRows(int32_t historyRecordID);
     int64_t insertHeader(const ZOVAHistoryModel &history);
     // The header, then what `addReadings` stores under its new id, in one transaction.

@@ -1,8 +1,20 @@
 #include "ZOVAToolDAO.h"
 
+#include "ModelRows.h"
+#include "StoreLock.h"
+
 namespace {
 const QString kTable = QStringLiteral("tb_Alarm_record");
-}
+
+using Rows = ModelRows<ZOVAToolModel>;
+const Rows::Field kFields[] = {
+    Rows::number("alarmMin", &ZOVAToolModel::alarmMin),
+    Rows::number("alarmMax", &ZOVAToolModel::alarmMax),
+    Rows::number("alarmID", &ZOVAToolModel::alarmID),
+    Rows::text("alarmName", &ZOVAToolModel::alarmName),
+    Rows::text("alarmType", &ZOVAToolModel::alarmType),
+};
+} // namespace
 
 ZOVAToolDAO &ZOVAToolDAO::defaultDAO()
 {
@@ -12,13 +24,7 @@ ZOVAToolDAO &ZOVAToolDAO::defaultDAO()
 
 ZOVAToolModel ZOVAToolDAO::modelFromRow(const QVariantMap &row)
 {
-    ZOVAToolModel m;
-    m.alarmMin = integer(row, QStringLiteral("alarmMin"));
-    m.alarmMax = integer(row, QStringLiteral("alarmMax"));
-    m.alarmID = integer(row, QStringLiteral("alarmID"));
-    m.alarmName = text(row, QStringLiteral("alarmName"));
-    m.alarmType = text(row, QStringLiteral("alarmType"));
-    return m;
+    return Rows::fromMap(row, kFields);
 }
 
 bool ZOVAToolDAO::delToolByAlarmID(int32_t alarmID)
@@ -37,9 +43,11 @@ int32_t ZOVAToolDAO::addToolByToolModel(const ZOVAToolModel &m)
     return int32_t(insertReturningRowId(dict, kTable));
 }
 
-std::vector<ZOVAToolModel> ZOVAToolDAO::getAllTools()
+std::vector<ZOVAToolModel> ZOVAToolDAO::getAllTools(bool *ok)
 {
-    return modelsForQuery(QStringLiteral("select * from tb_Alarm_record"), modelFromRow);
+    StoreGuard guard(StoreLock::mutex());
+    auto database = db();
+    return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Alarm_record"), {}, kFields, ok);
 }
 
 ZOVAToolModel ZOVAToolDAO::getToolByAlarmID(int32_t alarmID)

@@ -15,7 +15,8 @@ public:
     bool delToolByAlarmID(int32_t alarmID);
     // Answers the new preset's id, or -1 when nothing was stored.
     int32_t addToolByToolModel(const ZOVAToolModel &tool);
-    std::vector<ZOVAToolModel> getAllTools();
+    // `ok`, where given, is false when the read failed (the list then holds what was read).
+    std::vector<ZOVAToolModel> getAllTools(bool *ok = nullptr);
     // A missing (deleted) id gives a fresh model: id 0, limits 0, no name or type.
     ZOVAToolModel getToolByAlarmID(int32_t alarmID);
 

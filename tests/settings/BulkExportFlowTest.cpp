@@ -225,7 +225,8 @@ TEST_F(BulkExportFlowTest, ProgressRisesToTheTotal)
 
 // Quitting in the middle of an export: the event loop has ended before the worker hands
 // its job back, so the hidden copies must go without that hand-back, whether the worker
-// finishes after the quit, had finished just before it, or a composer holds them.
+// finishes after the quit, had finished just before it, or a composer holds them. (A local
+// export's worker has put its files in place by its end: TheLocalResultComesOnceTheFilesAreInPlace.)
 TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
 {
     addRecording(QStringLiteral("A"), readings(50));
@@ -238,7 +239,7 @@ TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
     } cases[] = {
         {"local, worker ends after the loop", false, At::WorkerEndsAfterTheLoop},
         {"mail, worker ends after the loop", true, At::WorkerEndsAfterTheLoop},
-        {"local, hand-back still queued", false, At::HandBackQueued},
+        {"mail, hand-back still queued", true, At::HandBackQueued},
         {"mail, composer open", true, At::ComposerOpen},
     };
     auto quit = [] {
@@ -280,6 +281,74 @@ TEST_F(BulkExportFlowTest, QuitDuringAnExportLeavesNoTemporaryFile)
         EXPECT_TRUE(alerts.requests.isEmpty());
         EXPECT_TRUE(composers.empty());
         EXPECT_FALSE(QFile::exists(BulkExportFlow::historyFilePath()));
+    }
+}
+
+// The local export replaces the older files on its worker: by the time its result is told
+// the new files are in place. A cancel before the worker gets there leaves the old files
+// whole; one after it cannot take the replace back, and still delivers nothing.
+TEST_F(BulkExportFlowTest, TheLocalResultComesOnceTheFilesAreInPlace)
+{
+    enum class Cancel { Never, BeforeTheWorker, AfterTheWorker };
+    const struct
+    {
+        const char *name;
+        Cancel cancel;
+        bool replaced;
+    } cases[] = {
+        {"not cancelled", Cancel::Never, true},
+        {"cancelled before the worker ran", Cancel::BeforeTheWorker, false},
+        {"cancelled after the worker ran", Cancel::AfterTheWorker, true},
+    };
+    addRecording(QStringLiteral("New"), readings(3));
+    // What the files held when the result was told.
+    QByteArray historyAtResult, projectAtResult;
+    Alert::setAnswerer([&](const Alert::Request &r) -> std::optional<int> {
+        historyAtResult = readAll(BulkExportFlow::historyFilePath());
+        projectAtResult = readAll(BulkExportFlow::projectFilePath());
+        alerts.requests << r;
+        return 0;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.requests.clear();
+        for (const QString &path : {BulkExportFlow::historyFilePath(), BulkExportFlow::projectFilePath()}) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old text");
+        }
+        ASSERT_TRUE(flow.exportToLocalBtnAction(false));
+        ASSERT_EQ(runner.tasks.size(), 1u);
+        auto worker = std::move(runner.tasks.front());
+        runner.tasks.pop_front();
+        if (c.cancel == Cancel::BeforeTheWorker)
+            flow.cancelExportButtonAction();
+        worker();
+        if (c.cancel == Cancel::AfterTheWorker)
+            flow.cancelExportButtonAction();
+        // The worker's end: the files are replaced, nothing is told before the hand-back.
+        EXPECT_EQ(readAll(BulkExportFlow::historyFilePath()).contains(",New,"), c.replaced);
+        EXPECT_TRUE(alerts.requests.isEmpty());
+        QCoreApplication::processEvents();
+
+        const QByteArray history = readAll(BulkExportFlow::historyFilePath());
+        const QByteArray project = readAll(BulkExportFlow::projectFilePath());
+        if (c.replaced) {
+            EXPECT_TRUE(history.contains(",New,"));
+            EXPECT_TRUE(project.isEmpty()); // no projects stored
+        } else {
+            EXPECT_EQ(history, "old text");
+            EXPECT_EQ(project, "old text");
+        }
+        if (c.cancel == Cancel::Never) {
+            EXPECT_EQ(alertMessages(), QStringList{savedMessage()});
+            EXPECT_EQ(historyAtResult, history);
+            EXPECT_EQ(projectAtResult, project);
+        } else {
+            EXPECT_TRUE(alerts.requests.isEmpty());
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        EXPECT_FALSE(flow.isExporting());
     }
 }
 

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "BaseDao.h"
+#include "FMDatabase.h"
+#include "FMResultSet.h"
+#include "FMStatement.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The rows of a "select *" stepped straight into models, without a QVariantMap per row (a
+// long list spent most of its time building those). Each field comes from the column of its
+// exact name and is converted as that map gave it: NULL or a missing column leaves a text
+// absent and a number 0, a whole number reads as 32 bits, any other stored type goes
+// through the QVariant the map held.
+template<typename Model>
+class ModelRows
+{
+public:
+    struct Field
+    {
+        const char *column;
+        int32_t Model::*integer;
+        std::optional<QString> Model::*text;
+    };
+    using Fields = std::span<const Field>;
+
+    static constexpr Field number(const char *column, int32_t Model::*member) { return {column, member, nullptr}; }
+    static constexpr Field text(const char *column, std::optional<QString> Model::*member)
+    {
+        return {column, nullptr, member};
+    }
+
+    // A row already read as a map (single-row lookups).
+    static Model fromMap(const QVariantMap &row, Fields fields)
+    {
+        Model m;
+        for (const Field &f : fields) {
+            const auto it = row.constFind(QString::fromLatin1(f.column));
+            if (f.integer)
+                m.*f.integer = it == row.constEnd() ? 0 : it.value().toInt();
+            else if (it != row.constEnd())
+                m.*f.text = it.value().toString();
+        }
+        return m;
+    }
+
+    // The first page (BaseDao::kPageSize rows) of `sql` in the store's order. `ok` (when
+    // given) tells whether the statement prepared and stepped to its end: a failed read is
+    // not an empty answer. Call under the store lock.
+    static std::vector<Model> firstPage(FMDatabase *db, const QString &sql, QVariantList arguments, Fields fields,
+                                        bool *ok)
+    {
+        arguments << 0 << BaseDao::kPageSize;
+        std::vector<Model> list;
+        auto rs = db ? db->executeQuery(sql + QStringLiteral(" limit ?,?"), arguments) : nullptr;
+        sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+        if (stmt) {
+            std::vector<Column> columns(fields.size());
+            const int count = sqlite3_column_count(stmt);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                // The last of equal names, as the map kept it.
+                for (int c = 0; c < count; ++c) {
+                    const char *name = sqlite3_column_name(stmt, c);
+                    if (name && std::strcmp(name, fields[i].column) == 0)
+                        columns[i].index = c;
+                }
+            }
+            while (rs->next()) {
+                Model &m = list.emplace_back();
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    if (fields[i].integer)
+                        m.*fields[i].integer = columns[i].integer(stmt);
+                    else
+                        m.*fields[i].text = columns[i].text(stmt);
+                }
+            }
+        }
+        if (ok)
+            *ok = stmt && !rs->failed();
+        return list;
+    }
+
+private:
+    // One column's reads; a text equal to the previous row's shares its string.
+    struct Column
+    {
+        int index = -1;
+        std::string lastBytes;
+        QString lastText;
+        bool haveLast = false;
+
+        // The value as FMResultSet::resultDict put it in the row's map.
+        QVariant stored(sqlite3_stmt *stmt) const
+        {
+            if (sqlite3_column_type(stmt, index) == SQLITE_FLOAT)
+                return sqlite3_column_double(stmt, index);
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, index));
+            return QByteArray(bytes, sqlite3_column_bytes(stmt, index));
+        }
+        int32_t integer(sqlite3_stmt *stmt) const
+        {
+            if (index < 0)
+                return 0;
+            switch (sqlite3_column_type(stmt, index)) {
+            case SQLITE_INTEGER:
+                return sqlite3_column_int(stmt, index);
+            case SQLITE_NULL:
+                return 0;
+            case SQLITE_TEXT:
+                return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
+                                                  sqlite3_column_bytes(stmt, index)))
+                    .toInt();
+            default:
+                return stored(stmt).toInt();
+            }
+        }
+        std::optional<QString> text(sqlite3_stmt *stmt)
+        {
+            if (index < 0)
+                return std::nullopt;
+            switch (sqlite3_column_type(stmt, index)) {
+            case SQLITE_TEXT: {
+                const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
+                const int size = sqlite3_column_bytes(stmt, index);
+                if (!haveLast || lastBytes.size() != size_t(size) || std::memcmp(lastBytes.data(), bytes, size_t(size)) != 0) {
+                    lastBytes.assign(bytes, size_t(size));
+                    lastText = QString::fromUtf8(bytes, size);
+                    haveLast = true;
+                }
+                return lastText;
+            }
+            case SQLITE_INTEGER:
+                return QString::number(sqlite3_column_int(stmt, index));
+            case SQLITE_NULL:
+                return std::nullopt;
+            default:
+                return stored(stmt).toString();
+            }
+        }
+    };
+};

@@ -1,0 +1,152 @@
+#include "StoreTestSupport.h"
+#include "ZOVAEngineerDAO.h"
+#include "ZOVAEngineerRecordDAO.h"
+#include "ZOVAHistoryDAO.h"
+#include "ZOVAToolDAO.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace StoreTest;
+
+namespace {
+
+class HeaderListsTest : public TablesTest
+{
+protected:
+    static void exec(const QString &sql) { ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(sql)) << sql.toStdString(); }
+
+    // A header as the row's column map gave it before the lists were read column by column.
+    static std::vector<ZOVAHistoryModel> throughRowMaps()
+    {
+        std::vector<ZOVAHistoryModel> list;
+        const FMRows rows = ZOVAHistoryDAO::defaultDAO().queryByConfitionCurrentPagePageSize(
+            QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
+        for (const QVariantMap &row : rows) {
+            const auto text = [&](const char *column) -> std::optional<QString> {
+                const auto it = row.constFind(QString::fromLatin1(column));
+                return it == row.constEnd() ? std::nullopt : std::optional(it.value().toString());
+            };
+            ZOVAHistoryModel m;
+            m.historyRecordID = row.value(QStringLiteral("historyRecordID")).toInt();
+            m.sampleSize = row.value(QStringLiteral("sampleSize")).toInt();
+            m.recordName = text("recordName");
+            m.recordMode = text("recordMode");
+            m.sampleRate = text("sampleRate");
+            m.recordDate = text("recordDate");
+            m.gps = text("gps");
+            m.recordType = text("recordType");
+            m.recordFunction = text("recordFunction");
+            m.historyRecordCount = text("recordCount");
+            list.push_back(m);
+        }
+        return list;
+    }
+};
+
+// Header rows as this app, an older one or a foreign writer may leave them: NULLs, empty
+// texts, numbers in text columns and texts in the number column. The app's own layout turns
+// numbers into texts on the way in; a layout without column types keeps each value's type.
+TEST_F(HeaderListsTest, ListsReadEveryStoredTypeAsTheRowMapsDid)
+{
+    const char *values[] = {
+        "(NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL)",
+        "('','','','','','','','','')",
+        "('Zürich 测量','Auto','1',5,'2026-12-12 08:00:00','','V','DC','1000')",
+        "(12,3.0,2.5,'42',1e20,-7,x'4142',x'',5000000000)",
+        "('a','b','c',' 7 ','d','e','f','g','h')",
+        "('a','b','c','3.5','d','e','f','g','0012')",
+        "('a','b','c',2.6,'d','e','f','g','h')",
+        "('a','b','c',-2.5,'d','e','f','g','h')",
+        "('a','b','c','abc','d','e','f','g','h')",
+        "('a','b','c',x'3132','d','e','f','g','h')",
+        "('a','b','c',5000000000,'d','e','f','g','h')",
+    };
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "the app's layout" : "a layout without column types");
+        exec(QStringLiteral("drop table tb_History"));
+        exec(typed ? QString::fromLatin1(ZOVADBManager::tableStatements()[1])
+                   : QStringLiteral("create table tb_History(historyRecordID integer primary key,recordName,recordMode,"
+                                    "sampleRate,sampleSize,recordDate,gps,recordType,recordFunction,recordCount)"));
+        for (const char *row : values)
+            exec(QStringLiteral("insert into tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,"
+                                "recordType,recordFunction,recordCount) values ")
+                 + QString::fromUtf8(row));
+        bool ok = false;
+        const auto list = ZOVAHistoryDAO::defaultDAO().getAllHistory(&ok);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(list.size(), std::size(values));
+        EXPECT_EQ(list, throughRowMaps());
+
+        // NULL stays absent, an empty text stays present, the order is the store's.
+        ZOVAHistoryModel allAbsent;
+        allAbsent.historyRecordID = 1;
+        EXPECT_EQ(list[0], allAbsent);
+        EXPECT_EQ(list[1].recordName, QString());
+        EXPECT_EQ(list[1].sampleSize, 0);
+        EXPECT_EQ(list[2].recordName, QStringLiteral("Zürich 测量"));
+        EXPECT_EQ(list[2].historyRecordCount, QStringLiteral("1000"));
+        EXPECT_EQ(list[3].sampleSize, 42);
+        EXPECT_EQ(list[3].recordName, QStringLiteral("12"));
+        EXPECT_EQ(list[3].recordType, QStringLiteral("AB"));
+        EXPECT_EQ(list.back().historyRecordID, int32_t(std::size(values)));
+        // The type filter reads the same way.
+        const auto typeV = ZOVAHistoryDAO::defaultDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), &ok);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(typeV.size(), 1u);
+        EXPECT_EQ(typeV[0], list[2]);
+    }
+}
+
+TEST_F(HeaderListsTest, ListsKeepTheirCapAndOrder)
+{
+    fillRows(QStringLiteral("insert into tb_History(historyRecordID,recordName,recordType) select 20001-i,'r'||i,'V' "
+                            "from n"),
+             10005);
+    const auto list = store().getAllHistory();
+    ASSERT_EQ(list.size(), size_t(BaseDao::kPageSize));
+    EXPECT_EQ(list.front().historyRecordID, 9996); // oldest first: the lowest ids
+    EXPECT_EQ(list.back().historyRecordID, 19995);
+    EXPECT_EQ(list, throughRowMaps());
+}
+
+// A read that fails is told apart from an empty answer, for each list: the table is gone
+// (a statement prepared earlier then fails at its step, a new one at its preparation).
+TEST_F(HeaderListsTest, AFailedReadIsToldApartFromAnEmptyOne)
+{
+    const struct
+    {
+        const char *name;
+        const char *table;
+        std::function<size_t(bool *)> read;
+    } cases[] = {
+        {"history", "tb_History", [](bool *ok) { return ZOVAHistoryDAO::defaultDAO().getAllHistory(ok).size(); }},
+        {"history of a type", "tb_History",
+         [](bool *ok) { return ZOVAHistoryDAO::defaultDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), ok).size(); }},
+        {"reading counts of a type", "tb_History",
+         [](bool *ok) { return size_t(ZOVAHistoryDAO::defaultDAO().getReadingCountsByRecordType(QStringLiteral("V"), ok).size()); }},
+        {"projects", "tb_Engineer", [](bool *ok) { return ZOVAEngineerDAO::defaultDAO().getAllEngineers(ok).size(); }},
+        {"project records", "tb_Engineer_record",
+         [](bool *ok) { return ZOVAEngineerRecordDAO::defaultDAO().getEngineerRecordsByEngineerID(1, ok).size(); }},
+        {"presets", "tb_Alarm_record", [](bool *ok) { return ZOVAToolDAO::defaultDAO().getAllTools(ok).size(); }},
+    };
+    for (const bool preparedBefore : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (preparedBefore ? ", prepared before" : ", prepared after"));
+            BaseDao::closeSharedDatabase(); // no statement kept from the case before
+            ASSERT_TRUE(store().createAllTableNeeded());
+            bool ok = false;
+            if (preparedBefore) {
+                EXPECT_EQ(c.read(&ok), 0u);
+                EXPECT_TRUE(ok); // empty, and read
+            }
+            exec(QStringLiteral("drop table %1").arg(QString::fromLatin1(c.table)));
+            ok = true;
+            EXPECT_EQ(c.read(&ok), 0u);
+            EXPECT_FALSE(ok);
+        }
+    }
+}
+
+} // namespace
