@@ -247,22 +247,28 @@ TEST_F(FBRequestTest, GoneDelegateHearsNothing)
 
 TEST_F(FBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
 {
-    // The trickle would keep a transfer time-out alive for a minute; the deadline counts from the start.
-    FBRequest::setTimeout(std::chrono::milliseconds(1500));
+    // The trickle would keep a transfer time-out alive for a minute; the deadline counts from the
+    // start. The floods get a deadline far off, so on a busy machine too their cap ends them first.
     const QByteArray json = "{\"id\":\"" + QByteArray(56, '1') + "\"}";
+    using std::chrono::milliseconds;
     struct Case
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        milliseconds deadline;
         QNetworkReply::NetworkError code;
     };
     const Case cases[] = {
-        {"a byte a second", LoopbackHttpServer::Reply::trickle(json, 1000), QNetworkReply::TimeoutError},
-        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), QNetworkReply::UnknownContentError},
-        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), QNetworkReply::UnknownContentError},
-        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), QNetworkReply::RemoteHostClosedError},
+        {"a byte a second", LoopbackHttpServer::Reply::trickle(json, 1000), milliseconds(3000), QNetworkReply::TimeoutError},
+        {"100 MB", LoopbackHttpServer::Reply::stream(100LL << 20, false), milliseconds(60000),
+         QNetworkReply::UnknownContentError},
+        {"5 MB announced", LoopbackHttpServer::Reply::stream(5000000, true), milliseconds(60000),
+         QNetworkReply::UnknownContentError},
+        {"reset after the head", LoopbackHttpServer::Reply::resetAfterHead(1000), milliseconds(60000),
+         QNetworkReply::RemoteHostClosedError},
     };
     for (const Case &c : cases) {
+        FBRequest::setTimeout(c.deadline);
         delegate = RecordingRequestDelegate();
         server.enqueue("/me", c.reply);
         const qint64 sentBefore = server.bodyBytesSent();
