@@ -6,6 +6,10 @@
 // Counters: us_per_reading (intake, layout and repaint on the main thread) and
 // core_percent_at_10_per_s, that time as a share of one core at ten readings a second
 // (goal: at most 1.5 for the whole app).
+//  - LiveReadingFirst: the first reading on a screen just shown, from its notification to
+//    the repainted digits (counter first_reading_ms; goal: well under the panel clock's first
+//    tick, 1000 ms, which the panel never waits for).
+#include "FitLabel.h"
 #include "LiveSupport.h"
 #include "MainScreen.h"
 #include "MainViewController.h"
@@ -13,9 +17,13 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
+#include "ZOVAMainGraphView.h"
+#include "ZOVAMainView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -65,5 +73,43 @@ void LiveReading(benchmark::State &state)
     state.counters["core_percent_at_10_per_s"] = us * 10.0 / 1e6 * 100.0;
 }
 BENCHMARK(LiveReading)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void LiveReadingFirst(benchmark::State &state)
+{
+    MainScreen::setHeight(568);
+    MainViewController::setAnimationsEnabled(false);
+    ReadingRecord reading;
+    reading.dataUnit = QStringLiteral("V");
+    reading.dataFun = QStringLiteral("VDC");
+    reading.dataAutosign = QStringLiteral("AUTO");
+    reading.dataValue = QStringLiteral("12.345");
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    qint64 spentNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ManualTimerService timers; // the panel clock never ticks here
+        auto screen = std::make_unique<MainViewController>(timers);
+        screen->loadViewIfNeeded();
+        screen->setAccessoryNamesSource([] { return QStringList{QStringLiteral("VK-7370")}; });
+        screen->viewWillAppear(false);
+        screen->show();
+        center.post(Notifications::BluetoothConnected);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        center.post(Notifications::MainReceiveName, std::any(reading));
+        QCoreApplication::processEvents();
+        spentNs += timer.nsecsElapsed();
+        if (screen->mainView->mainGraphicView->digitsLabel->text() != *reading.dataValue)
+            state.SkipWithError("the first reading is not on the panel");
+        state.PauseTiming();
+        screen.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["first_reading_ms"] = double(spentNs) / 1e6 / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(LiveReadingFirst)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

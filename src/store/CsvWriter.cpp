@@ -1,5 +1,6 @@
 #include "CsvWriter.h"
 
+#include "StoredText.h"
 #include "StoredTimeText.h"
 
 #include <QIODevice>
@@ -125,7 +126,7 @@ void CsvWriter::text(QByteArrayView utf8)
     if (utf8.isNull())
         appendNull();
     else if ((kindsOf(utf8.data(), utf8.size()) & kHigh) && !utf8.isValidUtf8())
-        appendText(QString::fromUtf8(utf8)); // as a QString made of these bytes is written
+        appendText(StoredText::fromUtf8(utf8)); // as the loaded text of these bytes is written
     else
         appendField(utf8.data(), utf8.size());
 }

@@ -17,8 +17,9 @@ class StoredTimeText;
 // "(null)", an empty one as nothing.
 //
 // Texts read from the store go in as their UTF-8 bytes (a null view is an absent text)
-// and are copied as they are; bytes that are not valid UTF-8 are written as a QString
-// made of them would be, so both kinds of input give the same file.
+// and are copied as they are (a leading byte-order mark too); bytes that are not valid UTF-8
+// are written as their loaded text (StoredText) would be, so both kinds of input give the
+// same file.
 class CsvWriter
 {
 public:

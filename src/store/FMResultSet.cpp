@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "StoreLock.h"
 #include "StoreFailure.h"
+#include "StoredText.h"
 
 #include <sqlite3.h>
 
@@ -75,7 +76,7 @@ std::map<QString, QString> FMResultSet::kvcMagic() const
     for (int i = 0; i < columnCount; ++i) {
         const unsigned char *text = sqlite3_column_text(stmt, i);
         if (text)
-            values[QString::fromUtf8(sqlite3_column_name(stmt, i))] = QString::fromUtf8(reinterpret_cast<const char *>(text));
+            values[QString::fromUtf8(sqlite3_column_name(stmt, i))] = StoredText::fromUtf8(reinterpret_cast<const char *>(text));
     }
     return values;
 }
@@ -239,7 +240,7 @@ std::optional<QString> FMResultSet::stringForColumnIndex(int columnIdx) const
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, columnIdx));
     if (!text)
         return std::nullopt;
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, columnIdx));
+    return StoredText::fromUtf8(QByteArrayView(text, sqlite3_column_bytes(stmt, columnIdx)));
 }
 
 std::optional<QString> FMResultSet::stringForColumn(const QString &columnName)

@@ -1,6 +1,7 @@
 #include "ReadingColumns.h"
 
 #include "HugePages.h"
+#include "StoredText.h"
 
 #include <charconv>
 #include <cstring>
@@ -168,7 +169,7 @@ size_t ReadingColumns::Dictionary::bytesHeld() const
 
 QString ReadingColumns::fromUtf8(std::string_view bytes)
 {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return StoredText::fromUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 ReadingColumns::ReadingColumns() = default;

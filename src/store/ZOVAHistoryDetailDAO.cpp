@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "StoreLock.h"
 #include "StoreTransaction.h"
+#include "StoredText.h"
 
 #include <sqlite3.h>
 
@@ -180,7 +181,7 @@ public:
         if (it != m_seen.constEnd()) {
             m_lastValue = it.value();
         } else {
-            m_lastValue = QString::fromUtf8(bytes, size);
+            m_lastValue = StoredText::fromUtf8(QByteArrayView(bytes, size));
             if (m_seen.size() >= kMaxDistinct)
                 m_seen.clear();
             m_seen.insert(QByteArray(bytes, size), m_lastValue);

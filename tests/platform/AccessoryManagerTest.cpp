@@ -32,13 +32,28 @@ struct PlainFilesAsDevices
     ~PlainFilesAsDevices() { AccessoryManager::setDeviceProbe({}); }
 };
 
+// Meters come from the environment, the settings file and the shared manager's list: each
+// case starts without any and leaves none, so a meter one case configures never shows in the next.
+class AccessoryManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear()
+    {
+        qunsetenv("ZOVA_METER");
+        QFile::remove(AppPaths::preferencesFile());
+        AccessoryManager::sharedAccessoryManager().clearConfiguredMeters();
+    }
+};
+
 bool touch(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
 }
 
-TEST(AccessoryManagerTest, ParsesDeviceAtNameEntries)
+TEST_F(AccessoryManagerTest, ParsesDeviceAtNameEntries)
 {
     struct Case
     {
@@ -68,7 +83,7 @@ TEST(AccessoryManagerTest, ParsesDeviceAtNameEntries)
     }
 }
 
-TEST(AccessoryManagerTest, MalformedEntryIsLoggedAndSkipped)
+TEST_F(AccessoryManagerTest, MalformedEntryIsLoggedAndSkipped)
 {
     LogCapture log;
     AccessoryManager manager;
@@ -78,7 +93,7 @@ TEST(AccessoryManagerTest, MalformedEntryIsLoggedAndSkipped)
     EXPECT_EQ(log.count(QStringLiteral("expected DEVICE@NAME")), 2);
 }
 
-TEST(AccessoryManagerTest, MetersComeFromEnvironmentAndSettingsFile)
+TEST_F(AccessoryManagerTest, MetersComeFromEnvironmentAndSettingsFile)
 {
     {
         QSettings settings(AppPaths::preferencesFile(), QSettings::IniFormat);
@@ -97,7 +112,7 @@ TEST(AccessoryManagerTest, MetersComeFromEnvironmentAndSettingsFile)
     EXPECT_TRUE(log.contains(QStringLiteral("broken")));
 }
 
-TEST(AccessoryManagerTest, SettingsEntryMayBeOneCommaSeparatedText)
+TEST_F(AccessoryManagerTest, SettingsEntryMayBeOneCommaSeparatedText)
 {
     {
         QFile file(AppPaths::preferencesFile());
@@ -111,7 +126,7 @@ TEST(AccessoryManagerTest, SettingsEntryMayBeOneCommaSeparatedText)
 
 // The list is read as plain text: what the settings format would take for a type escape
 // ("@y", "@Invalid()", "@Variant(...)") is one bad entry, never the end of the whole list.
-TEST(AccessoryManagerTest, HostileMeterListsKeepTheirGoodEntries)
+TEST_F(AccessoryManagerTest, HostileMeterListsKeepTheirGoodEntries)
 {
     struct Case
     {
@@ -150,7 +165,7 @@ TEST(AccessoryManagerTest, HostileMeterListsKeepTheirGoodEntries)
     }
 }
 
-TEST(AccessoryManagerTest, ManyOrHugeBadEntriesAreWarnedAboutBriefly)
+TEST_F(AccessoryManagerTest, ManyOrHugeBadEntriesAreWarnedAboutBriefly)
 {
     QByteArray ini = "[General]\nmeters=" + QByteArray(1 << 20, 'x') + ',';
     for (int i = 0; i < 2000; ++i)
@@ -173,7 +188,7 @@ TEST(AccessoryManagerTest, ManyOrHugeBadEntriesAreWarnedAboutBriefly)
         EXPECT_LT(line.size(), 400);
 }
 
-TEST(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
+TEST_F(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
 {
     PlainFilesAsDevices devices;
     zovaInitResources();
@@ -196,7 +211,7 @@ TEST(AccessoryManagerTest, PresentDeviceIsConnectedWithBundleProtocolNames)
     EXPECT_EQ(connected.size(), 1); // still the same meter
 }
 
-TEST(AccessoryManagerTest, MissingDeviceIsLoggedOnceAndVanishingDeviceDisconnects)
+TEST_F(AccessoryManagerTest, MissingDeviceIsLoggedOnceAndVanishingDeviceDisconnects)
 {
     PlainFilesAsDevices devices;
     QTemporaryDir dir;
@@ -235,7 +250,7 @@ TEST(AccessoryManagerTest, MissingDeviceIsLoggedOnceAndVanishingDeviceDisconnect
     EXPECT_NE(manager.connectedAccessories().first()->connectionID(), firstId);
 }
 
-TEST(AccessoryManagerTest, ReportsOnlyWhileRegistered)
+TEST_F(AccessoryManagerTest, ReportsOnlyWhileRegistered)
 {
     PlainFilesAsDevices devices;
     QTemporaryDir dir;
@@ -252,7 +267,7 @@ TEST(AccessoryManagerTest, ReportsOnlyWhileRegistered)
     EXPECT_TRUE(manager.connectedAccessories().isEmpty());
 }
 
-TEST(AccessoryManagerTest, PollsOnceASecond)
+TEST_F(AccessoryManagerTest, PollsOnceASecond)
 {
     PlainFilesAsDevices devices;
     QTemporaryDir dir;
@@ -265,7 +280,7 @@ TEST(AccessoryManagerTest, PollsOnceASecond)
     EXPECT_TRUE(connected.wait(3 * AccessoryManager::pollIntervalMs));
 }
 
-TEST(AccessoryManagerTest, LostMeterTellsItsDelegateOnce)
+TEST_F(AccessoryManagerTest, LostMeterTellsItsDelegateOnce)
 {
     AccessoryManager manager;
     manager.registerForLocalNotifications();
@@ -283,7 +298,7 @@ TEST(AccessoryManagerTest, LostMeterTellsItsDelegateOnce)
     EXPECT_EQ(accessory->openSession(QStringLiteral("p"), nullptr), nullptr);
 }
 
-TEST(AccessoryManagerTest, BundleListCanBeReplacedForTests)
+TEST_F(AccessoryManagerTest, BundleListCanBeReplacedForTests)
 {
     zovaInitResources();
     EXPECT_EQ(AccessoryManager::bundleSupportedProtocols(), QStringList{QStringLiteral("com.zova.meter.p1")});

@@ -376,6 +376,14 @@ TEST_F(StoredItemCsvTest, TrickyStoredTextsGiveTheSameBytesOnEveryPath)
         {{"bad \xFF byte"}, "bad \xEF\xBF\xBD byte", {"2014-05-06 13:11:12"}, "2014-05-06 01:11:12 PM"},
         {{"nul\0inside", 10}, "nul\0inside", {"2014-05-06 13:11:12"},
          "2014-05-06 01:11:12 PM"},
+        // A leading byte-order mark is part of the stored text: kept on every path.
+        {{"\xEF\xBB\xBF" "bom"}, "\xEF\xBB\xBF" "bom", {"2014-05-06 13:11:12"}, "2014-05-06 01:11:12 PM"},
+        {{"\xEF\xBB\xBF" "a,b"}, "\"\xEF\xBB\xBF" "a,b\"", {"\xEF\xBB\xBF" "2014-05-06 13:11:12"},
+         "\xEF\xBB\xBF" "2014-05-06 13:11:12"},
+        {{"\xEF\xBB\xBF\xEF\xBB\xBF" "x"}, "\xEF\xBB\xBF\xEF\xBB\xBF" "x", {"2014-05-06 13:11:12"},
+         "2014-05-06 01:11:12 PM"},
+        {{"\xEF\xBB\xBF" "bad \xFF"}, "\xEF\xBB\xBF" "bad \xEF\xBF\xBD", {"2014-05-06 13:11:12"},
+         "2014-05-06 01:11:12 PM"},
     };
     ZOVAHistoryModel recording = benchRecording();
     recording.historyRecordID = StoreTest::store().addHistoryWithDetails(recording, {});

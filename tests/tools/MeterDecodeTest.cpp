@@ -171,7 +171,7 @@ TEST(MeterDecodeTest, DroppedRecordsGiveNoLineAndAreTold)
                                  {QStringLiteral("--devicetype"), QStringLiteral("7380")});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out.count('\n'), 2) << r.out.toStdString();
-        EXPECT_EQ(r.err.count(c.told), 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(c.told), 2) << r.err.toStdString(); // each dropped record
         EXPECT_TRUE(printable(r.err)) << r.err.toStdString();
     }
 }

@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         return 2;
     }
     devicetype = deviceType;
-    // The frame finder tells dropped records at debug level.
+    // The frame finder warns about the first dropped record of each kind and tells the rest
+    // at debug level: here every one is told.
     QLoggingCategory::setFilterRules(QStringLiteral("zova.frames.debug=true"));
 
     BTDataManager manager;

@@ -225,6 +225,7 @@ void BTDataManager::parseOne(QByteArrayView chunk)
             takeA0(*cut);
     }
 
+    m_rejects.tick();
     if (m_bytesWithoutReading > BufferLimitBytes && !m_overflowLogged) {
         qCWarning(lcFrames) << "no frame in" << m_bytesWithoutReading
                             << "bytes; dropping them (further drops are not logged until a frame comes)";
@@ -236,7 +237,7 @@ void BTDataManager::take7140(const FrameStream::Cut &cut)
 {
     // An empty reading would count downstream as a unit change and stop a recording.
     if (cut.rejected) {
-        qCWarning(lcFrames).noquote() << "7140 frame fails its check, no reading:" << cut.bytes.toHex(' ');
+        m_rejects.reject(QStringLiteral("7140 frame fails its check, no reading:"), QString::fromLatin1(cut.bytes.toHex(' ')));
         return;
     }
     deliver(record7140(protocal7140b(reinterpret_cast<const quint8 *>(cut.bytes.constData()))));
@@ -250,7 +251,8 @@ void BTDataManager::take7260(const FrameStream::Cut &cut)
 void BTDataManager::take7370(const FrameStream::Cut &cut)
 {
     if (cut.rejected) {
-        qCWarning(lcFrames).noquote() << "7370 frame cut short by the next header, dropped:" << cut.bytes.toHex(' ');
+        m_rejects.reject(QStringLiteral("7370 frame cut short by the next header, dropped:"),
+                         QString::fromLatin1(cut.bytes.toHex(' ')));
         return;
     }
     VK7370protocal decoder;
@@ -261,21 +263,23 @@ void BTDataManager::take7370(const FrameStream::Cut &cut)
 void BTDataManager::takeA0(const FrameStream::Cut &cut)
 {
     if (cut.rejected) {
-        qCWarning(lcFrames).noquote() << "==指令有误=" + QString::fromLatin1(cut.bytes.toHex());
+        m_rejects.reject(QStringLiteral("==指令有误="), QString::fromLatin1(cut.bytes.toHex()));
         return;
     }
     VK73Sprotocal decoder;
     decoder.ReleasePacket(cut.bytes);
+    if (decoder.isMalformed()) {
+        m_rejects.reject(VK73Sprotocal::problemText(decoder.problem()), QString::fromLatin1(cut.bytes.toHex()));
+        return;
+    }
     if (const auto problem = decoder.problem(); problem != VK73Sprotocal::Problem::None) {
-        // A meter that sends one such record tends to send many: told once each kind.
+        // Shown as over range: a meter that sends one such record tends to send many.
         const unsigned bit = 1u << unsigned(problem);
         if (!(m_problemsLogged & bit)) {
             m_problemsLogged |= bit;
             qCDebug(lcFrames).noquote() << VK73Sprotocal::problemText(problem)
                                         << QString::fromLatin1(cut.bytes.toHex());
         }
-        if (decoder.isMalformed())
-            return;
     }
     deliver(recordOf(decoder));
 }

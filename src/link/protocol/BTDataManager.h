@@ -5,6 +5,7 @@
 #include "FrameStream7260.h"
 #include "FrameStream7370.h"
 #include "ReadingRecord.h"
+#include "RejectTally.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -93,6 +94,7 @@ private:
     qsizetype m_bytesWithoutReading = 0;
     bool m_parsing = false;
     bool m_overflowLogged = false; // one log line per run of bytes without frames
-    unsigned m_problemsLogged = 0;  // A0 record problems told once each (bit per kind)
+    unsigned m_problemsLogged = 0;  // A0 over-range problems told once each (bit per kind)
+    RejectTally m_rejects;
     std::vector<QByteArray> m_pending;
 };

@@ -4,6 +4,7 @@
 
 #include "FBDialogPage.h"
 #include "FBDialogRules.h"
+#include "FBInputWatch.h"
 #include "FBSpinner.h"
 #include "FBWebProfile.h"
 #include "I18NDriver.h"
@@ -108,6 +109,7 @@ FBDialog::FBDialog(const QString &serverUrl, const FBParams &params, const QRect
     m_webView = new QWebEngineView(this);
     m_page = new FBDialogPage(FBWebProfile::instance().profile(), this);
     m_webView->setPage(m_page);
+    m_input = new FBInputWatch(m_webView);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &FBDialog::loadingChanged);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString &t) {
         // The page's own title replaces the default; the engine's stand-in (the address) does not.
@@ -237,11 +239,14 @@ void FBDialog::paintEvent(QPaintEvent *)
                    .adjusted(0, 0, -1, -1));
 }
 
-bool FBDialog::shouldStartLoad(const QUrl &url, bool followedLink)
+bool FBDialog::shouldStartLoad(const QUrl &url, bool linkClicked)
 {
     if (m_dismissed)
         return false;
-    const Navigation n = decide(url, followedLink, m_loadingURL);
+    const bool gesture = isUserGesture(m_input->msSinceInput());
+    const Navigation n = decide(url, linkClicked, gesture, m_loadingURL);
+    if (linkClicked && gesture)
+        m_input->forget();
     qCDebug(lcShare) << "Facebook dialog navigation" << url.scheme() << url.host() << url.path() << "->" << n.kind;
     switch (n.kind) {
     case Navigation::Load:

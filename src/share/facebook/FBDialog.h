@@ -12,6 +12,7 @@
 #include <functional>
 
 class FBDialogPage;
+class FBInputWatch;
 class FBSpinner;
 class PageFailureView;
 class QLabel;
@@ -23,7 +24,8 @@ class QWebEngineView;
 // One service web page in a rounded panel over the window: a blue header with icon, title and
 // close button, the web view and a spinner while the page loads. Every navigation is decided
 // before it loads (FBDialogRules::decide): the "fbconnect" redirect that ends the dialog never
-// loads, and a followed link leaves for the browser. A dismissed dialog deletes itself later,
+// loads, and a link the person followed leaves for the browser (one the page's script followed
+// loads in the panel: the engine calls both clicked links, so the person's last press decides). A dismissed dialog deletes itself later,
 // so a report may safely end it from inside a navigation callback. A page that has not loaded
 // within the load deadline is stopped; then, as after any failed load, the panel shows its
 // failure text until the person closes it.
@@ -49,7 +51,7 @@ public:
     PageFailureView *failureView() const { return m_failureView; }
 
     // The page asks here before each navigation; true lets it load.
-    bool shouldStartLoad(const QUrl &url, bool followedLink);
+    bool shouldStartLoad(const QUrl &url, bool linkClicked);
 
     // Where links leave for; the desktop's browser unless a test watches them.
     using UrlOpener = std::function<bool(const QUrl &)>;
@@ -81,6 +83,7 @@ private:
     QLabel *m_titleLabel = nullptr;
     QWebEngineView *m_webView = nullptr;
     FBDialogPage *m_page = nullptr;
+    FBInputWatch *m_input = nullptr;
     FBSpinner *m_spinner = nullptr;
     PageFailureView *m_failureView = nullptr;
     QTimer *m_loadTimer = nullptr;

@@ -3,7 +3,6 @@
 #include "FBRequest.h"
 #include "PercentEncoding.h"
 
-
 #include <cmath>
 
 namespace FBDialogRules {
@@ -30,7 +29,12 @@ std::optional<QString> getStringFromUrl(const QString &url, const QString &needl
     return PercentEncoding::decode(url.mid(start, end < 0 ? -1 : end - start).toUtf8());
 }
 
-Navigation decide(const QUrl &url, bool followedLink, const QUrl &loadingUrl)
+bool isUserGesture(std::optional<qint64> msSinceInput)
+{
+    return msSinceInput && *msSinceInput >= 0 && *msSinceInput <= kGestureWindowMs;
+}
+
+Navigation decide(const QUrl &url, bool linkClicked, bool userGesture, const QUrl &loadingUrl)
 {
     if (url.scheme() == QLatin1String("fbconnect")) {
         const QString text = url.toString(QUrl::FullyEncoded);
@@ -44,7 +48,7 @@ Navigation decide(const QUrl &url, bool followedLink, const QUrl &loadingUrl)
         }
         return {Navigation::Success, {}};
     }
-    if (url == loadingUrl || !followedLink)
+    if (url == loadingUrl || !linkClicked || !userGesture)
         return {Navigation::Load, {}};
     return {Navigation::OpenExternally, {}};
 }

@@ -40,8 +40,15 @@ struct Navigation {
     Kind kind = Load;
     ShareError error; // for Error
 };
-// `followedLink`: the user clicked a link (not a redirect, form post or script).
-Navigation decide(const QUrl &url, bool followedLink, const QUrl &loadingUrl);
+// How long after the person's last press a navigation can still be theirs.
+inline constexpr qint64 kGestureWindowMs = 1000;
+// True when input `msSinceInput` ago (nullopt: none yet) can have made a navigation now.
+bool isUserGesture(std::optional<qint64> msSinceInput);
+
+// `linkClicked`: the engine calls it a clicked link, which it also does for a page's own script
+// (location.href=…); `userGesture`: the person pressed a button or key just before. Only both
+// together make a followed link; redirects, form posts and scripts load in the panel.
+Navigation decide(const QUrl &url, bool linkClicked, bool userGesture, const QUrl &loadingUrl);
 
 // The distant future of a token whose lifetime is 0.
 QDateTime distantFuture();

@@ -249,22 +249,23 @@ TEST(DecoderA0, ControlCharacterInTheUnitDropsTheRecord)
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[1].dataValue, QStringLiteral("1.5000"));
     }
-    // A meter that sends such records sends many: each kind is told once, at debug level.
+    // A meter that sends such records sends many: a dropped one is warned about once, then
+    // each is a debug line; one shown as over range is told once, at debug level.
     LogCapture log;
     const QByteArray nanRecord = type80(2, 0, std::numeric_limits<float>::quiet_NaN(), 6.0f, "V   ", 1);
     const QByteArray bad = type80(2, 0, 1.5f, 6.0f, units[0], 1);
     parseChunks(7380, {bad, nanRecord, bad, nanRecord, good, bad, nanRecord});
-    EXPECT_EQ(log.count(QStringLiteral("control character in its unit")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("control character in its unit")), 3);
     EXPECT_EQ(log.count(QStringLiteral("shown as over range")), 1);
-    EXPECT_EQ(log.countOfType(QtWarningMsg), 0);
+    EXPECT_EQ(log.countOfType(QtWarningMsg), 1);
     // Latin-1 letters above the control range are texts a unit may hold.
     VK73Sprotocal decoder;
     decoder.ReleasePacket(type80(2, 0, 1.5f, 6.0f, "\xb5V  ", 1));
     EXPECT_FALSE(decoder.isMalformed());
 }
 
-// Records that would otherwise become a reading by accident give none, and are told once
-// each kind at debug level: a damaged unit whatever the value (over range included), and a
+// Records that would otherwise become a reading by accident give none, and are warned about
+// once each kind: a damaged unit whatever the value (over range included), and a
 // decimals code no display has (an empty text would be stored as a plausible 0).
 TEST(DecoderA0, RecordsThatWouldReadAsANumberByAccidentAreDropped)
 {
@@ -309,8 +310,8 @@ TEST(DecoderA0, RecordsThatWouldReadAsANumberByAccidentAreDropped)
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].dataValue, QStringLiteral("1.5000"));
         EXPECT_EQ(records[1].dataValue, QStringLiteral("1.5000"));
-        EXPECT_EQ(log.count(QStringLiteral("dropped:")), 1);
-        EXPECT_EQ(log.countOfType(QtWarningMsg), 0);
+        EXPECT_EQ(log.count(QStringLiteral("dropped:")), 2);
+        EXPECT_EQ(log.countOfType(QtWarningMsg), 1); // the first; the second is a debug line
     }
     // The supported codes and an overload past the limit still read as before.
     for (int code = 1; code <= 5; ++code)

@@ -145,9 +145,24 @@ struct Scripted
     }
 };
 
+// Each case starts with no Outbox, no sendmail search path and no scripted answer, and
+// leaves none behind: a mail an earlier case saved must not count in a later one.
+class MailComposerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear()
+    {
+        MailComposer::setTestAnswerer({});
+        MailComposer::setSendmailSearchPath({});
+        QDir(AppPaths::documents() + QStringLiteral("/Outbox")).removeRecursively();
+    }
+};
+
 } // namespace
 
-TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
+TEST_F(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
 {
     QTemporaryDir files;
     const QByteArray csv("a,b\r\n1,2\r\n");
@@ -198,7 +213,7 @@ TEST(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
         EXPECT_LE(line.size(), 78);
 }
 
-TEST(MailComposerTest, DateHeaderIsReadByAnIndependentParserEastAndWestOfUtc)
+TEST_F(MailComposerTest, DateHeaderIsReadByAnIndependentParserEastAndWestOfUtc)
 {
     const struct
     {
@@ -232,7 +247,7 @@ TEST(MailComposerTest, DateHeaderIsReadByAnIndependentParserEastAndWestOfUtc)
     }
 }
 
-TEST(MailComposerTest, WholeMessageIsReadWithoutDefectsByAnIndependentParser)
+TEST_F(MailComposerTest, WholeMessageIsReadWithoutDefectsByAnIndependentParser)
 {
     // An export as the app mails it: a UTF-8 file with a Chinese name and values.
     QTemporaryDir files;
@@ -275,7 +290,7 @@ TEST(MailComposerTest, WholeMessageIsReadWithoutDefectsByAnIndependentParser)
     EXPECT_EQ(texts[2].toObject().value("text").toString(), csv);
 }
 
-TEST(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
+TEST_F(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
 {
     struct Case { int status; MailComposer::Result result; bool recipient; bool runs; };
     const Case cases[] = {
@@ -318,7 +333,7 @@ TEST(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
     }
 }
 
-TEST(MailComposerTest, FailedSendKeepsTheDialogOpenWithTheError)
+TEST_F(MailComposerTest, FailedSendKeepsTheDialogOpenWithTheError)
 {
     QTemporaryDir bin;
     writeSendmail(bin, 1);
@@ -340,7 +355,7 @@ TEST(MailComposerTest, FailedSendKeepsTheDialogOpenWithTheError)
     MailComposer::setSendmailSearchPath({});
 }
 
-TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
+TEST_F(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
 {
     QTemporaryDir empty;
     MailComposer::setSendmailSearchPath({empty.path()});
@@ -385,7 +400,7 @@ TEST(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
     MailComposer::setSendmailSearchPath({});
 }
 
-TEST(MailComposerTest, CancelAndUnreadableAttachmentNeverReportSent)
+TEST_F(MailComposerTest, CancelAndUnreadableAttachmentNeverReportSent)
 {
     QTemporaryDir empty;
     MailComposer::setSendmailSearchPath({empty.path()});
@@ -412,7 +427,7 @@ TEST(MailComposerTest, CancelAndUnreadableAttachmentNeverReportSent)
     }
 }
 
-TEST(MailComposerTest, ScreenshotOfTheComposer)
+TEST_F(MailComposerTest, ScreenshotOfTheComposer)
 {
     QTemporaryDir empty;
     MailComposer::setSendmailSearchPath({empty.path()});
@@ -428,7 +443,7 @@ TEST(MailComposerTest, ScreenshotOfTheComposer)
     MailComposer::setSendmailSearchPath({});
 }
 
-TEST(MailComposerTest, SendmailIsFoundOnThePath)
+TEST_F(MailComposerTest, SendmailIsFoundOnThePath)
 {
     QTemporaryDir bin;
     writeSendmail(bin, 0);
@@ -448,7 +463,7 @@ TEST(MailComposerTest, SendmailIsFoundOnThePath)
 }
 
 // Opened over the app's window, the composer sits centred on it, wherever the window is.
-TEST(MailComposerTest, OpensCentredOverItsWindow)
+TEST_F(MailComposerTest, OpensCentredOverItsWindow)
 {
     for (const QPoint at : {QPoint(0, 0), QPoint(200, 40)}) {
         SCOPED_TRACE(at.x());

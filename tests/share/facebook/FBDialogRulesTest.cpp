@@ -31,23 +31,29 @@ TEST(FBDialogRulesTest, DecidesEachNavigation)
     const struct
     {
         QString url;
-        bool followedLink;
+        bool linkClicked;
+        bool gesture;
         Navigation::Kind kind;
         int code;
         QString message;
     } cases[] = {
-        {"https://d/dialog/oauth?a=b", true, Navigation::Load, 0, {}},    // the page itself, even clicked
-        {"https://d/login/next", false, Navigation::Load, 0, {}},         // redirect, form post, script
-        {"https://d/help", true, Navigation::OpenExternally, 0, {}},       // a followed link elsewhere
-        {"fbconnect://success#access_token=T&expires_in=0", false, Navigation::Success, 0, {}},
-        {"fbconnect://success", true, Navigation::Success, 0, {}},
-        {"fbconnect://cancel", false, Navigation::Cancel, 0, {}},
-        {"fbconnect://cancel?error_code=190&error_msg=token%20expired", false, Navigation::Error, 190, "token expired"},
-        {"fbconnect://cancel?error_code=5", false, Navigation::Error, 5, {}},
+        {"https://d/dialog/oauth?a=b", true, true, Navigation::Load, 0, {}},   // the page itself, even tapped
+        {"https://d/login/next", false, false, Navigation::Load, 0, {}},        // redirect, form post
+        {"https://d/login/next", false, true, Navigation::Load, 0, {}},         // a form the person sent
+        {"https://d/checkpoint", true, false, Navigation::Load, 0, {}},         // the page's script moves on
+        {"https://d/help", true, true, Navigation::OpenExternally, 0, {}},      // a link the person tapped
+        {"fbconnect://success#access_token=T&expires_in=0", false, false, Navigation::Success, 0, {}},
+        {"fbconnect://success", true, true, Navigation::Success, 0, {}},
+        {"fbconnect://success", true, false, Navigation::Success, 0, {}},
+        {"fbconnect://cancel", false, false, Navigation::Cancel, 0, {}},
+        {"fbconnect://cancel", true, true, Navigation::Cancel, 0, {}},
+        {"fbconnect://cancel?error_code=190&error_msg=token%20expired", false, false, Navigation::Error, 190,
+         "token expired"},
+        {"fbconnect://cancel?error_code=5", true, false, Navigation::Error, 5, {}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.url.toStdString());
-        const Navigation n = decide(QUrl(c.url), c.followedLink, loading);
+        SCOPED_TRACE(c.url.toStdString() + (c.linkClicked ? " clicked" : "") + (c.gesture ? " pressed" : ""));
+        const Navigation n = decide(QUrl(c.url), c.linkClicked, c.gesture, loading);
         EXPECT_EQ(n.kind, c.kind);
         if (c.kind == Navigation::Error) {
             EXPECT_EQ(n.error.domain, "facebookErrDomain");
@@ -55,6 +61,26 @@ TEST(FBDialogRulesTest, DecidesEachNavigation)
             EXPECT_EQ(n.error.description, c.message);
         }
     }
+}
+
+// A press counts for the navigation that follows it within the window, never for one later.
+TEST(FBDialogRulesTest, APressIsTheNavigationsCauseOnlyJustBeforeIt)
+{
+    const struct
+    {
+        std::optional<qint64> msSinceInput;
+        bool gesture;
+    } cases[] = {
+        {std::nullopt, false}, // nothing pressed yet (or the press was spent)
+        {0, true},
+        {350, true},
+        {kGestureWindowMs, true},
+        {kGestureWindowMs + 1, false},
+        {60000, false},
+        {-5, false}, // a clock that went back is no press
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isUserGesture(c.msSinceInput), c.gesture) << c.msSinceInput.value_or(-1);
 }
 
 TEST(FBDialogRulesTest, ReadsTokenAndLifetimeFromTheSuccessRedirect)

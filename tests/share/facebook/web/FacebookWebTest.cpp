@@ -169,6 +169,49 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
     WebPageDeadline::setMs(0);
 }
 
+// The engine calls a page's own later move (location.href=… once the page is up) a clicked link
+// too: that one loads in the panel, and only a link the person taps leaves for the browser.
+TEST_F(FacebookWebTest, APagesScriptMovesOnInThePanelAndOnlyATappedLinkLeaves)
+{
+    const auto html = [](const QByteArray &body) {
+        LoopbackHttpServer::Reply r = LoopbackHttpServer::Reply::withStatus(200, "<html><body style='margin:0'>" + body + "</body></html>");
+        r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+        return r;
+    };
+    server.enqueue(QStringLiteral("/dialog/oauth"), html("<script>setTimeout(function () { location.href = '/dialog/next'; }, 1500);</script>"));
+    server.enqueue(QStringLiteral("/dialog/next"),
+                   html("<a href='/help' style='display:block;width:100vw;height:100vh'>Help</a>"));
+    struct LoginDelegate : FBLoginDialogDelegate
+    {
+        QStringList events;
+        void fbDialogLogin(const QString &token, const std::optional<QDateTime> &) override { events << token; }
+        void fbDialogNotLogin(bool cancelled) override { events << (cancelled ? QStringLiteral("cancel") : QStringLiteral("fail")); }
+    } delegate;
+    auto *dialog = new FBLoginDialog(server.url(QStringLiteral("/dialog/oauth")).toString(), {},
+                                     ZPRFacebook::loginPanelFrame(), &delegate, &window);
+    QPointer<FBDialog> guard(dialog);
+    dialog->show();
+    const auto reached = [&](const QString &path) {
+        const QList<LoopbackHttpServer::Request> requests = server.requests();
+        return std::any_of(requests.begin(), requests.end(), [&](const auto &r) { return r.path == path; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached(QStringLiteral("/dialog/next")); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return dialog->webView()->url().path() == QStringLiteral("/dialog/next") && !dialog->webView()->page()->isLoading();
+    }, 30000));
+    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
+
+    QWidget *surface = dialog->webView()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/help"));
+    EXPECT_FALSE(reached(QStringLiteral("/help")));
+    EXPECT_TRUE(delegate.events.isEmpty()); // neither a login nor a failure
+    dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
 // Every file under `root` whose bytes hold one of `secrets`, as "file: secret".
 QStringList filesHolding(const QString &root, const QList<QByteArray> &secrets)
 {
