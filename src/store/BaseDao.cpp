@@ -57,8 +57,9 @@ std::shared_ptr<FMDatabase> BaseDao::sharedDatabase()
 {
     StoreGuard guard(StoreLock::writerMutex());
     SharedConnection &c = shared();
-    if (!c.tried) {
-        c.tried = true;
+    // A store that could not be opened is tried again at its next use (a held recording
+    // goes in once the file system answers again); one set by setDb() stays as set.
+    if (!c.db && !c.tried) {
         c.opener = std::make_unique<DB>();
         c.db = c.opener->getDatabase();
     }

@@ -32,6 +32,8 @@ QString DB::templatePath()
 namespace {
 
 std::atomic<qint64> writerLockWaitMs{0};
+// Set once write-ahead logging was found not to work on the store's file system.
+std::atomic<bool> noWriteAheadLog{false};
 thread_local bool t_writerThread = false;
 
 // Another connection's lock is waited for a while before a statement answers busy.
@@ -93,39 +95,66 @@ void DB::waitForLocks(sqlite3 *handle)
     sqlite3_busy_handler(handle, waitForLock, nullptr);
 }
 
-DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
+DB::Journal DB::settleJournal(const QString &path)
 {
-    waitForLocks(handle);
+    const QByteArray file = QFile::encodeName(path);
+    sqlite3 *probe = nullptr;
+    if (sqlite3_open_v2(file.constData(), &probe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(probe);
+        return Journal::Unknown;
+    }
+    waitForLocks(probe);
     // Readers (exports, loads, the whole-file check) and the writer then never block each
     // other, and a kill at any moment still leaves one whole store: the log beside the file is
     // read back into it on the next opening. The mode is kept in the file itself. A store
     // that cannot take it (read-only, locked) stays in the rollback journal.
-    if (pragmaText(handle, "PRAGMA journal_mode=WAL") != "wal") {
-        qCDebug(lcStore).noquote() << "the record store stays in its rollback journal:" << sqlite3_errmsg(handle);
-        return Journal::Rollback;
+    int rc = SQLITE_OK;
+    if (pragmaText(probe, "PRAGMA journal_mode=WAL") == "wal") {
+        rc = writeProbe(probe);
+    } else {
+        rc = sqlite3_extended_errcode(probe);
+        // A file left in the mode cannot even be read without shared memory.
+        if ((rc & 0xff) != SQLITE_IOERR) {
+            qCDebug(lcStore).noquote() << "the record store stays in its rollback journal:" << sqlite3_errmsg(probe);
+            sqlite3_close(probe);
+            noWriteAheadLog = false;
+            return Journal::Rollback;
+        }
     }
-    const int probe = writeProbe(handle);
+    sqlite3_close(probe);
     // Another program's lock says nothing about the mode.
-    if (probe == SQLITE_OK || (probe & 0xff) == SQLITE_BUSY || (probe & 0xff) == SQLITE_LOCKED)
+    if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        noWriteAheadLog = false;
         return Journal::WriteAheadLog;
-    qCInfo(lcStore).noquote() << "a write in write-ahead-log mode failed:" << sqlite3_errstr(probe);
-    // Without shared memory, exclusive locking lets this one connection reach the file
-    // (and copy a log left behind into it) so that it can go back to the rollback journal,
-    // which every connection can use.
-    if (sqlite3_get_autocommit(handle) == 0)
-        exec(handle, "ROLLBACK");
-    exec(handle, "PRAGMA locking_mode=EXCLUSIVE");
-    const QByteArray mode = pragmaText(handle, "PRAGMA journal_mode=DELETE");
-    exec(handle, "PRAGMA locking_mode=NORMAL");
-    // The exclusive lock is given back at the end of the next transaction.
-    exec(handle, "SELECT count(*) FROM sqlite_master");
-    if (mode == "delete") {
-        qCInfo(lcStore).noquote() << "the record store uses the rollback journal: write-ahead logging does not work"
-                                        " on this file system (no shared memory maps)";
-        return Journal::Rollback;
     }
-    qCWarning(lcStore).noquote() << "the record store's journal could not be set:" << sqlite3_errmsg(handle);
-    return Journal::Unknown;
+    qCInfo(lcStore).noquote() << "write-ahead logging failed on the record store:" << sqlite3_errstr(rc);
+    // Without shared memory, a connection that takes the file in exclusive locking from its
+    // first read keeps the log's index in its own memory: it copies a log left behind into
+    // the file and puts it back into the rollback journal, which every connection can use.
+    sqlite3 *alone = nullptr;
+    QByteArray mode;
+    if (sqlite3_open_v2(file.constData(), &alone, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        waitForLocks(alone);
+        exec(alone, "PRAGMA locking_mode=EXCLUSIVE");
+        mode = pragmaText(alone, "PRAGMA journal_mode=DELETE");
+        if (mode != "delete")
+            qCWarning(lcStore).noquote() << "the record store's journal could not be set:" << sqlite3_errmsg(alone);
+    }
+    sqlite3_close(alone);
+    if (mode != "delete")
+        return Journal::Unknown;
+    noWriteAheadLog = true;
+    qCInfo(lcStore).noquote() << "the record store uses the rollback journal: write-ahead logging does not work"
+                                 " on this file system (no shared memory maps)";
+    return Journal::Rollback;
+}
+
+DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
+{
+    waitForLocks(handle);
+    if (noWriteAheadLog)
+        return Journal::Rollback;
+    return pragmaText(handle, "PRAGMA journal_mode=WAL") == "wal" ? Journal::WriteAheadLog : Journal::Rollback;
 }
 
 bool DB::initDatabase()
@@ -144,6 +173,7 @@ bool DB::initDatabase()
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
     }
+    settleJournal(path);
     db = std::shared_ptr<FMDatabase>(FMDatabase::databaseWithPath(path));
     // Every use of the connection happens under the store lock, so SQLite's own
     // per-call mutex would only add cost.

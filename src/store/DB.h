@@ -31,10 +31,12 @@ public:
     static constexpr int BusyTimeoutMs = 5000;
 
     enum class Journal { WriteAheadLog, Rollback, Unknown };
-    // Puts a connection to the store into write-ahead-log mode with the busy wait, and
-    // proves the mode with a real write transaction: a home without shared-memory maps
-    // answers "wal" and then fails every statement. There the file goes back to the
-    // rollback journal (readers and the writer then take turns). Logs which.
+    // Puts the store file into write-ahead-log mode and proves the mode with a real write
+    // transaction on a connection of its own: a home without shared-memory maps answers "wal"
+    // and then fails every statement. There the file goes back to the rollback journal
+    // (readers and the writer then take turns). Logs which.
+    static Journal settleJournal(const QString &path);
+    // A connection to the store in the mode settleJournal() chose, with the busy wait.
     static Journal useWriteAheadLog(sqlite3 *handle);
     // The busy wait alone (connections that read what another set up).
     static void waitForLocks(sqlite3 *handle);

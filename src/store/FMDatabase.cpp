@@ -225,10 +225,9 @@ void FMDatabase::bindObject(const QVariant &obj, int idx, sqlite3_stmt *pStmt)
 
 bool FMDatabase::shouldRetryBusy(int &numberOfRetries, const char *operation) const
 {
-    // The busy handler already waited for another program's lock; this only retries a
-    // statement that answered busy without calling it (a lock upgrade that would deadlock),
-    // a few times, so that a held store fails the statement instead of holding the thread.
-    const int limit = m_busyRetryTimeout > 0 ? m_busyRetryTimeout : 3;
+    // The busy handler already waited for another program's lock: a held store fails the
+    // statement then instead of holding the thread (a save is held and tried again later).
+    const int limit = m_busyRetryTimeout > 0 ? m_busyRetryTimeout : 0;
     if (numberOfRetries++ >= limit) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("%1:%2 Database busy (%3)").arg(QString::fromLatin1(operation)).arg(__LINE__).arg(m_databasePath);

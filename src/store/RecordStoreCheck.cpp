@@ -203,10 +203,7 @@ Problem sizeProblem(const QString &path)
 // (a file system without shared memory maps cannot read a file left in write-ahead-log mode).
 void settleJournal(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    if (openForCheck(path, SQLITE_OPEN_READWRITE, &db))
-        DB::useWriteAheadLog(db);
-    sqlite3_close(db);
+    DB::settleJournal(path);
 }
 
 bool hasAllTables(const QString &path)

@@ -58,6 +58,12 @@ public:
 
     struct Result
     {
+        Result(Outcome outcome = Outcome::Sound, Problem problem = Problem::None, QString keptPath = {},
+               bool contentsChecked = false, QString reason = {})
+            : outcome(outcome), problem(problem), keptPath(std::move(keptPath)), contentsChecked(contentsChecked),
+              reason(std::move(reason))
+        {
+        }
         Outcome outcome = Outcome::Sound;
         Problem problem = Problem::None;
         QString keptPath;

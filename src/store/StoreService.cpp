@@ -346,11 +346,21 @@ void StoreService::hold(RecordingSave save, const QString &reason)
     qCWarning(lcStore).noquote() << "the record store did not take a recording (" + reason
                                         + "); it is kept and tried again:"
                                  << count << "waiting";
+    later([this, count, reason] {
+        emit savesHeld(count, reason);
+        scheduleRetry();
+    });
+}
+
+void StoreService::later(std::function<void()> fn)
+{
+    // What was asked before a quit is not told after it (a test's next case, a second run).
+    const quint64 epoch = m_epoch.load();
     QMetaObject::invokeMethod(
         this,
-        [this, count, reason] {
-            emit savesHeld(count, reason);
-            scheduleRetry();
+        [this, epoch, fn = std::move(fn)] {
+            if (epoch == m_epoch.load())
+                fn();
         },
         Qt::QueuedConnection);
 }
@@ -387,11 +397,11 @@ void StoreService::retryHeld()
         }
         if (stored > 0)
             qCInfo(lcStore) << stored << "kept recordings were saved";
-        QMetaObject::invokeMethod(this, [this, stored] {
+        later([this, stored] {
             if (stored > 0)
                 emit heldSavesStored(stored);
             scheduleRetry();
-        }, Qt::QueuedConnection);
+        });
     }, {});
 }
 
@@ -438,7 +448,9 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         state->reason = StoreFailure::take();
         if (!state->stored)
             hold(state->save, state->reason.isEmpty() ? QStringLiteral("not stored") : state->reason);
-    }, [this, state, answer] {
+    }, [this, state, answer, epoch = m_epoch.load()] {
+        if (epoch != m_epoch.load())
+            return;
         if (state->answered && state->stored) {
             emit heldSavesStored(1); // it waited for the store, and went in
             return;
@@ -667,7 +679,7 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
         m_writesChanged.wait(lock, [&] { return finished->load(); });
     }
     // Saves the damaged store refused go into the new one.
-    QMetaObject::invokeMethod(this, [this] { retryHeld(); }, Qt::QueuedConnection);
+    later([this] { retryHeld(); });
     if (moved)
         *moved = *count;
     return *result;
@@ -677,6 +689,7 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
 
 void StoreService::shutdown()
 {
+    ++m_epoch;
     m_retry.stop();
     waitForPendingWork();
     // One last try for held saves, then what is still held goes to disk.
@@ -708,6 +721,7 @@ void StoreService::shutdown()
     }, {});
     m_writer.waitForDone();
     m_readers.waitForDone();
+    ++m_epoch;
     if (*closed)
         qCDebug(lcStore) << "the record store was closed";
 }

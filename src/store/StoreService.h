@@ -129,6 +129,8 @@ private:
     std::vector<qint64> maxRowIds();
     int replayCaptured();
     void scheduleRetry();
+    // Runs `fn` on this object's thread, unless the service was shut down meanwhile.
+    void later(std::function<void()> fn);
     bool keepHeldOnDisk(QString *error);
 
     QThreadPool m_writer;
@@ -141,6 +143,7 @@ private:
     quint64 m_barrier = 0;            // reads asked after this write wait for it in full
     std::vector<std::shared_ptr<Reader>> m_idleReaders;
     std::atomic<quint64> m_generation{0};
+    std::atomic<quint64> m_epoch{0};
 
     std::vector<RecordingSave> m_held;
     std::atomic<bool> m_capturing{false};

@@ -106,10 +106,12 @@ TEST(BinaryTest, TheConsoleShowsOnlyTheAppsWarningsUntilAskedForMore)
             EXPECT_FALSE(all.contains(QLatin1String("error"), Qt::CaseInsensitive)) << all.toStdString();
             EXPECT_LE(lines.filter(QStringLiteral("alarms are shown on screen only")).size(), 1) << all.toStdString();
         }
-        if (*c.seen)
+        if (*c.seen) {
             EXPECT_FALSE(lines.filter(QLatin1String(c.seen)).isEmpty()) << c.name << ":\n" << all.toStdString();
-        if (QLatin1String(c.seen).startsWith(QLatin1String("info|zova.link")))
+        }
+        if (QLatin1String(c.seen).startsWith(QLatin1String("info|zova.link"))) {
             EXPECT_EQ(lines.filter(QLatin1String(c.seen)).size(), 1) << c.name << ":\n" << all.toStdString();
+        }
     }
 }
 

@@ -80,7 +80,8 @@ std::optional<Answer> saveAndWait(const RecordingSave &save, QObject *asker)
 {
     std::optional<Answer> answer;
     service().saveRecording(save, asker, [&answer](Answer a) { answer = a; });
-    QTest::qWaitFor([&] { return answer.has_value(); }, Timeout);
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, Timeout))
+        ADD_FAILURE() << "no answer to a save";
     return answer;
 }
 
@@ -239,7 +240,7 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
             vfs.set(c.fault);
             LogCapture log;
             const RecordStoreCheck::Result checked = RecordStoreCheck::check(path);
-            EXPECT_EQ(checked.problem, c.problem);
+            EXPECT_EQ(checked.problem, c.problem) << log.lines().join(QLatin1Char('\n')).toStdString();
             EXPECT_NE(checked.outcome, RecordStoreCheck::Outcome::Renewed);
             if (c.problem == RecordStoreCheck::Problem::Unreadable) {
                 EXPECT_FALSE(checked.reason.isEmpty());
@@ -255,13 +256,17 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
                 EXPECT_FALSE(held.last().at(1).toString().isEmpty()); // why, in SQLite's words
                 EXPECT_EQ(service().heldCount(), 1);
             }
-            if (c.fault == Fault::NoSharedMemory)
+            if (c.fault == Fault::NoSharedMemory) {
                 EXPECT_TRUE(log.contains(QStringLiteral("rollback journal")));
+            }
             // Once the file system is well again, the held recording goes in.
             QSignalSpy stored(&service(), &StoreService::heldSavesStored);
             vfs.set(Fault::None);
-            if (c.answer == Answer::Held)
-                ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, Timeout));
+            if (c.answer == Answer::Held) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, Timeout))
+                    << log.lines().join(QLatin1Char('\n')).toStdString();
+            }
+            service().shutdown(); // no connection outlives the file system it was opened on
         }
         EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 1);
         EXPECT_EQ(recordingsNamed(QStringLiteral("new")), 1);
@@ -373,8 +378,13 @@ TEST(StoreServiceTest, HeldSavesOutliveAQuitAndABrokenKeptFileIsToldNotStored)
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, save);
 
-    service().hold(save, QStringLiteral("disk full"));
-    service().shutdown();
+    {
+        // Still full at the quit's last try: the recording goes to disk instead.
+        FaultyVfs full;
+        full.set(FaultyVfs::Fault::DiskFull);
+        service().hold(save, QStringLiteral("disk full"));
+        service().shutdown();
+    }
     const QDir folder(StoreService::keptSavesFolder());
     const QStringList kept = folder.entryList({QStringLiteral("*.zrec")});
     ASSERT_EQ(kept.size(), 1);

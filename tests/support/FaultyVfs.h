@@ -4,6 +4,7 @@
 // network and container file systems), reads that fail or run out of memory, a full disk,
 // a read-only file. Installed as SQLite's default for the object's life, over the system's
 // own, so the app's code runs unchanged on it. Only files whose name contains `match` fail.
+// Every connection opened on it must be closed before it goes (StoreService::shutdown()).
 #include <sqlite3.h>
 
 #include <atomic>

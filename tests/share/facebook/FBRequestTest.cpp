@@ -252,7 +252,6 @@ TEST_F(FBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
     // cap with the deadline far out of reach.
     using namespace std::chrono_literals;
     const QByteArray json = "{\"id\":\"" + QByteArray(56, '1') + "\"}";
-    using std::chrono::milliseconds;
     struct Case
     {
         const char *name;
