@@ -1,0 +1,97 @@
+// However the app ends (the end of --screenshot, SIGTERM), the store file alone holds what
+// was saved in the run: a user who copies "sample.sqlite" after quitting copies every save.
+#include "AppFixture.h"
+
+#include "RecordingSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+namespace {
+
+int rowsIn(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *count = nullptr;
+    int rows = -1;
+    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        rows = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A recording the last run could not store: this run saves it at its start.
+bool keptRecording(const QString &home, int readings)
+{
+    RecordingSave save;
+    save.header.recordName = QStringLiteral("Q1");
+    save.header.recordType = QStringLiteral("V");
+    save.header.sampleRate = QStringLiteral("1");
+    save.header.historyRecordCount = QString::number(readings);
+    save.readings.resize(size_t(readings));
+    for (int i = 0; i < readings; ++i) {
+        save.readings[size_t(i)].value = float(i);
+        save.readings[size_t(i)].valueName = QStringLiteral("Q1_%1").arg(i + 1);
+        save.readings[size_t(i)].engineerID = -1;
+        save.readings[size_t(i)].engineerRecordID = -1;
+    }
+    const QString folder = home + QStringLiteral("/Library/held-recordings");
+    QSaveFile file(folder + QStringLiteral("/1.zrec"));
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(save.toBytes()) > 0 && file.commit();
+}
+
+} // namespace
+
+TEST(StoreQuitTest, EachWayOfQuittingLeavesTheStoreFileWholeAndAlone)
+{
+    struct Case
+    {
+        const char *name;
+        bool signal; // SIGTERM once the save is in; else the end of --screenshot
+    };
+    const Case cases[] = {{"the end of --screenshot", false}, {"SIGTERM", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(keptRecording(home.path(), 2));
+        const QString store = home.filePath(QStringLiteral("Documents/sample.sqlite"));
+        QProcess zova;
+        zova.setProcessEnvironment(appEnvironment(home.path()));
+        QStringList arguments;
+        if (!c.signal)
+            arguments << QStringLiteral("--screenshot") << home.filePath(QStringLiteral("shot.png"))
+                      << QStringLiteral("--screenshot-after") << QStringLiteral("3");
+        zova.start(QStringLiteral(ZOVA_APP_BINARY), arguments);
+        ASSERT_TRUE(zova.waitForStarted(15000));
+        if (c.signal) {
+            // The save is in (in the log beside the file) before the app is told to end.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rowsIn(store, "tb_History") == 1; }, 60000));
+            ::kill(pid_t(zova.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(zova.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
+        EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
+
+        EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("-shm")));
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(QStringLiteral("x.sqlite"));
+        ASSERT_TRUE(QFile::copy(store, copy));
+        EXPECT_EQ(rowsIn(copy, "tb_History"), 1);
+        EXPECT_EQ(rowsIn(copy, "tb_History_detail"), 2);
+        EXPECT_TRUE(QDir(home.filePath(QStringLiteral("Library/held-recordings"))).entryList({QStringLiteral("*.zrec")}).isEmpty());
+    }
+}
