@@ -1,25 +1,43 @@
-// The main thread while the store does long work: a preset look-up (what the tools tab and
-// the alarm check read) from the main thread every 10 ms, idle and while a bulk export, the
-// whole-file check or an index build runs on another thread. Goal: no read over 100 ms.
-// And a recording save (100,000 readings, on a worker as the app stores one) during a bulk
-// export against an idle save: goal within 1.5x.
-//   zova-bench --benchmark_filter=StoreStall
-// The store holds $ZOVA_BENCH_STALL_READINGS readings (default 2,000,000, in recordings of
-// 1,000); set it to 20000000 to run the full-size case by hand (about 2 GB, built once per
-// process into the temporary home).
+// The window while the store does long work, seen as the user sees it: the app's own flows
+// run through the store service while a heartbeat on the main thread's event loop (a tick
+// every 5 ms) records its longest gap. Each probe asks the way the screens ask and checks
+// that its read returned its data.
+//   BM_StoreFlowsDuringExport/0..2: a 10,000-reading save (the path a finished recording
+//     takes), a preset add and the History list during an item CSV (a 1,000,000-reading
+//     recording), a project CSV and Export all, against the same idle. Goals: save within
+//     1.5x its idle time, preset and History within their idle time + 100 ms.
+//   BM_StoreOlderStoreBeforeWindow: the store work before the window on an older store
+//     (no indexes) against an empty store. Goal: within 1.5x.
+//   BM_StoreExportAllReplace: the longest event-loop gap while Export all replaces two
+//     512 MB files, against that replace done on the main thread.
+//   zova-bench --benchmark_filter='StoreStall|StoreFlows|StoreOlder|StoreExportAll'
+// The store holds $ZOVA_BENCH_STALL_READINGS readings (default 2,000,000); set it to 20000000
+// to run the full-size case by hand (about 2 GB, built once per process into the temporary
+// home).
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "BulkCsvBuilder.h"
 #include "DB.h"
 #include "RecordStoreCheck.h"
+#include "Alert.h"
+#include "BulkExportFlow.h"
+#include "CsvExportFlow.h"
+#include "StoreService.h"
+#include "StoredTimeText.h"
 #include "ZOVADBManager.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +67,8 @@ int64_t benchStore()
         return built;
     const int64_t readings = storeReadings();
     const QByteArray n = QByteArray::number(readings);
+    const QByteArray half = QByteArray::number(readings / 2);
+    const QByteArray threeQuarters = QByteArray::number(readings / 4 * 3);
     BaseDao::closeSharedDatabase();
     QFile::remove(DB::databaseFilePath());
     sqlite3 *db = nullptr;
@@ -57,13 +77,23 @@ int64_t benchStore()
     for (const char *table : ZOVADBManager::tableStatements())
         filled = filled && run(db, table);
     filled = filled
+        // Half the readings in one recording (the item CSV's), a quarter in a project of 100
+        // records (the project CSV's), the rest in recordings of 1,000.
         && run(db, "WITH RECURSIVE k(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM k LIMIT " + n
                        + ") INSERT INTO tb_History_detail(recordNumble,value,valueName,recordTime,historyRecordID,"
                          "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) SELECT x%1000, x*0.001, "
-                         "'stall_'||x, '2026-12-12 10:00:00', x/1000+1, -1, -1, 'V', printf('%.3f', x*0.001), 'DC' FROM k")
+                         "'stall_'||x, '2026-12-12 10:00:00', CASE WHEN x < " + half + " THEN 1 WHEN x < " + threeQuarters
+                       + " THEN x/1000+2 ELSE -1 END, CASE WHEN x < " + threeQuarters + " THEN -1 ELSE 1 END, "
+                         "CASE WHEN x < " + threeQuarters + " THEN -1 ELSE x%100+1 END, 'V', printf('%.3f', x*0.001), "
+                         "'DC' FROM k")
         && run(db, "INSERT INTO tb_History(historyRecordID,recordName,recordMode,sampleRate,sampleSize,recordDate,"
-                   "recordType,recordCount) SELECT DISTINCT historyRecordID, 'stall', 'Auto', '1', 1000, "
-                   "'2026-12-12 10:00:00', 'V', '1000' FROM tb_History_detail")
+                   "recordType,recordCount) SELECT historyRecordID, 'stall', 'Auto', '1', count(*), "
+                   "'2026-12-12 10:00:00', 'V', count(*) FROM tb_History_detail WHERE historyRecordID <> -1 "
+                   "GROUP BY historyRecordID")
+        && run(db, "INSERT INTO tb_Engineer(engineerID,engineerName,projectRecordCount) VALUES(1,'stall project','100')")
+        && run(db, "WITH RECURSIVE k(x) AS (VALUES(1) UNION ALL SELECT x+1 FROM k LIMIT 100) INSERT INTO "
+                   "tb_Engineer_record(engineerRecordID,engineerRecordName,engineerID,engineerRecordCount) "
+                   "SELECT x, 'record '||x, 1, '1' FROM k")
         && run(db, "INSERT INTO tb_Alarm_record(alarmType,alarmMin,alarmMax,alarmName) VALUES('V',1,5,'a'),('A',0,2,'b')")
         && run(db, "COMMIT");
     sqlite3_close(db);
@@ -72,56 +102,83 @@ int64_t benchStore()
     return built;
 }
 
-struct Stall
+// Runs the event loop until `done`, with a tick every 5 ms; answers the longest gap between
+// ticks (what a user sees as a frozen window), in ms.
+double loopUntil(const std::function<bool()> &done, int timeoutMs = 30 * 60 * 1000)
 {
-    double maxMs = 0;
-    double p99Ms = 0;
-    double workS = 0;
-};
-
-// Reads presets from this (the main) thread every 10 ms while `work` runs on another thread.
-Stall stallDuring(const std::function<void()> &work, double idleSeconds = 1.0)
-{
-    std::atomic<bool> done = !work;
     QElapsedTimer clock;
     clock.start();
-    std::thread worker;
-    if (work) {
-        worker = std::thread([&] {
-            work();
-            done = true;
-        });
-    }
-    std::vector<double> ms;
-    while (!done.load() || (!work && clock.elapsed() < idleSeconds * 1000)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QElapsedTimer read;
-        read.start();
-        benchmark::DoNotOptimize(ZOVADBManager::defaultManager().getAllTools());
-        ms.push_back(double(read.nsecsElapsed()) / 1e6);
-        if (!work && clock.elapsed() >= idleSeconds * 1000)
-            break;
-    }
-    if (worker.joinable())
-        worker.join();
+    qint64 last = 0;
+    double maxGap = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        maxGap = std::max(maxGap, double(now - last) / 1e6);
+        last = now;
+    });
+    tick.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    maxGap = std::max(maxGap, double(clock.nsecsElapsed() - last) / 1e6);
+    return maxGap;
+}
+
+struct Stall
+{
+    double maxGapMs = 0;   // the event loop's longest gap
+    double maxProbeMs = 0; // the slowest preset list, asked as the Tools tab asks it
+    double workS = 0;
+    bool probesOk = true;  // every probe's read returned its presets
+};
+
+// Asks for the presets every 10 ms, as the Tools tab does, while `start`ed work runs (it
+// calls `finished` on the main thread), or for `idleSeconds` without work.
+Stall stallDuring(const std::function<void(std::function<void()> finished)> &start, double idleSeconds = 1.0)
+{
+    QObject asker;
+    bool finished = !start;
+    bool probing = false;
+    QElapsedTimer clock, probe;
+    clock.start();
     Stall s;
+    QTimer probes;
+    probes.setInterval(10);
+    QObject::connect(&probes, &QTimer::timeout, [&] {
+        if (probing)
+            return;
+        probing = true;
+        probe.start();
+        StoreService::instance().read<size_t>(
+            &asker, [] { return ZOVADBManager::defaultManager().getAllTools().size(); },
+            [&](size_t n) {
+                s.maxProbeMs = std::max(s.maxProbeMs, double(probe.nsecsElapsed()) / 1e6);
+                s.probesOk = s.probesOk && n > 0;
+                probing = false;
+            },
+            [&](const QString &) {
+                s.probesOk = false;
+                probing = false;
+            });
+    });
+    probes.start();
+    if (start)
+        start([&finished] { finished = true; });
+    s.maxGapMs = loopUntil([&] { return (start ? finished : clock.elapsed() >= idleSeconds * 1000) && !probing; });
     s.workS = double(clock.nsecsElapsed()) / 1e9;
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) {
-        s.maxMs = ms.back();
-        s.p99Ms = ms[size_t(double(ms.size() - 1) * 0.99)];
-    }
     return s;
 }
 
 void report(benchmark::State &state, const char *name, const Stall &during, const Stall &idle)
 {
     const std::string n(name);
-    state.counters[n + "_max_ms"] = during.maxMs;
-    state.counters[n + "_p99_ms"] = during.p99Ms;
+    state.counters[n + "_loop_gap_ms"] = during.maxGapMs;
+    state.counters[n + "_probe_max_ms"] = during.maxProbeMs;
     state.counters[n + "_s"] = during.workS;
-    state.counters["idle_max_ms"] = idle.maxMs;
-    state.counters[n + "_max_vs_idle"] = during.maxMs / std::max(idle.maxMs, 1e-3);
+    state.counters["idle_loop_gap_ms"] = idle.maxGapMs;
+    state.counters["idle_probe_max_ms"] = idle.maxProbeMs;
+    if (!during.probesOk || !idle.probesOk)
+        state.SkipWithError("a probe's read did not return its presets");
 }
 
 // The store's readings, or 0 with the benchmark skipped when it could not be built.
@@ -141,10 +198,17 @@ bool exportAll()
     return sink.open(QIODevice::WriteOnly) && BulkCsvBuilder(true).writeRecordings(&sink);
 }
 
-// The longest main-thread stall while `work` runs, against idle; `prepare` runs before each
-// measured round (outside the timing).
-void stallBench(benchmark::State &state, const char *name, const std::function<bool()> &work,
-                const std::function<void()> &prepare = {})
+// Work on a snapshot reader of the store service, as the exports run.
+std::function<void(std::function<void()>)> onReader(const std::function<bool()> &work, bool *ok)
+{
+    return [work, ok](std::function<void()> finished) {
+        StoreService::instance().read<bool>(
+            qApp, [work] { return work(); }, [ok, finished](bool done) { *ok = done; finished(); },
+            [ok, finished](const QString &) { *ok = false; finished(); });
+    };
+}
+
+void BM_StoreStallDuringExport(benchmark::State &state)
 {
     if (storeOrSkip(state) == 0)
         return;
@@ -152,18 +216,11 @@ void stallBench(benchmark::State &state, const char *name, const std::function<b
     bool ok = true;
     for (auto _ : state) {
         idle = stallDuring({});
-        if (prepare)
-            prepare();
-        during = stallDuring([&] { ok = work(); });
+        during = stallDuring(onReader(exportAll, &ok));
     }
     if (!ok)
-        state.SkipWithError((std::string(name) + " failed").c_str());
-    report(state, name, during, idle);
-}
-
-void BM_StoreStallDuringExport(benchmark::State &state)
-{
-    stallBench(state, "export", exportAll);
+        state.SkipWithError("the export failed");
+    report(state, "export", during, idle);
 }
 BENCHMARK(BM_StoreStallDuringExport)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -177,7 +234,13 @@ void BM_StoreStallDuringCheck(benchmark::State &state)
     double cancelMs = 0;
     for (auto _ : state) {
         idle = stallDuring({});
-        during = stallDuring([&] { sound = RecordStoreCheck::checkContents(path).outcome == RecordStoreCheck::Outcome::Sound; });
+        // On a thread of its own, as the app's late check runs.
+        during = stallDuring([&](std::function<void()> finished) {
+            std::thread([&sound, path, finished] {
+                sound = RecordStoreCheck::checkContents(path).outcome == RecordStoreCheck::Outcome::Sound;
+                QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
+            }).detach();
+        });
         // Quitting while the check runs: how long the cancel takes to stop it.
         RecordStoreCheck::Interrupt interrupt;
         std::thread check([&] { RecordStoreCheck::checkContents(path, QDateTime::currentDateTime(), &interrupt); });
@@ -195,69 +258,267 @@ void BM_StoreStallDuringCheck(benchmark::State &state)
 }
 BENCHMARK(BM_StoreStallDuringCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void dropIndexes()
+{
+    StoreService::instance().shutdown();
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
+    for (const QString &name : ZOVADBManager::indexNames())
+        run(db, "DROP INDEX IF EXISTS " + name.toUtf8());
+    sqlite3_close(db);
+}
+
+// The index build of an older store, on the writer as the app runs it after the window: the
+// window goes on (the probes wait for the indexes, as the lists' busy covers do).
 void BM_StoreStallDuringIndexBuild(benchmark::State &state)
-{
-    const auto dropIndexes = [] {
-        sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
-        for (const QString &name : ZOVADBManager::indexNames())
-            run(db, "DROP INDEX IF EXISTS " + name.toUtf8());
-        sqlite3_close(db);
-    };
-    stallBench(state, "index_build", [] { return ZOVADBManager::defaultManager().createIndexes(); }, dropIndexes);
-}
-BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// One recording stored on a worker, as the app stores one; seconds.
-double timedSave(const std::vector<ZOVAHistoryDetailModel> &readings)
-{
-    double s = 0;
-    std::thread saver([&] {
-        QElapsedTimer timer;
-        timer.start();
-        const int32_t id = ZOVADBManager::defaultManager().addHistoryWithDetails(
-            benchRecordingHeader(QStringLiteral("saved"), int(readings.size())), readings);
-        s = id > 0 ? double(timer.nsecsElapsed()) / 1e9 : 0;
-    });
-    saver.join();
-    return s;
-}
-
-void BM_StoreStallSaveDuringExport(benchmark::State &state)
 {
     if (storeOrSkip(state) == 0)
         return;
-    std::vector<ZOVAHistoryDetailModel> recording(100000);
-    for (size_t i = 0; i < recording.size(); ++i) {
-        recording[i].value = float(i) * 0.01f;
-        recording[i].valueName = QStringLiteral("save_%1").arg(i + 1);
-        recording[i].recordTime = QStringLiteral("2026-12-12 11:00:00");
-        recording[i].valueUnit = QStringLiteral("V");
-        recording[i].valueExtra = QString::number(recording[i].value, 'f', 2);
-    }
-    double idle = 1e9, during = 0;
-    Stall stall;
+    Stall idle, during;
+    bool built = false;
     for (auto _ : state) {
-        for (int i = 0; i < 3; ++i)
-            idle = std::min(idle, timedSave(recording));
-        std::atomic<bool> exporting = true;
-        std::thread exporter([&] {
-            exportAll();
-            exporting = false;
+        idle = stallDuring({});
+        dropIndexes();
+        during = stallDuring([&built](std::function<void()> finished) {
+            StoreService::instance().writeBeforeReads(
+                qApp, [&built] { built = ZOVADBManager::defaultManager().createIndexes(); }, finished);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        stall = stallDuring([&] { during = timedSave(recording); });
-        if (!exporting.load())
-            state.SkipWithError("the export ended before the save; raise ZOVA_BENCH_STALL_READINGS");
-        exporter.join();
     }
-    if (idle <= 0 || during <= 0)
-        state.SkipWithError("a save failed");
-    state.counters["save_idle_ms"] = idle * 1e3;
-    state.counters["save_during_export_ms"] = during * 1e3;
-    state.counters["save_ratio"] = during / idle;
-    state.counters["main_read_max_ms"] = stall.maxMs;
+    if (!built)
+        state.SkipWithError("the index build failed");
+    report(state, "index_build", during, idle);
 }
-BENCHMARK(BM_StoreStallSaveDuringExport)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::vector<ZOVAHistoryDetailModel> benchReadings(int count)
+{
+    std::vector<ZOVAHistoryDetailModel> readings(static_cast<size_t>(count));
+    for (size_t i = 0; i < readings.size(); ++i) {
+        readings[i].value = float(i) * 0.01f;
+        readings[i].valueName = QStringLiteral("save_%1").arg(i + 1);
+        readings[i].recordTime = QStringLiteral("2026-12-12 11:00:00");
+        readings[i].valueUnit = QStringLiteral("V");
+        readings[i].valueExtra = QString::number(readings[i].value, 'f', 2);
+        readings[i].engineerID = -1;
+        readings[i].engineerRecordID = -1;
+    }
+    return readings;
+}
+
+// What a user does meanwhile, each asked as its screen asks and timed to its answer (ms).
+struct Probes
+{
+    double saveMs = 0;
+    double presetMs = 0;
+    double historyMs = 0;
+    double loopGapMs = 0;
+    bool ok = true;
+};
+
+Probes probeFlows(const RecordingSave &save)
+{
+    Probes p;
+    QObject asker;
+    QElapsedTimer timer;
+    bool answered = false;
+    const auto wait = [&answered] { return loopUntil([&answered] { return answered; }); };
+
+    timer.start();
+    StoreService::instance().saveRecording(save, &asker, [&](StoreService::SaveAnswer a) {
+        p.saveMs = double(timer.nsecsElapsed()) / 1e6;
+        p.ok = p.ok && a == StoreService::SaveAnswer::Stored;
+        answered = true;
+    });
+    p.loopGapMs = std::max(p.loopGapMs, wait());
+
+    answered = false;
+    ZOVAToolModel tool;
+    tool.alarmName = QStringLiteral("probe");
+    tool.alarmType = QStringLiteral("V");
+    timer.start();
+    StoreService::instance().write<int32_t>(
+        &asker, [tool] { return ZOVADBManager::defaultManager().addToolByToolModel(tool); }, [&](int32_t id) {
+            p.presetMs = double(timer.nsecsElapsed()) / 1e6;
+            p.ok = p.ok && id > 0;
+            answered = true;
+        });
+    p.loopGapMs = std::max(p.loopGapMs, wait());
+
+    answered = false;
+    timer.start();
+    StoreService::instance().read<size_t>(
+        &asker, [] { return ZOVADBManager::defaultManager().getAllHistory().size(); },
+        [&](size_t n) {
+            p.historyMs = double(timer.nsecsElapsed()) / 1e6;
+            p.ok = p.ok && n > 0;
+            answered = true;
+        },
+        [&](const QString &) {
+            p.ok = false;
+            answered = true;
+        });
+    p.loopGapMs = std::max(p.loopGapMs, wait());
+    return p;
+}
+
+// Export all through its own flow, writing into Documents.
+struct ExportAll
+{
+    BulkExportFlow flow;
+    ExportAll()
+    {
+        flow.setView({[] {}, [] {}, [](qint64, qint64) {}, [](MailComposer *) {}});
+    }
+    bool start() { return flow.exportToLocalBtnAction(false); }
+    bool running() const { return flow.isExporting(); }
+};
+
+// A 10,000-reading save, a preset add and the History list while an item CSV (0), a project
+// CSV (1) or Export all (2) runs, against idle.
+void BM_StoreFlowsDuringExport(benchmark::State &state)
+{
+    const int64_t readings = storeOrSkip(state);
+    if (readings == 0)
+        return;
+    Alert::setAnswerer([](const Alert::Request &) -> std::optional<int> { return 0; });
+    const int kind = int(state.range(0));
+    RecordingSave save;
+    save.header = benchRecordingHeader(QStringLiteral("probe"), 10000);
+    save.readings = benchReadings(10000);
+    const QString csv = QDir(QDir::tempPath()).filePath(QStringLiteral("zova-bench-item.csv"));
+    Probes idle{1e9, 1e9, 1e9, 0, true}, during;
+    bool exporting = false, exportOk = true, stillRunning = true;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const Probes p = probeFlows(save);
+            idle = {std::min(idle.saveMs, p.saveMs), std::min(idle.presetMs, p.presetMs),
+                    std::min(idle.historyMs, p.historyMs), std::max(idle.loopGapMs, p.loopGapMs), idle.ok && p.ok};
+        }
+        ExportAll all;
+        exporting = true;
+        if (kind == 2) {
+            exportOk = all.start();
+        } else {
+            const auto work = kind == 0
+                ? std::function<bool()>([csv] {
+                      ZOVAHistoryModel big = ZOVADBManager::defaultManager().getHistoryHeaderByHistoryRecordID(1);
+                      return CsvExportFlow::writeViewerCsv(csv, ViewerSubject::ofRecording(big), nullptr, false,
+                                                           StoredTimeText());
+                  })
+                : std::function<bool()>([csv] {
+                      return CsvExportFlow::writeProjectCsv(
+                          csv, ZOVADBManager::defaultManager().getEngineerByEngineerID(1), false, StoredTimeText());
+                  });
+            onReader(work, &exportOk)([&exporting] { exporting = false; });
+        }
+        loopUntil([] { return false; }, 200);
+        during = probeFlows(save);
+        stillRunning = kind == 2 ? all.running() : exporting;
+        during.loopGapMs = std::max(during.loopGapMs, loopUntil([&] { return kind == 2 ? !all.running() : !exporting; }));
+    }
+    QFile::remove(csv);
+    Alert::setAnswerer({});
+    if (!idle.ok || !during.ok || !exportOk)
+        state.SkipWithError("a probe or the export did not return its data");
+    else if (!stillRunning)
+        state.SkipWithError("the export ended before the probes; raise ZOVA_BENCH_STALL_READINGS");
+    state.counters["save_idle_ms"] = idle.saveMs;
+    state.counters["save_during_ms"] = during.saveMs;
+    state.counters["save_ratio"] = during.saveMs / idle.saveMs;
+    state.counters["preset_idle_ms"] = idle.presetMs;
+    state.counters["preset_during_ms"] = during.presetMs;
+    state.counters["history_idle_ms"] = idle.historyMs;
+    state.counters["history_during_ms"] = during.historyMs;
+    state.counters["loop_gap_ms"] = during.loopGapMs;
+}
+BENCHMARK(BM_StoreFlowsDuringExport)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What runs before the window, for an older store (no indexes) and for an empty one: the
+// header check and the tables; an older store's index build comes after the window.
+double beforeWindowMs(const QString &path)
+{
+    StoreService::instance().shutdown();
+    QElapsedTimer timer;
+    timer.start();
+    const bool sound = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header)
+                           .outcome == RecordStoreCheck::Outcome::Sound;
+    ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return sound ? ms : -1;
+}
+
+void BM_StoreOlderStoreBeforeWindow(benchmark::State &state)
+{
+    if (storeOrSkip(state) == 0)
+        return;
+    const QString path = DB::databaseFilePath();
+    const QString kept = path + QStringLiteral(".bench");
+    double older = 0, empty = 0, build = 0;
+    for (auto _ : state) {
+        dropIndexes();
+        older = beforeWindowMs(path);
+        QElapsedTimer timer;
+        timer.start();
+        ZOVADBManager::defaultManager().createIndexes();
+        build = double(timer.nsecsElapsed()) / 1e6;
+        StoreService::instance().shutdown();
+        QFile::rename(path, kept);
+        ZOVADBManager::defaultManager().createAllTableNeeded();
+        empty = beforeWindowMs(path);
+        StoreService::instance().shutdown();
+        QFile::remove(path);
+        QFile::rename(kept, path);
+    }
+    if (older < 0 || empty < 0)
+        state.SkipWithError("a store was not sound");
+    state.counters["older_before_window_ms"] = older;
+    state.counters["empty_before_window_ms"] = empty;
+    state.counters["older_vs_empty"] = older / std::max(empty, 1e-3);
+    state.counters["index_build_after_window_ms"] = build;
+}
+BENCHMARK(BM_StoreOlderStoreBeforeWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A file of `bytes` real blocks (freeing them is what a replace pays for).
+bool bigFile(const QString &path, qint64 bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    const bool ok = fd >= 0 && ::posix_fallocate(fd, 0, bytes) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// Export all over two 512 MB files from an earlier export: the event loop's longest gap,
+// against the same replace done on the main thread.
+void BM_StoreExportAllReplace(benchmark::State &state)
+{
+    if (storeOrSkip(state) == 0)
+        return;
+    Alert::setAnswerer([](const Alert::Request &) -> std::optional<int> { return 0; });
+    constexpr qint64 size = qint64(512) << 20;
+    double gap = 0, onMain = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        ok = bigFile(BulkExportFlow::historyFilePath(), size) && bigFile(BulkExportFlow::projectFilePath(), size);
+        ExportAll all;
+        ok = ok && all.start();
+        gap = loopUntil([&] { return !all.running(); });
+        // The old way: the rename over a large file on the main thread.
+        const QString fresh = BulkExportFlow::historyFilePath() + QStringLiteral(".new");
+        ok = ok && bigFile(BulkExportFlow::historyFilePath(), size) && bigFile(fresh, 16 << 20);
+        QElapsedTimer timer;
+        timer.start();
+        ok = ok && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(BulkExportFlow::historyFilePath()).constData()) == 0;
+        onMain = double(timer.nsecsElapsed()) / 1e6;
+    }
+    Alert::setAnswerer({});
+    QFile::remove(BulkExportFlow::historyFilePath());
+    QFile::remove(BulkExportFlow::projectFilePath());
+    if (!ok)
+        state.SkipWithError("the export or a file failed");
+    state.counters["loop_gap_ms"] = gap;
+    state.counters["rename_on_main_ms"] = onMain;
+}
+BENCHMARK(BM_StoreExportAllReplace)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
