@@ -1,6 +1,7 @@
 // However the app ends (the end of --screenshot, SIGTERM), the store file alone holds what
 // was saved in the run: a user who copies "sample.sqlite" after quitting copies every save.
 #include "AppFixture.h"
+#include "StoreFileRows.h"
 
 #include "RecordingSave.h"
 
@@ -17,20 +18,6 @@
 #include <csignal>
 
 namespace {
-
-int rowsIn(const QString &path, const char *table)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *count = nullptr;
-    int rows = -1;
-    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
-        rows = sqlite3_column_int(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return rows;
-}
 
 // A recording the last run could not store: this run saves it at its start.
 bool keptRecording(const QString &home, int readings)

@@ -1,6 +1,7 @@
 // The record store file at start-up: damaged files are kept byte for byte under a new
 // name and a fresh store replaces them; files that cannot be written stay as they are.
 #include "RecordStoreCheck.h"
+#include "StoreFileRows.h"
 
 #include "BaseDao.h"
 #include "DB.h"
@@ -283,20 +284,6 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
         }
         BaseDao::closeSharedDatabase();
     }
-}
-
-int rowsIn(const QString &path, const char *table)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *count = nullptr;
-    int rows = -1;
-    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
-        rows = sqlite3_column_int(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return rows;
 }
 
 // The whole-file check reads on a connection of its own while saves go on; damage it finds

@@ -2,6 +2,7 @@
 // readers, answers on the asker's thread or not at all, failures told, saves never dropped,
 // and at quit one whole file.
 #include "StoreTestSupport.h"
+#include "StoreFileRows.h"
 
 #include "Alert.h"
 #include "AppPaths.h"
@@ -42,20 +43,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int rowsIn(const QString &path, const char *table)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *count = nullptr;
-    int rows = -1;
-    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
-        rows = sqlite3_column_int(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return rows;
 }
 
 bool execute(const QString &path, const char *sql)
