@@ -6,6 +6,7 @@
 #include "FMDatabase.h"
 #include "FreshStatePerCase.h"
 #include "LogCapture.h"
+#include "StoreService.h"
 #include "StoreWorkerLatch.h"
 #include "ZOVADBManager.h"
 #include "ZOVAHistoryDAO.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -240,4 +243,40 @@ TEST(RecordingStoreTest, UnitAlertDismissedAfterALinkLossSaveChangesNothing)
     const auto headers = db().getAllHistory();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(db().getHistoryDetailByRecordId(headers[0].historyRecordID).size(), 2u);
+}
+
+// Another program holds the store while a recording is saved: within seconds the window is
+// let go (nothing covers it while the store waits) and told why; the recording goes in once
+// the store is free.
+TEST(RecordingStoreTest, AStoreHeldByAnotherProgramLetsTheWindowGoAndTheRecordingGoesInOnceFree)
+{
+    StoreFixture f;
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ZOVADBManager::databaseFilePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int waiting = 0;
+    QList<bool> later;
+    QObject::connect(f.session.get(), &RecordingSession::saveWaiting, [&waiting] { ++waiting; });
+    QObject::connect(f.session.get(), &RecordingSession::waitedSaveFinished, [&later](bool ok) { later << ok; });
+    QSignalSpy stored(&StoreService::instance(), &StoreService::heldSavesStored);
+
+    f.begin("Held");
+    for (int i = 0; i < 3; ++i)
+        f.session->recordKey(Key::Portrait, true);
+    f.session->stop();
+    waitForSave(*f.session);
+    EXPECT_EQ(waiting, 1);
+    EXPECT_TRUE(f.saves.isEmpty()); // not "could not be saved"
+    EXPECT_EQ(f.session->state(), State::Idle);
+    // The next recording can start while the first waits.
+    f.begin("Next");
+    EXPECT_NE(f.session->state(), State::Saving);
+    f.session->discard();
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isEmpty() || stored.count() > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZOVADBManager::defaultManager().getAllHistory().size() == 1; }, 60000));
+    EXPECT_EQ(db().getAllHistory().front().recordName, "Held");
+    EXPECT_EQ(db().getHistoryDetailByRecordId(db().getAllHistory().front().historyRecordID).size(), 3u);
 }
