@@ -56,6 +56,13 @@ sqlite3 *openReader(const QByteArray &file)
 
 StoreSnapshot::StoreSnapshot()
 {
+    // A snapshot reader of the store service already reads one snapshot on its own
+    // connection, under that connection's lock.
+    if (std::shared_ptr<FMDatabase> reader = BaseDao::threadConnection()) {
+        m_shared = reader;
+        m_handle = reader->sqliteHandle();
+        return;
+    }
     m_own = openReader(storeFile());
     if (m_own) {
         m_handle = m_own;

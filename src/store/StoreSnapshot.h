@@ -8,7 +8,8 @@
 class FMDatabase;
 struct sqlite3;
 
-// A consistent view of the record store for a long read (an export): a connection of its own
+// A consistent view of the record store for a long read (an export): on a snapshot reader of
+// the store service, that reader's connection and snapshot; elsewhere a connection of its own
 // with one read transaction open for the object's life. In write-ahead-log mode it holds no
 // lock of ours, so saves, loads and the main thread go on meanwhile and see none of its cost.
 // A store that is not in that mode (read-only, or an in-memory stand-in in a test) is read
