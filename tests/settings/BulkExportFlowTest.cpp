@@ -1,5 +1,6 @@
 #include "BulkExportFlow.h"
 #include "BulkExportTestSupport.h"
+#include "FreshStatePerCase.h"
 #include "SettingsTestSupport.h"
 
 #include "AppPaths.h"
