@@ -215,7 +215,12 @@ void MainViewController::bindRecording()
         mainView->refreshGraphicsView();
         resetRecordBar();
     });
-    connect(s, &RecordingSession::waitedSaveFinished, this, tellSaved);
+    // Held after all: the user was told when the window was let go, and hears again once it
+    // is stored.
+    connect(s, &RecordingSession::waitedSaveFinished, this, [this](bool ok) {
+        if (ok)
+            showSaveConfirmation();
+    });
     connect(s, &RecordingSession::lastReadingForgotten, this, [this] {
         m_reading.dataInfoDictionary.reset();
         dataInfoDictionary.reset();

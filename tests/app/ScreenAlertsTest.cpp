@@ -130,6 +130,19 @@ QList<AlertCase> everyAlert(const QString &home)
         {"photo not stored", warning, localized("Photo_Not_Stored")},
         {"export failed", warning, localized("Export_Failed_Msg")},
         {"save failed", warning, localized("Main_Save_Failed")},
+        {"save held", warning, localized("Main_Save_Held")},
+        {"save waits for a store in use", warning, localized("Main_Save_Waiting")},
+        {"store cannot be used", warning, [&] {
+             RecordStoreCheck::Result result(Outcome::Unwritable, Problem::Unreadable, QString(), false,
+                                             QStringLiteral("disk I/O error (disk I/O error)"));
+             return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
+         }()},
+        {"store cannot be read", warning, localized("Store_Read_Failed").arg(QStringLiteral("no such table: tb_History"))},
+        {"kept recordings saved", localized("Success_Title"), localized("Saves_Held_Stored").arg(2)},
+        {"kept recordings lost", warning,
+         localized("Saves_Lost").arg(1).arg(home + QStringLiteral("/Library/held-recordings/20261213-0900000-1.zrec"))},
+        {"damage found late", warning,
+         storeProblem(Outcome::Renewed, Problem::Malformed) + QLatin1Char(' ') + localized("Store_Damaged_Moved").arg(3)},
         {"delete failed", warning, localized("Delete_Failed_Msg")},
         {"select one", warning, localized("History_Msg_Select_One")},
         {"compare limit", warning, localized("History_Msg_Compare_History")},
