@@ -455,7 +455,7 @@ void MainViewController::buildOverlays()
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
     // From the keyboard too: Return, Enter or Escape acknowledge it while it is shown.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
         connect(new QShortcut(key, _warningView), &QShortcut::activated, this, [this] { _220warningButtonAction(); });
     _warningView->hide();
 

@@ -539,28 +539,14 @@ bool RecordingSession::savesAreHeld() const
 
 void RecordingSession::watchForHeldStore(quint64 save)
 {
-    if (!m_lockWatch) {
-        m_lockWatch = new QTimer(this);
-        m_lockWatch->setInterval(500);
-    }
-    m_lockWatch->disconnect();
-    m_lockWaits = 0;
-    connect(m_lockWatch, &QTimer::timeout, this, [this, save] {
-        if (m_waitedOn != save || m_state != State::Saving) {
-            m_lockWatch->stop();
-            return;
-        }
-        m_lockWaits = StoreService::instance().writerWaitingForLock() ? m_lockWaits + 1 : 0;
-        // About two seconds of another program's lock: the window is not held for it.
-        if (m_lockWaits < 4)
-            return;
-        m_lockWatch->stop();
-        qCWarning(lcLive) << "the record store is in use by another program; the recording is saved once it is free";
-        m_waitedOn = 0;
-        settleAfterSave();
-        emit saveWaiting();
-    });
-    m_lockWatch->start();
+    StoreService::instance().watchForHeldStore(
+        this, [this, save] { return m_waitedOn == save && m_state == State::Saving; },
+        [this] {
+            qCWarning(lcLive) << "the record store is in use by another program; the recording is saved once it is free";
+            m_waitedOn = 0;
+            settleAfterSave();
+            emit saveWaiting();
+        });
 }
 
 void RecordingSession::settleAfterSave()
@@ -585,8 +571,6 @@ void RecordingSession::storeFinished(quint64 save, bool ok)
         return;
     }
     m_waitedOn = 0;
-    if (m_lockWatch)
-        m_lockWatch->stop();
     settleAfterSave();
     emit saveFinished(ok);
     if (backup)

@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -173,8 +172,6 @@ private:
     quint64 m_handOvers = 0;           // an id answered for an earlier hand-over is dropped
     quint64 m_saves = 0;               // one per save handed to the store
     quint64 m_waitedOn = 0;            // the save the window waits for (0: none)
-    QTimer *m_lockWatch = nullptr;
-    int m_lockWaits = 0;
     ZOVAHistoryModel m_header;
     ZOVAEngineerRecordModel m_engineerRecord;
     QDateTime m_start;                 // parsed once: every reading counts from it

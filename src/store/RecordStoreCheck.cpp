@@ -199,13 +199,6 @@ Problem sizeProblem(const QString &path)
     return Problem::None;
 }
 
-// The journal the store's connections will use, proven once before the checks read it
-// (a file system without shared memory maps cannot read a file left in write-ahead-log mode).
-void settleJournal(const QString &path)
-{
-    DB::settleJournal(path);
-}
-
 bool hasAllTables(const QString &path)
 {
     sqlite3 *db = nullptr;
@@ -361,7 +354,9 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
     const Result busyResult{Outcome::Busy, Problem::Busy, QString()};
     if (busy(path))
         return busyResult;
-    settleJournal(path);
+    // The journal proven before the checks read the file: without shared memory maps a file
+    // left in write-ahead-log mode cannot be read at all.
+    DB::settleJournal(path);
     t_reason.clear();
     Problem problem = Problem::None;
     bool contentsChecked = false;

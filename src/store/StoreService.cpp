@@ -329,6 +329,25 @@ bool StoreService::writerWaitingForLock() const
     return last > 0 && QDateTime::currentMSecsSinceEpoch() - last < 1000;
 }
 
+void StoreService::watchForHeldStore(QObject *context, std::function<bool()> waiting, std::function<void()> letGo)
+{
+    auto *watch = new QTimer(context);
+    watch->setInterval(500);
+    auto waited = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, watch, [this, watch, waited, waiting = std::move(waiting), letGo = std::move(letGo)] {
+        if (!waiting()) {
+            watch->deleteLater();
+            return;
+        }
+        *waited = writerWaitingForLock() ? *waited + 1 : 0;
+        if (*waited < 4)
+            return;
+        watch->deleteLater();
+        letGo();
+    });
+    watch->start();
+}
+
 int StoreService::heldCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -424,24 +443,11 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         if (asker && answered)
             answered(a);
     };
-    // A store another program holds: the window is not kept waiting for it.
-    auto *watch = new QTimer(this);
-    watch->setInterval(500);
-    auto waited = std::make_shared<int>(0);
-    connect(watch, &QTimer::timeout, this, [this, watch, waited, state, answer] {
-        if (state->answered) {
-            watch->deleteLater();
-            return;
-        }
-        *waited = writerWaitingForLock() ? *waited + 1 : 0;
-        if (*waited >= 4) {
-            qCWarning(lcStore) << "the record store is in use by another program; the recording waits for it";
-            emit storeHeldByAnother();
-            answer(SaveAnswer::Held);
-            watch->deleteLater();
-        }
+    watchForHeldStore(this, [state] { return !state->answered; }, [this, answer] {
+        qCWarning(lcStore) << "the record store is in use by another program; the recording waits for it";
+        emit storeHeldByAnother();
+        answer(SaveAnswer::Held);
     });
-    watch->start();
     write(this, [this, state] {
         StoreFailure::take();
         state->stored = state->save.store();

@@ -84,6 +84,10 @@ public:
     int heldCount() const;
     // Whether the writer is waiting for a lock another program holds (within the last second).
     bool writerWaitingForLock() const;
+    // While `waiting()` holds, calls `letGo` once the writer has waited about two seconds for
+    // another program's lock: a save is not to cover the window for that long. Ends with
+    // `context`, or once `waiting()` no longer holds.
+    void watchForHeldStore(QObject *context, std::function<bool()> waiting, std::function<void()> letGo);
 
     // Saves kept by an earlier run are held and stored (start-up).
     void restoreKeptSaves();

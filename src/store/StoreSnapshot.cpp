@@ -68,10 +68,8 @@ StoreSnapshot::StoreSnapshot()
         m_handle = m_own;
         return;
     }
-    // A snapshot reader of the store service reads on its own connection (in the rollback
-    // journal it reads what is committed, one statement at a time).
     m_guard.emplace(StoreLock::mutex());
-    m_shared = BaseDao::threadConnection() ? BaseDao::threadConnection() : BaseDao::sharedDatabase();
+    m_shared = BaseDao::sharedDatabase();
     m_handle = m_shared ? m_shared->sqliteHandle() : nullptr;
     if (!m_handle)
         qCWarning(lcStore) << "no record store to read";

@@ -4,7 +4,6 @@
 #include "DB.h"
 #include "Logging.h"
 #include "StoreLock.h"
-#include "StoreService.h"
 #include "ZOVAEngineerDAO.h"
 #include "ZOVAEngineerRecordDAO.h"
 #include "ZOVAHistoryDAO.h"
@@ -431,16 +430,6 @@ std::vector<ZOVAToolModel> ZOVADBManager::getAllTools()
 ZOVAToolModel ZOVADBManager::getToolById(int32_t alarmID)
 {
     return ZOVAToolDAO::defaultDAO().getToolByAlarmID(alarmID);
-}
-
-void ZOVADBManager::enqueue(std::function<void()> task)
-{
-    StoreService::instance().write(nullptr, std::move(task), {});
-}
-
-void ZOVADBManager::waitForPendingWork()
-{
-    StoreService::instance().waitForPendingWork();
 }
 
 bool ZOVADBManager::reopenDatabase()

@@ -126,11 +126,6 @@ public:
     std::vector<ZOVAToolModel> getAllTools();
     ZOVAToolModel getToolById(int32_t alarmID);
 
-    // A write task for the store service's writer thread (tasks run in the order asked).
-    // waitForPendingWork() returns once every task asked so far has finished (call it
-    // before copying or replacing the database file).
-    void enqueue(std::function<void()> task);
-    void waitForPendingWork();
 
     // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
     // tables exist. For after the file was replaced on disk (takes the store lock itself).

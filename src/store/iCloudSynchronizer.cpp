@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "iCloudSynchronizer.h"
 
 #include "AppPaths.h"
@@ -215,11 +216,11 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
     h.databasePath = [] { return ZOVADBManager::databaseFilePath(); };
     h.withStoreQuiet = [](const std::function<void()> &f) {
         // Saves already queued (e.g. on entering the background) go into the copy.
-        ZOVADBManager::defaultManager().waitForPendingWork();
+        StoreService::instance().waitForPendingWork();
         StoreGuard guard(StoreLock::writerMutex());
         f();
     };
-    h.waitForPendingWork = [] { ZOVADBManager::defaultManager().waitForPendingWork(); };
+    h.waitForPendingWork = [] { StoreService::instance().waitForPendingWork(); };
     // Fresh connections and statements, and the tables an older copy may lack.
     h.afterRestore = [] { ZOVADBManager::defaultManager().reopenDatabase(); };
     return h;

@@ -1,5 +1,6 @@
 // Alarms made on the Tools tab and the settings screen, checked against readings that the
 // simulator sends and the protocol layer decodes, as the live screen checks them.
+#include "StoreService.h"
 #include "AlarmChecker.h"
 #include "WidgetTestSupport.h"
 #include "AlarmOutput.h"
@@ -79,7 +80,7 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     auto *tools = new ZOVAToolController(true);
     host.setRootScreen(tools);
     host.show();
-    ZOVADBManager::defaultManager().waitForPendingWork();
+    StoreService::instance().waitForPendingWork();
     QCoreApplication::processEvents();
     QTest::mouseClick(tools->addButton(), Qt::LeftButton);
     auto *editor = qobject_cast<ZOVAToolAddController *>(host.topScreen());
@@ -97,7 +98,7 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     // The preset is stored on the store worker; the editor goes once it has answered and the
     // list shows the new preset once its own answer arrives.
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.topScreen() == tools; }, 10000));
-    ZOVADBManager::defaultManager().waitForPendingWork();
+    StoreService::instance().waitForPendingWork();
     QCoreApplication::processEvents();
     const auto presets = ZOVADBManager::defaultManager().getAllTools();
     ASSERT_EQ(presets.size(), 1u);

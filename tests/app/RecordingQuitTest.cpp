@@ -1,5 +1,6 @@
 // A recording survives the way out: running at quit, it is stored after the event loop
 // ends; killed in the middle of a save, the store holds all of it or none.
+#include "StoreService.h"
 #include "AppFixture.h"
 
 #include "BaseDao.h"
@@ -50,7 +51,7 @@ TEST_F(RecordingQuitTest, RecordingRunningAtQuitIsStoredAfterExit)
     QApplication::exec();
     // What main() does once the loop has ended; no event is processed any more.
     QThreadPool::globalInstance()->waitForDone();
-    ZOVADBManager::defaultManager().waitForPendingWork();
+    StoreService::instance().waitForPendingWork();
     const auto headers = ZOVADBManager::defaultManager().getAllHistory();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].recordName, QStringLiteral("AtQuit"));

@@ -74,11 +74,9 @@ TEST(StoreQuitTest, EachWayOfQuittingLeavesTheStoreFileWholeAndAlone)
 
         EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("-wal")));
         EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("-shm")));
-        QTemporaryDir elsewhere;
-        const QString copy = elsewhere.filePath(QStringLiteral("x.sqlite"));
-        ASSERT_TRUE(QFile::copy(store, copy));
-        EXPECT_EQ(rowsIn(copy, "tb_History"), 1);
-        EXPECT_EQ(rowsIn(copy, "tb_History_detail"), 2);
+        const StoreFileCopy copy = copyOfStoreFile(store);
+        EXPECT_EQ(copy.recordings, 1);
+        EXPECT_EQ(copy.readings, 2);
         EXPECT_TRUE(QDir(home.filePath(QStringLiteral("Library/held-recordings"))).entryList({QStringLiteral("*.zrec")}).isEmpty());
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreService.h"
 #include "WidgetTestSupport.h"
 
 #include "Alert.h"
@@ -42,7 +43,7 @@ inline bool storeAnswers(const std::function<bool()> &answered)
 // Lets the store worker finish what was asked of it, then delivers its answers.
 inline void storeAnswered()
 {
-    ZOVADBManager::defaultManager().waitForPendingWork();
+    StoreService::instance().waitForPendingWork();
     QCoreApplication::processEvents();
 }
 

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "AlarmPresetEditorModel.h"
 #include "BaseDao.h"
 #include "BrowseTestSupport.h"
@@ -18,7 +19,7 @@ struct ToolsFixture : ::testing::Test
     // A case may put a read-only connection in place: the next one opens the store afresh.
     void TearDown() override
     {
-        ZOVADBManager::defaultManager().waitForPendingWork();
+        StoreService::instance().waitForPendingWork();
         BaseDao::closeSharedDatabase();
     }
 
@@ -159,7 +160,7 @@ TEST_F(ToolsFixture, APresetTheStoreKeepsComesBackAndIsTold)
     load();
     model.buttonClickAction(positionOf(a));
     model.buttonClickAction(positionOf(b));
-    ZOVADBManager::defaultManager().waitForPendingWork();
+    StoreService::instance().waitForPendingWork();
     std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
     ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
     ZOVAToolDAO::defaultDAO().setDb(readOnly);

@@ -138,7 +138,7 @@ TEST(RecordingStoreTest, ProjectRecordEndings)
     ASSERT_EQ(f.session->state(), State::Scheduled);
     f.session->cancelNotification();
     f.session->saveDataEmergency();
-    db().waitForPendingWork();   // removed on the store worker
+    StoreService::instance().waitForPendingWork();   // removed on the store writer
     const auto left = db().getEngineerRecordsByEngineerID(project);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].engineerRecordID, f.recordIDs[0]);

@@ -186,11 +186,9 @@ TEST(StoreServiceTest, AtQuitTheStoreFileAloneHoldsEverySave)
     service().shutdown();
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
-    QTemporaryDir elsewhere;
-    const QString copy = elsewhere.filePath(QStringLiteral("x.sqlite"));
-    ASSERT_TRUE(QFile::copy(path, copy));
-    EXPECT_EQ(rowsIn(copy, "tb_History"), 1);
-    EXPECT_EQ(rowsIn(copy, "tb_History_detail"), 2);
+    const StoreFileCopy copy = copyOfStoreFile(path);
+    EXPECT_EQ(copy.recordings, 1);
+    EXPECT_EQ(copy.readings, 2);
 }
 
 // Homes and disks that fail in ways other than damage: the store is never set aside, the

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "AppPaths.h"
 #include "DB.h"
 #include "LogCapture.h"
@@ -264,9 +265,9 @@ TEST(ZOVADBManagerTest, QueuedWorkRunsInOrderAndCanBeAwaited)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
     for (int i = 0; i < 5; ++i)
-        store().enqueue([i] { store().addHistory(header(QStringLiteral("q%1").arg(i))); });
-    store().enqueue([] { throw std::runtime_error("boom"); }); // logged, not fatal
-    store().waitForPendingWork();
+        StoreService::instance().write(nullptr, [i] { store().addHistory(header(QStringLiteral("q%1").arg(i))); }, {});
+    StoreService::instance().write(nullptr, [] { throw std::runtime_error("boom"); }, {}); // logged, not fatal
+    StoreService::instance().waitForPendingWork();
     const auto list = store().getAllHistory();
     ASSERT_EQ(list.size(), 5u);
     for (int i = 0; i < 5; ++i)
@@ -338,7 +339,9 @@ TEST(ZOVADBManagerTest, SnapshotsAreOneWholeFileWithEverySave)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
     ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("first"), QStringLiteral("V"), 4), readings(4)), 0);
-    store().enqueue([] { store().addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); });
+    StoreService::instance().write(
+        nullptr, [] { store().addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); },
+        {});
     EXPECT_GT(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
     const std::optional<QString> snapshot = iCloudSynchronizer::synchronizer().snapshotDatabase(); // waits for the queue
     ASSERT_TRUE(snapshot.has_value());

@@ -40,7 +40,7 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
             return;
         }
         // Work a case left queued would land in the next case's store.
-        ZOVADBManager::defaultManager().waitForPendingWork();
+        StoreService::instance().waitForPendingWork();
         QThreadPool::globalInstance()->waitForDone();
 
         for (size_t i = 0; i < std::size(kEnvironment); ++i) {

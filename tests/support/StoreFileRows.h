@@ -1,10 +1,11 @@
 #pragma once
 
-// The rows of a table in a store file, read on a read-only connection of the test's own
-// (-1 when the file or table cannot be read): what another program would find in it.
+// What another program finds in a store file: the rows of a table, read on a read-only
+// connection of the test's own (-1 when the file or table cannot be read).
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -20,4 +21,21 @@ inline int rowsIn(const QString &path, const char *table)
     sqlite3_finalize(count);
     sqlite3_close(db);
     return rows;
+}
+
+// The recordings and readings a copy of the store file alone holds, as a backup made by hand
+// after a quit would (-1 when the copy cannot be made or read).
+struct StoreFileCopy
+{
+    int recordings = -1;
+    int readings = -1;
+};
+
+inline StoreFileCopy copyOfStoreFile(const QString &path)
+{
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("x.sqlite"));
+    if (!elsewhere.isValid() || !QFile::copy(path, copy))
+        return {};
+    return {rowsIn(copy, "tb_History"), rowsIn(copy, "tb_History_detail")};
 }
