@@ -50,6 +50,7 @@ protected:
     {
         closeAlerts();
         Alert::setPresenter({});
+        TaskRunner::setCurrent(nullptr);
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
     }
     QWidget window;
