@@ -47,6 +47,7 @@ void registerShareServices(); // ShareRegistration.cpp
 #include <QAction>
 #include <algorithm>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -206,9 +207,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     listenToStoreService();
     m_storeProgress = new StoreProgressBanner(m_window);
     const bool checkContents = options.checkStoreContents || storeBusy;
-    // The file stays as found until its check has read it; rows written meanwhile are kept.
-    if (checkContents && !storeBusy)
-        StoreService::instance().keepNewRows(true);
+    // The file stays as found until its check has read it, and the outbox keeps every
+    // recording until then.
+    if (checkContents)
+        StoreService::instance().awaitCheck();
     if (!storeBusy)
         buildIndexesThen([this, checkContents] {
             if (checkContents)
@@ -229,6 +231,19 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     if (auto problem = StartupCheck::checkMeters(int(meters.configuredMeters().size()),
                                                  int(meters.connectedAccessories().size())))
         m_problems << *problem;
+    // The last run could not close the store whole: what to copy for a backup until it can.
+    if (QFile note(StoreService::notClosedNotePath()); note.open(QIODevice::ReadOnly)) {
+        const QString reason = QString::fromUtf8(note.read(1024)).trimmed();
+        note.close();
+        note.remove();
+        m_problems << StartupProblem{StartupProblem::StoreNotClosed,
+                                     localized("Store_Not_Closed",
+                                               QStringLiteral("The record store could not be closed whole when the app "
+                                                              "last stopped (%1). Nothing is lost; until the app closes "
+                                                              "it whole, a backup by hand copies sample.sqlite together "
+                                                              "with the sample.sqlite-wal beside it."))
+                                         .arg(reason)};
+    }
     reportStartupProblems();
 
     if (options.linkTest)
@@ -322,6 +337,13 @@ void AppDelegate::reportStartupProblems()
         return;
     QStringList messages;
     for (const StartupProblem &problem : std::as_const(m_problems)) {
+        // A store another program holds is a cause that goes: its alert is its own, and goes
+        // when the store is free.
+        if (problem.kind == StartupProblem::StoreBusy) {
+            m_storeBusyAlert = Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem.message,
+                                            localized("Ok_Title", QStringLiteral("OK")));
+            continue;
+        }
         // Configured meters that are not there each have a report of their own, naming the
         // device and why; the general line would only repeat it.
         if (problem.kind == StartupProblem::NoMeter
@@ -354,10 +376,26 @@ void AppDelegate::buildIndexesThen(std::function<void()> then)
 void AppDelegate::listenToStoreService()
 {
     StoreService &service = StoreService::instance();
-    connect(&service, &StoreService::heldSavesStored, this, [](int count) {
-        Alert::alert(localized("Success_Title", QStringLiteral("Success")),
-                     localized("Saves_Held_Stored", QStringLiteral("Kept recordings were saved: %1.")).arg(count),
+    connect(&service, &StoreService::heldSavesStored, this, [](int count, int interrupted) {
+        QString message = count == 1 ? localized("Saves_Held_Stored_One",
+                                                 QStringLiteral("A recording that waited for the record store was saved. "
+                                                                "You find it in History."))
+                                     : localized("Saves_Held_Stored", QStringLiteral("%1 recordings that waited for the "
+                                                                                     "record store were saved. You find "
+                                                                                     "them in History."))
+                                           .arg(count);
+        if (interrupted > 0)
+            message += QLatin1Char(' ')
+                + localized("Saves_Interrupted_Stored", QStringLiteral("%1 of them had been cut off when the app "
+                                                                       "stopped and were saved as far as they went."))
+                      .arg(interrupted);
+        Alert::alert(localized("Saves_Held_Stored_Title", QStringLiteral("Recordings saved")), message,
                      localized("Ok_Title", QStringLiteral("OK")));
+    });
+    // A store alert goes by itself once its cause has gone.
+    connect(&service, &StoreService::storeFree, this, [this] { dismissStoreBusyAlert(); });
+    connect(&service, &StoreService::storeRenewed, this, [this](const RecordStoreCheck::Result &result) {
+        storeCheckFinished(result);
     });
     connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason) {
         Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
@@ -366,6 +404,13 @@ void AppDelegate::listenToStoreService()
                          .arg(reason),
                      localized("Ok_Title", QStringLiteral("OK")));
     });
+}
+
+void AppDelegate::dismissStoreBusyAlert()
+{
+    if (m_storeBusyAlert)
+        Alert::dismiss(m_storeBusyAlert);
+    m_storeBusyAlert = 0;
 }
 
 void AppDelegate::checkStoreContents(bool headerPending)
@@ -388,8 +433,11 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
     if (result.outcome != RecordStoreCheck::Outcome::Busy) {
         if (m_storeProgress)
             m_storeProgress->end();
-        // Checked (or set aside): the file no longer needs to stay as it was found.
-        StoreService::instance().keepNewRows(false);
+        dismissStoreBusyAlert();
+        // Passed, or renewed: the file no longer needs to stay as it was found, and the
+        // outbox lets go of what the store has.
+        StoreService::instance().storeChecked(result.outcome == RecordStoreCheck::Outcome::Sound
+                                              || result.outcome == RecordStoreCheck::Outcome::Renewed);
     }
     // Busy is told once per stay; the check is tried again until the store is free.
     if (result.outcome == RecordStoreCheck::Outcome::Busy) {
@@ -409,8 +457,10 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
                                                               "into the new record store: %1."))
                   .arg(result.recordingsMoved);
     m_problems << *problem;
-    Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
-                 localized("Ok_Title", QStringLiteral("OK")));
+    const quint64 alert = Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
+                                       localized("Ok_Title", QStringLiteral("OK")));
+    if (problem->kind == StartupProblem::StoreBusy)
+        m_storeBusyAlert = alert;
 }
 
 // ---- Lifecycle

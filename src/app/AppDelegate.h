@@ -117,6 +117,7 @@ private:
     // damage found before the window, busy once until the store is free.
     void checkStoreContents(bool headerPending);
     void storeCheckFinished(const RecordStoreCheck::Result &result);
+    void dismissStoreBusyAlert();
     // An older store gains its indexes after the window, on the store's writer; lists and
     // loads wait for them behind their busy covers. `then` runs once they exist.
     void buildIndexesThen(std::function<void()> then);
@@ -134,6 +135,7 @@ private:
     QPointer<LateStoreCheck> m_storeCheck;
     QPointer<StoreProgressBanner> m_storeProgress;
     bool m_storeBusyTold = false;
+    quint64 m_storeBusyAlert = 0;
     QTimer m_timer;
     int m_timersStarted = 0;
     int m_screenHeight = 568;

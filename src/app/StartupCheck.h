@@ -13,7 +13,7 @@
 // commands in them are marked with AlertText::command.
 struct StartupProblem
 {
-    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver };
+    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver, StoreNotClosed };
     Kind kind;
     QString message;
 };

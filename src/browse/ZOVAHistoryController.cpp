@@ -49,6 +49,12 @@ void ZOVAHistoryController::viewDidLoad()
     setObjectName(QStringLiteral("historyScreen"));
     setStyleSheet(AppStyle::resolve(QStringLiteral("ZOVAHistoryController { background: @page; }")));
     setAttribute(Qt::WA_StyledBackground);
+    // Recordings that waited for the store show up in an open list as soon as they are in
+    // (not while rows are being picked for a comparison).
+    connect(&StoreService::instance(), &StoreService::heldSavesStored, this, [this] {
+        if (isVisible() && m_state.filterBarEnabled())
+            getDataByUnit(m_state.filter());
+    });
 
     m_buttonView = new QWidget(this);
     m_buttonView->setObjectName(QStringLiteral("buttonView"));

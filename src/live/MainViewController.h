@@ -209,7 +209,7 @@ public:
     bool addRecordViewShow = false;
     bool changeUnitFlag = false;
     ZOVAHistoryModel historyModel;
-    std::vector<ZOVAHistoryDetailModel> detailDataArray;
+    RecordingReadings detailDataArray;
     ZOVAHistoryDetailModel currentDetailModel;
     int currentRecordID = 0;
     int autoRecordCurrentIndex = 0;

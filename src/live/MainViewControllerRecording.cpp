@@ -12,6 +12,7 @@
 #include "OnScreenKeyboard.h"
 #include "Logging.h"
 #include "RecordingSession.h"
+#include "StoreService.h"
 #include "ReverseGeocoder.h"
 #include "SwipeGestureRecognizer.h"
 #include "ZOVAMainView.h"
@@ -209,9 +210,16 @@ void MainViewController::bindRecording()
     connect(s, &RecordingSession::saveWaiting, this, [this] {
         _dataLoadingView->hide();
         _shareButton->setEnabled(true);
-        showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
-                   LiveSupport::text(QStringLiteral("Main_Save_Waiting")),
-                   {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+        const quint64 alert = showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
+                                         LiveSupport::text(QStringLiteral("Main_Save_Waiting")),
+                                         {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+        // Its cause gone (the store took what waited), the alert goes by itself.
+        auto *service = &StoreService::instance();
+        auto closes = std::make_shared<QMetaObject::Connection>();
+        *closes = connect(service, &StoreService::storeFree, this, [alert, closes] {
+            Alert::dismiss(alert);
+            disconnect(*closes);
+        });
         mainView->refreshGraphicsView();
         resetRecordBar();
     });

@@ -8,12 +8,12 @@ bool PointRenamer::start(int currentRecordID, bool isRecording, int samples)
     return canRename(isRecording, samples);
 }
 
-PointRenamer::Outcome PointRenamer::confirm(const QString &text, std::vector<ZOVAHistoryDetailModel> &detailDataArray,
+PointRenamer::Outcome PointRenamer::confirm(const QString &text, RecordingReadings &detailDataArray,
                                             int &currentRecordID, bool isRecording, bool hasPopView)
 {
     Outcome out;
     const int count = int(detailDataArray.size());
-    if (!isRecording || m_modifyTag < 0 || m_modifyTag >= count) {
+    if (!isRecording || m_modifyTag < 0 || m_modifyTag >= count || !detailDataArray.holds(size_t(m_modifyTag))) {
         qCDebug(lcLive) << "rename ignored: no sample" << m_modifyTag << "of" << count << "recording" << isRecording;
         return out;
     }
@@ -24,7 +24,7 @@ PointRenamer::Outcome PointRenamer::confirm(const QString &text, std::vector<ZOV
     out.graphNameLabel = true;
     if (count < currentRecordID)
         currentRecordID = count - 1;
-    detailDataArray[size_t(m_modifyTag)].valueName = text;
+    detailDataArray.rename(size_t(m_modifyTag), text);
     out.applied = true;
     return out;
 }

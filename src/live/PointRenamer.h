@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZOVAHistoryDetailModel.h"
+#include "RecordingReadings.h"
 
 #include <QString>
 
@@ -29,7 +29,7 @@ public:
     bool start(int currentRecordID, bool isRecording, int samples);
     // Confirm (`editKeyboardOKBtnAction`) with the editor's text. `currentRecordID` may be
     // pulled back when it counts past the samples.
-    Outcome confirm(const QString &text, std::vector<ZOVAHistoryDetailModel> &detailDataArray, int &currentRecordID,
+    Outcome confirm(const QString &text, RecordingReadings &detailDataArray, int &currentRecordID,
                     bool isRecording, bool hasPopView);
 
     int modifyTag() const { return m_modifyTag; }

@@ -9,7 +9,6 @@
 #include "RecordingLimits.h"
 #include "RecordingStore.h"
 #include "ReverseGeocoder.h"
-#include "StoreFailure.h"
 #include "StoreService.h"
 #include "TaskRunner.h"
 #include "UserDefaults.h"
@@ -42,7 +41,7 @@ int32_t recordIDIn(RecordingStore &store, int32_t engineerID, int32_t posted)
 }
 } // namespace
 
-RecordingSession::RecordingSession(Services services, std::vector<ZOVAHistoryDetailModel> *readings, QObject *parent)
+RecordingSession::RecordingSession(Services services, RecordingReadings *readings, QObject *parent)
     : QObject(parent), m_s(std::move(services)), m_readings(readings ? readings : &m_ownReadings)
 {
     if (!m_s.store)
@@ -410,7 +409,12 @@ void RecordingSession::createDetailModel()
     reading.valueExtra = text;
     reading.valueType = function;
     reading.valueUnit = unit;
+    // The app's own store takes recordings from the outbox, where each reading goes as it
+    // comes; a test's stand-in store gets them from memory.
+    if (m_readings->empty() && savesAreHeld())
+        m_readings->begin(StoreService::keptSavesFolder(), outboxHeader());
     m_readings->push_back(std::move(reading));
+    m_readings->setHeader(outboxHeader());
     ++m_currentRecordID;
     ++m_autoRecordCurrentIndex;
     emit readingStored(m_readings->back(), kind, int(m_readings->size()));
@@ -487,49 +491,59 @@ void RecordingSession::stop()
     }
     // The job owns what it stores: nothing the main thread does next can change it.
     auto header = std::make_shared<ZOVAHistoryModel>(m_header);
-    auto readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(std::move(*m_readings));
-    m_readings->clear();
+    if (!header->sampleRate || header->sampleRate->isEmpty())
+        header->sampleRate = QStringLiteral("1");
+    header->historyRecordCount = QString::number(m_readings->size());
+    RecordingSave finished = outboxHeader();
+    if (!finished.project)
+        finished.header = *header;
+    auto readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
+    const QString outboxFile = m_readings->finish(finished, readings.get());
     const bool project = m_isEngineerRecord;
     const int32_t engineerID = m_engineerRecord.engineerID;
     const int32_t engineerRecordID = m_engineerRecord.engineerRecordID;
-    RecordingStore *store = m_s.store;
-    // Only the app's own store is handed to the store service when it does not take a save;
-    // a test's stand-in answers for itself.
-    const bool holdable = savesAreHeld();
     const quint64 save = ++m_saves;
     m_waitedOn = save;
     setState(State::Saving);
     emit savingStarted();
     watchForHeldStore(save);
+    if (savesAreHeld()) {
+        // The one way a recording goes into the app's store: from the outbox, which keeps it
+        // until the store has it (or, where the outbox could not be written, from memory).
+        auto answered = [this, save](StoreService::SaveAnswer answer) {
+            storeFinished(save, answer == StoreService::SaveAnswer::Stored);
+        };
+        if (!outboxFile.isEmpty()) {
+            StoreService::instance().saveRecording(outboxFile, this, answered);
+        } else {
+            finished.readings = std::move(*readings);
+            StoreService::instance().saveRecording(std::move(finished), this, answered);
+        }
+        return;
+    }
+    RecordingStore *store = m_s.store;
     TaskRunner::call<bool>(
         *m_s.runner, this,
         [=] {
-            RecordingSave kept;
-            kept.project = project;
-            bool ok = false;
-            StoreFailure::take();
-            if (project) {
-                kept.engineerID = engineerID;
-                kept.engineerRecordID = recordIDIn(*store, engineerID, engineerRecordID);
-                ok = store->addEngineerRecordDetails(kept.engineerID, kept.engineerRecordID, *readings);
-            } else {
-                if (!header->sampleRate || header->sampleRate->isEmpty())
-                    header->sampleRate = QStringLiteral("1");
-                header->historyRecordCount = QString::number(readings->size());
-                kept.header = *header;
-                ok = store->addHistoryWithDetails(*header, *readings) > 0;
-            }
-            const QString reason = StoreFailure::take();
-            if (!ok) {
-                qCWarning(lcLive).noquote() << "storing the recording of" << readings->size() << "readings failed:" << reason;
-                // Never dropped: held until a store takes it.
-                kept.readings = std::move(*readings);
-                if (holdable)
-                    StoreService::instance().hold(std::move(kept), reason.isEmpty() ? QStringLiteral("not stored") : reason);
-            }
-            return ok;
+            if (project)
+                return store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
+                                                       *readings);
+            return store->addHistoryWithDetails(*header, *readings) > 0;
         },
         [this, save](bool ok) { storeFinished(save, ok); });
+}
+
+RecordingSave RecordingSession::outboxHeader() const
+{
+    RecordingSave save;
+    save.project = m_isEngineerRecord;
+    if (m_isEngineerRecord) {
+        save.engineerID = m_engineerRecord.engineerID;
+        save.engineerRecordID = m_engineerRecord.engineerRecordID;
+    } else {
+        save.header = m_header;
+    }
+    return save;
 }
 
 bool RecordingSession::savesAreHeld() const

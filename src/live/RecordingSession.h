@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ReadingRecord.h"
+#include "RecordingReadings.h"
+#include "RecordingSave.h"
 #include "TimerService.h"
 #include "ZOVAEngineerRecordModel.h"
 #include "ZOVAHistoryDetailModel.h"
@@ -50,10 +52,9 @@ public:
 
     static const QString kUnitAlertTitle;
 
-    // `readings` is where the recording's readings live (the screen's list, so its renaming
-    // sees them); none: the session keeps its own.
-    RecordingSession(Services services, std::vector<ZOVAHistoryDetailModel> *readings = nullptr,
-                     QObject *parent = nullptr);
+    // `readings` is where the recording's readings live (the screen's, so its renaming sees
+    // them); none: the session keeps its own.
+    RecordingSession(Services services, RecordingReadings *readings = nullptr, QObject *parent = nullptr);
     ~RecordingSession() override;
 
     // ---- Inputs.
@@ -94,8 +95,8 @@ public:
     bool unitAlertUp() const { return m_unitAlertUp; }
     const ZOVAHistoryModel &historyModel() const { return m_header; }
     const ZOVAEngineerRecordModel &engineerRecordModel() const { return m_engineerRecord; }
-    std::vector<ZOVAHistoryDetailModel> &detailDataArray() { return *m_readings; }
-    const std::vector<ZOVAHistoryDetailModel> &detailDataArray() const { return *m_readings; }
+    RecordingReadings &detailDataArray() { return *m_readings; }
+    const RecordingReadings &detailDataArray() const { return *m_readings; }
     int currentRecordID() const { return m_currentRecordID; }
     int autoRecordCurrentIndex() const { return m_autoRecordCurrentIndex; }
     float sampleRateFloat() const { return m_sampleRateFloat; }
@@ -155,10 +156,12 @@ private:
     void settleAfterSave();
     void watchForHeldStore(quint64 save);
     void startLocation();
+    // What the outbox keeps of the recording: its owners and header (no readings).
+    RecordingSave outboxHeader() const;
 
     Services m_s;
-    std::vector<ZOVAHistoryDetailModel> m_ownReadings;
-    std::vector<ZOVAHistoryDetailModel> *m_readings;
+    RecordingReadings m_ownReadings;
+    RecordingReadings *m_readings;
     State m_state = State::Idle;
     bool m_isRecording = false;
     bool m_savedName = false;

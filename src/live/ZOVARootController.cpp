@@ -199,11 +199,11 @@ void ZOVARootController::icloudBackupInBackground()
     QThreadPool::globalInstance()->start([handler] { handler(); });
 }
 
-void ZOVARootController::showAlert(const Alert::Request &request)
+quint64 ZOVARootController::showAlert(const Alert::Request &request)
 {
     QPointer<ZOVARootController> self(this);
     const int tag = request.tag;
-    Alert::show(request, [self, tag](int buttonIndex) {
+    return Alert::show(request, [self, tag](int buttonIndex) {
         if (self)
             self->alertView(tag, buttonIndex);
     });

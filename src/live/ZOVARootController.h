@@ -75,7 +75,8 @@ public:
     float fractionToDecimal(const QString &text) const;
 
     // Shows an alert whose answer comes back through alertView (not after the screen is gone).
-    void showAlert(const Alert::Request &request);
+    // Answers the alert's id (Alert::dismiss takes it away once its cause has gone).
+    quint64 showAlert(const Alert::Request &request);
     // The inherited answer of the screens' one-button alerts: index 1 starts a cloud sync.
     virtual void alertView(int tag, int buttonIndex);
 

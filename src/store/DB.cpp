@@ -34,15 +34,17 @@ namespace {
 std::atomic<qint64> writerLockWaitMs{0};
 // Set once write-ahead logging was found not to work on the store's file system.
 std::atomic<bool> noWriteAheadLog{false};
-thread_local bool t_writerThread = false;
+// At quit nobody waits for another program's lock any more.
+std::atomic<bool> givingUp{false};
 
-// Another connection's lock is waited for a while before a statement answers busy.
-int waitForLock(void *, int count)
+// Another connection's lock is waited for a while before a statement answers busy. The
+// writer's connection passes where it notes that it waits.
+int waitForLock(void *writerWaits, int count)
 {
     constexpr int stepMs = 5;
-    if (t_writerThread)
-        writerLockWaitMs = QDateTime::currentMSecsSinceEpoch();
-    if (count * stepMs >= DB::BusyTimeoutMs)
+    if (writerWaits)
+        static_cast<std::atomic<qint64> *>(writerWaits)->store(QDateTime::currentMSecsSinceEpoch());
+    if (count * stepMs >= DB::BusyTimeoutMs || givingUp.load())
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     return 1;
@@ -85,14 +87,14 @@ qint64 DB::lastWriterLockWaitMs()
     return writerLockWaitMs.load();
 }
 
-void DB::markWriterThread()
+void DB::giveUpWaiting(bool on)
 {
-    t_writerThread = true;
+    givingUp = on;
 }
 
-void DB::waitForLocks(sqlite3 *handle)
+void DB::waitForLocks(sqlite3 *handle, bool writer)
 {
-    sqlite3_busy_handler(handle, waitForLock, nullptr);
+    sqlite3_busy_handler(handle, waitForLock, writer ? &writerLockWaitMs : nullptr);
 }
 
 DB::Journal DB::settleJournal(const QString &path)
@@ -151,7 +153,7 @@ DB::Journal DB::settleJournal(const QString &path)
 
 DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
 {
-    waitForLocks(handle);
+    waitForLocks(handle, true);
     if (noWriteAheadLog)
         return Journal::Rollback;
     return pragmaText(handle, "PRAGMA journal_mode=WAL") == "wal" ? Journal::WriteAheadLog : Journal::Rollback;

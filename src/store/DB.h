@@ -38,13 +38,15 @@ public:
     static Journal settleJournal(const QString &path);
     // A connection to the store in the mode settleJournal() chose, with the busy wait.
     static Journal useWriteAheadLog(sqlite3 *handle);
-    // The busy wait alone (connections that read what another set up).
-    static void waitForLocks(sqlite3 *handle);
+    // The busy wait alone (connections that read what another set up); the writer's
+    // connection notes when it waits (lastWriterLockWaitMs).
+    static void waitForLocks(sqlite3 *handle, bool writer = false);
+    // While on, a busy wait gives up at once (quitting).
+    static void giveUpWaiting(bool on);
 
     // Milliseconds since the epoch when the store service's writer last waited for another
-    // program's lock (0: never); the writer thread marks itself with markWriterThread().
+    // program's lock (0: never).
     static qint64 lastWriterLockWaitMs();
-    static void markWriterThread();
 
 private:
     std::shared_ptr<FMDatabase> db;

@@ -1,5 +1,7 @@
 #include "RecordStoreCheck.h"
 
+#include "RecordingOutbox.h"
+
 #include "BaseDao.h"
 #include "DB.h"
 #include "Logging.h"
@@ -252,8 +254,22 @@ bool RecordStoreCheck::isDamage(int rc)
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
+bool RecordStoreCheck::createFreshStore(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr)
+              == SQLITE_OK;
+    for (const auto &statements : {ZOVADBManager::tableStatements(), ZOVADBManager::indexStatements()})
+        for (const char *sql : statements)
+            ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, RecordingOutbox::keysTableStatement(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = sqlite3_close(db) == SQLITE_OK && ok;
+    return ok;
+}
+
 RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem,
-                                                             bool contentsChecked)
+                                                             bool contentsChecked, const QString &replacement)
 {
     StoreGuard guard(StoreLock::writerMutex());
     BaseDao::closeSharedDatabase();
@@ -273,6 +289,12 @@ RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path
         }
     }
     qCWarning(lcStore).noquote() << "the damaged record store was kept as" << kept << "- starting a new one";
+    if (!replacement.isEmpty()) {
+        if (QFile::rename(replacement, path))
+            return {Outcome::Renewed, problem, kept, contentsChecked};
+        qCWarning(lcStore).noquote() << "the rows read from the damaged record store could not take its place";
+        QFile::remove(replacement);
+    }
     if (!createTables(path, ZOVADBManager::Indexes::Build))
         qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
     return {Outcome::Renewed, problem, kept, contentsChecked};

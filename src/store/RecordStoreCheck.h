@@ -90,8 +90,12 @@ public:
     static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
                                 Interrupt *interrupt = nullptr, const Renew &renew = {});
     // With the writer's connection closed: the damaged file goes aside byte for byte (its
-    // log and index beside it) and a fresh store with the tables takes its place.
-    static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked);
+    // log and index beside it) and `replacement` (a store made ready, see createFreshStore)
+    // or, without one, a fresh store with the tables takes its place.
+    static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked,
+                                    const QString &replacement = {});
+    // A new store file at `path` with our tables and indexes, on a connection of its own.
+    static bool createFreshStore(const QString &path);
     // Whether SQLite's (extended) answer means the file is damaged.
     static bool isDamage(int rc);
     // Whether another connection holds a lock that keeps writers out (waits BusyTimeoutMs).

@@ -26,12 +26,14 @@ void get(QDataStream &in, std::optional<QString> &text)
 
 } // namespace
 
-bool RecordingSave::store() const
+int32_t RecordingSave::resolvedRecordID(ZOVADBManager &store) const
 {
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
-    if (project)
-        return db.addEngineerRecordDetails(engineerID, engineerRecordID, readings);
-    return db.addHistoryWithDetails(header, readings) > 0;
+    if (engineerRecordID > 0)
+        return engineerRecordID;
+    int32_t newest = 0;
+    for (const ZOVAEngineerRecordModel &record : store.getEngineerRecordsByEngineerID(engineerID))
+        newest = std::max(newest, record.engineerRecordID);
+    return newest;
 }
 
 QString RecordingSave::title() const
@@ -41,23 +43,48 @@ QString RecordingSave::title() const
     return header.recordName.value_or(QString());
 }
 
+void RecordingSave::writeHeader(QDataStream &out) const
+{
+    out << project << engineerID << engineerRecordID;
+    out << header.sampleSize;
+    for (const auto *text : {&header.recordName, &header.recordMode, &header.sampleRate, &header.recordDate,
+                             &header.gps, &header.recordType, &header.recordFunction, &header.historyRecordCount})
+        put(out, *text);
+}
+
+void RecordingSave::readHeader(QDataStream &in)
+{
+    in >> project >> engineerID >> engineerRecordID;
+    in >> header.sampleSize;
+    for (auto *text : {&header.recordName, &header.recordMode, &header.sampleRate, &header.recordDate, &header.gps,
+                       &header.recordType, &header.recordFunction, &header.historyRecordCount})
+        get(in, *text);
+}
+
+void RecordingSave::writeReading(QDataStream &out, const ZOVAHistoryDetailModel &r)
+{
+    out << r.value << r.recordNumble << r.historyRecordID << r.engineerID << r.engineerRecordID;
+    for (const auto *text : {&r.recordTime, &r.valueName, &r.valueExtra, &r.valueUnit, &r.valueType})
+        put(out, *text);
+}
+
+void RecordingSave::readReading(QDataStream &in, ZOVAHistoryDetailModel &r)
+{
+    in >> r.value >> r.recordNumble >> r.historyRecordID >> r.engineerID >> r.engineerRecordID;
+    for (auto *text : {&r.recordTime, &r.valueName, &r.valueExtra, &r.valueUnit, &r.valueType})
+        get(in, *text);
+}
+
 QByteArray RecordingSave::toBytes() const
 {
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
-        out << project << engineerID << engineerRecordID;
-        out << header.sampleSize;
-        for (const auto *text : {&header.recordName, &header.recordMode, &header.sampleRate, &header.recordDate,
-                                 &header.gps, &header.recordType, &header.recordFunction, &header.historyRecordCount})
-            put(out, *text);
+        writeHeader(out);
         out << quint64(readings.size());
-        for (const ZOVAHistoryDetailModel &r : readings) {
-            out << r.value << r.recordNumble << r.historyRecordID << r.engineerID << r.engineerRecordID;
-            for (const auto *text : {&r.recordTime, &r.valueName, &r.valueExtra, &r.valueUnit, &r.valueType})
-                put(out, *text);
-        }
+        for (const ZOVAHistoryDetailModel &r : readings)
+            writeReading(out, r);
     }
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -80,22 +107,17 @@ std::optional<RecordingSave> RecordingSave::fromBytes(const QByteArray &bytes)
     QDataStream data(body);
     data.setVersion(QDataStream::Qt_6_0);
     RecordingSave save;
-    data >> save.project >> save.engineerID >> save.engineerRecordID;
-    data >> save.header.sampleSize;
-    for (auto *text : {&save.header.recordName, &save.header.recordMode, &save.header.sampleRate,
-                       &save.header.recordDate, &save.header.gps, &save.header.recordType,
-                       &save.header.recordFunction, &save.header.historyRecordCount})
-        get(data, *text);
+    save.readHeader(data);
     quint64 count = 0;
     data >> count;
-    // Each reading takes at least this many bytes: a count beyond the body is a lie.
-    if (data.status() != QDataStream::Ok || count > quint64(body.size()) / 20)
+    // Each reading takes at least this many bytes: a count beyond the body is a lie, and
+    // readings are added as they are read, so memory follows what the file really holds.
+    if (data.status() != QDataStream::Ok || count > quint64(body.size()) / MinReadingBytes)
         return std::nullopt;
-    save.readings.resize(size_t(count));
-    for (ZOVAHistoryDetailModel &r : save.readings) {
-        data >> r.value >> r.recordNumble >> r.historyRecordID >> r.engineerID >> r.engineerRecordID;
-        for (auto *text : {&r.recordTime, &r.valueName, &r.valueExtra, &r.valueUnit, &r.valueType})
-            get(data, *text);
+    for (quint64 i = 0; i < count && data.status() == QDataStream::Ok; ++i) {
+        ZOVAHistoryDetailModel r;
+        readReading(data, r);
+        save.readings.push_back(std::move(r));
     }
     if (data.status() != QDataStream::Ok || !data.atEnd())
         return std::nullopt;

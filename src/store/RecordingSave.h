@@ -4,9 +4,13 @@
 #include "ZOVAHistoryModel.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+class QDataStream;
+class ZOVADBManager;
 
 // A finished recording on its way into the record store: a free recording (header and
 // readings) or the readings of a project record. It is plain data so that a save the store
@@ -19,14 +23,23 @@ struct RecordingSave
     int32_t engineerRecordID = -1;
     std::vector<ZOVAHistoryDetailModel> readings;
 
-    // Stores it on the calling thread's connection, in one transaction; true when stored.
-    bool store() const;
+    // The project record's id; one posted without it is its project's newest record (ids
+    // rise with inserts).
+    int32_t resolvedRecordID(ZOVADBManager &store) const;
     // What the user calls it ("Q1", or the project record's id).
     QString title() const;
 
     QByteArray toBytes() const;
     // nullptr-like empty optional for bytes that are not a whole save of this format.
     static std::optional<RecordingSave> fromBytes(const QByteArray &bytes);
+
+    // The same fields as toBytes() writes them, shared with the outbox's frames.
+    void writeHeader(QDataStream &out) const;
+    void readHeader(QDataStream &in);
+    static void writeReading(QDataStream &out, const ZOVAHistoryDetailModel &reading);
+    static void readReading(QDataStream &in, ZOVAHistoryDetailModel &reading);
+    // Bytes one reading takes at the least (six numbers and five presence flags).
+    static constexpr int MinReadingBytes = 4 + 4 * 4 + 5 * 5;
 
     bool operator==(const RecordingSave &) const = default;
 };

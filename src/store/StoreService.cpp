@@ -7,10 +7,16 @@
 #include "FMDatabase.h"
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "OutboxReader.h"
+#include "OutboxWriter.h"
+#include "RecordingOutbox.h"
 #include "StoreFailure.h"
 #include "StoreLock.h"
+#include "StoreSalvage.h"
+#include "ZOVADBManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,9 +32,6 @@
 #include <exception>
 
 namespace {
-
-const char *const kTables[] = {"tb_History", "tb_History_detail", "tb_Engineer", "tb_Engineer_record",
-                               "tb_Alarm_record"};
 
 QString text(const char *key, const QString &fallback)
 {
@@ -69,6 +72,18 @@ void runCaught(const std::function<void()> &work)
     }
 }
 
+// Whether the connection writes through a write-ahead log (else a checkpoint has nothing to do).
+bool usesWriteAheadLog(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), "wal") == 0;
+    sqlite3_finalize(statement);
+    return wal;
+}
+
 bool exec(sqlite3 *db, const char *sql)
 {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -93,12 +108,13 @@ struct StoreService::Reader
     quint64 generation = 0;
 };
 
-struct StoreService::CapturedRow
+// The connections running a read now, so that a quit can cut them short.
+struct StoreService::Running
 {
-    QString table;
-    QStringList columns;
-    QVariantList values;
+    std::mutex mutex;
+    std::vector<sqlite3 *> handles;
 };
+
 
 StoreService &StoreService::instance()
 {
@@ -107,7 +123,7 @@ StoreService &StoreService::instance()
     return *service;
 }
 
-StoreService::StoreService()
+StoreService::StoreService() : m_running(std::make_unique<Running>())
 {
     m_writer.setMaxThreadCount(1);
     m_writer.setObjectName(QStringLiteral("zova-store-writer"));
@@ -124,14 +140,7 @@ StoreService::~StoreService() = default;
 
 void StoreService::runWrite(const std::function<void()> &work)
 {
-    DB::markWriterThread();
-    std::vector<qint64> before;
-    const bool capturing = m_capturing.load();
-    if (capturing)
-        before = maxRowIds();
     runCaught(work);
-    if (capturing)
-        captureSince(before);
 }
 
 void StoreService::write(QObject *context, std::function<void()> work, std::function<void()> done)
@@ -208,7 +217,7 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
     DB::waitForLocks(handle);
     exec(handle, "PRAGMA query_only=1");
     reader->db->setShouldCacheStatements(true);
-    keepFileAsFound(handle, m_capturing.load());
+    keepFileAsFound(handle, m_checkPending.load());
     return reader;
 }
 
@@ -235,6 +244,13 @@ void StoreService::closeReaders()
         StoreGuard guard(reader->lock);
         reader->db->close();
     }
+}
+
+void StoreService::interruptReaders()
+{
+    std::lock_guard running(m_running->mutex);
+    for (sqlite3 *handle : m_running->handles)
+        sqlite3_interrupt(handle);
 }
 
 bool StoreService::readHere(const std::function<void()> &work, QString *reason)
@@ -285,10 +301,18 @@ void StoreService::read(QObject *context, std::function<void()> work, std::funct
             StoreLock::bindThread(&reader->lock);
             BaseDao::bindThreadConnection(reader->db);
             sqlite3 *handle = reader->db->sqliteHandle();
+            {
+                std::lock_guard running(m_running->mutex);
+                m_running->handles.push_back(handle);
+            }
             // One read transaction: every statement of the work sees the same store.
             exec(handle, "BEGIN");
             ok = readHere(work, &reason);
             exec(handle, "COMMIT");
+            {
+                std::lock_guard running(m_running->mutex);
+                m_running->handles.erase(std::find(m_running->handles.begin(), m_running->handles.end(), handle));
+            }
             const bool clean = sqlite3_get_autocommit(handle) != 0;
             BaseDao::bindThreadConnection(nullptr);
             StoreLock::bindThread(nullptr);
@@ -348,27 +372,19 @@ void StoreService::watchForHeldStore(QObject *context, std::function<bool()> wai
     watch->start();
 }
 
+struct StoreService::Waiting
+{
+    quint64 id = 0;
+    QString file;       // in the outbox
+    QByteArray bytes;   // only in memory: the outbox could not be written
+    bool waited = false; // held once, or kept from an earlier run: its storing is told
+    QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
+};
+
 int StoreService::heldCount() const
 {
     std::lock_guard lock(m_mutex);
-    return int(m_held.size());
-}
-
-void StoreService::hold(RecordingSave save, const QString &reason)
-{
-    int count = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        m_held.push_back(std::move(save));
-        count = int(m_held.size());
-    }
-    qCWarning(lcStore).noquote() << "the record store did not take a recording (" + reason
-                                        + "); it is kept and tried again:"
-                                 << count << "waiting";
-    later([this, count, reason] {
-        emit savesHeld(count, reason);
-        scheduleRetry();
-    });
+    return int(m_waiting.size());
 }
 
 void StoreService::later(std::function<void()> fn)
@@ -386,55 +402,178 @@ void StoreService::later(std::function<void()> fn)
 
 void StoreService::scheduleRetry()
 {
-    if (!m_retry.isActive() && heldCount() > 0)
+    if (!m_retry.isActive() && heldCount() > 0 && !m_quitting.load())
         m_retry.start(HeldRetryMs);
+}
+
+void StoreService::enqueue(Waiting waiting)
+{
+    std::lock_guard lock(m_mutex);
+    m_waiting.push_back(std::move(waiting));
+}
+
+std::vector<quint64> StoreService::drain()
+{
+    std::vector<quint64> stored;
+    int told = 0, interrupted = 0;
+    QStringList unreadable;
+    QString heldReason;
+    bool renewed = false;
+    while (!m_quitting.load()) {
+        Waiting next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_waiting.empty())
+                break;
+            next = m_waiting.front();
+        }
+        RecordingOutbox::Result result;
+        if (auto writer = BaseDao::sharedDatabase()) {
+            StoreGuard guard(StoreLock::writerMutex());
+            // A recording the store has already (a kill before its file went, a kept file of a
+            // store that then passed its check) is not stored twice.
+            result = next.file.isEmpty()
+                         ? RecordingOutbox::storeBytes(*writer, ZOVADBManager::defaultManager(), next.bytes)
+                         : RecordingOutbox::storeAgain(*writer, ZOVADBManager::defaultManager(), next.file);
+        } else {
+            result.reason = QStringLiteral("the record store cannot be opened");
+        }
+        if (result.outcome == RecordingOutbox::Outcome::NotStored) {
+            if (!renewed && RecordStoreCheck::isDamage(result.code)) {
+                // A write that meets damage renews the store as the check would, and the
+                // recording goes into the new one.
+                renewed = true;
+                qCWarning(lcStore).noquote() << "a save met a damaged record store:" << result.reason;
+                int moved = 0;
+                RecordStoreCheck::Result renewal = renewOnWriter(
+                    DB::databaseFilePath(), QDateTime::currentDateTime(), RecordStoreCheck::Problem::Malformed, &moved);
+                renewal.recordingsMoved = moved;
+                later([this, renewal] { emit storeRenewed(renewal); });
+                if (renewal.outcome == RecordStoreCheck::Outcome::Renewed)
+                    continue;
+            }
+            heldReason = result.reason.isEmpty() ? QStringLiteral("not stored") : result.reason;
+            break;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.pop_front();
+        }
+        switch (result.outcome) {
+        case RecordingOutbox::Outcome::Unreadable: {
+            const QString aside = RecordingOutbox::setAside(next.file);
+            qCWarning(lcStore).noquote() << "a kept recording is unreadable (" + result.reason + ") and was left as"
+                                         << aside;
+            unreadable << QDir::toNativeSeparators(aside);
+            continue;
+        }
+        case RecordingOutbox::Outcome::Deleted:
+            // Deleted by the user after it was stored: its file goes too.
+            QFile::remove(next.file);
+            continue;
+        default:
+            break;
+        }
+        stored.push_back(next.id);
+        if (next.waited && result.outcome == RecordingOutbox::Outcome::Stored) {
+            ++told;
+            interrupted += result.interrupted ? 1 : 0;
+        }
+        if (result.interrupted && result.outcome == RecordingOutbox::Outcome::Stored)
+            qCWarning(lcStore).noquote() << "a recording cut off when the app last stopped was saved as far as it went:"
+                                         << result.readings << "readings";
+        // The outbox lets go once the store has it and is known to be whole.
+        if (next.file.isEmpty())
+            continue;
+        if (m_checkPending.load())
+            m_storedUnchecked.push_back(next.file);
+        else
+            QFile::remove(next.file);
+    }
+    const int waiting = heldCount();
+    if (!heldReason.isEmpty()) {
+        if (!m_heldTold) {
+            m_heldTold = true;
+            qCWarning(lcStore).noquote() << "the record store does not take recordings (" + heldReason + "):" << waiting
+                                         << "wait in" << RecordingOutbox::folder();
+        }
+        // From here on each one that waits is told when it goes in.
+        {
+            std::lock_guard lock(m_mutex);
+            for (Waiting &w : m_waiting)
+                w.waited = true;
+        }
+        later([this, waiting, heldReason] {
+            emit savesHeld(waiting, heldReason);
+            scheduleRetry();
+        });
+    } else if (m_heldTold || told > 0) {
+        if (m_heldTold)
+            qCInfo(lcStore) << "the record store takes recordings again";
+        m_heldTold = false;
+        later([this] {
+            m_holdAnnounced = false;
+            emit storeFree();
+        });
+    }
+    if (told > 0 || !unreadable.isEmpty())
+        later([this, told, interrupted, unreadable] {
+            if (told > 0)
+                emit heldSavesStored(told, interrupted);
+            if (!unreadable.isEmpty())
+                emit savesLost(int(unreadable.size()), unreadable.join(QStringLiteral(", ")));
+        });
+    return stored;
 }
 
 void StoreService::retryHeld()
 {
-    write(this, [this] {
-        std::vector<RecordingSave> held;
-        {
-            std::lock_guard lock(m_mutex);
-            held.swap(m_held);
-        }
-        int stored = 0;
-        std::vector<RecordingSave> still;
-        for (RecordingSave &save : held) {
-            StoreFailure::take();
-            if (save.store())
-                ++stored;
-            else
-                still.push_back(std::move(save));
-        }
-        StoreFailure::take();
-        {
-            std::lock_guard lock(m_mutex);
-            // Saves held meanwhile come after the older ones.
-            still.insert(still.end(), std::make_move_iterator(m_held.begin()), std::make_move_iterator(m_held.end()));
-            m_held.swap(still);
-        }
-        if (stored > 0)
-            qCInfo(lcStore) << stored << "kept recordings were saved";
-        later([this, stored] {
-            if (stored > 0)
-                emit heldSavesStored(stored);
-            scheduleRetry();
-        });
-    }, {});
+    write(this, [this] { drain(); }, {});
 }
 
 void StoreService::saveRecording(RecordingSave save, QObject *context, std::function<void(SaveAnswer)> answered)
 {
+    QString error;
+    const QString file = OutboxWriter::writeWhole(keptSavesFolder(), save, &error);
+    if (!file.isEmpty()) {
+        saveRecording(file, context, std::move(answered));
+        return;
+    }
+    qCWarning(lcStore).noquote() << "a recording could not be written to the outbox (" + error
+                                        + "); it waits in memory until the store takes it";
+    Waiting waiting;
+    waiting.bytes = save.toBytes();
+    // The same path as a file from here on; only where it waits differs.
+    {
+        std::lock_guard lock(m_mutex);
+        waiting.id = ++m_saveIds;
+    }
+    const quint64 id = waiting.id;
+    enqueue(std::move(waiting));
+    answerWhenDrained(id, context, std::move(answered));
+}
+
+void StoreService::saveRecording(const QString &outboxFile, QObject *context, std::function<void(SaveAnswer)> answered)
+{
+    Waiting waiting;
+    waiting.file = outboxFile;
+    {
+        std::lock_guard lock(m_mutex);
+        waiting.id = ++m_saveIds;
+    }
+    const quint64 id = waiting.id;
+    enqueue(std::move(waiting));
+    answerWhenDrained(id, context, std::move(answered));
+}
+
+void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function<void(SaveAnswer)> answered)
+{
     struct State
     {
-        RecordingSave save;
         bool answered = false;
         bool stored = false;
-        QString reason;
     };
     auto state = std::make_shared<State>();
-    state->save = std::move(save);
     const QPointer<QObject> asker(context);
     auto answer = [state, asker, answered](SaveAnswer a) {
         if (state->answered)
@@ -443,215 +582,163 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         if (asker && answered)
             answered(a);
     };
-    watchForHeldStore(this, [state] { return !state->answered; }, [this, answer] {
-        qCWarning(lcStore) << "the record store is in use by another program; the recording waits for it";
-        emit storeHeldByAnother();
+    watchForHeldStore(this, [state] { return !state->answered; }, [this, answer, id] {
+        // Told once it goes in, with every other that waited.
+        {
+            std::lock_guard lock(m_mutex);
+            auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(), [id](const Waiting &w) { return w.id == id; });
+            if (waiting == m_waiting.end())
+                return; // in the store already: its answer is on its way
+            waiting->waited = true;
+        }
+        // Told once while the hold lasts, however many recordings wait.
+        if (!m_holdAnnounced) {
+            m_holdAnnounced = true;
+            qCWarning(lcStore) << "the record store is in use by another program; recordings wait for it in the outbox";
+            emit storeHeldByAnother();
+        }
         answer(SaveAnswer::Held);
     });
-    write(this, [this, state] {
-        StoreFailure::take();
-        state->stored = state->save.store();
-        state->reason = StoreFailure::take();
-        if (!state->stored)
-            hold(state->save, state->reason.isEmpty() ? QStringLiteral("not stored") : state->reason);
+    write(this, [this, state, id] {
+        const std::vector<quint64> stored = drain();
+        state->stored = std::find(stored.begin(), stored.end(), id) != stored.end();
     }, [this, state, answer, epoch = m_epoch.load()] {
-        if (epoch != m_epoch.load())
-            return;
-        if (state->answered && state->stored) {
-            emit heldSavesStored(1); // it waited for the store, and went in
-            return;
-        }
-        answer(state->stored ? SaveAnswer::Stored : SaveAnswer::Held);
+        if (epoch == m_epoch.load())
+            answer(state->stored ? SaveAnswer::Stored : SaveAnswer::Held);
     });
 }
 
 QString StoreService::keptSavesFolder()
 {
-    return QDir(AppPaths::library()).filePath(QStringLiteral("held-recordings"));
-}
-
-bool StoreService::keepHeldOnDisk(QString *error)
-{
-    std::vector<RecordingSave> held;
-    {
-        std::lock_guard lock(m_mutex);
-        held.swap(m_held);
-    }
-    if (held.empty())
-        return true;
-    const QString folder = keptSavesFolder();
-    QDir().mkpath(folder);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    int lost = 0;
-    for (size_t i = 0; i < held.size(); ++i) {
-        QSaveFile file(QDir(folder).filePath(QStringLiteral("%1-%2.zrec").arg(stamp).arg(i + 1)));
-        const QByteArray bytes = held[i].toBytes();
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-            continue;
-        ++lost;
-        if (error)
-            *error = file.errorString();
-        qCWarning(lcStore).noquote() << "a recording of" << held[i].readings.size()
-                                     << "readings could not be kept for the next start:" << file.errorString();
-    }
-    if (lost > 0) {
-        emit savesLost(lost, error ? *error : QString());
-        return false;
-    }
-    qCWarning(lcStore).noquote() << held.size() << "recordings the record store did not take are kept in" << folder
-                                 << "and saved at the next start";
-    return true;
+    return RecordingOutbox::folder();
 }
 
 void StoreService::restoreKeptSaves()
 {
-    const QDir folder(keptSavesFolder());
-    const QStringList names = folder.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name);
-    int restored = 0;
-    for (const QString &name : names) {
-        QFile file(folder.filePath(name));
-        // A save is at most what a day of readings takes; anything larger is not ours.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64(1) << 31))
-            continue;
-        std::optional<RecordingSave> save = RecordingSave::fromBytes(file.readAll());
-        file.close();
-        if (!save) {
-            const QString aside = file.fileName() + QStringLiteral(".unreadable");
-            QFile::rename(file.fileName(), aside);
-            qCWarning(lcStore).noquote() << "a kept recording is unreadable and was left as" << aside;
-            emit savesLost(1, aside);
-            continue;
+    const QStringList files = RecordingOutbox::files();
+    if (files.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        // Kept ones go first: they were made before anything of this run.
+        std::deque<Waiting> kept;
+        for (const QString &file : files) {
+            Waiting waiting;
+            waiting.id = ++m_saveIds;
+            waiting.file = file;
+            waiting.waited = true;
+            kept.push_back(std::move(waiting));
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_held.push_back(std::move(*save));
-        }
-        // Held in memory now; quitting before it is stored writes it out again.
-        QFile::remove(file.fileName());
-        ++restored;
+        kept.insert(kept.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
+        m_waiting.swap(kept);
     }
-    if (restored > 0) {
-        qCInfo(lcStore) << restored << "recordings kept by the last run are being saved";
-        retryHeld();
+    qCInfo(lcStore) << files.size() << "recordings in the outbox from the last run are being saved";
+    retryHeld();
+}
+
+void StoreService::keepMemoryOnDisk()
+{
+    std::vector<Waiting> inMemory;
+    {
+        std::lock_guard lock(m_mutex);
+        for (Waiting &w : m_waiting)
+            if (w.file.isEmpty())
+                inMemory.push_back(w);
+    }
+    int lost = 0;
+    QString error;
+    for (const Waiting &w : inMemory) {
+        auto reader = OutboxReader::fromBytes(w.bytes);
+        QString why;
+        RecordingSave save = reader ? reader->header() : RecordingSave();
+        std::vector<ZOVAHistoryDetailModel> batch;
+        while (reader && reader->next(batch))
+            save.readings.insert(save.readings.end(), batch.begin(), batch.end());
+        if (!reader || OutboxWriter::writeWhole(keptSavesFolder(), save, &why).isEmpty()) {
+            ++lost;
+            error = why;
+        }
+    }
+    if (lost > 0) {
+        qCWarning(lcStore).noquote() << lost << "recordings could not be kept for the next start:" << error;
+        emit savesLost(lost, error);
     }
 }
 
 // ----------------------------------------------------------------------------- damage found late
 
-std::vector<qint64> StoreService::maxRowIds()
+void StoreService::awaitCheck()
 {
-    std::vector<qint64> ids;
-    auto db = BaseDao::sharedDatabase();
-    sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
-    for (const char *table : kTables) {
-        qint64 id = 0;
-        sqlite3_stmt *query = nullptr;
-        const QByteArray sql = QByteArray("SELECT max(rowid) FROM ") + table;
-        if (handle && sqlite3_prepare_v2(handle, sql.constData(), -1, &query, nullptr) == SQLITE_OK
-            && sqlite3_step(query) == SQLITE_ROW)
-            id = sqlite3_column_int64(query, 0);
-        sqlite3_finalize(query);
-        ids.push_back(id);
-    }
-    return ids;
-}
-
-void StoreService::captureSince(const std::vector<qint64> &before)
-{
-    StoreGuard guard(StoreLock::writerMutex());
-    auto db = BaseDao::sharedDatabase();
-    sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
-    if (!handle || before.size() != std::size(kTables))
+    if (m_checkPending.exchange(true))
         return;
-    std::vector<CapturedRow> rows;
-    for (size_t t = 0; t < std::size(kTables); ++t) {
-        sqlite3_stmt *query = nullptr;
-        const QByteArray sql = QByteArray("SELECT * FROM ") + kTables[t] + " WHERE rowid > ? ORDER BY rowid";
-        if (sqlite3_prepare_v2(handle, sql.constData(), -1, &query, nullptr) != SQLITE_OK)
-            continue;
-        sqlite3_bind_int64(query, 1, before[t]);
-        const int columns = sqlite3_column_count(query);
-        QStringList names;
-        for (int c = 0; c < columns; ++c)
-            names << QString::fromUtf8(sqlite3_column_name(query, c));
-        while (sqlite3_step(query) == SQLITE_ROW) {
-            CapturedRow row{QString::fromLatin1(kTables[t]), names, {}};
-            row.values.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(query, c)) {
-                case SQLITE_INTEGER:
-                    row.values << QVariant(qlonglong(sqlite3_column_int64(query, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.values << QVariant(sqlite3_column_double(query, c));
-                    break;
-                case SQLITE_NULL:
-                    row.values << QVariant();
-                    break;
-                case SQLITE_BLOB:
-                    row.values << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(query, c)),
-                                                      sqlite3_column_bytes(query, c)));
-                    break;
-                default:
-                    row.values << QVariant(QString::fromUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(query, c)), sqlite3_column_bytes(query, c)));
-                    break;
-                }
-            }
-            rows.push_back(std::move(row));
-        }
-        sqlite3_finalize(query);
-    }
-    std::lock_guard lock(m_mutex);
-    m_captured.insert(m_captured.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-}
-
-void StoreService::keepNewRows(bool on)
-{
-    if (m_capturing.load() == on)
-        return;
-    m_capturing = on;
-    write(nullptr, [this, on] {
+    write(nullptr, [] {
         StoreGuard guard(StoreLock::writerMutex());
         if (auto db = BaseDao::sharedDatabase())
-            keepFileAsFound(db->sqliteHandle(), on);
-        if (!on) {
-            std::lock_guard lock(m_mutex);
-            m_captured.clear();
-            m_captured.shrink_to_fit();
-        }
+            keepFileAsFound(db->sqliteHandle(), true);
     }, {});
     // Readers opened from now on follow; those open keep what they had until they close.
     closeReaders();
 }
 
-int StoreService::replayCaptured()
+void StoreService::storeChecked(bool whole)
 {
-    std::vector<CapturedRow> rows;
-    {
+    if (!whole || !m_checkPending.exchange(false))
+        return;
+    write(nullptr, [this] {
+        StoreGuard guard(StoreLock::writerMutex());
+        if (auto db = BaseDao::sharedDatabaseIfOpen())
+            keepFileAsFound(db->sqliteHandle(), false);
+        for (const QString &file : m_storedUnchecked)
+            QFile::remove(file);
+        if (!m_storedUnchecked.empty())
+            qCInfo(lcStore) << m_storedUnchecked.size() << "recordings stored before the check passed left the outbox";
+        m_storedUnchecked.clear();
+    }, {});
+}
+
+RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const QDateTime &now,
+                                                     RecordStoreCheck::Problem problem, int *moved)
+{
+    closeReaders();
+    RecordStoreCheck::Result result;
+    StoreGuard guard(StoreLock::writerMutex());
+    // Every row that can still be read, edits since the start included, into a fresh file.
+    const QString fresh = path + QStringLiteral(".renewing");
+    for (const char *side : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fresh + QLatin1String(side));
+    bool built = RecordStoreCheck::createFreshStore(fresh);
+    if (built) {
+        if (auto db = BaseDao::sharedDatabaseIfOpen())
+            StoreSalvage::copyReadable(db->sqliteHandle(), fresh);
+    }
+    // The file goes aside exactly as it was found, with its log beside it.
+    result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
+    if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
+        // The outbox's recordings stored since the start go in again wherever the damage
+        // took them, before those still waiting (they were made earlier).
         std::lock_guard lock(m_mutex);
-        rows.swap(m_captured);
+        std::deque<Waiting> again;
+        for (const QString &file : m_storedUnchecked) {
+            Waiting waiting;
+            waiting.id = ++m_saveIds;
+            waiting.file = file;
+            again.push_back(std::move(waiting));
+        }
+        m_storedUnchecked.clear();
+        again.insert(again.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
+        m_waiting.swap(again);
+        if (moved)
+            *moved = int(m_waiting.size());
+        // The fresh store is whole: nothing waits for a check any more.
+        m_checkPending = false;
+        if (auto db = BaseDao::sharedDatabase())
+            keepFileAsFound(db->sqliteHandle(), false);
+    } else {
+        QFile::remove(fresh);
+        if (moved)
+            *moved = 0;
     }
-    auto db = BaseDao::sharedDatabase();
-    if (!db || rows.empty())
-        return 0;
-    int recordings = 0;
-    db->beginImmediateTransaction();
-    for (const CapturedRow &row : rows) {
-        QStringList marks;
-        for (int i = 0; i < row.columns.size(); ++i)
-            marks << QStringLiteral("?");
-        // Table and column names come from the store's own tables, never from a user.
-        const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                .arg(row.table, row.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        if (!db->executeUpdate(sql, row.values))
-            qCWarning(lcStore).noquote() << "a row of" << row.table << "could not be moved to the new record store:"
-                                         << db->lastErrorMessage();
-        else if (row.table == QLatin1String("tb_History") || row.table == QLatin1String("tb_Engineer_record"))
-            ++recordings;
-    }
-    db->commit();
-    return recordings;
+    return result;
 }
 
 RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const QDateTime &now,
@@ -661,18 +748,19 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
     auto count = std::make_shared<int>(0);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     write(nullptr, [this, path, now, problem, result, count, finished] {
-        closeReaders();
-        const bool capturing = m_capturing.exchange(false);
-        {
-            StoreGuard guard(StoreLock::writerMutex());
-            // The file goes aside exactly as it was found; the log holds what came since.
-            if (auto db = BaseDao::sharedDatabaseIfOpen())
-                keepFileAsFound(db->sqliteHandle(), capturing);
-            *result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true);
-            if (result->outcome == RecordStoreCheck::Outcome::Renewed)
-                *count = replayCaptured();
-            std::lock_guard lock(m_mutex);
-            m_captured.clear();
+        int queued = 0;
+        *result = renewOnWriter(path, now, problem, &queued);
+        if (result->outcome == RecordStoreCheck::Outcome::Renewed) {
+            std::vector<quint64> ids;
+            {
+                std::lock_guard lock(m_mutex);
+                for (size_t i = 0; i < m_waiting.size() && int(i) < queued; ++i)
+                    ids.push_back(m_waiting[i].id);
+            }
+            const std::vector<quint64> stored = drain();
+            *count = int(std::count_if(ids.begin(), ids.end(), [&](quint64 id) {
+                return std::find(stored.begin(), stored.end(), id) != stored.end();
+            }));
         }
         {
             std::lock_guard lock(m_mutex);
@@ -684,8 +772,6 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
         std::unique_lock lock(m_mutex);
         m_writesChanged.wait(lock, [&] { return finished->load(); });
     }
-    // Saves the damaged store refused go into the new one.
-    later([this] { retryHeld(); });
     if (moved)
         *moved = *count;
     return *result;
@@ -693,41 +779,85 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
 
 // ----------------------------------------------------------------------------- quit
 
-void StoreService::shutdown()
+QString StoreService::notClosedNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-not-closed"));
+}
+
+bool StoreService::shutdown(QString *problem)
 {
     ++m_epoch;
     m_retry.stop();
-    waitForPendingWork();
-    // One last try for held saves, then what is still held goes to disk.
-    if (heldCount() > 0) {
-        retryHeld();
-        m_writer.waitForDone();
+    const QDeadlineTimer deadline(QuitMs);
+    // A save asked on the way out usually goes in at once; past a second, every recording is
+    // in the outbox already, so whatever runs on the store is cut short (an index build starts
+    // again next time) and what has not started is left for the next start.
+    const bool writerDone = m_writer.waitForDone(QuitMs * 2 / 3);
+    m_quitting = true;
+    DB::giveUpWaiting(true);
+    m_writer.clear();
+    m_readers.clear();
+    if (!writerDone)
+        if (auto db = BaseDao::sharedDatabaseIfOpen())
+            sqlite3_interrupt(db->sqliteHandle());
+    interruptReaders();
+    bool settled = m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)))
+                   && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
+    keepMemoryOnDisk();
+    QString why;
+    if (!settled) {
+        why = QStringLiteral("work on the record store did not end in time");
+    } else {
+        closeReaders();
+        const bool checked = !m_checkPending.load();
+        auto closed = std::make_shared<QString>();
+        write(nullptr, [closed, checked] {
+            StoreGuard guard(StoreLock::writerMutex());
+            auto db = BaseDao::sharedDatabaseIfOpen();
+            sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
+            if (handle && checked) {
+                // A statement clears an interruption the quit may have left.
+                exec(handle, "SELECT 1");
+                keepFileAsFound(handle, false);
+                // Copies the log into the file and empties it: the file alone is then the
+                // store. Another program's lock is waited for only briefly.
+                sqlite3_busy_timeout(handle, 300);
+                int logFrames = -1, copied = -1;
+                const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                                         &copied);
+                const QString error = QString::fromUtf8(sqlite3_errstr(rc));
+                if (rc != SQLITE_OK && usesWriteAheadLog(handle))
+                    *closed = error;
+            } else if (handle) {
+                // Unchecked, the file stays as found: the log beside it holds this run's saves.
+                keepFileAsFound(handle, true);
+            }
+            BaseDao::closeSharedDatabase();
+        }, {});
+        m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
+        why = *closed;
     }
-    QString error;
-    keepHeldOnDisk(&error);
-    closeReaders();
-    m_capturing = false;
-    auto closed = std::make_shared<bool>(false);
-    write(nullptr, [closed] {
-        StoreGuard guard(StoreLock::writerMutex());
-        if (auto db = BaseDao::sharedDatabaseIfOpen()) {
-            sqlite3 *handle = db->sqliteHandle();
-            keepFileAsFound(handle, false);
-            // Copies the log into the file and empties it: the file alone is then the store.
-            int logFrames = -1, copied = -1;
-            const int rc = handle ? sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
-                                                              &copied)
-                                  : SQLITE_OK;
-            if (rc != SQLITE_OK)
-                qCWarning(lcStore).noquote() << "the record store's log could not be copied into it at quit:"
-                                             << sqlite3_errmsg(handle);
-        }
-        BaseDao::closeSharedDatabase();
-        *closed = true;
-    }, {});
-    m_writer.waitForDone();
-    m_readers.waitForDone();
+    m_quitting = false;
+    DB::giveUpWaiting(false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiting.clear();
+    }
+    m_storedUnchecked.clear();
+    m_heldTold = false;
     ++m_epoch;
-    if (*closed)
+    if (!why.isEmpty()) {
+        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << why;
+        QSaveFile note(notClosedNotePath());
+        if (note.open(QIODevice::WriteOnly)) {
+            note.write(why.toUtf8());
+            note.commit();
+        }
+    } else {
+        QFile::remove(notClosedNotePath());
         qCDebug(lcStore) << "the record store was closed";
+    }
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
 }

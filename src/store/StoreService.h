@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,11 +77,15 @@ public:
     void waitForPendingWork();
 
     enum class SaveAnswer { Stored, Held };
-    // Stores a finished recording on the writer; a save the store does not take is held
-    // (savesHeld tells why) and answered Held.
+    // The one way a recording goes into the store: from its outbox file (RecordingOutbox),
+    // behind every recording still waiting there, in the order they were made. Answered
+    // Stored once it is in, or Held when the store did not take it (savesHeld tells why):
+    // it stays in the outbox and goes in as soon as the store takes it, or at the next start.
+    void saveRecording(const QString &outboxFile, QObject *context, std::function<void(SaveAnswer)> answered);
+    // A recording with its readings: first written to the outbox; where the outbox cannot
+    // be written it waits in memory instead (and is written there again at quit).
     void saveRecording(RecordingSave save, QObject *context, std::function<void(SaveAnswer)> answered);
-    // Holds a save that failed on its way in (thread-safe).
-    void hold(RecordingSave save, const QString &reason);
+    // Recordings waiting for the store (held, or not yet tried).
     int heldCount() const;
     // Whether the writer is waiting for a lock another program holds (within the last second).
     bool writerWaitingForLock() const;
@@ -89,31 +94,48 @@ public:
     // `context`, or once `waiting()` no longer holds.
     void watchForHeldStore(QObject *context, std::function<bool()> waiting, std::function<void()> letGo);
 
-    // Saves kept by an earlier run are held and stored (start-up).
+    // Start-up: every recording in the outbox (kept, held, or cut off by a crash) goes in.
     void restoreKeptSaves();
     static QString keptSavesFolder();
 
-    // While the whole-file check is pending: the file stays as it was found (every write
-    // stays in the write-ahead log) and the rows written since are kept in memory, so that
-    // a store found damaged is renewed with them.
-    void keepNewRows(bool on);
+    // While the whole-file check is pending the file stays as it was found (no checkpoint
+    // copies the log into it, across quits and kills too) and recordings stay in the outbox
+    // even once stored. `whole` ends that: the store passed its check (or was renewed), and
+    // the outbox lets go of what it has; a check that could not tell leaves both as they are.
+    void awaitCheck();
+    void storeChecked(bool whole);
+    bool checkPending() const { return m_checkPending.load(); }
     // Called from the check's thread when it found damage: on the writer, after the writes
-    // asked before, the damaged file is set aside as found and a fresh store gets the rows
-    // written since the start. `moved` receives how many recordings moved.
+    // asked before, the damaged file is set aside as found, a fresh store gets every row that
+    // can still be read from it (edits since the start included), and the outbox's
+    // recordings go in again where they were lost. `moved` receives how many recordings of
+    // the outbox went into the new store.
     RecordStoreCheck::Result renewDamaged(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
                                           int *moved);
 
-    // At quit: pending work, held saves kept on disk, then a checkpoint and every
-    // connection closed. The service can be used again afterwards (tests).
-    void shutdown();
+    // At quit, within about QuitMs whatever holds or runs on the store: work that has not
+    // started is dropped (the outbox has every recording), running work is interrupted, the
+    // store is checkpointed when it passed its check, and every connection closed. Answers
+    // whether the store was closed whole (else `problem` says why). The service can be used
+    // again afterwards (tests).
+    static constexpr int QuitMs = 1500;
+    bool shutdown(QString *problem = nullptr);
+    // The note an unclean quit leaves for the next start (Library/store-not-closed).
+    static QString notClosedNotePath();
 
 signals:
-    // `count` saves are held; `reason` is why the last one was not taken.
+    // `count` recordings wait for the store; `reason` is why the last one was not taken.
     void savesHeld(int count, const QString &reason);
-    // Held saves went in (count of them).
-    void heldSavesStored(int count);
-    // Saves that could not be kept at quit (count), or kept ones that were unreadable.
+    // Recordings that had waited (held, or kept from an earlier run) went in: `count` of
+    // them, `interrupted` of which had been cut off by a crash and went in as far as they got.
+    void heldSavesStored(int count, int interrupted);
+    // Recordings that could not be kept (count), or kept files that are unreadable (their
+    // names in `reason`).
     void savesLost(int count, const QString &reason);
+    // The store is free again after another program held it.
+    void storeFree();
+    // A save met damage and the store was renewed as the check renews it.
+    void storeRenewed(const RecordStoreCheck::Result &result);
     // The writer has waited for another program's lock for a while (once per wait).
     void storeHeldByAnother();
 
@@ -122,20 +144,29 @@ private:
     ~StoreService() override;
 
     struct Reader;
-    struct CapturedRow;
+    struct Waiting;
+    struct Running;
     std::shared_ptr<Reader> takeReader();
     void giveBack(std::shared_ptr<Reader> reader);
     void closeReaders();
+    // Cuts short what the readers run (at quit).
+    void interruptReaders();
+    void answerWhenDrained(quint64 id, QObject *context, std::function<void(SaveAnswer)> answered);
     void runWrite(const std::function<void()> &work);
     void submitWrite(QObject *context, std::function<void()> work, std::function<void()> done, bool barrier);
     void retryHeld();
-    void captureSince(const std::vector<qint64> &before);
-    std::vector<qint64> maxRowIds();
-    int replayCaptured();
+    // On the writer: stores what waits, in order, until one is not taken. Answers the ids of
+    // the saves now stored.
+    std::vector<quint64> drain();
+    void enqueue(Waiting waiting);
     void scheduleRetry();
+    // On the writer: the renewal of a damaged store (the check's, or a write's that met it).
+    RecordStoreCheck::Result renewOnWriter(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
+                                           int *moved);
     // Runs `fn` on this object's thread, unless the service was shut down meanwhile.
     void later(std::function<void()> fn);
-    bool keepHeldOnDisk(QString *error);
+    // Recordings that waited in memory (the outbox could not be written) go to disk at quit.
+    void keepMemoryOnDisk();
 
     QThreadPool m_writer;
     QThreadPool m_readers;
@@ -146,12 +177,17 @@ private:
     quint64 m_writesDone = 0;
     quint64 m_barrier = 0;            // reads asked after this write wait for it in full
     std::vector<std::shared_ptr<Reader>> m_idleReaders;
+    std::unique_ptr<Running> m_running;
     std::atomic<quint64> m_generation{0};
     std::atomic<quint64> m_epoch{0};
 
-    std::vector<RecordingSave> m_held;
-    std::atomic<bool> m_capturing{false};
-    std::vector<CapturedRow> m_captured;
+    std::deque<Waiting> m_waiting;          // in the order made; guarded by m_mutex
+    std::vector<QString> m_storedUnchecked; // stored, kept until the check passes (writer only)
+    quint64 m_saveIds = 0;
+    std::atomic<bool> m_checkPending{false};
+    std::atomic<bool> m_quitting{false};
+    bool m_heldTold = false;                // writer only: the console knows the store is held
+    bool m_holdAnnounced = false;           // main thread: savers were told the store is held
     QTimer m_retry;
     QTimer m_lockWatch;
     bool m_lockTold = false;

@@ -9,6 +9,7 @@
 #include "DB.h"
 #include "FaultyVfs.h"
 #include "LogCapture.h"
+#include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
 #include "RecordingSave.h"
 #include "StoreService.h"
@@ -259,71 +260,213 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
     }
 }
 
-// The whole-file check runs while the app saves; damage it finds sets the file aside exactly
-// as it was found, and what was saved meanwhile moves into the fresh store.
-TEST(StoreServiceTest, ASaveDuringTheLateCheckEndsInTheFreshStoreAndTheDamagedFileIsKeptAsFound)
+namespace {
+
+// Overwrites page `page` (counted from 1) of the store file with junk.
+void damagePage(const QString &path, qint64 page)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * 4096));
+    ASSERT_EQ(file.write(QByteArray(4096, char(0x5a))), 4096);
+}
+
+qint64 rootPageOf(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    qint64 page = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            page = sqlite3_column_int64(query, 0);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return page;
+}
+
+void removeStoreFiles()
+{
+    service().shutdown();
+    for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
+        QFile::remove(QDir(AppPaths::documents()).filePath(name));
+    QDir(StoreService::keptSavesFolder()).removeRecursively();
+}
+
+int readingsOf(const QString &name)
+{
+    for (const ZOVAHistoryModel &m : ZOVADBManager::defaultManager().getAllHistory())
+        if (m.recordName == name)
+            return int(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(m.historyRecordID).size());
+    return -1;
+}
+
+int outboxFiles()
+{
+    return int(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).size());
+}
+
+} // namespace
+
+// The whole-file check runs while the app saves. Damage the check finds, or a save meets,
+// sets the file aside exactly as it was found; the fresh store gets every row that can still
+// be read, and each recording of the outbox ends in it exactly once.
+TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryRecordingOnce)
 {
     struct Case
     {
         const char *name;
-        bool atEnd; // the damage is in the last pages, else in the middle
+        bool headerTable;  // the damage is in the recordings' table (a save meets it), else among old readings
+        bool oldHeaderKept;
     };
-    const Case cases[] = {{"damaged in its middle", false}, {"damaged at its end", true}};
+    const Case cases[] = {
+        {"the check finds damage among old readings", false, true},
+        {"a save meets damage in the recordings' table", true, false},
+    };
     const QString path = DB::databaseFilePath();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        service().shutdown();
-        for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
-            QFile::remove(QDir(AppPaths::documents()).filePath(name));
+        removeStoreFiles();
         ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
         ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
                                                                          StoreTest::readings(3000)), 0);
         service().shutdown();
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            const qint64 pages = file.size() / 4096;
-            ASSERT_GT(pages, 20);
-            file.seek((c.atEnd ? pages - 2 : pages / 2) * 4096);
-            ASSERT_EQ(file.write(QByteArray(4096, char(0x5a))), 4096);
-        }
+        const qint64 pages = QFileInfo(path).size() / 4096;
+        ASSERT_GT(pages, 20);
+        damagePage(path, c.headerTable ? rootPageOf(path, "tb_History") : pages / 2);
         const QByteArray found = fileBytes(path);
 
         // The app starts: the header check passes, the file is kept as found until checked.
         ASSERT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
                   RecordStoreCheck::Outcome::Sound);
-        service().keepNewRows(true);
+        service().awaitCheck();
         QObject asker;
-        const std::optional<Answer> answer = saveAndWait(recordingSave(QStringLiteral("Q1"), 30), &asker);
-        ASSERT_TRUE(answer.has_value());
+        QSignalSpy renewedBySave(&service(), &StoreService::storeRenewed);
+        EXPECT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 30), &asker), Answer::Stored);
+        // The outbox keeps it until the store passed its check (a renewed store has).
+        EXPECT_EQ(outboxFiles(), c.headerTable ? 0 : 1);
 
-        const QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 0));
-        int moved = -1;
-        const RecordStoreCheck::Result result =
-            RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem) {
-                auto renewed = service().renewDamaged(path, now, problem, &moved);
-                renewed.recordingsMoved = moved;
-                return renewed;
-            });
-        ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
-        EXPECT_EQ(fileBytes(result.keptPath), found);
-        // Saved before the check found the damage: moved; refused by the damaged file: held
-        // and stored into the fresh one.
-        EXPECT_EQ(result.recordingsMoved, *answer == Answer::Stored ? 1 : 0);
-        ASSERT_TRUE(QTest::qWaitFor([] { return recordingsNamed(QStringLiteral("Q1")) == 1; }, Timeout));
-        EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(
-                      ZOVADBManager::defaultManager().getAllHistory().front().historyRecordID).size(),
-                  30u);
-        EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 0);
+        QString keptPath;
+        if (c.headerTable) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return renewedBySave.count() > 0; }, Timeout));
+            const auto renewal = renewedBySave.first().at(0).value<RecordStoreCheck::Result>();
+            EXPECT_EQ(renewal.outcome, RecordStoreCheck::Outcome::Renewed);
+            keptPath = renewal.keptPath;
+        } else {
+            const QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 0));
+            int moved = -1;
+            const RecordStoreCheck::Result result =
+                RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem) {
+                    auto renewed = service().renewDamaged(path, now, problem, &moved);
+                    renewed.recordingsMoved = moved;
+                    return renewed;
+                });
+            ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
+            EXPECT_EQ(result.recordingsMoved, 1);
+            keptPath = result.keptPath;
+        }
+        EXPECT_EQ(fileBytes(keptPath), found);
+        EXPECT_EQ(recordingsNamed(QStringLiteral("Q1")), 1);
+        EXPECT_EQ(readingsOf(QStringLiteral("Q1")), 30);
+        // What could still be read of the old store came along.
+        EXPECT_EQ(recordingsNamed(QStringLiteral("old")), c.oldHeaderKept ? 1 : 0);
+        EXPECT_GT(rowsIn(path, "tb_History_detail"), 30);
+        // The fresh store is whole: the outbox let go.
+        ASSERT_TRUE(QTest::qWaitFor([] { return outboxFiles() == 0; }, Timeout));
         service().shutdown();
-        EXPECT_EQ(fileBytes(result.keptPath), found);
+        EXPECT_EQ(fileBytes(keptPath), found);
     }
 }
 
-// Another program holds the store: the save is answered within seconds, not when it is free,
-// and goes in once the store is free; reads go on meanwhile.
-TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSaveGoesInOnceItIsFree)
+// What the user changed since the start (a recording deleted, a reading renamed, a record
+// added to an older project, a preset) is what a renewed store shows.
+TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
 {
+    removeStoreFiles();
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(store.createAllTableNeeded());
+    ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("old")), StoreTest::readings(3000)), 0);
+    const int32_t gone = store.addHistoryWithDetails(StoreTest::header(QStringLiteral("gone")), StoreTest::readings(5));
+    ZOVAEngineerModel project;
+    project.engineerName = QStringLiteral("Pump");
+    const int32_t projectID = store.addEngineerWithModel(project);
+    ASSERT_GT(projectID, 0);
+    service().shutdown();
+    const QString path = DB::databaseFilePath();
+    damagePage(path, QFileInfo(path).size() / 4096 / 2);
+
+    service().awaitCheck();
+    QObject asker;
+    bool done = false;
+    service().write(&asker, [&] {
+        ZOVADBManager &db = ZOVADBManager::defaultManager();
+        db.delHistoryByHistoryRecordID(gone);
+        ZOVAEngineerRecordModel record;
+        record.engineerID = projectID;
+        record.engineerRecordName = QStringLiteral("inlet");
+        db.addEngineerRecordWithModel(record);
+        ZOVAToolModel tool;
+        tool.alarmName = QStringLiteral("limit");
+        tool.alarmType = QStringLiteral("DC V");
+        db.addToolByToolModel(tool);
+    }, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout));
+    EXPECT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 12), &asker), Answer::Stored);
+
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 0));
+    const RecordStoreCheck::Result result =
+        RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem) {
+            int moved = 0;
+            return service().renewDamaged(path, now, problem, &moved);
+        });
+    ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
+    EXPECT_EQ(recordingsNamed(QStringLiteral("gone")), 0);
+    EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 1);
+    EXPECT_EQ(readingsOf(QStringLiteral("Q1")), 12);
+    const auto projects = store.getAllEngineers();
+    ASSERT_EQ(projects.size(), 1u);
+    const auto records = store.getEngineerRecordsByEngineerID(projectID);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().engineerRecordName, QStringLiteral("inlet"));
+    ASSERT_EQ(store.getAllTools().size(), 1u);
+    EXPECT_EQ(store.getAllTools().front().alarmName, QStringLiteral("limit"));
+}
+
+// Until its check has passed, the store file stays as found across a quit (no checkpoint
+// into it) and the outbox keeps what was saved; once it passes, the outbox lets go.
+TEST(StoreServiceTest, UntilTheCheckPassesTheFileStaysAsFoundAcrossAQuitAndTheOutboxKeepsTheSaves)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    service().shutdown();
+    const QString path = DB::databaseFilePath();
+    const QByteArray found = fileBytes(path);
+    service().awaitCheck();
+    QObject asker;
+    EXPECT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 20), &asker), Answer::Stored);
+    service().shutdown();
+    EXPECT_EQ(fileBytes(path), found);
+    EXPECT_EQ(outboxFiles(), 1);
+
+    // The next start: its kept recording is in the store already and is not stored twice.
+    service().awaitCheck();
+    service().restoreKeptSaves();
+    service().waitForPendingWork();
+    EXPECT_EQ(recordingsNamed(QStringLiteral("Q1")), 1);
+    EXPECT_EQ(outboxFiles(), 1);
+    service().storeChecked(true);
+    service().waitForPendingWork();
+    EXPECT_EQ(outboxFiles(), 0);
+    EXPECT_EQ(recordingsNamed(QStringLiteral("Q1")), 1);
+}
+
+// Another program holds the store: the save is answered within seconds, not when it is free,
+// and goes in once the store is free, told once; reads go on meanwhile.
+TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFreeInTheOrderMade)
+{
+    removeStoreFiles();
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
     const QString path = DB::databaseFilePath();
     sqlite3 *other = nullptr;
@@ -333,10 +476,15 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSaveGoesInOnceItIsF
     QObject asker;
     QSignalSpy told(&service(), &StoreService::storeHeldByAnother);
     QSignalSpy stored(&service(), &StoreService::heldSavesStored);
-    std::optional<Answer> answer;
-    service().saveRecording(recordingSave(QStringLiteral("Q1"), 10), &asker, [&answer](Answer a) { answer = a; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
-    EXPECT_EQ(*answer, Answer::Held);
+    QSignalSpy free(&service(), &StoreService::storeFree);
+    std::vector<std::optional<Answer>> answers(3);
+    for (int i = 0; i < 3; ++i)
+        service().saveRecording(recordingSave(QStringLiteral("Q%1").arg(i + 1), 10), &asker,
+                                [&answers, i](Answer a) { answers[size_t(i)] = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers[0].has_value(); }, Timeout));
+    EXPECT_EQ(*answers[0], Answer::Held);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(outboxFiles(), 3);
     // The list still answers while the store is held.
     std::optional<size_t> listed;
     service().read<size_t>(&asker, [] { return ZOVADBManager::defaultManager().getAllHistory().size(); },
@@ -346,46 +494,146 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSaveGoesInOnceItIsF
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, Timeout));
-    EXPECT_GE(told.count() + stored.count(), 1);
-    EXPECT_EQ(recordingsNamed(QStringLiteral("Q1")), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return free.count() > 0; }, Timeout));
+    service().waitForPendingWork();
+    QCoreApplication::processEvents();
+    // One telling for every recording that waited.
+    int toldStored = 0;
+    for (const QList<QVariant> &signal : stored)
+        toldStored += signal.at(0).toInt();
+    EXPECT_EQ(toldStored, 3);
+    EXPECT_LE(stored.count(), 2);
+    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    ASSERT_EQ(headers.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(headers[i].recordName, QStringLiteral("Q%1").arg(i + 1)) << "stored in the order made";
+    EXPECT_EQ(outboxFiles(), 0);
 }
 
-// A recording still held at quit is kept on disk and stored at the next start; a kept file
-// that is not whole is set aside and told, never half-stored.
-TEST(StoreServiceTest, HeldSavesOutliveAQuitAndABrokenKeptFileIsToldNotStored)
+// A kill can land at any step of the outbox; what it leaves on disk is one of these, and the
+// next start stores each recording exactly once.
+TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
 {
+    struct Case
+    {
+        const char *name;
+        bool finished;      // the recording was whole when the kill came
+        bool storedAlready; // the kill came between the store's commit and the file's removal
+        int cutBytes;       // bytes the kill cut from the file's end (a frame half written)
+        int expected;       // readings stored
+    };
+    const Case cases[] = {
+        {"while appending readings", false, false, 17, 4000},
+        {"after a flush, before the stop", false, false, 0, 5000},
+        {"after the stop, before the store took it", true, false, 0, 5000},
+        {"between the store's commit and the file's removal", true, true, 0, 5000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStoreFiles();
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        RecordingSave header;
+        header.header = StoreTest::header(QStringLiteral("cut"));
+        auto writer = OutboxWriter::create(StoreService::keptSavesFolder(), header);
+        ASSERT_TRUE(writer);
+        const auto readings = StoreTest::readings(5000, QStringLiteral("cut"));
+        for (size_t i = 0; i < readings.size(); ++i) {
+            writer->append(readings[i]);
+            if (i == 3999)
+                ASSERT_TRUE(writer->flush(false));
+        }
+        if (c.finished) {
+            ASSERT_TRUE(writer->finish(header));
+        } else {
+            ASSERT_TRUE(writer->flush(false));
+        }
+        const QString file = writer->path();
+        writer.release(); // killed: nothing more is written
+        if (c.cutBytes > 0)
+            ASSERT_TRUE(QFile(file).resize(QFileInfo(file).size() - c.cutBytes));
+        if (c.storedAlready) {
+            std::optional<Answer> answer;
+            QDir().mkpath(QDir::tempPath());
+            const QString copy = file + QStringLiteral(".copy");
+            ASSERT_TRUE(QFile::copy(file, copy));
+            service().saveRecording(file, nullptr, {});
+            service().waitForPendingWork();
+            ASSERT_EQ(outboxFiles(), 0);
+            ASSERT_TRUE(QFile::rename(copy, file)); // the removal never happened
+        }
+        service().shutdown();
+
+        QSignalSpy stored(&service(), &StoreService::heldSavesStored);
+        service().restoreKeptSaves();
+        service().waitForPendingWork();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recordingsNamed(QStringLiteral("cut")), 1);
+        EXPECT_EQ(readingsOf(QStringLiteral("cut")), c.expected);
+        const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+        ASSERT_EQ(headers.size(), 1u);
+        EXPECT_EQ(headers.front().historyRecordCount, QString::number(c.expected));
+        EXPECT_EQ(outboxFiles(), 0);
+        if (!c.storedAlready) {
+            ASSERT_EQ(stored.count(), 1);
+            EXPECT_EQ(stored.first().at(1).toInt(), c.finished ? 0 : 1) << "an interrupted recording is told as such";
+        }
+    }
+}
+
+// Kept files that cannot be read are set aside and told together, never half-stored; the
+// readable ones go in.
+TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
+{
+    removeStoreFiles();
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
     RecordingSave save = recordingSave(QStringLiteral("kept"), 25);
-    save.header.gps.reset();            // NULL stays NULL
+    save.header.gps.reset();                // NULL stays NULL
     save.readings[3].valueName = QString(); // empty stays empty
     const std::optional<RecordingSave> back = RecordingSave::fromBytes(save.toBytes());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, save);
 
-    {
-        // Still full at the quit's last try: the recording goes to disk instead.
-        FaultyVfs full;
-        full.set(FaultyVfs::Fault::DiskFull);
-        service().hold(save, QStringLiteral("disk full"));
-        service().shutdown();
-    }
     const QDir folder(StoreService::keptSavesFolder());
-    const QStringList kept = folder.entryList({QStringLiteral("*.zrec")});
-    ASSERT_EQ(kept.size(), 1);
-    // A second, cut short.
-    const QByteArray bytes = fileBytes(folder.filePath(kept.first()));
-    QFile cut(folder.filePath(QStringLiteral("0-cut.zrec")));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(bytes.left(bytes.size() / 2));
-    cut.close();
+    ASSERT_FALSE(OutboxWriter::writeWhole(folder.path(), save).isEmpty());
+    const QByteArray whole = save.toBytes();
+    for (int i = 0; i < 5; ++i) {
+        QFile cut(folder.filePath(QStringLiteral("0-cut-%1.zrec").arg(i)));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(i == 0 ? QByteArray("junk") : whole.left(whole.size() / (i + 1)));
+    }
 
     QSignalSpy lost(&service(), &StoreService::savesLost);
     QSignalSpy stored(&service(), &StoreService::heldSavesStored);
     service().restoreKeptSaves();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, Timeout));
-    EXPECT_EQ(lost.count(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_EQ(lost.first().at(0).toInt(), 5);
     EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
-    EXPECT_TRUE(folder.entryList({QStringLiteral("*.zrec")}).isEmpty());
-    EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}).size(), 1);
+    EXPECT_EQ(outboxFiles(), 0);
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}).size(), 5);
+}
+
+// Quitting does not wait for a store another program holds: the recording stays in the
+// outbox and goes in at the next start.
+TEST(StoreServiceTest, QuittingWithTheStoreHeldLeavesTheRecordingInTheOutbox)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    const QString path = DB::databaseFilePath();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QObject asker;
+    service().saveRecording(recordingSave(QStringLiteral("late"), 10), &asker, {});
+    QString problem;
+    service().shutdown(&problem);
+    EXPECT_EQ(outboxFiles(), 1);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    service().restoreKeptSaves();
+    service().waitForPendingWork();
+    EXPECT_EQ(recordingsNamed(QStringLiteral("late")), 1);
+    EXPECT_EQ(outboxFiles(), 0);
 }

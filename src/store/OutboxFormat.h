@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The outbox file: "ZREC", version 2, then frames of [length][crc32 of payload][payload],
+// both numbers little-endian 32-bit. A payload starts with its kind. Version 1 files (one
+// whole recording with a SHA-256 over it) came from earlier runs and are still read.
+namespace OutboxFormat {
+
+constexpr quint32 Magic = 0x5a524543;     // "ZREC", big-endian as version 1 wrote it
+constexpr quint32 WholeVersion = 1;
+constexpr quint32 JournalVersion = 2;
+constexpr int PreambleBytes = 8;
+constexpr int FrameHeadBytes = 8;
+// No frame of ours is larger (a frame of readings holds a few thousand); a length beyond
+// it is damage, and nothing that large is ever read into memory.
+constexpr quint32 MaxFrameBytes = 32u << 20;
+constexpr int KeyBytes = 16;
+
+enum Kind : char { Header = 'H', Readings = 'R', Rename = 'N', Finished = 'F' };
+
+} // namespace OutboxFormat

@@ -1,0 +1,299 @@
+#include "RecordingOutbox.h"
+
+#include "AppPaths.h"
+#include "FMDatabase.h"
+#include "Logging.h"
+#include "OutboxReader.h"
+#include "StoreTransaction.h"
+#include "ZOVADBManager.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// One row per recording taken from the outbox: older versions of the app, and our other
+// tables, never read it.
+const char *const kCreateKeys = "CREATE TABLE IF NOT EXISTS tb_Outbox_stored(outboxKey blob primary key, "
+                                 "historyRecordID integer, engineerID integer, engineerRecordID integer, "
+                                 "readings integer)";
+
+bool bindKeyAndStep(sqlite3 *handle, const char *sql, const QByteArray &key, int *rc)
+{
+    sqlite3_stmt *statement = nullptr;
+    *rc = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+    if (*rc != SQLITE_OK)
+        return false;
+    sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    *rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return true;
+}
+
+} // namespace
+
+const char *RecordingOutbox::keysTableStatement()
+{
+    return kCreateKeys;
+}
+
+QString RecordingOutbox::folder()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("held-recordings"));
+}
+
+QStringList RecordingOutbox::files()
+{
+    const QDir dir(folder());
+    QStringList list;
+    for (const QString &name : dir.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name))
+        list << dir.filePath(name);
+    return list;
+}
+
+bool RecordingOutbox::holds(FMDatabase &db, const QByteArray &key)
+{
+    int rc = SQLITE_OK;
+    // A store without the table has taken no recording from the outbox.
+    return bindKeyAndStep(db.sqliteHandle(), "SELECT 1 FROM tb_Outbox_stored WHERE outboxKey = ?", key, &rc)
+           && rc == SQLITE_ROW;
+}
+
+QByteArray RecordingOutbox::keyOf(const QString &file)
+{
+    auto reader = OutboxReader::open(file);
+    return reader ? reader->key() : QByteArray();
+}
+
+QString RecordingOutbox::setAside(const QString &file)
+{
+    const QString aside = file + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    if (!QFile::rename(file, aside))
+        return file;
+    return aside;
+}
+
+RecordingOutbox::Result RecordingOutbox::store(FMDatabase &db, ZOVADBManager &store, const QString &file)
+{
+    QString why;
+    return storeFrom(db, store, OutboxReader::open(file, &why), why);
+}
+
+RecordingOutbox::Result RecordingOutbox::storeBytes(FMDatabase &db, ZOVADBManager &store, const QByteArray &bytes)
+{
+    QString why;
+    return storeFrom(db, store, OutboxReader::fromBytes(bytes, &why), why);
+}
+
+RecordingOutbox::Result RecordingOutbox::storeFrom(FMDatabase &db, ZOVADBManager &store,
+                                                   std::unique_ptr<OutboxReader> reader, const QString &why)
+{
+    Result result;
+    if (!reader) {
+        result.outcome = Outcome::Unreadable;
+        result.reason = why;
+        return result;
+    }
+    RecordingSave save = reader->header();
+    result.title = save.title();
+    result.interrupted = !reader->finished();
+    result.readings = reader->count();
+    StoreTransaction transaction(&db);
+    if (!transaction.ok()) {
+        result.code = db.lastErrorCode();
+        result.reason = db.lastErrorMessage();
+        return result;
+    }
+    if (holds(db, reader->key())) {
+        result.outcome = Outcome::AlreadyStored;
+        return result;
+    }
+    sqlite3 *handle = db.sqliteHandle();
+    if (sqlite3_exec(handle, keysTableStatement(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        result.code = sqlite3_errcode(handle);
+        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
+        return result;
+    }
+    int32_t historyRecordID = -1, engineerID = -1, engineerRecordID = -1;
+    if (save.project) {
+        engineerID = save.engineerID;
+        engineerRecordID = save.resolvedRecordID(store);
+        if (!store.modifyEnineerRecordCount(QString::number(reader->count()), engineerRecordID)) {
+            result.code = db.lastErrorCode();
+            result.reason = db.lastErrorMessage();
+            return result;
+        }
+    } else {
+        // The count of a recording cut off by a crash is what it got to.
+        save.header.historyRecordCount = QString::number(reader->count());
+        if (!save.header.sampleRate || save.header.sampleRate->isEmpty())
+            save.header.sampleRate = QStringLiteral("1");
+        save.header.historyDetailArray.reset();
+        historyRecordID = store.addHistory(save.header);
+        if (historyRecordID < 0) {
+            result.code = db.lastErrorCode();
+            result.reason = db.lastErrorMessage();
+            return result;
+        }
+    }
+    std::vector<ZOVAHistoryDetailModel> batch;
+    while (reader->next(batch, BatchReadings)) {
+        for (ZOVAHistoryDetailModel &reading : batch) {
+            reading.historyRecordID = historyRecordID;
+            reading.engineerID = engineerID;
+            reading.engineerRecordID = engineerRecordID;
+        }
+        if (!store.addHistoryDetailWithArr(batch)) {
+            result.code = db.lastErrorCode();
+            result.reason = db.lastErrorMessage();
+            return result;
+        }
+    }
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle,
+                                "INSERT INTO tb_Outbox_stored(outboxKey, historyRecordID, engineerID, engineerRecordID, "
+                                "readings) VALUES (?, ?, ?, ?, ?)",
+                                -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray key = reader->key();
+        sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 2, historyRecordID);
+        sqlite3_bind_int(statement, 3, engineerID);
+        sqlite3_bind_int(statement, 4, engineerRecordID);
+        sqlite3_bind_int64(statement, 5, sqlite3_int64(reader->count()));
+        rc = sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE || !transaction.commit()) {
+        result.code = sqlite3_errcode(handle);
+        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
+        return result;
+    }
+    result.outcome = Outcome::Stored;
+    return result;
+}
+
+namespace {
+
+qint64 single(sqlite3 *handle, const char *sql, std::initializer_list<qint64> arguments, bool *found = nullptr)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = -1;
+    if (found)
+        *found = false;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        int index = 1;
+        for (const qint64 argument : arguments)
+            sqlite3_bind_int64(statement, index++, argument);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+            if (found)
+                *found = true;
+        }
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+bool run(sqlite3 *handle, const char *sql, std::initializer_list<qint64> arguments)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        int index = 1;
+        for (const qint64 argument : arguments)
+            sqlite3_bind_int64(statement, index++, argument);
+        rc = sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+} // namespace
+
+RecordingOutbox::Result RecordingOutbox::storeAgain(FMDatabase &db, ZOVADBManager &store, const QString &file)
+{
+    const QByteArray key = keyOf(file);
+    if (key.isEmpty())
+        return RecordingOutbox::store(db, store, file);
+    sqlite3 *handle = db.sqliteHandle();
+    qint64 historyRecordID = -1, engineerID = -1, engineerRecordID = -1, readings = -1;
+    {
+        sqlite3_stmt *statement = nullptr;
+        bool found = false;
+        if (sqlite3_prepare_v2(handle,
+                               "SELECT historyRecordID, engineerID, engineerRecordID, readings FROM tb_Outbox_stored "
+                               "WHERE outboxKey = ?",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                found = true;
+                historyRecordID = sqlite3_column_int64(statement, 0);
+                engineerID = sqlite3_column_int64(statement, 1);
+                engineerRecordID = sqlite3_column_int64(statement, 2);
+                readings = sqlite3_column_int64(statement, 3);
+            }
+        }
+        sqlite3_finalize(statement);
+        if (!found)
+            return RecordingOutbox::store(db, store, file);
+    }
+    Result result;
+    const bool project = historyRecordID == -1;
+    bool owner = false;
+    if (project)
+        single(handle, "SELECT 1 FROM tb_Engineer_record WHERE engineerRecordID = ?", {engineerRecordID}, &owner);
+    else
+        single(handle, "SELECT 1 FROM tb_History WHERE historyRecordID = ?", {historyRecordID}, &owner);
+    if (!owner) {
+        // Its header went with a delete the user made since it was stored.
+        result.outcome = Outcome::Deleted;
+        return result;
+    }
+    const qint64 counted =
+        project ? single(handle,
+                         "SELECT count(*) FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? "
+                         "AND engineerID <> -1",
+                         {engineerID, engineerRecordID})
+                : single(handle,
+                         "SELECT count(*) FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1",
+                         {historyRecordID});
+    if (counted == readings) {
+        result.outcome = Outcome::AlreadyStored;
+        return result;
+    }
+    // Part of it was lost with the damage: what is left goes, and the whole comes again.
+    StoreTransaction transaction(&db);
+    const bool cleared =
+        transaction.ok()
+        && (project ? run(handle,
+                          "DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? AND engineerID <> -1",
+                          {engineerID, engineerRecordID})
+                    : run(handle, "DELETE FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1",
+                          {historyRecordID})
+                          && run(handle, "DELETE FROM tb_History WHERE historyRecordID = ?", {historyRecordID}));
+    sqlite3_stmt *statement = nullptr;
+    bool keyGone = false;
+    if (cleared && sqlite3_prepare_v2(handle, "DELETE FROM tb_Outbox_stored WHERE outboxKey = ?", -1, &statement, nullptr)
+                       == SQLITE_OK) {
+        sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        keyGone = sqlite3_step(statement) == SQLITE_DONE;
+    }
+    sqlite3_finalize(statement);
+    if (!keyGone) {
+        result.code = sqlite3_errcode(handle);
+        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
+        return result;
+    }
+    result = RecordingOutbox::store(db, store, file);
+    if (result.outcome == Outcome::Stored && !transaction.commit()) {
+        result.outcome = Outcome::NotStored;
+        result.code = sqlite3_errcode(handle);
+        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    return result;
+}
