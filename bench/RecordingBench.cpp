@@ -3,12 +3,15 @@
 //   zova-bench --benchmark_filter=Recording
 // Counters: samples; first_us / last_us (microseconds per sample over the first and the last
 // tenth) and tenth_ratio (last / first; target <= 1.5); bytes_per_reading (resident memory
-// held per reading while recording); raw_s / save_s and save_ratio (save / raw; target <= 1.5).
+// held per reading while recording: flat, the readings are in the outbox); raw_s / save_s and
+// save_ratio (save from the outbox / raw; target <= 1.5).
 #include "BenchSupport.h"
 #include "DB.h"
 #include "MainScreen.h"
 #include "MainViewController.h"
 #include "ManualTimerService.h"
+#include "OutboxReader.h"
+#include "RecordingOutbox.h"
 #include "RecordingSession.h"
 #include "UserDefaults.h"
 #include "ZOVADBManager.h"
@@ -119,15 +122,25 @@ void BM_Recording24hAtATenthOfASecond(benchmark::State &state)
         samples = screen.detailDataArray.size();
         bytesPerReading = double(statusKB("VmRSS") - before) * 1024.0 / double(samples);
 
+        // The same rows for the raw insert, read from the outbox the recording is written to.
         RawRows rows;
-        for (const ZOVAHistoryDetailModel &m : screen.detailDataArray) {
-            rows.names.push_back(m.valueName->toStdString());
-            rows.times.push_back(m.recordTime->toStdString());
-            rows.extras.push_back(m.valueExtra->toStdString());
-            rows.units.push_back(m.valueUnit->toStdString());
-            rows.types.push_back(m.valueType->toStdString());
-            rows.values.push_back(m.value);
-            rows.numbles.push_back(m.recordNumble);
+        const QStringList outbox = RecordingOutbox::files();
+        if (outbox.size() != 1) {
+            state.SkipWithError("the recording in progress is not in the outbox");
+            return;
+        }
+        auto reader = OutboxReader::open(outbox.front());
+        std::vector<ZOVAHistoryDetailModel> batch;
+        while (reader && reader->next(batch)) {
+            for (const ZOVAHistoryDetailModel &m : batch) {
+                rows.names.push_back(m.valueName->toStdString());
+                rows.times.push_back(m.recordTime->toStdString());
+                rows.extras.push_back(m.valueExtra->toStdString());
+                rows.units.push_back(m.valueUnit->toStdString());
+                rows.types.push_back(m.valueType->toStdString());
+                rows.values.push_back(m.value);
+                rows.numbles.push_back(m.recordNumble);
+            }
         }
         raw = rawInsert(rows);
 

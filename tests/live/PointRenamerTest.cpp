@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::vector<ZOVAHistoryDetailModel> samples(int n)
+void fill(RecordingReadings &list, int n)
 {
-    std::vector<ZOVAHistoryDetailModel> list(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        list[size_t(i)].valueName = QStringLiteral("s%1").arg(i);
-    return list;
+    for (int i = 0; i < n; ++i) {
+        ZOVAHistoryDetailModel reading;
+        reading.valueName = QStringLiteral("s%1").arg(i);
+        list.push_back(reading);
+    }
+}
+
+QStringList names(const RecordingReadings &list)
+{
+    QStringList all;
+    for (size_t i = 0; i < list.size(); ++i)
+        all << list[i].valueName.value_or(QString());
+    return all;
 }
 } // namespace
 
@@ -48,8 +57,9 @@ TEST(PointRenamerTest, ConfirmTable)
         PointRenamer renamer;
         // No sample: the editor does not open, and a confirm that comes anyway changes nothing.
         EXPECT_EQ(renamer.start(c.currentRecordID, true, c.samples), c.samples > 0);
-        auto list = samples(c.samplesAtConfirm);
-        const auto before = list;
+        RecordingReadings list;
+        fill(list, c.samplesAtConfirm);
+        const QStringList before = names(list);
         int current = c.samplesAtConfirm;
         const PointRenamer::Outcome out =
             renamer.confirm(QString::fromUtf8(c.text), list, current, c.recordingAtConfirm, true);
@@ -60,7 +70,7 @@ TEST(PointRenamerTest, ConfirmTable)
         if (c.applied) {
             EXPECT_EQ(list[size_t(renamer.modifyTag())].valueName, QString::fromUtf8(c.text));
         } else {
-            EXPECT_EQ(list, before);
+            EXPECT_EQ(names(list), before);
         }
     }
 }
@@ -69,7 +79,8 @@ TEST(PointRenamerTest, PopViewLineOnlyWithAPopView)
 {
     PointRenamer renamer;
     renamer.start(1, true, 1);
-    auto list = samples(1);
+    RecordingReadings list;
+    fill(list, 1);
     int current = 1;
     const auto out = renamer.confirm("y", list, current, true, false);
     EXPECT_TRUE(out.applied);

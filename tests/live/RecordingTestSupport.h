@@ -147,7 +147,7 @@ struct SessionFixture
         session->dialogSave(name);
     }
     void advance(qint64 ms) { timers.advance(ms); }
-    std::vector<ZOVAHistoryDetailModel> &readings() { return session->detailDataArray(); }
+    RecordingReadings &readings() { return session->detailDataArray(); }
 
     QDateTime start{QDate(2026, 5, 6), QTime(9, 30, 15)};
     ManualTimerService timers;
