@@ -120,8 +120,10 @@ std::unique_ptr<GAIDataStore> GAIDataStore::inMemoryDataStoreWithError(GAIError 
 bool GAIDataStore::open(GAIError *error)
 {
     // The journal proven once the file exists, before any connection of ours uses it.
-    if (!m_path.isEmpty())
-        SqliteJournal::settle(m_path, lcAnalytics(), "the analytics store", [](sqlite3 *db) { sqlite3_busy_timeout(db, BusyTimeoutMs); });
+    if (!m_path.isEmpty()) {
+        SqliteJournal::settle(m_path, lcAnalytics(), "the analytics store",
+                              [](sqlite3 *db) { sqlite3_busy_timeout(db, BusyTimeoutMs); });
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(m_uri.toUtf8().constData(), &m_coordinator, flags, nullptr);
     if (rc == SQLITE_OK) {

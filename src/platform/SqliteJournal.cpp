@@ -61,7 +61,8 @@ SqliteJournal::Mode SqliteJournal::settle(const QString &path, const QLoggingCat
         rc = sqlite3_extended_errcode(probe);
         // A file left in the mode cannot even be read without shared memory.
         if ((rc & 0xff) != SQLITE_IOERR) {
-            qCDebug(category).noquote() << QStringLiteral("%1 stays in its rollback journal: %2").arg(QLatin1StringView(what), QString::fromUtf8(sqlite3_errmsg(probe)));
+            qCDebug(category).noquote() << QStringLiteral("%1 stays in its rollback journal: %2")
+                                               .arg(QLatin1StringView(what), QString::fromUtf8(sqlite3_errmsg(probe)));
             sqlite3_close(probe);
             return Mode::Rollback;
         }
@@ -70,7 +71,8 @@ SqliteJournal::Mode SqliteJournal::settle(const QString &path, const QLoggingCat
     // Another program's lock says nothing about the mode.
     if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         return Mode::WriteAheadLog;
-    qCInfo(category).noquote() << QStringLiteral("write-ahead logging failed on %1: %2").arg(QLatin1StringView(what), QLatin1StringView(sqlite3_errstr(rc)));
+    qCInfo(category).noquote() << QStringLiteral("write-ahead logging failed on %1: %2")
+                                      .arg(QLatin1StringView(what), QLatin1StringView(sqlite3_errstr(rc)));
     // Without shared memory, a connection that takes the file in exclusive locking from its
     // first read keeps the log's index in its own memory: it copies a log left behind into
     // the file and puts it back into the rollback journal, which every connection can use.
@@ -80,8 +82,10 @@ SqliteJournal::Mode SqliteJournal::settle(const QString &path, const QLoggingCat
         prepare(alone);
         exec(alone, "PRAGMA locking_mode=EXCLUSIVE");
         mode = pragmaText(alone, "PRAGMA journal_mode=DELETE");
-        if (mode != "delete")
-            qCWarning(category).noquote() << QStringLiteral("the journal of %1 could not be set: %2").arg(QLatin1StringView(what), QString::fromUtf8(sqlite3_errmsg(alone)));
+        if (mode != "delete") {
+            qCWarning(category).noquote() << QStringLiteral("the journal of %1 could not be set: %2")
+                                                 .arg(QLatin1StringView(what), QString::fromUtf8(sqlite3_errmsg(alone)));
+        }
     }
     sqlite3_close(alone);
     if (mode != "delete")
