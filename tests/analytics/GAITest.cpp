@@ -161,8 +161,9 @@ TEST_F(AnalyticsFixture, AnalyticsThatIsOffOpensNothing)
         collector.clearRequests();
         if (!c.address)
             qunsetenv("ZOVA_ANALYTICS_URL");
-        if (c.optedOut)
+        if (c.optedOut) {
             ASSERT_TRUE(settings.setBool("analytics_opt_out", true));
+        }
 
         LogCapture log;
         oneStart(true);
@@ -218,8 +219,9 @@ TEST_F(AnalyticsFixture, AQueueOnAFileSystemThatFallsShortIsToldAtMostOnce)
             vfs.set(c.fault);
             LogCapture log;
             oneStart(true);
-            if (c.sent > 0)
+            if (c.sent > 0) {
                 EXPECT_TRUE(collector.waitForRequests(c.sent));
+            }
             settle();
             EXPECT_EQ(collector.requestCount(), c.sent);
             GAI::sharedInstance().reset(); // every connection closed before the file system goes
@@ -231,8 +233,9 @@ TEST_F(AnalyticsFixture, AQueueOnAFileSystemThatFallsShortIsToldAtMostOnce)
                 EXPECT_TRUE(told.first().contains(path)) << told.first().toStdString();
             }
         }
-        if (c.fault == Fault::ReadOnlyFolder)
+        if (c.fault == Fault::ReadOnlyFolder) {
             EXPECT_EQ(fileBytes(path), earlier); // nothing made, nothing changed
+        }
     }
 }
 
