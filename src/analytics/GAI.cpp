@@ -40,11 +40,7 @@ GAI::GAI()
     GAIError error;
     if (!createDispatcher(&error))
         GAI_ERROR(QStringLiteral("Dispatcher initialization failed: %1").arg(error.toString()));
-    const UserDefaults &settings = UserDefaults::standardUserDefaults();
-    // The choice is kept in the store as well; the settings file, when it says, decides.
-    if (const std::optional<bool> optOut = settings.boolean(QStringLiteral("analytics_opt_out")))
-        setOptOut(*optOut);
-    if (settings.boolForKey(QStringLiteral("analytics_track_exceptions")))
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("analytics_track_exceptions")))
         setTrackUncaughtExceptions(true);
 }
 
@@ -52,8 +48,31 @@ bool GAI::createDispatcher(GAIError *error)
 {
     if (m_dispatcher)
         return true;
-    m_dispatcher = GAIDispatcher::dispatcherWithDatastorePath(dataStorePath(), DefaultDispatchInterval, error);
-    return m_dispatcher != nullptr;
+    // The choice is kept in the store as well; the settings file, when it says, decides.
+    const std::optional<bool> optOut = UserDefaults::standardUserDefaults().boolean(QStringLiteral("analytics_opt_out"));
+    const QString path = dataStorePath();
+    // Analytics that is off (no address to send to, or the user said no) opens nothing.
+    if (ServiceEndpoints().analytics().isEmpty() || optOut.value_or(false)) {
+        m_dispatcher = GAIDispatcher::dispatcherWithoutStore(path, optOut.value_or(false), DefaultDispatchInterval);
+        return true;
+    }
+    GAIError storeError;
+    m_dispatcher = GAIDispatcher::dispatcherWithDatastorePath(path, DefaultDispatchInterval, &storeError);
+    if (!m_dispatcher && storeError.domain != GAIDataStore::ErrorDomain) {
+        if (error)
+            *error = storeError;
+        return false;
+    }
+    if (!m_dispatcher) {
+        // A queue that cannot be kept (a read-only Library…) is told once; the screens are
+        // tracked all the same and their hits dropped.
+        GAIDispatcher::tellNoQueue(path, storeError);
+        m_dispatcher = GAIDispatcher::dispatcherWithoutStore(QString(), false, DefaultDispatchInterval);
+        return true;
+    }
+    if (optOut)
+        m_dispatcher->setOptOut(*optOut);
+    return true;
 }
 
 template<typename Call>

@@ -16,10 +16,12 @@ class GAIDispatcher;
 // The process-wide analytics root. It owns the one dispatcher (the persistent hit queue,
 // "googleanalytics-v2.sql" in the Library folder, sending every 120 s), makes the trackers
 // and keeps them by tracking id; the first one made becomes the default tracker, through
-// which every tracked screen reports. On first use it applies the settings file:
-// "analytics_opt_out" (setOptOut) and "analytics_track_exceptions" (uncaught-exception
-// reports, off by default). Hits go to "analytics_url" (ServiceEndpoints); with none set
-// they are dropped. Nothing here throws; failures are log lines and empty results.
+// which every tracked screen reports. Making the dispatcher applies the settings file's
+// "analytics_opt_out"; the first use applies "analytics_track_exceptions" (uncaught-exception
+// reports, off by default). Hits go to "analytics_url" (ServiceEndpoints). Analytics that is
+// off (no address, or opted out) opens nothing: screens are tracked, their hits dropped, and
+// an opted-out queue is deleted. A queue that cannot be kept is told in one line and analytics
+// is off for the run. Nothing here throws; failures are log lines and empty results.
 class GAI
 {
 public:

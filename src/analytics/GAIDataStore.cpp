@@ -2,7 +2,10 @@
 
 #include "GAIConstants.h"
 #include "GAILog.h"
+#include "Logging.h"
+#include "SqliteJournal.h"
 
+#include <QFile>
 #include <QSet>
 #include <QUrl>
 
@@ -64,8 +67,8 @@ void hand(GAIError *slot, const GAIError &error)
         *slot = error;
 }
 
-const char *const schema = "PRAGMA journal_mode=WAL;"
-                           "PRAGMA user_version=1;"
+// Setting the version is a real write: a file that cannot be written fails to open.
+const char *const schema = "PRAGMA user_version=1;"
                            "CREATE TABLE IF NOT EXISTS GAIHit(id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp REAL,"
                            " parametersData BLOB, dispatchUrl TEXT, gaiVersion TEXT);"
                            "CREATE INDEX IF NOT EXISTS GAIHit_timestamp ON GAIHit(timestamp);"
@@ -116,23 +119,35 @@ std::unique_ptr<GAIDataStore> GAIDataStore::inMemoryDataStoreWithError(GAIError 
 
 bool GAIDataStore::open(GAIError *error)
 {
+    // The journal proven once the file exists, before any connection of ours uses it.
+    if (!m_path.isEmpty()) {
+        SqliteJournal::settle(m_path, lcAnalytics(), "the analytics store",
+                              [](sqlite3 *db) { sqlite3_busy_timeout(db, BusyTimeoutMs); });
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(m_uri.toUtf8().constData(), &m_coordinator, flags, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(m_coordinator, 5000);
+        sqlite3_busy_timeout(m_coordinator, BusyTimeoutMs);
         rc = sqlite3_exec(m_coordinator, schema, nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK)
         return true;
     const GAIError failure = sqliteError(m_coordinator, rc);
+    // Handed to the caller, who tells it once.
     if (m_path.isEmpty())
-        GAI_ERROR(QStringLiteral("Error opening in-memory database: %1").arg(failure.toString()));
+        GAI_DEBUG(QStringLiteral("Error opening in-memory database: %1").arg(failure.toString()));
     else
-        GAI_ERROR(QStringLiteral("Error opening database with path %1: %2").arg(m_path, failure.toString()));
+        GAI_DEBUG(QStringLiteral("Error opening database with path %1: %2").arg(m_path, failure.toString()));
     hand(error, failure);
     sqlite3_close(m_coordinator);
     m_coordinator = nullptr;
     return false;
+}
+
+void GAIDataStore::removeStoreFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1StringView(suffix));
 }
 
 GAIDataStore::Context *GAIDataStore::contextForThread(GAIError *error)
@@ -151,7 +166,7 @@ GAIDataStore::Context *GAIDataStore::contextForThread(GAIError *error)
             m_contexts.erase(std::this_thread::get_id());
             return nullptr;
         }
-        sqlite3_busy_timeout(context->db, 5000);
+        sqlite3_busy_timeout(context->db, BusyTimeoutMs);
         slot = std::move(context);
         if (m_contexts.size() >= 2)
             GAI_DEBUG(QStringLiteral("Warning: more than one thread accessing data store. Unexpected behavior may occur."));

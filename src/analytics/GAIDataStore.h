@@ -29,11 +29,14 @@ public:
     static constexpr int SaveErrorCode = 134030;
     static constexpr int ValidationErrorCode = 1570;
     static const QString ErrorDomain;
+    static constexpr int BusyTimeoutMs = 5000;
 
     // None when the store cannot be opened (the reason in *error). An empty path gives a
     // store in memory.
     static std::unique_ptr<GAIDataStore> dataStoreWithPath(const QString &path, GAIError *error);
     static std::unique_ptr<GAIDataStore> inMemoryDataStoreWithError(GAIError *error);
+    // Deletes the file at `path` and its journals without opening it.
+    static void removeStoreFiles(const QString &path);
     ~GAIDataStore();
 
     QString path() const { return m_path; }

@@ -36,37 +36,71 @@ std::shared_ptr<GAIDispatcher> GAIDispatcher::dispatcherWithDatastorePath(const 
     }
     GAIError storeError;
     std::unique_ptr<GAIDataStore> store = GAIDataStore::dataStoreWithPath(path, &storeError);
-    if (!store) {
-        if (error)
-            *error = storeError;
-        return nullptr;
-    }
-    std::shared_ptr<GAIProperty> clientId = store->propertyForName(QStringLiteral("ClientId"), true, &storeError);
-    if (!clientId) {
-        GAI_ERROR(QStringLiteral("Failed to fetch or create client id property: %1").arg(storeError.toString()));
-        if (error)
-            *error = storeError;
-        return nullptr;
-    }
-    if (!clientId->string() || clientId->string()->isEmpty())
-        clientId->setString(GAIEnvironment::current().uuid());
-    std::shared_ptr<GAIProperty> optOut = store->propertyForName(QStringLiteral("OptOut"), true, &storeError);
-    if (!optOut) {
-        GAI_ERROR(QStringLiteral("Failed to fetch or create opt-out property: %1").arg(storeError.toString()));
-        if (error)
-            *error = storeError;
-        return nullptr;
-    }
-    if (!optOut->number())
-        optOut->setNumber(0);
-    if (store->hasChanges() && !store->save(&storeError)) {
-        GAI_ERROR(QStringLiteral("Failed to save properties: %1").arg(storeError.toString()));
+    const std::optional<Identity> identity = store ? identityIn(*store, QString(), &storeError) : std::nullopt;
+    if (!identity) {
         if (error)
             *error = storeError;
         return nullptr;
     }
     const int numHits = store->hitCount(nullptr);
-    return std::make_shared<GAIDispatcher>(std::move(store), *clientId->string(), *optOut->number() != 0, numHits, dispatchInterval);
+    return std::make_shared<GAIDispatcher>(std::move(store), identity->clientId, identity->optOut, numHits, dispatchInterval);
+}
+
+std::shared_ptr<GAIDispatcher> GAIDispatcher::dispatcherWithoutStore(const QString &path, bool optOut, double dispatchInterval)
+{
+    auto dispatcher = std::make_shared<GAIDispatcher>(nullptr, GAIEnvironment::current().uuid(), optOut, 0, dispatchInterval);
+    dispatcher->m_storePath = path;
+    // An opted-out user's queue is deleted, never opened.
+    if (optOut && !path.isEmpty())
+        GAIDataStore::removeStoreFiles(path);
+    return dispatcher;
+}
+
+std::optional<GAIDispatcher::Identity> GAIDispatcher::identityIn(GAIDataStore &store, const QString &clientIdIfNone,
+                                                                 GAIError *error)
+{
+    // Failures are handed to the caller, who tells them once.
+    std::shared_ptr<GAIProperty> clientId = store.propertyForName(QStringLiteral("ClientId"), true, error);
+    if (!clientId) {
+        GAI_DEBUG(QStringLiteral("Failed to fetch or create client id property: %1").arg(error ? error->toString() : QString()));
+        return std::nullopt;
+    }
+    if (!clientId->string() || clientId->string()->isEmpty())
+        clientId->setString(clientIdIfNone.isEmpty() ? GAIEnvironment::current().uuid() : clientIdIfNone);
+    std::shared_ptr<GAIProperty> optOut = store.propertyForName(QStringLiteral("OptOut"), true, error);
+    if (!optOut) {
+        GAI_DEBUG(QStringLiteral("Failed to fetch or create opt-out property: %1").arg(error ? error->toString() : QString()));
+        return std::nullopt;
+    }
+    if (!optOut->number())
+        optOut->setNumber(0);
+    if (store.hasChanges() && !store.save(error)) {
+        GAI_DEBUG(QStringLiteral("Failed to save properties: %1").arg(error ? error->toString() : QString()));
+        return std::nullopt;
+    }
+    return Identity{*clientId->string(), *optOut->number() != 0};
+}
+
+void GAIDispatcher::tellNoQueue(const QString &path, const GAIError &error)
+{
+    qCWarning(lcAnalytics).noquote() << QStringLiteral("usage analytics are off for this run: their queue cannot be kept in %1 (%2)")
+                                            .arg(path, error.description.isEmpty() ? error.toString() : error.description);
+}
+
+GAIDataStore *GAIDispatcher::storeForHit()
+{
+    if (m_dataStore || m_storePath.isEmpty())
+        return m_dataStore.get();
+    // Analytics was off when this dispatcher was made and is on now: the queue opens here.
+    GAIError error;
+    std::unique_ptr<GAIDataStore> store = GAIDataStore::dataStoreWithPath(m_storePath, &error);
+    if (!store || !identityIn(*store, m_clientId, &error)) {
+        tellNoQueue(m_storePath, error);
+        m_storePath.clear(); // told once; hits are dropped from here on
+        return nullptr;
+    }
+    m_dataStore = std::move(store);
+    return m_dataStore.get();
 }
 
 GAIDispatcher::GAIDispatcher(std::unique_ptr<GAIDataStore> store, const QString &clientId, bool optOut, int numHits, double dispatchInterval)
@@ -141,7 +175,7 @@ void GAIDispatcher::setDispatchInterval(double seconds)
         return;
     m_dispatchInterval = seconds;
     cancelTimer();
-    if (m_dataStore->hitCount(nullptr) >= 1) {
+    if (m_dataStore && m_dataStore->hitCount(nullptr) >= 1) {
         if (seconds > 0)
             createTimer();
         else if (seconds == 0)
@@ -152,7 +186,7 @@ void GAIDispatcher::setDispatchInterval(double seconds)
 void GAIDispatcher::saveOrLog(const QString &message)
 {
     GAIError error;
-    if (m_dataStore->hasChanges() && !m_dataStore->save(&error))
+    if (m_dataStore && m_dataStore->hasChanges() && !m_dataStore->save(&error))
         GAI_ERROR(message.arg(error.toString()));
 }
 
@@ -176,6 +210,8 @@ void GAIDispatcher::persistAndDispatch(GAIParameters hit, const QString &url, do
         GAI_ERROR(QStringLiteral("Failed to create hit: %1").arg(QStringLiteral("missing parameters or timestamp")));
         return;
     }
+    if (!storeForHit())
+        return; // no queue in this run: told once when it could not be opened
     makeRoomForHit();
     GAIError error;
     std::shared_ptr<GAIHit> stored = m_dataStore->addHit(&error);
@@ -250,6 +286,8 @@ void GAIDispatcher::initiateDispatch(std::shared_ptr<GAIHit> hit, int retryNumbe
 
 std::shared_ptr<GAIHit> GAIDispatcher::nextPendingHit()
 {
+    if (!m_dataStore)
+        return nullptr;
     const double cutoff = GAIEnvironment::current().now() - StaleSeconds;
     std::shared_ptr<GAIHit> result;
     int deleted = 0;
@@ -459,6 +497,11 @@ void GAIDispatcher::cancelDispatch()
 void GAIDispatcher::saveUpdatedOptOut()
 {
     std::lock_guard lock(m_mutex);
+    if (!m_dataStore) {
+        if (m_optOut && !m_storePath.isEmpty())
+            GAIDataStore::removeStoreFiles(m_storePath);
+        return;
+    }
     GAIError error;
     if (std::shared_ptr<GAIProperty> row = m_dataStore->propertyForName(QStringLiteral("OptOut"), false, &error))
         row->setNumber(m_optOut ? 1 : 0);

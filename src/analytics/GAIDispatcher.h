@@ -36,6 +36,12 @@ public:
 
     // None off the main thread (error code 1) or when the store cannot be opened.
     static std::shared_ptr<GAIDispatcher> dispatcherWithDatastorePath(const QString &path, double dispatchInterval, GAIError *error);
+    // For analytics that is off: nothing is opened now and every hit is dropped. Should hits
+    // come to be kept (opted in again, an address set), the store at `path` is opened then;
+    // an empty path never opens one. Opted out, a queue left at `path` is deleted.
+    static std::shared_ptr<GAIDispatcher> dispatcherWithoutStore(const QString &path, bool optOut, double dispatchInterval);
+    // The one line that says analytics runs without its queue, and why.
+    static void tellNoQueue(const QString &path, const GAIError &error);
     GAIDispatcher(std::unique_ptr<GAIDataStore> store, const QString &clientId, bool optOut, int numHits, double dispatchInterval);
     ~GAIDispatcher() override;
 
@@ -51,7 +57,8 @@ public:
     // Stops the timer and the send in flight (the hit stays stored).
     void waitAndRelease();
 
-    GAIDataStore &dataStore() { return *m_dataStore; }
+    // None while no store is open.
+    GAIDataStore *dataStore() { return m_dataStore.get(); }
     bool isSending() const { return m_pendingDispatch != nullptr; }
     bool isWaitingForConnectivity() const { return m_reachability != nullptr || m_backoffTimer != nullptr; }
     bool hasTimer() const { return m_dispatchTimer != nullptr; }
@@ -61,6 +68,16 @@ public:
     void reachabilityStatusChanged(GAIReachabilityChecker *checker, int status) override;
 
 private:
+    struct Identity
+    {
+        QString clientId;
+        bool optOut;
+    };
+    // The store's client id and opt-out rows, made when missing (a new client id is
+    // `clientIdIfNone`, or a fresh one when that is empty). None on failure (in *error).
+    static std::optional<Identity> identityIn(GAIDataStore &store, const QString &clientIdIfNone, GAIError *error);
+    // The store a hit is kept in, opened now if analytics was off when this was made.
+    GAIDataStore *storeForHit();
     void persistAndDispatch(GAIParameters hit, const QString &url, double timestamp);
     void makeRoomForHit();
     void initiateDispatch(std::shared_ptr<GAIHit> hit, int retryNumber);
@@ -85,6 +102,7 @@ private:
     bool m_optOut = false;
     double m_dispatchInterval = 0;
     std::unique_ptr<GAIDataStore> m_dataStore;
+    QString m_storePath; // a store not opened yet
     GAIRequestBuilder m_requestBuilder;
     GAIURLConnection *m_pendingDispatch = nullptr;
     std::unique_ptr<GAIReachabilityChecker> m_reachability;

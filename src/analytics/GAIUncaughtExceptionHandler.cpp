@@ -83,7 +83,8 @@ void GAIUncaughtExceptionHandler()
             const std::shared_ptr<GAIDispatcher> dispatcher = GAI::sharedInstance().dispatcher();
             if (!dispatcher
                 || (!dispatcher->isSending()
-                    && (dispatcher->isWaitingForConnectivity() || dispatcher->dataStore().hitCount(nullptr) <= 0)))
+                    && (dispatcher->isWaitingForConnectivity() || !dispatcher->dataStore()
+                        || dispatcher->dataStore()->hitCount(nullptr) <= 0)))
                 break;
         }
     }

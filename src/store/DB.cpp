@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Logging.h"
+#include "SqliteJournal.h"
 #include "ZovaResources.h"
 
 #include <QCoreApplication>
@@ -50,36 +51,6 @@ int waitForLock(void *writerWaits, int count)
     return 1;
 }
 
-bool exec(sqlite3 *handle, const char *sql)
-{
-    return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-QByteArray pragmaText(sqlite3 *handle, const char *sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    QByteArray answer;
-    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        answer = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    return answer;
-}
-
-// A write transaction that reads the schema: in write-ahead-log mode it needs the shared
-// memory index, which is what fails where the file system cannot map it. Answers SQLite's
-// extended code of the failure (SQLITE_OK when it worked).
-int writeProbe(sqlite3 *handle)
-{
-    int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        rc = sqlite3_extended_errcode(handle);
-    if (sqlite3_get_autocommit(handle) == 0)
-        exec(handle, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK");
-    return rc;
-}
-
 } // namespace
 
 qint64 DB::lastWriterLockWaitMs()
@@ -99,56 +70,22 @@ void DB::waitForLocks(sqlite3 *handle, bool writer)
 
 DB::Journal DB::settleJournal(const QString &path)
 {
-    const QByteArray file = QFile::encodeName(path);
-    sqlite3 *probe = nullptr;
-    if (sqlite3_open_v2(file.constData(), &probe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(probe);
-        return Journal::Unknown;
-    }
-    waitForLocks(probe);
     // Readers (exports, loads, the whole-file check) and the writer then never block each
-    // other, and a kill at any moment still leaves one whole store: the log beside the file is
-    // read back into it on the next opening. The mode is kept in the file itself. A store
-    // that cannot take it (read-only, locked) stays in the rollback journal.
-    int rc = SQLITE_OK;
-    if (pragmaText(probe, "PRAGMA journal_mode=WAL") == "wal") {
-        rc = writeProbe(probe);
-    } else {
-        rc = sqlite3_extended_errcode(probe);
-        // A file left in the mode cannot even be read without shared memory.
-        if ((rc & 0xff) != SQLITE_IOERR) {
-            qCDebug(lcStore).noquote() << "the record store stays in its rollback journal:" << sqlite3_errmsg(probe);
-            sqlite3_close(probe);
-            noWriteAheadLog = false;
-            return Journal::Rollback;
-        }
-    }
-    sqlite3_close(probe);
-    // Another program's lock says nothing about the mode.
-    if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+    // other. A store that cannot take the log (read-only, locked) stays in the rollback journal.
+    switch (SqliteJournal::settle(path, lcStore(), "the record store", &DB::waitForLocks)) {
+    case SqliteJournal::Mode::WriteAheadLog:
         noWriteAheadLog = false;
         return Journal::WriteAheadLog;
+    case SqliteJournal::Mode::Rollback:
+        noWriteAheadLog = false;
+        return Journal::Rollback;
+    case SqliteJournal::Mode::NoSharedMemory:
+        noWriteAheadLog = true;
+        return Journal::Rollback;
+    case SqliteJournal::Mode::Unknown:
+        break;
     }
-    qCInfo(lcStore).noquote() << "write-ahead logging failed on the record store:" << sqlite3_errstr(rc);
-    // Without shared memory, a connection that takes the file in exclusive locking from its
-    // first read keeps the log's index in its own memory: it copies a log left behind into
-    // the file and puts it back into the rollback journal, which every connection can use.
-    sqlite3 *alone = nullptr;
-    QByteArray mode;
-    if (sqlite3_open_v2(file.constData(), &alone, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        waitForLocks(alone);
-        exec(alone, "PRAGMA locking_mode=EXCLUSIVE");
-        mode = pragmaText(alone, "PRAGMA journal_mode=DELETE");
-        if (mode != "delete")
-            qCWarning(lcStore).noquote() << "the record store's journal could not be set:" << sqlite3_errmsg(alone);
-    }
-    sqlite3_close(alone);
-    if (mode != "delete")
-        return Journal::Unknown;
-    noWriteAheadLog = true;
-    qCInfo(lcStore).noquote() << "the record store uses the rollback journal: write-ahead logging does not work"
-                                 " on this file system (no shared memory maps)";
-    return Journal::Rollback;
+    return Journal::Unknown;
 }
 
 DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
@@ -156,7 +93,7 @@ DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
     waitForLocks(handle, true);
     if (noWriteAheadLog)
         return Journal::Rollback;
-    return pragmaText(handle, "PRAGMA journal_mode=WAL") == "wal" ? Journal::WriteAheadLog : Journal::Rollback;
+    return SqliteJournal::useWriteAheadLog(handle) ? Journal::WriteAheadLog : Journal::Rollback;
 }
 
 bool DB::initDatabase()

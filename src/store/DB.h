@@ -32,9 +32,9 @@ public:
 
     enum class Journal { WriteAheadLog, Rollback, Unknown };
     // Puts the store file into write-ahead-log mode and proves the mode with a real write
-    // transaction on a connection of its own: a home without shared-memory maps answers "wal"
-    // and then fails every statement. There the file goes back to the rollback journal
-    // (readers and the writer then take turns). Logs which.
+    // transaction on a connection of its own (SqliteJournal; a missing file is made first):
+    // a home without shared-memory maps answers "wal" and then fails every statement. There
+    // the file goes back to the rollback journal (readers and the writer then take turns).
     static Journal settleJournal(const QString &path);
     // A connection to the store in the mode settleJournal() chose, with the busy wait.
     static Journal useWriteAheadLog(sqlite3 *handle);

@@ -1,4 +1,5 @@
 // The hit store on SQLite: per-thread contexts, refused saves, the settings rows.
+#include "FaultyVfs.h"
 #include "GAIDataStore.h"
 #include "LogCapture.h"
 
@@ -145,8 +146,9 @@ TEST_F(DataStore, UnusableFilesFailToOpenWithoutTouchingThem)
     blocker.close();
     GAIError error;
     EXPECT_EQ(GAIDataStore::dataStoreWithPath(dir.filePath("notafolder/store.sql"), &error), nullptr);
-    EXPECT_TRUE(log.contains("Error opening database with path"));
+    EXPECT_FALSE(error.description.isEmpty()); // for the caller to tell, once
     EXPECT_EQ(error.domain, GAIDataStore::ErrorDomain);
+    EXPECT_EQ(log.countOfType(QtWarningMsg), 0);
 
     QFile corrupt(path);
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
@@ -162,6 +164,53 @@ TEST_F(DataStore, UnusableFilesFailToOpenWithoutTouchingThem)
     add(*memory, 1, "m");
     ASSERT_TRUE(memory->save(nullptr));
     EXPECT_EQ(memory->hitCount(nullptr), 1);
+}
+
+// Homes whose file system cannot map the log's shared memory: the store proves the log once
+// the file exists and keeps its queue in the rollback journal instead, quietly.
+TEST_F(DataStore, WithoutSharedMemoryMapsTheQueueFallsBackToTheRollbackJournal)
+{
+    struct Case
+    {
+        const char *name;
+        bool earlierQueue; // a queue in write-ahead-log mode from a run on a sound file system
+    };
+    const Case cases[] = {{"fresh home", false}, {"a queue from an earlier run", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GAIDataStore::removeStoreFiles(path);
+        if (c.earlierQueue) {
+            auto earlier = open();
+            add(*earlier, 1, "earlier");
+            ASSERT_TRUE(earlier->save(nullptr));
+        }
+        const int before = c.earlierQueue ? 1 : 0;
+        {
+            FaultyVfs vfs("googleanalytics");
+            vfs.set(FaultyVfs::Fault::NoSharedMemory);
+            LogCapture log;
+            auto store = open();
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(store->hitCount(nullptr), before);
+            add(*store, 2, "here");
+            EXPECT_TRUE(store->save(nullptr));
+            int elsewhere = -1;
+            onOtherThread([&] { elsewhere = store->hitCount(nullptr); });
+            EXPECT_EQ(elsewhere, before + 1);
+            store.reset();
+            EXPECT_EQ(open()->hitCount(nullptr), before + 1);
+            EXPECT_TRUE(log.contains("the analytics store uses the rollback journal"));
+            EXPECT_EQ(log.countOfType(QtWarningMsg), 0) << log.lines().join('\n').toStdString();
+        }
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &q, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)), "delete");
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+    }
 }
 
 } // namespace

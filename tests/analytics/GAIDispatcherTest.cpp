@@ -39,7 +39,7 @@ protected:
         dispatcher->queueDispatch(hit, url.isEmpty() ? collectUrl() : url);
         settle(0);
     }
-    int stored() { return dispatcher->dataStore().hitCount(nullptr); }
+    int stored() { return dispatcher->dataStore()->hitCount(nullptr); }
 
     QTemporaryDir dir;
     QString path = dir.filePath("hits.sql");
@@ -298,7 +298,7 @@ TEST_F(Dispatcher, OptOutEmptiesTheStoreAndSendsNothingAfter)
 TEST_F(Dispatcher, TheStoreKeepsAtMostTenThousandHits)
 {
     make(-1);
-    GAIDataStore &store = dispatcher->dataStore();
+    GAIDataStore &store = *dispatcher->dataStore();
     for (int i = 0; i < GAIDispatcher::MaxStoredHits; ++i) {
         auto hit = store.addHit(nullptr);
         hit->setTimestamp(env.now() - 100 + i * 0.001);

@@ -35,7 +35,7 @@ protected:
     {
         settle(0);
         QList<GAIParameters> out;
-        const auto stored = dispatcher->dataStore().fetchHitsWithLimit(0, nullptr);
+        const auto stored = dispatcher->dataStore()->fetchHitsWithLimit(0, nullptr);
         for (const auto &hit : stored.value_or(QList<std::shared_ptr<GAIHit>>()))
             out << hit->parameters().value_or(GAIParameters());
         return out;
@@ -127,7 +127,7 @@ TEST_F(Tracker, DispatchUrlSettersRejectWrongSchemes)
     tracker->setUseHttps(false);
     tracker->sendView("A");
     settle(0);
-    const auto stored = dispatcher->dataStore().fetchHitsWithLimit(1, nullptr);
+    const auto stored = dispatcher->dataStore()->fetchHitsWithLimit(1, nullptr);
     ASSERT_EQ(stored->size(), 1);
     EXPECT_EQ(stored->first()->dispatchUrl(), "HTTP://127.0.0.1:9/collect");
 }

@@ -201,38 +201,49 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
     {
         const char *name;
         Fault fault;
+        bool fresh;                        // a first start: no store file yet
         RecordStoreCheck::Problem problem; // what the check finds
         Answer answer;                     // what a save gets
     };
     const Case cases[] = {
         // Write-ahead logging is proven at open and given up for the rollback journal.
-        {"no shared memory maps", Fault::NoSharedMemory, RecordStoreCheck::Problem::None, Answer::Stored},
-        {"reads fail", Fault::ReadFails, RecordStoreCheck::Problem::Unreadable, Answer::Held},
-        {"out of memory", Fault::OutOfMemory, RecordStoreCheck::Problem::Unreadable, Answer::Held},
-        {"disk full", Fault::DiskFull, RecordStoreCheck::Problem::None, Answer::Held},
-        {"read-only file", Fault::ReadOnly, RecordStoreCheck::Problem::None, Answer::Held},
+        {"no shared memory maps", Fault::NoSharedMemory, false, RecordStoreCheck::Problem::None, Answer::Stored},
+        // ... once the new file exists, so the first start works too.
+        {"no shared memory maps, fresh home", Fault::NoSharedMemory, true, RecordStoreCheck::Problem::None, Answer::Stored},
+        {"reads fail", Fault::ReadFails, false, RecordStoreCheck::Problem::Unreadable, Answer::Held},
+        {"out of memory", Fault::OutOfMemory, false, RecordStoreCheck::Problem::Unreadable, Answer::Held},
+        {"disk full", Fault::DiskFull, false, RecordStoreCheck::Problem::None, Answer::Held},
+        {"read-only file", Fault::ReadOnly, false, RecordStoreCheck::Problem::None, Answer::Held},
     };
     const QString path = DB::databaseFilePath();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service().shutdown();
-        QFile::remove(path);
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
-                                                                         StoreTest::readings(40)), 0);
-        service().shutdown();
+        for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
+            QFile::remove(QDir(AppPaths::documents()).filePath(name));
+        if (!c.fresh) {
+            ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+            ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+                                                                             StoreTest::readings(40)), 0);
+            service().shutdown();
+        }
         {
             FaultyVfs vfs;
             vfs.set(c.fault);
             LogCapture log;
             const RecordStoreCheck::Result checked = RecordStoreCheck::check(path);
             EXPECT_EQ(checked.problem, c.problem) << log.lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(checked.outcome == RecordStoreCheck::Outcome::Absent, c.fresh);
             EXPECT_NE(checked.outcome, RecordStoreCheck::Outcome::Renewed);
             if (c.problem == RecordStoreCheck::Problem::Unreadable) {
                 EXPECT_FALSE(checked.reason.isEmpty());
                 EXPECT_TRUE(log.contains(QStringLiteral("cannot be read")));
             }
             EXPECT_TRUE(QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}).isEmpty());
+            if (c.fresh) {
+                // What the app does next at its first start.
+                EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+            }
 
             QObject asker;
             QSignalSpy held(&service(), &StoreService::savesHeld);
@@ -244,6 +255,7 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
             }
             if (c.fault == Fault::NoSharedMemory) {
                 EXPECT_TRUE(log.contains(QStringLiteral("rollback journal")));
+                EXPECT_EQ(log.countOfType(QtWarningMsg), 0) << log.lines().join(QLatin1Char('\n')).toStdString();
             }
             // Once the file system is well again, the held recording goes in.
             QSignalSpy stored(&service(), &StoreService::heldSavesStored);
@@ -254,7 +266,7 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
             }
             service().shutdown(); // no connection outlives the file system it was opened on
         }
-        EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 1);
+        EXPECT_EQ(recordingsNamed(QStringLiteral("old")), c.fresh ? 0 : 1);
         EXPECT_EQ(recordingsNamed(QStringLiteral("new")), 1);
         EXPECT_EQ(service().heldCount(), 0);
     }

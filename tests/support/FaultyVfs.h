@@ -2,7 +2,8 @@
 
 // A file system for SQLite that fails the way some homes do: no shared-memory maps (some
 // network and container file systems), reads that fail or run out of memory, a full disk,
-// a read-only file. Installed as SQLite's default for the object's life, over the system's
+// a read-only file, a read-only folder (no file can be made there: not the file, not its
+// journals; runs as root too, where permissions stop nothing). Installed as SQLite's default for the object's life, over the system's
 // own, so the app's code runs unchanged on it. Only files whose name contains `match` fail.
 // Every connection opened on it must be closed before it goes (StoreService::shutdown()).
 #include <sqlite3.h>
@@ -14,7 +15,7 @@
 class FaultyVfs
 {
 public:
-    enum class Fault { None, NoSharedMemory, ReadFails, OutOfMemory, DiskFull, ReadOnly };
+    enum class Fault { None, NoSharedMemory, ReadFails, OutOfMemory, DiskFull, ReadOnly, ReadOnlyFolder };
 
     explicit FaultyVfs(const char *match = "sample.sqlite")
     {
@@ -64,6 +65,14 @@ private:
         auto *me = static_cast<FaultyVfs *>(vfs->pAppData);
         File *wrapper = file(f);
         wrapper->matched = name && std::strstr(name, me->m_match.c_str());
+        if (wrapper->matched && me->m_fault == Fault::ReadOnlyFolder) {
+            int exists = 0;
+            me->m_real->xAccess(me->m_real, name, SQLITE_ACCESS_EXISTS, &exists);
+            if (!exists) {
+                wrapper->base.pMethods = nullptr;
+                return SQLITE_CANTOPEN;
+            }
+        }
         const int rc = me->m_real->xOpen(me->m_real, name, wrapper->real(), flags, outFlags);
         if (rc != SQLITE_OK) {
             wrapper->base.pMethods = nullptr;
