@@ -72,7 +72,7 @@ DB::Journal DB::settleJournal(const QString &path)
 {
     // Readers (exports, loads, the whole-file check) and the writer then never block each
     // other. A store that cannot take the log (read-only, locked) stays in the rollback journal.
-    switch (SqliteJournal::settle(path, lcStore(), "the record store", &DB::waitForLocks)) {
+    switch (SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) { waitForLocks(handle); })) {
     case SqliteJournal::Mode::WriteAheadLog:
         noWriteAheadLog = false;
         return Journal::WriteAheadLog;
