@@ -205,7 +205,8 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     StartupProblem::Kind kind = StartupProblem::StoreDamaged;
     switch (result.outcome) {
     case RecordStoreCheck::Outcome::Renewed:
-        message = text("Store_Damaged").arg(shown(path), reason, shown(result.keptPath));
+        message = text(result.salvaged ? "Store_Damaged_Salvaged" : "Store_Damaged")
+                      .arg(shown(path), reason, shown(result.keptPath));
         break;
     case RecordStoreCheck::Outcome::NotKept:
         message = text("Store_Damaged_Not_Kept").arg(shown(path), reason);

@@ -73,6 +73,8 @@ public:
         QString reason;
         // Recordings saved since the start that were moved into a renewed store.
         int recordingsMoved = 0;
+        // The renewed store took every row that could still be read from the damaged one.
+        bool salvaged = false;
     };
     // Header: the quick check is left out where the file has every table and index (the
     // store as this app leaves it); otherwise it runs, as nothing is written before it.

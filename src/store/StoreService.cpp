@@ -713,6 +713,7 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
     }
     // The file goes aside exactly as it was found, with its log beside it.
     result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
+    result.salvaged = built && result.outcome == RecordStoreCheck::Outcome::Renewed;
     if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
         // The outbox's recordings stored since the start go in again wherever the damage
         // took them, before those still waiting (they were made earlier).

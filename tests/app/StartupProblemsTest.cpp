@@ -226,14 +226,15 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     EXPECT_EQ(app->startupProblems().last().kind, StartupProblem::StoreDamaged);
     ASSERT_FALSE(alerts.isEmpty());
     const QString message = AlertText::plain(alerts.last().message);
-    EXPECT_TRUE(message.contains(QStringLiteral("a new, empty record store was started"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("holds everything that could still be read"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("moved into the new record store: 0"))) << message.toStdString();
     // Kept byte for byte as it was found, with its log files beside it.
     const QStringList kept = QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")});
     ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1) << kept.join(' ').toStdString();
     EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first())), damaged);
     EXPECT_LE(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
-    EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+    // What could still be read came along.
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().size(), 1u);
 }
 
 // Another program holds the store locked when the app starts: it is busy, not damaged.

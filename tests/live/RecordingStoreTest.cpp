@@ -222,7 +222,8 @@ TEST(RecordingStoreTest, ReadOnlyDatabaseReportsTheFailureAndStoresNothing)
     EXPECT_EQ(f.session->state(), State::Idle);
     EXPECT_EQ(count("select count(*) from tb_History"), 0);
     EXPECT_EQ(count("select count(*) from tb_History_detail"), 0);
-    EXPECT_TRUE(log.contains("storing the recording of 4 readings failed"));
+    EXPECT_TRUE(log.contains("does not take recordings")) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(StoreService::instance().heldCount(), 1) << "it waits in the outbox";
 }
 
 TEST(RecordingStoreTest, UnitAlertDismissedAfterALinkLossSaveChangesNothing)
