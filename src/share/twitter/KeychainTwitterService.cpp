@@ -67,7 +67,7 @@ void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler ha
     http.setRawHeader("Authorization",
                       OAuth1Signer::authorizationHeader(request.method, request.url, *account, nonce, timestamp));
     http.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    QNetworkReply *reply = manager()->sendCustomRequest(http, request.method.toLatin1(), body);
+    QNetworkReply *reply = manager()->sendCustomRequest(NetworkBound::prepare(http), request.method.toLatin1(), body);
     NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes});
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handler] {
         reply->deleteLater();
