@@ -68,7 +68,7 @@ void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler ha
                       OAuth1Signer::authorizationHeader(request.method, request.url, *account, nonce, timestamp));
     http.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     QNetworkReply *reply = manager()->sendCustomRequest(NetworkBound::prepare(http), request.method.toLatin1(), body);
-    NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes});
+    NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes, m_headDeadline});
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handler] {
         reply->deleteLater();
         if (NetworkBound::breached(reply) || NetworkBound::brokeOff(reply)) {

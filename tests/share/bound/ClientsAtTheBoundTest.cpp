@@ -378,4 +378,43 @@ TEST_F(ClientsAtTheBoundTest, EveryClientStopsAtItsCapWhateverTheFraming)
     }
 }
 
+// A picture to a server that reads it slowly: the kernel takes much of it into its buffers at
+// once, and the server reads the rest for longer than the head's bound, which counts only once
+// the server has it all. A head that then does not come is still late.
+TEST_F(ClientsAtTheBoundTest, ATweetWithAPictureReachesAServerReadingItSlowly)
+{
+    using namespace std::chrono_literals;
+    constexpr qint64 picture = 128 * 1024;
+    server.setReadRate(128 * 1024); // about a second for the picture, twice the head's bound
+    twitter.setHeadDeadline(500ms);
+    const QString path = QString::fromLatin1(TwitterRequest::kUploadPath);
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+        bool failed;
+    } cases[] = {
+        {"answered once read", LoopbackHttpServer::Reply::withStatus(200, "{\"id\":1}"), false},
+        {"never answered", LoopbackHttpServer::Reply::stall(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(path, c.reply);
+        const int before = server.requestCount();
+        TwitterRequest request = TwitterRequest::build(QImage(), QStringLiteral("hi"));
+        request.fields[0].data = QByteArray(picture, 'p');
+        LogCapture log;
+        Told told;
+        twitter.post(request, [&told](int status, const QByteArray &body) { told.tell(status / 100 != 2, body); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 60000));
+        EXPECT_EQ(told.failed, c.failed) << log.lines().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(server.requestCount(), before + 1); // the server took the whole picture
+        EXPECT_GT(server.requests().last().body.size(), picture);
+        if (c.failed)
+            EXPECT_FALSE(log.lines().filter(QStringLiteral("no reply head within 500 ms")).isEmpty());
+        else
+            EXPECT_EQ(told.data, QByteArray("{\"id\":1}"));
+    }
+}
+
 } // namespace
