@@ -122,17 +122,16 @@ public:
         if (it == s_live.end() || !it->sentBefore)
             return {};
         Live &live = *it;
-        QSet<quint64> added;
         forEachConnection([&](int, const Socket &s) {
-            if (s.peerPort == live.port && s.bytesSent > live.sentBefore->value(s.inode, 0) && !live.on.contains(s.inode))
-                added.insert(s.inode);
-        });
-        if (!added.isEmpty()) {
-            live.on += added;
-            // Sent on since: Qt is done with whatever went on there before.
+            if (s.peerPort != live.port)
+                return;
+            if (s.bytesSent > live.sentBefore->value(s.inode, 0))
+                live.on.insert(s.inode);
+            // Sent on since it was let go of: Qt is done with what went on there before.
             for (ToShut &t : s_toShut)
-                t.on -= added;
-        }
+                if (const auto at = t.on.constFind(s.inode); at != t.on.cend() && s.bytesSent > *at)
+                    t.on.erase(at);
+        });
         return live.on;
     }
     // The reply no longer uses its connection; what it may have used is returned.
@@ -149,7 +148,12 @@ public:
         if (on.isEmpty())
             return;
         QMutexLocker lock(&s_lock);
-        s_toShut.append({port, on});
+        ToShut t{port, {}};
+        forEachConnection([&](int, const Socket &s) {
+            if (on.contains(s.inode))
+                t.on.insert(s.inode, s.bytesSent);
+        });
+        s_toShut.append(t);
         settle();
     }
     // Whether everything written on that connection has been taken by its peer.
@@ -174,12 +178,17 @@ private:
     struct ToShut
     {
         int port;
-        QSet<quint64> on;
+        SentBytes on; // what each had sent when it was let go of
     };
 
     static void settle()
     {
+        QSet<quint64> open;
+        forEachConnection([&](int, const Socket &s) { open.insert(s.inode); });
+        QSet<quint64> now;
         for (ToShut &t : s_toShut) {
+            // A closed one is done with, and its inode is no name for a later connection.
+            t.on.removeIf([&](const auto &entry) { return !open.contains(entry.key()); });
             QSet<quint64> held;
             bool unplaced = false;
             for (const Live &live : std::as_const(s_live)) {
@@ -190,21 +199,25 @@ private:
             }
             if (unplaced)
                 continue;
-            const QSet<quint64> now = t.on - held;
-            t.on -= now;
-            if (now.isEmpty())
-                continue;
-            // Qt's network thread reads a head byte by byte for as long as bytes are waiting and
-            // takes an abort only between reads: from a server that sends faster than it parses,
-            // the abort never arrives. A socket shut down under it ends that read.
-            forEachConnection([&](int fd, const Socket &s) {
-                if (now.contains(s.inode)) {
-                    qCInfo(lcPlatform).noquote() << "connection to port" << s.peerPort << "shut down";
-                    ::shutdown(fd, SHUT_RDWR);
-                }
+            t.on.removeIf([&](const auto &entry) {
+                if (held.contains(entry.key()))
+                    return false;
+                now.insert(entry.key());
+                return true;
             });
         }
         s_toShut.removeIf([](const ToShut &t) { return t.on.isEmpty(); });
+        if (now.isEmpty())
+            return;
+        // Qt's network thread reads a head byte by byte for as long as bytes are waiting and
+        // takes an abort only between reads: from a server that sends faster than it parses,
+        // the abort never arrives. A socket shut down under it ends that read.
+        forEachConnection([&](int fd, const Socket &s) {
+            if (now.contains(s.inode)) {
+                qCInfo(lcPlatform).noquote() << "connection to port" << s.peerPort << "shut down";
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        });
     }
 
     static inline QMutex s_lock;
@@ -302,13 +315,9 @@ private:
         if (m_done)
             return;
         m_on = Connections::look(this);
-        if (!m_bodyExpected || !m_bodyGone || m_bodyTaken)
+        // On more than one, no telling which carries the body: the overall deadline bounds it.
+        if (!m_bodyExpected || !m_bodyGone || m_bodyTaken || m_on.size() > 1)
             return;
-        if (m_on.size() > 1) {
-            // No telling which connection carries the body: the overall deadline bounds it.
-            m_looking.stop();
-            return;
-        }
         // Taken once the queue was seen empty twice: Qt may still have a slice of it in hand.
         m_emptyLooks = m_on.size() == 1 && Connections::sendQueueEmpty(*m_on.cbegin()) ? m_emptyLooks + 1 : 0;
         if (m_emptyLooks >= 2) {
