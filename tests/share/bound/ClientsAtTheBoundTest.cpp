@@ -89,6 +89,7 @@ class FlatOutServer
 {
 public:
     static constexpr qint64 kMost = 1LL << 30;
+    static constexpr int kAnswerAfterMs = 200;
 
     FlatOutServer()
     {
@@ -125,6 +126,13 @@ private:
         }
         return false;
     }
+    // False once the server stops.
+    bool pause(int ms) const
+    {
+        for (int waited = 0; waited < ms && !m_stop; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !m_stop;
+    }
     bool sendAll(int fd, const QByteArray &bytes) const
     {
         for (qsizetype done = 0; done < bytes.size();) {
@@ -143,7 +151,9 @@ private:
             const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
-            if (takeRequest(fd)) {
+            // A server elsewhere answers a round trip later at the soonest; the client has set
+            // up its reply by then, which here on a busy machine may take it a while.
+            if (takeRequest(fd) && pause(kAnswerAfterMs)) {
                 constexpr qint64 kSlice = 64 * 1024;
                 const QByteArray chunk = QByteArray::number(kSlice, 16) + "\r\n" + QByteArray(kSlice, 'x') + "\r\n";
                 bool open = sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
