@@ -54,7 +54,7 @@ GAIURLConnection::GAIURLConnection(const GAIHitRequest &request, Completion comp
         });
         return;
     }
-    m_reply = manager()->post(request.request, request.body);
+    m_reply = manager()->post(NetworkBound::prepare(request.request), request.body);
     // The deadline is the environment's timer below, which tests drive; the shared bound caps the size.
     NetworkBound::watch(m_reply, {std::chrono::milliseconds(0), MaxReplyBytes});
     connect(m_reply, &QNetworkReply::finished, this, &GAIURLConnection::finished);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QString>
 
 #include <chrono>
@@ -21,11 +22,12 @@
 // The head is bounded by time: Qt 6.4 buffers a reply's header lines without a limit and
 // shows nothing of them before metaDataChanged, which comes only once the head is complete.
 // It parses them a byte at a time, about 1 to 4 MB a second, so a head that has not ended
-// within headDeadline of the request having gone out whole (its body too) is cut; what Qt
-// can hold is then some tens of megabytes instead of growing for as long as the overall
-// deadline. Qt's network thread may not even see the abort while such a head pours in, so
-// the connection that carried a reply cut there, or let go of before its head came, is shut
-// down under Qt; no other connection is touched.
+// within headDeadline of the request having gone out whole (its body taken by the server) is
+// cut; what Qt can hold is then some tens of megabytes instead of growing for as long as the
+// overall deadline. Qt's network thread may not even see the abort while such a head pours
+// in, so the connection that carried a reply cut there, or let go of before its head came, is
+// shut down under Qt, once no live reply may be using it: ending one request never cuts
+// another. Requests go out on HTTP/1.1 (prepare()), one at a time on a connection.
 class NetworkBound
 {
 public:
@@ -35,8 +37,8 @@ public:
         // Zero: the client runs a deadline of its own.
         std::chrono::milliseconds deadline{0};
         qint64 maxBodyBytes = 0;
-        // From the request having gone out (with all of its body) to the end of the reply's
-        // head; zero: no bound of its own.
+        // From the request having gone out (with all of its body taken by the server) to the
+        // end of the reply's head; zero: no bound of its own.
         std::chrono::milliseconds headDeadline{kHeadDeadline};
     };
     // A service's JSON answer runs to kilobytes; a few megabytes leave room and bound memory.
@@ -46,6 +48,11 @@ public:
     // What Qt holds of a body before the bound has read it.
     static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
+    // Every request the bound watches is made ready here right before it is sent: HTTP/1.1,
+    // and a note of what each connection had sent, so that the bound tells which one the
+    // request went out on. A reply to a request not prepared so is bounded all the same, but
+    // its connection is never shut down.
+    static QNetworkRequest prepare(QNetworkRequest request);
     // Call on the reply's thread right after sending it, before the client connects to it:
     // the bound reads the body and judges a reply before the client's handlers look at it.
     static void watch(QNetworkReply *reply, const Limits &limits);

@@ -81,7 +81,7 @@ void ReverseGeocoder::reverseGeocodeLocation(const QGeoCoordinate &coordinate, C
     }
     QNetworkRequest request(requestUrl(service, coordinate));
     request.setRawHeader("Accept", "application/json");
-    QNetworkReply *reply = network()->get(request);
+    QNetworkReply *reply = network()->get(NetworkBound::prepare(request));
     NetworkBound::watch(reply, {std::chrono::milliseconds(m_timeoutMs), kMaxAnswerBytes});
     connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
         reply->deleteLater();

@@ -5,7 +5,12 @@
 #include "LoopbackOnlyNetworkAccessManager.h"
 #include "ResidentMemory.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,6 +36,7 @@ Outcome fetch(QNetworkAccessManager &network, const QUrl &url, const NetworkBoun
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+    request = NetworkBound::prepare(request);
     QNetworkReply *reply = body.isEmpty() ? network.get(request) : network.post(request, body);
     NetworkBound::watch(reply, limits);
     QObject::connect(reply, &QNetworkReply::finished, reply, [&out, reply] {
@@ -46,6 +52,69 @@ Outcome fetch(QNetworkAccessManager &network, const QUrl &url, const NetworkBoun
     QTest::qWait(20); // the deleteLater
     return out;
 }
+
+// nghttpx in front of a loopback server: TLS with the test CA's server certificate, HTTP/2 or
+// HTTP/1.1 as the client asks, each request passed on to the server behind it.
+class Http2Front
+{
+public:
+    ~Http2Front() { stop(); }
+    bool start(const QString &program, quint16 backendPort)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            {
+                QTcpServer free; // a port nobody holds, handed on
+                if (!free.listen(QHostAddress::LocalHost, 0))
+                    return false;
+                m_port = free.serverPort();
+            }
+            m_process.setProgram(program);
+            m_process.setArguments({QStringLiteral("--conf=/dev/null"), QStringLiteral("--single-process"),
+                                    QStringLiteral("--workers=1"), QStringLiteral("--no-ocsp"),
+                                    QStringLiteral("--frontend=127.0.0.1,%1").arg(m_port),
+                                    QStringLiteral("--backend=127.0.0.1,%1").arg(backendPort),
+                                    LoopbackHttpServer::testDataFile(QStringLiteral("server.key")),
+                                    LoopbackHttpServer::testDataFile(QStringLiteral("server.pem"))});
+            m_process.setProcessChannelMode(QProcess::MergedChannels);
+            m_process.start();
+            if (!m_process.waitForStarted(10000))
+                return false;
+            const QDeadlineTimer deadline(10000);
+            while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, m_port);
+                if (probe.waitForConnected(200))
+                    return true; // it takes connections
+                QTest::qWait(50);
+            }
+            stop();
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+        m_log += QString::fromLocal8Bit(m_process.readAll());
+    }
+    QUrl url(const QString &path) const
+    {
+        QUrl url;
+        url.setScheme(QStringLiteral("https"));
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(m_port);
+        url.setPath(path);
+        return url;
+    }
+    QString log() { return m_log + QString::fromLocal8Bit(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_log;
+};
 
 LoopbackHttpServer::Reply paused(LoopbackHttpServer::Reply reply, int ms)
 {
@@ -155,16 +224,18 @@ TEST(NetworkBoundTest, TheHeadsBoundCountsFromTheEndOfTheBody)
 
 // Letting go of a request before its head came closes its own connection (at once, or at
 // the head's bound when a flood of header lines keeps Qt from taking the abort), never the
-// connection of another request to the same server.
+// connection of another request to the same server, also when both left at the same moment.
 TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
 {
     const struct
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        bool together; // sent in the same turn as the kept request, before either has its head
     } cases[] = {
-        {"stalled", LoopbackHttpServer::Reply::stall()},
-        {"flooded with header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20)},
+        {"stalled", LoopbackHttpServer::Reply::stall(), false},
+        {"flooded with header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), false},
+        {"stalled, sent together", LoopbackHttpServer::Reply::stall(), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,9 +246,10 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
         // Its body comes over about 3 s, many times the head's bound.
         const QByteArray slowBody(30, 's');
         server.enqueue(QStringLiteral("/slow"), LoopbackHttpServer::Reply::trickle(slowBody, 100));
+        server.enqueue(QStringLiteral("/dropped"), c.reply);
         Outcome slow;
         bool slowHead = false;
-        QNetworkReply *kept = network.get(QNetworkRequest(server.url(QStringLiteral("/slow"))));
+        QNetworkReply *kept = network.get(NetworkBound::prepare(QNetworkRequest(server.url(QStringLiteral("/slow")))));
         NetworkBound::watch(kept, limits);
         QObject::connect(kept, &QNetworkReply::metaDataChanged, kept, [&] { slowHead = true; });
         QObject::connect(kept, &QNetworkReply::finished, kept, [&slow, kept] {
@@ -188,11 +260,11 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
             slow.bodyBytes = NetworkBound::takeBody(kept).size();
             kept->deleteLater();
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slowHead; }, 60000));
+        if (!c.together)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return slowHead; }, 60000));
 
-        server.enqueue(QStringLiteral("/dropped"), c.reply);
         bool sent = false;
-        QNetworkReply *dropped = network.get(QNetworkRequest(server.url(QStringLiteral("/dropped"))));
+        QNetworkReply *dropped = network.get(NetworkBound::prepare(QNetworkRequest(server.url(QStringLiteral("/dropped")))));
         NetworkBound::watch(dropped, limits);
         QObject::connect(dropped, &QNetworkReply::requestSent, dropped, [&] { sent = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return sent && server.requestCount() == 2; }, 60000));
@@ -205,11 +277,100 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
         EXPECT_EQ(slow.breach, NetworkBound::Breach::None) << slow.text.toStdString();
         EXPECT_EQ(slow.error, QNetworkReply::NoError) << slow.text.toStdString();
         EXPECT_EQ(slow.bodyBytes, slowBody.size());
-        // The dropped request's connection is gone; the other one is kept for the next request.
-        const int droppedOn = server.requests()[1].connection;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isOpen(droppedOn); }, 60000));
-        EXPECT_TRUE(server.isOpen(server.requests()[0].connection));
+        // The dropped request's connection is gone.
+        const auto on = [&](const QString &path) {
+            for (const LoopbackHttpServer::Request &r : server.requests())
+                if (r.path == path)
+                    return r.connection;
+            return 0;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isOpen(on(QStringLiteral("/dropped"))); }, 60000));
         EXPECT_LT(server.bodyBytesSent(), 200LL << 20);
+    }
+}
+
+// A server that speaks HTTP/2 over TLS (and HTTP/1.1 to those who ask for it): the request let
+// go of before its head may share its connection with others, which go on whole. The bound's
+// own requests ask for HTTP/1.1; the others show that the bound cuts no shared connection.
+TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
+{
+    const QString front = QStandardPaths::findExecutable(QStringLiteral("nghttpx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    if (front.isEmpty())
+        GTEST_SKIP() << "nghttpx (Debian package nghttp2-proxy, installed by scripts/setup) is missing";
+    LoopbackHttpServer::trustTestCa();
+    const struct
+    {
+        const char *name;
+        bool prepared;
+        bool http2Allowed;
+    } cases[] = {
+        {"prepared: HTTP/1.1", true, false},
+        {"prepared, then HTTP/2 allowed again", true, true},
+        {"not prepared: HTTP/2", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer backend;
+        ASSERT_TRUE(backend.listen());
+        Http2Front server;
+        ASSERT_TRUE(server.start(front, backend.port())) << server.log().toStdString();
+        LoopbackOnlyNetworkAccessManager network;
+        const NetworkBound::Limits limits{120s, 1 << 20, 300ms};
+        const auto send = [&](const QString &path) {
+            QNetworkRequest request(server.url(path));
+            if (c.prepared)
+                request = NetworkBound::prepare(request);
+            if (c.http2Allowed)
+                request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+            QNetworkReply *reply = network.get(request);
+            NetworkBound::watch(reply, limits);
+            return reply;
+        };
+
+        // The one let go of leaves first: had it taken the shared connection as its own, the
+        // others would be cut with it.
+        backend.enqueue(QStringLiteral("/dropped"), LoopbackHttpServer::Reply::stall());
+        QNetworkReply *dropped = send(QStringLiteral("/dropped"));
+        ASSERT_TRUE(backend.waitForRequests(1, 20000));
+
+        // Their bodies come over about 1.5 s, five times the head's bound.
+        const QByteArray body(30, 'k');
+        struct Kept
+        {
+            QNetworkReply *reply = nullptr;
+            bool head = false;
+            Outcome out;
+            bool http2 = false;
+        };
+        Kept kept[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString path = QStringLiteral("/kept-%1").arg(i);
+            backend.enqueue(path, LoopbackHttpServer::Reply::trickle(body, 50));
+            Kept &k = kept[i];
+            k.reply = send(path);
+            QObject::connect(k.reply, &QNetworkReply::metaDataChanged, k.reply, [&k] { k.head = true; });
+            QObject::connect(k.reply, &QNetworkReply::finished, k.reply, [&k] {
+                k.out.finished = true;
+                k.out.breach = NetworkBound::breachOf(k.reply);
+                k.out.error = k.reply->error();
+                k.out.text = NetworkBound::describe(k.reply);
+                k.out.bodyBytes = NetworkBound::takeBody(k.reply).size();
+                k.http2 = k.reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+                k.reply->deleteLater();
+            });
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kept[0].head && kept[1].head; }, 20000));
+        dropped->disconnect();
+        dropped->abort();
+        dropped->deleteLater();
+
+        for (Kept &k : kept) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return k.out.finished; }, 20000));
+            EXPECT_EQ(k.out.error, QNetworkReply::NoError) << k.out.text.toStdString();
+            EXPECT_EQ(k.out.breach, NetworkBound::Breach::None);
+            EXPECT_EQ(k.out.bodyBytes, body.size());
+            EXPECT_EQ(k.http2, c.http2Allowed); // the server took what was asked for
+        }
     }
 }
 

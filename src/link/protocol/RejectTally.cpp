@@ -2,15 +2,25 @@
 
 #include "Logging.h"
 
+#include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 
-RejectTally::RejectTally(Clock clock) : m_clock(std::move(clock))
+RejectTally::RejectTally(Clock clock, Alarm alarm) : m_clock(std::move(clock)), m_alarm(std::move(alarm))
 {
     if (!m_clock)
         m_clock = [] { return std::chrono::steady_clock::now(); };
+    if (!m_alarm) {
+        m_timers = std::make_unique<QObject>();
+        m_alarm = [timers = m_timers.get()](std::chrono::milliseconds after, std::function<void()> then) {
+            QTimer::singleShot(after, Qt::PreciseTimer, timers, std::move(then));
+        };
+    }
 }
+
+RejectTally::~RejectTally() = default;
 
 void RejectTally::reject(const QString &kind, const QString &bytes)
 {
@@ -26,8 +36,20 @@ void RejectTally::reject(const QString &kind, const QString &bytes)
     if (!m_counting) {
         m_counting = true;
         m_spellStart = m_clock();
+        arm(SummaryEvery);
     }
     ++it->since;
+}
+
+void RejectTally::arm(std::chrono::steady_clock::duration after)
+{
+    if (m_armed)
+        return; // a summary due later than the one set is checked again when it rings
+    m_armed = true;
+    m_alarm(std::chrono::ceil<std::chrono::milliseconds>(after), [this] {
+        m_armed = false;
+        tick();
+    });
 }
 
 void RejectTally::tick()
@@ -35,8 +57,11 @@ void RejectTally::tick()
     if (!m_counting)
         return;
     const auto now = m_clock();
-    if (now - m_spellStart < SummaryEvery)
+    if (now - m_spellStart < SummaryEvery) {
+        // An alarm may ring early (or belong to an earlier spell): set it for the rest.
+        arm(m_spellStart + SummaryEvery - now);
         return;
+    }
     long long total = 0;
     QStringList parts;
     for (Kind &k : m_kinds) {

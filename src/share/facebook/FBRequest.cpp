@@ -154,9 +154,9 @@ void FBRequest::connect()
         }
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArray("multipart/form-data; boundary=") + kStringBoundary);
-        reply = manager()->post(request, *body);
+        reply = manager()->post(NetworkBound::prepare(request), *body);
     } else {
-        reply = manager()->sendCustomRequest(request, m_httpMethod.toLatin1());
+        reply = manager()->sendCustomRequest(NetworkBound::prepare(request), m_httpMethod.toLatin1());
     }
     m_reply = reply;
     NetworkBound::watch(reply, {g_timeout, NetworkBound::kApiReplyBytes});

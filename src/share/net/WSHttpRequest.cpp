@@ -106,10 +106,10 @@ void WSHttpRequest::initializeConnection()
     QNetworkReply *reply = nullptr;
     std::chrono::milliseconds deadline;
     if (m_parameter) {
-        reply = manager.post(request, *m_parameter);
+        reply = manager.post(NetworkBound::prepare(request), *m_parameter);
         deadline = std::chrono::milliseconds(qint64(m_timeout * 1000));
     } else {
-        reply = manager.get(request);
+        reply = manager.get(NetworkBound::prepare(request));
         deadline = std::chrono::milliseconds(g_getTimeoutMs.load());
     }
     NetworkBound::watch(reply, {deadline, NetworkBound::kApiReplyBytes});

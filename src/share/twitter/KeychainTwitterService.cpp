@@ -67,8 +67,8 @@ void KeychainTwitterService::post(const TwitterRequest &request, ReplyHandler ha
     http.setRawHeader("Authorization",
                       OAuth1Signer::authorizationHeader(request.method, request.url, *account, nonce, timestamp));
     http.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    QNetworkReply *reply = manager()->sendCustomRequest(http, request.method.toLatin1(), body);
-    NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes});
+    QNetworkReply *reply = manager()->sendCustomRequest(NetworkBound::prepare(http), request.method.toLatin1(), body);
+    NetworkBound::watch(reply, {m_timeout, NetworkBound::kApiReplyBytes, m_headDeadline});
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, handler] {
         reply->deleteLater();
         if (NetworkBound::breached(reply) || NetworkBound::brokeOff(reply)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NetworkBound.h"
 #include "OAuth1Signer.h"
 #include "TwitterService.h"
 
@@ -32,9 +33,13 @@ public:
     void setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
     // The overall deadline of a tweet, counted from its start; kTimeoutMs unless a test shortens it.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // The bound on the reply's head once the server has taken the request; the bound's own
+    // unless a test shortens it.
+    void setHeadDeadline(std::chrono::milliseconds deadline) { m_headDeadline = deadline; }
 
 private:
     QNetworkAccessManager *manager();
     QPointer<QNetworkAccessManager> m_manager;
     std::chrono::milliseconds m_timeout{kTimeoutMs};
+    std::chrono::milliseconds m_headDeadline{NetworkBound::kHeadDeadline};
 };

@@ -175,6 +175,7 @@ void WBRequest::connect()
     for (const auto &[name, value] : m_httpHeaderFields)
         request.setRawHeader(name, value);
 
+    request = NetworkBound::prepare(request);
     QNetworkAccessManager *manager = networkAccessManager();
     if (post)
         m_reply = manager->post(request, body);

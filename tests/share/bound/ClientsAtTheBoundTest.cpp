@@ -22,8 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +80,121 @@ struct HelperDelegate : WSHttpRequestDelegate
     {
         told->tell(error.has_value(), request->responseData());
     }
+};
+
+// A server on a thread of its own that takes one request at a time, body and all, and answers
+// with a chunked body of a gigabyte written as fast as the client takes it. Unlike the loopback
+// server it never waits for the client's thread, as a server elsewhere would not.
+class FlatOutServer
+{
+public:
+    static constexpr qint64 kMost = 1LL << 30;
+    static constexpr int kAnswerAfterMs = 200;
+
+    FlatOutServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(m_listen, 8) == 0
+            && ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FlatOutServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+    qint64 bodyBytesSent() const { return m_sent; }
+
+private:
+    // Waits for the descriptor to be ready for `events`; false once the server stops.
+    bool wait(int fd, short events) const
+    {
+        pollfd p{fd, events, 0};
+        while (!m_stop) {
+            if (::poll(&p, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+    // False once the server stops.
+    bool pause(int ms) const
+    {
+        for (int waited = 0; waited < ms && !m_stop; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !m_stop;
+    }
+    bool sendAll(int fd, const QByteArray &bytes) const
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            if (!wait(fd, POLLOUT))
+                return false;
+            const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false; // the client went away
+            done += n;
+        }
+        return true;
+    }
+    void serve()
+    {
+        while (wait(m_listen, POLLIN)) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // A server elsewhere answers a round trip later at the soonest; the client has set
+            // up its reply by then, which here on a busy machine may take it a while.
+            if (takeRequest(fd) && pause(kAnswerAfterMs)) {
+                constexpr qint64 kSlice = 64 * 1024;
+                const QByteArray chunk = QByteArray::number(kSlice, 16) + "\r\n" + QByteArray(kSlice, 'x') + "\r\n";
+                bool open = sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+                while (open && m_sent < kMost) {
+                    open = sendAll(fd, chunk);
+                    m_sent += open ? kSlice : 0;
+                }
+                if (open)
+                    sendAll(fd, "0\r\n\r\n");
+            }
+            ::close(fd);
+        }
+    }
+    // Reads the head and as much body as it announces.
+    bool takeRequest(int fd) const
+    {
+        QByteArray in;
+        char buffer[16384];
+        while (wait(fd, POLLIN)) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            in.append(buffer, n);
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end < 0)
+                continue;
+            qint64 length = 0;
+            for (const QByteArray &line : in.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (in.size() >= end + 4 + length)
+                return true;
+        }
+        return false;
+    }
+
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_sent{0};
+    std::thread m_thread;
 };
 
 struct AlwaysUp : ReachabilityFlagsSource
@@ -140,10 +263,10 @@ protected:
              },
              NetworkBound::kApiReplyBytes},
             {"Twitter", QString::fromLatin1(TwitterRequest::kUploadPath),
-             [this](const QUrl &, Told &told, std::shared_ptr<void> &) {
-                 twitter.post(TwitterRequest::build(QImage(), QStringLiteral("hi")), [&told](int status, const QByteArray &body) {
-                     told.tell(status / 100 != 2, body);
-                 });
+             [this](const QUrl &url, Told &told, std::shared_ptr<void> &) {
+                 TwitterRequest request = TwitterRequest::build(QImage(), QStringLiteral("hi"));
+                 request.url = url;
+                 twitter.post(request, [&told](int status, const QByteArray &body) { told.tell(status / 100 != 2, body); });
              },
              NetworkBound::kApiReplyBytes},
             {"analytics", QStringLiteral("/collect"),
@@ -221,26 +344,33 @@ TEST_F(ClientsAtTheBoundTest, EveryClientSurvivesAReplyEndingInItsHeadInItsBodyO
 }
 
 // A body far past the cap stops at the cap whether its length was announced or it comes in
-// chunks, and no more than one read buffer past it was ever read.
+// chunks, also from a server that sends without waiting for the client, and no more than one
+// read buffer past it was ever read.
 TEST_F(ClientsAtTheBoundTest, EveryClientStopsAtItsCapWhateverTheFraming)
 {
     const struct
     {
         const char *name;
         LoopbackHttpServer::Reply reply;
+        bool flatOut; // from the server on a thread of its own: a gigabyte, chunked
     } cases[] = {
-        {"100 MB announced", LoopbackHttpServer::Reply::stream(100LL << 20, true)},
-        {"100 MB chunked", LoopbackHttpServer::Reply::stream(100LL << 20, false)},
+        {"100 MB announced", LoopbackHttpServer::Reply::stream(100LL << 20, true), false},
+        {"100 MB chunked", LoopbackHttpServer::Reply::stream(100LL << 20, false), false},
+        {"1 GB chunked, flat out", {}, true},
     };
     const QRegularExpression stopped(QStringLiteral("stopped: the reply is larger than (\\d+) bytes \\((\\d+) body bytes read\\)"));
     for (const Client &client : clients()) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(client.name) + ", " + c.name);
-            server.enqueue(client.path, c.reply);
+            std::optional<FlatOutServer> flatOut;
+            if (c.flatOut)
+                flatOut.emplace();
+            else
+                server.enqueue(client.path, c.reply);
             LogCapture log;
             Told told;
             std::shared_ptr<void> keep;
-            client.start(server.url(client.path), told, keep);
+            client.start(flatOut ? flatOut->url(client.path) : server.url(client.path), told, keep);
             ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 60000));
             EXPECT_TRUE(told.failed);
             EXPECT_TRUE(told.data.isEmpty());
@@ -249,7 +379,51 @@ TEST_F(ClientsAtTheBoundTest, EveryClientStopsAtItsCapWhateverTheFraming)
             const QRegularExpressionMatch m = stopped.match(lines[0]);
             EXPECT_EQ(m.captured(1).toLongLong(), client.cap);
             EXPECT_LE(m.captured(2).toLongLong(), client.cap + NetworkBound::kReadBufferBytes);
+            if (flatOut) {
+                keep.reset();
+                QTest::qWait(50); // the abort reaches the connection
+                EXPECT_LT(flatOut->bodyBytesSent(), 64LL << 20); // stopped, not read through
+            }
         }
+    }
+}
+
+// A picture to a server that reads it slowly: the kernel takes much of it into its buffers at
+// once, and the server reads the rest for longer than the head's bound, which counts only once
+// the server has it all. A head that then does not come is still late.
+TEST_F(ClientsAtTheBoundTest, ATweetWithAPictureReachesAServerReadingItSlowly)
+{
+    using namespace std::chrono_literals;
+    constexpr qint64 picture = 128 * 1024;
+    server.setReadRate(128 * 1024); // about a second for the picture, twice the head's bound
+    twitter.setHeadDeadline(500ms);
+    const QString path = QString::fromLatin1(TwitterRequest::kUploadPath);
+    const struct
+    {
+        const char *name;
+        LoopbackHttpServer::Reply reply;
+        bool failed;
+    } cases[] = {
+        {"answered once read", LoopbackHttpServer::Reply::withStatus(200, "{\"id\":1}"), false},
+        {"never answered", LoopbackHttpServer::Reply::stall(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(path, c.reply);
+        const int before = server.requestCount();
+        TwitterRequest request = TwitterRequest::build(QImage(), QStringLiteral("hi"));
+        request.fields[0].data = QByteArray(picture, 'p');
+        LogCapture log;
+        Told told;
+        twitter.post(request, [&told](int status, const QByteArray &body) { told.tell(status / 100 != 2, body); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 60000));
+        EXPECT_EQ(told.failed, c.failed) << log.lines().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(server.requestCount(), before + 1); // the server took the whole picture
+        EXPECT_GT(server.requests().last().body.size(), picture);
+        if (c.failed)
+            EXPECT_FALSE(log.lines().filter(QStringLiteral("no reply head within 500 ms")).isEmpty());
+        else
+            EXPECT_EQ(told.data, QByteArray("{\"id\":1}"));
     }
 }
 
