@@ -266,41 +266,44 @@ TEST_F(ScreenAlertsTest, EveryAlertFitsTheWindowWithAllOfItsText)
 {
     const LongHome home;
     for (const bool beforeTheWindow : {false, true}) {
-    for (const char *language : {"en", "zh-Hans"}) {
-        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
-        for (const AlertCase &c : everyAlert(home.path)) {
-            SCOPED_TRACE(std::string(language) + " " + c.what + (beforeTheWindow ? ", before the window" : ""));
-            ASSERT_FALSE(c.title.isEmpty() && c.message.isEmpty());
-            if (beforeTheWindow) {
-                window.hide();
-                window.resize(640, 480);
-            }
-            Alert::alert(c.title, c.message, localized("Ok_Title"));
-            settle();
-            if (beforeTheWindow) {
-                window.resize(320, 568);
-                window.show();
+        for (const char *language : {"en", "zh-Hans"}) {
+            I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+            for (const AlertCase &c : everyAlert(home.path)) {
+                SCOPED_TRACE(std::string(language) + " " + c.what + (beforeTheWindow ? ", before the window" : ""));
+                ASSERT_FALSE(c.title.isEmpty() && c.message.isEmpty());
+                if (beforeTheWindow) {
+                    window.hide();
+                    window.resize(640, 480);
+                }
+                Alert::alert(c.title, c.message, localized("Ok_Title"));
                 settle();
-                QCoreApplication::sendEvent(shown(), new QEvent(QEvent::LayoutRequest));
-                settle();
+                if (beforeTheWindow) {
+                    window.resize(320, 568);
+                    window.show();
+                    settle();
+                    // As the box's first paint on the shown window brings one.
+                    QEvent layoutRequest(QEvent::LayoutRequest);
+                    if (shown())
+                        QCoreApplication::sendEvent(shown(), &layoutRequest);
+                    settle();
+                }
+                QMessageBox *box = shown();
+                ASSERT_NE(box, nullptr);
+                const QRect frame = box->frameGeometry();
+                EXPECT_LE(frame.width(), window.width());
+                EXPECT_GE(frame.left(), window.frameGeometry().left());
+                EXPECT_LE(frame.right(), window.frameGeometry().right());
+                expectWholeTextInSight(box);
+                const QString text = plainTextOf(box);
+                EXPECT_TRUE(text.contains(AlertText::plain(c.title))) << text.toStdString();
+                for (const QString &line : AlertText::plain(c.message).split(u'\n'))
+                    EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
+                if (c.shot && !beforeTheWindow)
+                    keepPicture(withAlertOver(&window),
+                                QStringLiteral("%1-%2").arg(QString::fromLatin1(c.shot), QString::fromLatin1(language).left(2)));
+                closeAlerts();
             }
-            QMessageBox *box = shown();
-            ASSERT_NE(box, nullptr);
-            const QRect frame = box->frameGeometry();
-            EXPECT_LE(frame.width(), window.width());
-            EXPECT_GE(frame.left(), window.frameGeometry().left());
-            EXPECT_LE(frame.right(), window.frameGeometry().right());
-            expectWholeTextInSight(box);
-            const QString text = plainTextOf(box);
-            EXPECT_TRUE(text.contains(AlertText::plain(c.title))) << text.toStdString();
-            for (const QString &line : AlertText::plain(c.message).split(u'\n'))
-                EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
-            if (c.shot && beforeTheWindow)
-                keepPicture(withAlertOver(&window),
-                            QStringLiteral("%1-%2").arg(QString::fromLatin1(c.shot), QString::fromLatin1(language).left(2)));
-            closeAlerts();
         }
-    }
     }
 }
 
