@@ -1,5 +1,5 @@
-// The photo choice of the project screens: a picked file that gives no picture, or only part
-// of one, is told in an alert naming it, in the user's language, and nothing is picked.
+// The photo choice of the project screens: a picked file that gives no picture, or an
+// incomplete one, is told in an alert naming it, in the user's language, and nothing is picked.
 #include "Alert.h"
 #include "I18NDriver.h"
 #include "ImagePicker.h"

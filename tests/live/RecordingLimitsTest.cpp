@@ -153,4 +153,23 @@ TEST(RecordingLimitsTest, TheAlertNamesEachReplacedSettingWithTheValueUsed)
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
+// One reading is one reading, not "1 readings"; more are plural.
+TEST(RecordingLimitsTest, TheAlertCountsReadingsInTheRightNumber)
+{
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    struct Case
+    {
+        const char *written, *line;
+    };
+    const Case cases[] = {
+        {"-5", "sample_size: 1 reading (the file says -5)"},
+        {"1e400", "sample_size: 1000000 readings (the file says 1e400)"},
+    };
+    for (const Case &c : cases) {
+        const RecordingLimits l = read({{"sample_size", c.written}, {"RECORDING_TIMER_MODE", "OFF"}});
+        EXPECT_TRUE(AlertText::plain(l.outOfRangeMessage()).split(u'\n').contains(QString::fromLatin1(c.line)))
+            << AlertText::plain(l.outOfRangeMessage()).toStdString();
+    }
+}
+
 } // namespace
