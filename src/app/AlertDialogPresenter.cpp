@@ -107,13 +107,19 @@ int widestFor(const QMessageBox *box)
     return widest;
 }
 
+// The width the alert takes: its own, within the bounds its window sets now.
+int widthFor(const QMessageBox *box)
+{
+    const int widest = widestFor(box);
+    return std::clamp(box->width(), std::min(NarrowestAlert, widest), widest);
+}
+
 // Qt sizes a message box for a desktop (up to half the screen, and only as narrow as its
 // title for a short text); the alert is laid out again at the width it may have, every
 // label wrapping.
 void fitWidth(QMessageBox *box)
 {
-    const int widest = widestFor(box);
-    const int width = std::clamp(box->width(), std::min(NarrowestAlert, widest), widest);
+    const int width = widthFor(box);
     for (QLabel *label : box->findChildren<QLabel *>()) {
         if (label->text().isEmpty())
             continue;
@@ -146,17 +152,21 @@ AlertText::UnitFits unitFits(const QMessageBox *box)
     };
 }
 
-// Texts are shortened until the box fits the screen: each round halves what is shown, so a
-// message of any size is laid out a few times at most, and its buttons stay on screen. A
-// marked unit is kept on one line when it fits the box's lines, else it breaks anywhere.
+// The texts at most `length` characters in `lines` lines. A marked unit is kept on one line
+// when it fits the box's lines, else it breaks anywhere. Whether it fits is judged on the
+// lines of the box at the width it takes: laid out first with every unit breakable, no
+// unit can hold a label wider than the box while it is measured.
 void setTexts(QMessageBox *box, const Alert::Request &request, qsizetype length, qsizetype lines)
 {
-    const AlertText::UnitFits fits = unitFits(box);
     const bool titled = !request.title.isEmpty();
-    box->setText(AlertText::html(AlertText::shortened(titled ? request.title : request.message, length, lines), fits));
-    if (titled)
-        box->setInformativeText(AlertText::html(AlertText::shortened(request.message, length, lines), fits));
-    fitWidth(box);
+    const auto show = [&](const AlertText::UnitFits &fits) {
+        box->setText(AlertText::html(AlertText::shortened(titled ? request.title : request.message, length, lines), fits));
+        if (titled)
+            box->setInformativeText(AlertText::html(AlertText::shortened(request.message, length, lines), fits));
+        fitWidth(box);
+    };
+    show([](const QString &) { return false; });
+    show(unitFits(box));
 }
 
 // Over the middle of its window, inside the screen, no taller than the screen.
@@ -176,41 +186,69 @@ void place(QMessageBox *box)
     box->move(frame.topLeft());
 }
 
-// A message box sizes itself for a desktop again at every layout request (one comes after
-// its first paint); the alert keeps the width it has here instead. The layout itself has
-// been told before this filter is asked.
-class WidthKeeper : public QObject
+// Keeps an alert fitted to its window for as long as it is shown. A message box sizes
+// itself for a desktop again at every layout request (one comes after its first paint); the
+// alert keeps its width instead. And a window that takes another size (hidden at a desktop
+// size while the app starts, turned by Rotate) bounds it anew: at a new width the texts are
+// set again, so a path is kept on one line only where it fits the lines the box has now.
+class AlertFit : public QObject
 {
 public:
-    using QObject::QObject;
+    AlertFit(QMessageBox *box, Alert::Request request) : QObject(box), m_box(box), m_request(std::move(request)) {}
+
+    // Texts shortened until the box fits the screen: each round halves what is shown, so a
+    // message of any size is laid out a few times at most, and its buttons stay on screen.
+    void fitToScreen()
+    {
+        const QRect area = availableArea(m_box);
+        m_length = AlertText::MaxMessageLength;
+        m_lines = AlertText::MaxMessageLines;
+        setTexts(m_box, m_request, m_length, m_lines);
+        while (!area.isEmpty() && m_box->height() > area.height() && m_lines > 1) {
+            m_length /= 2;
+            m_lines /= 2;
+            setTexts(m_box, m_request, m_length, m_lines);
+        }
+        m_width = m_box->width();
+        place(m_box);
+    }
+
+    void watch()
+    {
+        m_box->installEventFilter(this);
+        if (QWidget *parent = m_box->parentWidget())
+            parent->window()->installEventFilter(this);
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (event->type() != QEvent::LayoutRequest || !box)
-            return false;
-        fitWidth(box);
-        place(box);
-        return true;
+        if (watched == m_box && event->type() == QEvent::LayoutRequest) {
+            refit();
+            return true; // the layout itself has been told before this filter is asked
+        }
+        if (watched != m_box && event->type() == QEvent::Resize)
+            refit();
+        return false;
     }
-};
 
-void fitToScreen(QMessageBox *box, const Alert::Request &request)
-{
-    const QRect area = availableArea(box);
-    qsizetype length = AlertText::MaxMessageLength;
-    qsizetype lines = AlertText::MaxMessageLines;
-    // Laid out at its width, the texts are set again for the lines they now have.
-    fitWidth(box);
-    setTexts(box, request, length, lines);
-    if (area.isEmpty())
-        return;
-    while (box->height() > area.height() && lines > 1) {
-        length /= 2;
-        lines /= 2;
-        setTexts(box, request, length, lines);
+private:
+    void refit()
+    {
+        if (widthFor(m_box) == m_width) {
+            fitWidth(m_box);
+        } else {
+            setTexts(m_box, m_request, m_length, m_lines);
+            m_width = m_box->width();
+        }
+        place(m_box);
     }
-    place(box);
-}
+
+    QMessageBox *m_box;
+    Alert::Request m_request;
+    qsizetype m_length = AlertText::MaxMessageLength;
+    qsizetype m_lines = AlertText::MaxMessageLines;
+    int m_width = 0;
+};
 
 void open(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion)
 {
@@ -258,8 +296,10 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
     });
     shown() = box;
     box->open();
-    fitToScreen(box, request);
-    box->installEventFilter(new WidthKeeper(box));
+    // Shown, the texts are set again for the lines the box has on screen.
+    auto *fit = new AlertFit(box, request);
+    fit->fitToScreen();
+    fit->watch();
 }
 
 void showNext()

@@ -37,6 +37,8 @@ void PhotoChoice::choose(QWidget *screen, int index, Picked picked)
 
 void PhotoChoice::tellRefused(ImagePicker::Refusal refusal, const QString &path)
 {
-    const char *key = refusal == ImagePicker::Refusal::NotAPicture ? "Photo_Not_A_Picture" : "Photo_Unreadable";
+    const char *key = refusal == ImagePicker::Refusal::NotAPicture  ? "Photo_Not_A_Picture"
+                      : refusal == ImagePicker::Refusal::Incomplete ? "Photo_Incomplete"
+                                                                    : "Photo_Unreadable";
     Alert::alert(localized("Warning_Title"), localized(key).arg(QFileInfo(path).fileName()), localized("Ok_Title"));
 }

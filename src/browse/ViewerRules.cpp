@@ -1,5 +1,6 @@
 #include "ViewerRules.h"
 
+#include "BrowseText.h"
 #include "Extremes.h"
 #include "PresentationTest.h"
 #include "StoredTimeText.h"
@@ -86,7 +87,13 @@ ViewerHeader ViewerRules::headerOf(const ViewerSubject &subject, const ReadingCo
     bool showExtremes = false;
     if (subject.profile == ViewerSubject::Recording) {
         const ZOVAHistoryModel &m = subject.recording;
-        h.first = text(m.recordMode);
+        // Stored as the English words "Auto" / "Manual"; shown in the person's language.
+        if (m.recordMode == QStringLiteral("Auto"))
+            h.first = localized("Setting_AUTO");
+        else if (m.recordMode == QStringLiteral("Manual"))
+            h.first = localized("Setting_MANUAL");
+        else
+            h.first = text(m.recordMode);
         h.rate = m.recordMode == QStringLiteral("Auto") ? text(m.sampleRate) : QString();
         if (any)
             h.size = QString::number(readings.size());

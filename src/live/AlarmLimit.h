@@ -41,8 +41,9 @@ public:
     static Rows pickerRows(const Words &words, Mapping mapping = Mapping::Editors);
     // Digit rows of |limit|, clamped to 999 so a stored 1000 or more never passes row 9.
     static Rows withDigits(Rows rows, int limit);
-    // Sign wheel row: "-" (1) for a limit of 0 or less.
-    static int signRow(int limit) { return limit <= 0 ? 1 : 0; }
+    // Sign wheel row: "-" (1) only for a limit below 0. A 0 opens on "+", so that turning
+    // only the digits from a "0 V" lower limit makes the positive limit that was dialled.
+    static int signRow(int limit) { return limit < 0 ? 1 : 0; }
     // The limit that the sign and digit wheels stand for.
     static int valueOf(int signRow, int hundreds, int tens, int units);
     // "DC" for type rows 0 and 2, "AC" for 1 and 3, empty otherwise.

@@ -1047,16 +1047,17 @@ void MainViewController::modifyNameBtnAction()
 
 void MainViewController::graphySwitchButtonAction(QAbstractButton *, bool)
 {
-    // The panel has already switched itself.
+    // The panel has already switched itself; the landscape switch follows, so that turning
+    // the window shows the picture of the mode it opens in.
+    graphyViewMode = !graphyViewMode;
+    showGraphySwitchPicture();
     if (!isRecording) {
-        graphyViewMode = !graphyViewMode;
         if (bluetoothConnect)
             mainView->showUnitAndAcDcForPortrail(graphyViewMode);
         mainView->showGraphyView(graphyViewMode);
         return;
     }
     _recordEditView->show();
-    graphyViewMode = !graphyViewMode;
     if (bluetoothConnect)
         mainView->showUnitAndAcDcForPortrail(graphyViewMode);
 }

@@ -117,6 +117,8 @@ public:
     void closeTopMenu();
     void naviTop4HorButtonAction();
     void graphySwitch4HBtnAction();
+    // The landscape switch's picture for the mode shown now.
+    void showGraphySwitchPicture();
     void voiceBtnAction() {}
     void viewOrientation4HBtnAction() {}
 

@@ -147,10 +147,7 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
                 _unit4HorLabel->show();
             }
         }
-        if (olderPath) {
-            _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(
-                graphyViewMode ? QStringLiteral("home_meter_button_digital") : QStringLiteral("home_meter_button_curve")));
-        }
+        showGraphySwitchPicture();
     } else {
         // 1
         if (!olderPath)
@@ -290,7 +287,6 @@ void MainViewController::graphySwitch4HBtnAction()
         }
         _orientationValueLabel->show();
         graphyViewMode = false;
-        _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_curve")));
     } else {
         heartBeatHorView->show();
         if (bluetoothConnect) {
@@ -299,8 +295,15 @@ void MainViewController::graphySwitch4HBtnAction()
         }
         _orientationValueLabel->hide();
         graphyViewMode = true;
-        _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(QStringLiteral("home_meter_button_digital")));
     }
+    showGraphySwitchPicture();
+}
+
+void MainViewController::showGraphySwitchPicture()
+{
+    // The switch shows what a press turns to: digits while the curve is up.
+    _graphySwitch4HBtn->setBackgroundImage(LiveSupport::image(
+        graphyViewMode ? QStringLiteral("home_meter_button_digital") : QStringLiteral("home_meter_button_curve")));
 }
 
 // ----------------------------------------------------------------------------- sharing

@@ -67,10 +67,11 @@ RecordingLimits::RecordingLimits(const Lookup &setting)
         QString written;
         std::optional<QString> used;
         bool noNumber = false;
+        bool absent = false;
     };
     auto read = [&setting](QLatin1StringView key) {
         const std::optional<QString> text = setting ? setting(QString(key)) : std::nullopt;
-        Read r{text.value_or(QString()), text, false};
+        Read r{text.value_or(QString()), text, false, !text};
         // An interval's numerator counts ("1/0" is a number that is not usable).
         r.noNumber = text && !isNumber(QStringView(*text).left(text->indexOf(u'/')));
         if (!text || r.noNumber)
@@ -96,6 +97,9 @@ RecordingLimits::RecordingLimits(const Lookup &setting)
         tell(SettingKeys::SampleSize, size, replaced, QString::number(m_size));
     const Read time = read(SettingKeys::RecordingTime);
     m_time = wholeIn(time.used, 0, MaxRecordingSeconds, &replaced);
+    // The settings screen's default time, 0, would end a timer's recording at its first reading.
+    if (m_durationMode && (time.absent || time.noNumber))
+        m_time = DefaultRecordingSeconds;
     if (m_durationMode)
         tell(SettingKeys::RecordingTime, time, replaced, QString::number(m_time));
 }
@@ -115,8 +119,10 @@ QString RecordingLimits::outOfRangeMessage() const
     const I18NDriver &text = I18NDriver::defaultDriver();
     QStringList lines;
     for (const Replacement &r : m_replacements) {
-        const QString unit = r.key == QLatin1String(SettingKeys::SampleSize) ? QStringLiteral("Record_Setting_Readings")
-                                                                             : QStringLiteral("Record_Setting_Seconds");
+        const bool count = r.key == QLatin1String(SettingKeys::SampleSize);
+        const QString unit = !count                         ? QStringLiteral("Record_Setting_Seconds")
+                             : r.used == QLatin1String("1") ? QStringLiteral("Record_Setting_One_Reading")
+                                                            : QStringLiteral("Record_Setting_Readings");
         lines << text.getString(QStringLiteral("Record_Setting_Used"))
                      .arg(AlertText::command(r.key), text.getString(unit).arg(r.used), AlertText::command(r.written));
     }

@@ -12,7 +12,9 @@
 // 5 to 10,000 readings and up to 59 min 59 s; a hand-edited file may go further, up to these
 // maxima). An absent value is the settings screen's default; a present one that is out of
 // range is replaced by the nearest usable one, and one that is no number at all ("nan",
-// "abc") by the default. Each replacement is named in replacements(), so that the person
+// "abc") by the default. The settings screen's default time, 0, is no duration at all (it
+// refuses it for the timer), so a timer's time that is absent or no number is
+// DefaultRecordingSeconds. Each replacement is named in replacements(), so that the person
 // is told instead of getting a recording that stops at once or samples every millisecond.
 class RecordingLimits
 {
@@ -24,6 +26,8 @@ public:
     static constexpr int MaxRecordingSeconds = 86400;   // one day
     // An interval that reads as no positive number (0, "1/0", text) counts as this.
     static constexpr float FallbackRateSeconds = 1.0f;
+    // The timer's time when the file gives none that is a number.
+    static constexpr int DefaultRecordingSeconds = 60;
 
     using Lookup = std::function<std::optional<QString>(const QString &key)>;
     explicit RecordingLimits(const Lookup &setting);

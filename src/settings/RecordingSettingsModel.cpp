@@ -22,6 +22,12 @@ int leadingInt(const QString &text)
     return ReadingNumber::leadingInt(text);
 }
 
+// The recording settings as a recording would use them ("nan" read as the default).
+RecordingLimits inUse()
+{
+    return RecordingLimits([](const QString &key) { return SettingManager::loadSetData(key); });
+}
+
 QVariantMap settingParams()
 {
     return Bundle::dictionaryForResource(QStringLiteral("Setting.plist")).value(QStringLiteral("SettingParams")).toMap();
@@ -49,6 +55,16 @@ RecordingSettingsModel::RecordingSettingsModel(QStringList sampleRates, QStringL
 QString RecordingSettingsModel::tr(const char *key) const
 {
     return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+}
+
+QString RecordingSettingsModel::timerText(int seconds) const
+{
+    return tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(seconds / 60).arg(seconds % 60);
+}
+
+QString RecordingSettingsModel::alarmText(int hours, int minutes) const
+{
+    return tr("Setting_ALARM") + u':' + tr("Setting_Hr_Min").arg(hours).arg(minutes);
 }
 
 QStringList RecordingSettingsModel::timeList(int index)
@@ -85,25 +101,22 @@ void RecordingSettingsModel::refreshLoadLabels()
 {
     m_labels.reportInterval = stored(SettingKeys::ReportingInterval) + QLatin1Char('s');
     // The values a recording would use, not what a hand-edited file says (1e400, "nan").
-    const RecordingLimits limits([](const QString &key) { return SettingManager::loadSetData(key); });
+    const RecordingLimits limits = inUse();
     m_labels.sampleRate = limits.sampleRateText() + QLatin1Char('s');
     m_labels.sampleSize = QString::number(limits.sampleSize());
     const QString mode = stored(SettingKeys::StartRecordMode);
     const QString start = stored(SettingKeys::StartRecord);
     if (mode == QLatin1String("ALARM")) {
         const QStringList w = start.split(QLatin1Char(' '));
-        m_labels.startRecord = w.size() == 2 ? tr("Setting_ALARM") + u':' + tr("Setting_Hr_Min").arg(w[0], w[1])
-                                             : tr("Setting_ALARM");
+        m_labels.startRecord = w.size() == 2 ? alarmText(leadingInt(w[0]), leadingInt(w[1])) : tr("Setting_ALARM");
     } else if (mode == QLatin1String("TIMER")) {
-        const int s = leadingInt(start);
-        m_labels.startRecord = tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(s / 60).arg(s % 60);
+        m_labels.startRecord = timerText(leadingInt(start));
     } else {
         m_labels.startRecord = tr("Setting_MANUAL");
     }
     const bool timer = stored(SettingKeys::RecordingTimerMode) == QLatin1String("TIMER");
     if (timer) {
-        const int t = limits.recordingTime();
-        m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(t / 60).arg(t % 60);
+        m_labels.recordTime = timerText(limits.recordingTime());
     } else {
         m_labels.recordTime = tr("Setting_OFF");
     }
@@ -208,7 +221,7 @@ WheelSet RecordingSettingsModel::open(int set)
     case RecordTime:
         if (stored(SettingKeys::RecordingTimerMode) == QLatin1String("TIMER")) {
             setLists(Minutes60, Minutes60);
-            const int t = leadingInt(stored(SettingKeys::RecordingTime));
+            const int t = inUse().recordingTime(); // the label's time
             m_selected = {0, clampRow(m_timeArray, t / 60), clampRow(m_time2Array, t % 60)};
         } else {
             setLists(Blank, Blank);
@@ -233,16 +246,15 @@ void RecordingSettingsModel::startModeChosen(int row, const QList<int> &selected
         setLists(Minutes60, Minutes60);
         const int m = clampRow(m_timeArray, selected.value(1));
         const int s = clampRow(m_time2Array, selected.value(2));
-        m_labels.startRecord = tr("Setting_TIMER") + u':' + tr("Setting_Min_Space_Sec").arg(m).arg(s);
+        m_labels.startRecord = timerText(m * 60 + s);
         store(QStringLiteral("TIMER"), SettingKeys::StartRecordMode);
         store(QString::number(m * 60 + s), SettingKeys::StartRecord);
         m_selected = {1, m, s};
     } else if (row == 0) {
-        m_labels.startRecord = tr("Setting_ALARM");
         setLists(Hours24, Minutes60);
         const int h = clampRow(m_timeArray, selected.value(1));
         const int m = clampRow(m_time2Array, selected.value(2));
-        m_labels.startRecord = tr("Setting_ALARM") + u':' + tr("Setting_H_Min").arg(h).arg(m);
+        m_labels.startRecord = alarmText(h, m);
         store(QStringLiteral("%1 %2").arg(h).arg(m), SettingKeys::StartRecord);
         store(QStringLiteral("ALARM"), SettingKeys::StartRecordMode);
         m_selected = {0, h, m};
@@ -255,7 +267,7 @@ void RecordingSettingsModel::recordModeChosen(int row, const QList<int> &selecte
         setLists(Minutes60, Minutes60);
         const int m = clampRow(m_timeArray, selected.value(1));
         const int s = clampRow(m_time2Array, selected.value(2));
-        m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Space_Sec").arg(m).arg(s);
+        m_labels.recordTime = timerText(m * 60 + s);
         store(QStringLiteral("TIMER"), SettingKeys::RecordingTimerMode);
         store(QString::number(m * 60 + s), SettingKeys::RecordingTime);
         m_labels.sampleSizeEnabled = false;
@@ -306,11 +318,10 @@ WheelSet RecordingSettingsModel::select(int component, const QList<int> &selecte
             const int a = selected.value(1);
             const int b = selected.value(2);
             if (mode == QLatin1String("ALARM")) {
-                m_labels.startRecord = tr("Setting_ALARM") + u':' + tr("Setting_Hr_Min").arg(a).arg(b);
+                m_labels.startRecord = alarmText(a, b);
                 store(QStringLiteral("%1 %2").arg(a).arg(b), SettingKeys::StartRecord);
             } else if (mode == QLatin1String("TIMER")) {
-                const QString prefix = component == 1 ? tr("Setting_TIMER") + u':' : tr("Setting_TIMER");
-                m_labels.startRecord = prefix + tr("Setting_Min_Space_Sec").arg(a).arg(b);
+                m_labels.startRecord = timerText(a * 60 + b);
                 store(QString::number(a * 60 + b), SettingKeys::StartRecord);
             }
         }
@@ -321,7 +332,7 @@ WheelSet RecordingSettingsModel::select(int component, const QList<int> &selecte
         } else {
             const int m = selected.value(1);
             const int s = selected.value(2);
-            m_labels.recordTime = tr("Setting_TIMER") + u':' + tr("Setting_Min_Space_Sec").arg(m).arg(s);
+            m_labels.recordTime = timerText(m * 60 + s);
             store(QString::number(m * 60 + s), SettingKeys::RecordingTime);
         }
         break;
@@ -333,6 +344,6 @@ WheelSet RecordingSettingsModel::select(int component, const QList<int> &selecte
 
 bool RecordingSettingsModel::recordTimeIsZero()
 {
-    return stored(SettingKeys::RecordingTimerMode) == QLatin1String("TIMER")
-        && leadingInt(stored(SettingKeys::RecordingTime)) == 0;
+    const RecordingLimits limits = inUse();
+    return limits.durationMode() && limits.recordingTime() == 0;
 }

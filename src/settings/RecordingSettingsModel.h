@@ -7,8 +7,8 @@
 
 // The recording half of the settings screen: the five wheel sets of the settings picker
 // (1 report interval, 2 sample rate, 3 sample size, 4 start mode, 5 record-time limit),
-// what each user move stores, and the value-row texts (their formats differ by path on
-// purpose). Every move is stored at once; nothing is reverted.
+// what each user move stores, and the value-row texts (one form for a time, however it was
+// set). Every move is stored at once; nothing is reverted.
 class RecordingSettingsModel
 {
 public:
@@ -49,6 +49,9 @@ private:
     enum ListKind { Minutes60 = 1, Hours24 = 2, Blank = 3 };
     static QStringList timeList(int index);
     QString tr(const char *key) const;
+    // "Timer:2min 5s" and "Alarm:7hr 30min", whether loaded or just turned on the wheels.
+    QString timerText(int seconds) const;
+    QString alarmText(int hours, int minutes) const;
     void setLists(int first, int second);
     QStringList timeRowTexts(int wheel) const;
     int clampRow(const QStringList &list, int row) const;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -67,6 +68,15 @@ struct AlertDialogs
             EXPECT_LE(needed, label->height()) << "text cut at the bottom";
             if (!label->wordWrap()) {
                 EXPECT_LE(label->sizeHint().width(), width) << "text cut at the side";
+            } else {
+                // A unit kept on one line (its characters joined, a path) runs past the side
+                // unless it fits the line.
+                static const QRegularExpression kept(QStringLiteral("[^\\x{2060}\\n](?:\\x{2060}[^\\x{2060}\\n])+"));
+                const QString shownText = QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+                for (auto it = kept.globalMatch(shownText); it.hasNext();) {
+                    const QString unit = it.next().captured().remove(QChar(AlertText::WordJoiner));
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(unit), width) << "text cut at the side: " << unit.toStdString();
+                }
             }
         }
     }

@@ -80,6 +80,7 @@ struct AlertCase
     const char *what;
     QString title;
     QString message;
+    const char *shot = nullptr; // a picture kept for a look by eye (see keepPicture)
 };
 
 // Every alert text the screens and the start-up report can show, with long paths where the
@@ -108,7 +109,7 @@ QList<AlertCase> everyAlert(const QString &home)
          AlertText::savedFiles(localized("Success_Title"), {CsvExportFlow::pathFor(QStringLiteral("Pump A_12"))})},
         {"saved both lists", QString(),
          AlertText::savedFiles(localized("Success_Title"), {BulkExportFlow::historyFilePath(), BulkExportFlow::projectFilePath()})},
-        {"store in use", warning, storeProblem(Outcome::Busy, Problem::Busy)},
+        {"store in use", warning, storeProblem(Outcome::Busy, Problem::Busy), "store-in-use-alert"},
         {"store damaged", warning, storeProblem(Outcome::Renewed, Problem::NotDatabase)},
         {"store read-only", warning, storeProblem(Outcome::Unwritable, Problem::ReadOnlyFile)},
         {"meter not at device", localized("Meter_Unavailable_Title"), meter(Reason::Missing, QStringLiteral("/dev/pts/0"))},
@@ -128,6 +129,8 @@ QList<AlertCase> everyAlert(const QString &home)
         {"not a picture", warning, localized("Photo_Not_A_Picture").arg(QStringLiteral("notes.jpg"))},
         {"picture unreadable", warning,
          localized("Photo_Unreadable").arg(QStringLiteral("pumping-station-north-2026-05-06-overview.jpg"))},
+        {"picture incomplete", warning,
+         localized("Photo_Incomplete").arg(QStringLiteral("pumping-station-north-2026-05-06-overview.jpg"))},
         {"photo not stored", warning, localized("Photo_Not_Stored")},
         {"export failed", warning, localized("Export_Failed_Msg")},
         {"save failed", warning, localized("Main_Save_Failed")},
@@ -152,6 +155,15 @@ QList<AlertCase> everyAlert(const QString &home)
         {"no network", localized("NETWORK_WARNING"), QString()},
         {"Weibo login", localized("WEIBO_SHARE_TITLE"), localized("Weibo_Login_Needed")},
     };
+    // A settings file path that fits a line of a wide box but not of the window's: it must
+    // wrap, not lose its end ("…/Library/Preferences/zo").
+    for (int length = 40; length <= 46; ++length) {
+        const QString path = QStringLiteral("/tmp/zova-home-read-only").left(length - 29)
+                             + QStringLiteral("/Library/Preferences/zova.ini");
+        cases.append({"setting not saved, a mid-length path", warning,
+                      localized("Settings_Write_Failed").arg(AlertText::command(path)),
+                      length == 46 ? "setting-not-saved-alert" : nullptr});
+    }
     return cases;
 }
 
@@ -248,31 +260,49 @@ TEST_F(ScreenAlertsTest, TheDeleteQuestionNamesTheRow)
 
 // On the phone-sized window every alert is no wider than the window and shows all of its
 // text: paths break where they must, and a short text does not leave a desktop-wide box.
+// So also for an alert that comes while the window is still hidden at a desktop size, as
+// at start-up, and is laid out again once the window takes its phone size.
 TEST_F(ScreenAlertsTest, EveryAlertFitsTheWindowWithAllOfItsText)
 {
     const LongHome home;
-    for (const char *language : {"en", "zh-Hans"}) {
-        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
-        for (const AlertCase &c : everyAlert(home.path)) {
-            SCOPED_TRACE(std::string(language) + " " + c.what);
-            ASSERT_FALSE(c.title.isEmpty() && c.message.isEmpty());
-            Alert::alert(c.title, c.message, localized("Ok_Title"));
-            settle();
-            QMessageBox *box = shown();
-            ASSERT_NE(box, nullptr);
-            const QRect frame = box->frameGeometry();
-            EXPECT_LE(frame.width(), window.width());
-            EXPECT_GE(frame.left(), window.frameGeometry().left());
-            EXPECT_LE(frame.right(), window.frameGeometry().right());
-            expectWholeTextInSight(box);
-            const QString text = plainTextOf(box);
-            EXPECT_TRUE(text.contains(AlertText::plain(c.title))) << text.toStdString();
-            for (const QString &line : AlertText::plain(c.message).split(u'\n'))
-                EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
-            if (std::string_view(c.what) == "store in use")
-                keepPicture(withAlertOver(&window),
-                            QStringLiteral("store-in-use-alert-%1").arg(QString::fromLatin1(language).left(2)));
-            closeAlerts();
+    for (const bool beforeTheWindow : {false, true}) {
+        for (const char *language : {"en", "zh-Hans"}) {
+            I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+            for (const AlertCase &c : everyAlert(home.path)) {
+                SCOPED_TRACE(std::string(language) + " " + c.what + (beforeTheWindow ? ", before the window" : ""));
+                ASSERT_FALSE(c.title.isEmpty() && c.message.isEmpty());
+                if (beforeTheWindow) {
+                    window.hide();
+                    window.resize(640, 480);
+                }
+                Alert::alert(c.title, c.message, localized("Ok_Title"));
+                settle();
+                if (beforeTheWindow) {
+                    window.resize(320, 568);
+                    window.show();
+                    settle();
+                    // As the box's first paint on the shown window brings one.
+                    QEvent layoutRequest(QEvent::LayoutRequest);
+                    if (shown())
+                        QCoreApplication::sendEvent(shown(), &layoutRequest);
+                    settle();
+                }
+                QMessageBox *box = shown();
+                ASSERT_NE(box, nullptr);
+                const QRect frame = box->frameGeometry();
+                EXPECT_LE(frame.width(), window.width());
+                EXPECT_GE(frame.left(), window.frameGeometry().left());
+                EXPECT_LE(frame.right(), window.frameGeometry().right());
+                expectWholeTextInSight(box);
+                const QString text = plainTextOf(box);
+                EXPECT_TRUE(text.contains(AlertText::plain(c.title))) << text.toStdString();
+                for (const QString &line : AlertText::plain(c.message).split(u'\n'))
+                    EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
+                if (c.shot && !beforeTheWindow)
+                    keepPicture(withAlertOver(&window),
+                                QStringLiteral("%1-%2").arg(QString::fromLatin1(c.shot), QString::fromLatin1(language).left(2)));
+                closeAlerts();
+            }
         }
     }
 }

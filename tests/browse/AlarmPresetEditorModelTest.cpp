@@ -48,7 +48,7 @@ TEST_F(EditorFixture, StartsOnDcMillivoltsWithMatchingLabels)
 TEST_F(EditorFixture, ValueWheelsWriteSignedSumsIntoTheEditedLabel)
 {
     auto [sign, rows] = model.openValueWheels(false);
-    EXPECT_EQ(sign, 1); // a limit of 0 opens on "-"
+    EXPECT_EQ(sign, 0); // a limit of 0 opens on "+"
     EXPECT_EQ(rows, (AlarmLimit::Rows{0, 0, 0, 0, 0}));
     struct Case { int sign, h, t, u; QString text; };
     const Case cases[] = {{1, 0, 4, 5, "DC -45 mV"}, {0, 3, 4, 5, "DC 345 mV"}, {1, 0, 0, 0, "DC 0 mV"}};

@@ -1,11 +1,12 @@
-// The photo choice of the project screens: a picked file that gives no picture is told in
-// an alert naming it, in the user's language, and nothing is picked.
+// The photo choice of the project screens: a picked file that gives no picture, or an
+// incomplete one, is told in an alert naming it, in the user's language, and nothing is picked.
 #include "Alert.h"
 #include "I18NDriver.h"
 #include "ImagePicker.h"
 #include "PhotoChoice.h"
 #include "WidgetTestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -46,6 +47,20 @@ TEST_F(PhotoChoiceTest, AFileThatGivesNoPictureIsToldAndNothingIsPicked)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
     text.close();
+    // A photo cut short: it decodes, its missing rows grey.
+    QImage detailed(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (x ^ y) & 0xFF, (y * 5) & 0xFF));
+    QByteArray whole;
+    {
+        QBuffer buffer(&whole);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && detailed.save(&buffer, "JPEG", 90));
+    }
+    QFile cut(dir.filePath(QStringLiteral("cut-short.jpg")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.left(whole.size() / 2));
+    cut.close();
 
     struct Case
     {
@@ -60,6 +75,11 @@ TEST_F(PhotoChoiceTest, AFileThatGivesNoPictureIsToldAndNothingIsPicked)
         {"a file that is gone", "en", "gone.jpg",
          QStringLiteral("The picture gone.jpg cannot be read. Check that the file is complete and that you may open it.")},
         {"in Chinese", "zh-Hans", "notes.jpg", QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。")},
+        {"a photo cut short", "en", "cut-short.jpg",
+         QStringLiteral("The picture cut-short.jpg is incomplete: the file ends before the picture does, so it was not "
+                        "taken. Choose a complete copy of the photo.")},
+        {"a photo cut short, in Chinese", "zh-Hans", "cut-short.jpg",
+         QStringLiteral("图片 cut-short.jpg 不完整：文件在图片结束之前就结束了，因此未采用。请选择该照片的完整文件。")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -219,9 +219,9 @@ TEST_F(ToolsScreenFixture, PresetMadeInTheEditorAndPutInUseSoundsTheAlarm)
     editor->grab().save(screenshotPath("editor-value-wheels-480.png"));
     editor->maxBtnAction();
 
-    // Lower limit 0: opens on "-".
+    // Lower limit 0: opens on "+".
     editor->minBtnAction();
-    EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
     editor->minBtnAction();
 
     AlertRecorder alerts;

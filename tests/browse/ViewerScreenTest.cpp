@@ -223,6 +223,40 @@ TEST_F(ViewerScreenTest, ChineseTablesKeepStoredTimesInHeaderTableAndCsv)
     EXPECT_TRUE(documentsFile(QStringLiteral("Z.csv")).endsWith("2,R,DC,2.000,2014-05-06 13:20:00\n"));
 }
 
+// The recording's mode is stored in English words and shown in the person's language; a
+// mode this app never writes is shown as stored.
+TEST_F(ViewerScreenTest, TheModeIsShownInThePersonsLanguage)
+{
+    struct Case
+    {
+        const char *stored;
+        QString en, zh;
+    };
+    const Case cases[] = {
+        {"Auto", QStringLiteral("Auto"), QStringLiteral("自动")},
+        {"Manual", QStringLiteral("Manual"), QStringLiteral("手动")},
+        {"Timer", QStringLiteral("Timer"), QStringLiteral("Timer")},
+    };
+    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(
+        std::vector<ZOVAHistoryDetailModel>{reading(1, "V", "2014-05-06 13:11:12")});
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.stored);
+            ZOVAHistoryModel r = recording("Z");
+            r.recordMode = QString::fromLatin1(c.stored);
+            ScreenHost window;
+            window.resize(320, 568);
+            auto *v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(r), list);
+            window.setRootScreen(v);
+            window.show();
+            EXPECT_EQ(v->valueLabel(QStringLiteral("recordingModeLabel"))->text(),
+                      std::string_view(language) == "en" ? c.en : c.zh);
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
 TEST_F(ViewerScreenTest, MailBuiltByTheComposerCarriesPictureThenCsv)
 {
     struct Case

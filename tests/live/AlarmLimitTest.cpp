@@ -71,9 +71,9 @@ TEST(AlarmLimitTest, SignDigitsAndCouplingWords)
     for (const Case &c : {Case{0, 3, 4, 5, 345}, Case{1, 0, 4, 5, -45}, Case{1, 0, 0, 0, 0}, Case{0, 9, 9, 9, 999}})
         EXPECT_EQ(AlarmLimit::valueOf(c.sign, c.h, c.t, c.u), c.value);
     EXPECT_EQ(AlarmLimit::format("DC", AlarmLimit::valueOf(1, 0, 0, 0), "V"), "DC 0 V"); // "-" on 0 still writes 0
-    EXPECT_EQ(AlarmLimit::signRow(0), 1);
-    EXPECT_EQ(AlarmLimit::signRow(-3), 1);
-    EXPECT_EQ(AlarmLimit::signRow(1), 0);
+    // A 0 opens on "+": turning only the digits then gives the positive limit dialled.
+    for (const auto &[limit, row] : {std::pair{0, 0}, {-1, 1}, {-3, 1}, {1, 0}, {-999, 1}})
+        EXPECT_EQ(AlarmLimit::signRow(limit), row) << limit;
     const QStringList couplings = {"DC", "AC", "DC", "AC", "", "", "", ""};
     for (int row = 0; row < couplings.size(); ++row)
         EXPECT_EQ(AlarmLimit::couplingForTypeRow(row), couplings[row]) << row;

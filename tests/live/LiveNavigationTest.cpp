@@ -264,9 +264,9 @@ TEST(LiveNavigationTest, OnlyTheSmallerScreenRunsTheOlderPathOnAppearance)
         s.viewWillAppear(false);
         EXPECT_EQ(setting("Interface_Orientation_Mode"), "Interface_Landscape");
         EXPECT_FALSE(s._orientationView->isHidden());
-        // Only the older path sets the switch picture and ends a rename edit.
+        // Only the older path ends a rename edit; the switch shows the curve's mode either way.
         const bool older = height == 480;
-        EXPECT_EQ(samePicture(s._graphySwitch4HBtn->backgroundImage(), "home_meter_button_digital"), older);
+        EXPECT_TRUE(samePicture(s._graphySwitch4HBtn->backgroundImage(), "home_meter_button_digital"));
         EXPECT_EQ(s._editKeyboardView->isHidden(), older);
     }
 }

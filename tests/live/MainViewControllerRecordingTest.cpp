@@ -475,3 +475,45 @@ TEST(MainViewControllerRecordingTest, RenameShowsOnlyWithAReadingToRename)
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+// The landscape switch between digits and curve shows what a press turns to, however the
+// curve came up: from the portrait panel before the window turned (by View → Rotate or the
+// older rotation path), and through the start of a recording in landscape; one press then
+// turns to digits.
+TEST(MainViewControllerRecordingTest, TheLandscapeSwitchShowsTheModeAfterARecordingStartsFromTheCurve)
+{
+    enum Turn { ViewRotate, OlderPath };
+    struct Case
+    {
+        int height;
+        Turn turn;
+    };
+    const Case cases[] = {{568, ViewRotate}, {480, ViewRotate}, {568, OlderPath}, {480, OlderPath}};
+    const auto shows = [](const ImageButton *b, const char *name) {
+        return b->backgroundImage().toImage() == LiveSupport::image(QString::fromLatin1(name)).toImage();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.turn == ViewRotate ? " rotate" : " older path"));
+        RecordingScreen w(c.height);
+        MainViewController &s = *w.screen;
+        s._220warningButtonAction();
+        QTest::mouseClick(s.mainView->mainGraphicView->graphySwitchButton, Qt::LeftButton); // the portrait curve
+        ASSERT_TRUE(s.graphyViewMode);
+        s.resize(c.height, 320);
+        UserDefaults::standardUserDefaults().setString("Interface_Orientation_Mode", "Interface_Landscape");
+        if (c.turn == ViewRotate)
+            s.willAnimateRotationToInterfaceOrientation(3, 0.5);
+        else
+            s.shouldAutorotateToInterfaceOrientation(3);
+        s.recordUpAction();
+        s._addRecordNameTextField->setText(QStringLiteral("Pump"));
+        s.addViewSaveButtonAction();
+        ASSERT_TRUE(s.isRecording);
+        EXPECT_FALSE(s.heartBeatHorView->isHidden());
+        EXPECT_TRUE(shows(s._graphySwitch4HBtn, "home_meter_button_digital"));
+        QTest::mouseClick(s._graphySwitch4HBtn, Qt::LeftButton);
+        EXPECT_FALSE(s.graphyViewMode);
+        EXPECT_TRUE(s.heartBeatHorView->isHidden());
+        EXPECT_TRUE(shows(s._graphySwitch4HBtn, "home_meter_button_curve"));
+    }
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -61,6 +62,11 @@ TEST(RecordingLimitsTest, OtherValuesAreBroughtIntoRangeAndNamed)
         {{{"sample_size", "2147483648"}}, 1.0f, 1000000, {"sample_size"}},
         {{{"sample_size", "7.9"}}, 1.0f, 7, {"sample_size"}},
         {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "-1"}, {"sample_size", "x"}}, 1.0f, 1, {"recording_time"}},
+        // A timer without a number runs the default minute, told when the file says something else.
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "nan"}}, 1.0f, 61, {"recording_time"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "nan"}, {"sample_rate", "2"}}, 2.0f, 31, {"recording_time"}},
+        {{{"RECORDING_TIMER_MODE", "TIMER"}}, 1.0f, 61, {}},
+        {{{"RECORDING_TIMER_MODE", "OFF"}, {"recording_time", "nan"}}, 1.0f, 5, {}},
         {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "1e9"}}, 1.0f, 86401, {"recording_time"}},
         {{{"RECORDING_TIMER_MODE", "TIMER"}, {"recording_time", "999999"}, {"sample_rate", "1/100"}}, 0.1f, 864001,
          {"sample_rate", "recording_time"}},
@@ -107,8 +113,10 @@ TEST(RecordingLimitsTest, TheAlertNamesEachReplacedSettingWithTheValueUsed)
         {"sample_size", "-5", 1, "1"},
         {"sample_size", "50", 50, nullptr},
         {"recording_time", "1e400", 86400, "86400"},
-        {"recording_time", "nan", 0, "0"},
-        {"recording_time", "abc", 0, "0"},
+        // No number is the timer's default time, never 0 (a recording of one reading).
+        {"recording_time", "nan", 60, "60"},
+        {"recording_time", "abc", 60, "60"},
+        {"recording_time", "", 60, "60"},
         {"recording_time", "-5", 0, "0"},
         {"recording_time", "90", 90, nullptr},
     };
@@ -131,9 +139,11 @@ TEST(RecordingLimitsTest, TheAlertNamesEachReplacedSettingWithTheValueUsed)
                 continue;
             }
             ASSERT_EQ(l.outOfRange(), QStringList{key});
+            const bool one = std::string_view(c.usedText) == "1";
             const QString unit = I18NDriver::defaultDriver().getString(
-                key == QLatin1String("sample_size") ? QStringLiteral("Record_Setting_Readings")
-                                                    : QStringLiteral("Record_Setting_Seconds"));
+                key != QLatin1String("sample_size") ? QStringLiteral("Record_Setting_Seconds")
+                : one                               ? QStringLiteral("Record_Setting_One_Reading")
+                                                    : QStringLiteral("Record_Setting_Readings"));
             const QString line = I18NDriver::defaultDriver()
                                      .getString(QStringLiteral("Record_Setting_Used"))
                                      .arg(key, unit.arg(QString::fromLatin1(c.usedText)), QString::fromLatin1(c.written));
@@ -141,6 +151,25 @@ TEST(RecordingLimitsTest, TheAlertNamesEachReplacedSettingWithTheValueUsed)
         }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// One reading is one reading, not "1 readings"; more are plural.
+TEST(RecordingLimitsTest, TheAlertCountsReadingsInTheRightNumber)
+{
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    struct Case
+    {
+        const char *written, *line;
+    };
+    const Case cases[] = {
+        {"-5", "sample_size: 1 reading (the file says -5)"},
+        {"1e400", "sample_size: 1000000 readings (the file says 1e400)"},
+    };
+    for (const Case &c : cases) {
+        const RecordingLimits l = read({{"sample_size", c.written}, {"RECORDING_TIMER_MODE", "OFF"}});
+        EXPECT_TRUE(AlertText::plain(l.outOfRangeMessage()).split(u'\n').contains(QString::fromLatin1(c.line)))
+            << AlertText::plain(l.outOfRangeMessage()).toStdString();
+    }
 }
 
 } // namespace

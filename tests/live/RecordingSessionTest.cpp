@@ -205,9 +205,10 @@ TEST(RecordingSessionTest, DurationModeSamplesWithinTheDuration)
         {"0", "5", 6, 6},          // not a positive interval: 1 s
         {"1/0", "3", 4, 4},
         {"abc", "2", 3, 3},
+        {"2", "nan", 31, 31},      // a time that is no number: the default minute, not one reading
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.rate.toStdString());
+        SCOPED_TRACE(c.rate.toStdString() + " " + c.time.toStdString());
         SessionFixture f;
         f.automatic("MANUAL", c.rate, "999");
         f.settings["RECORDING_TIMER_MODE"] = "TIMER";
@@ -535,7 +536,7 @@ TEST(RecordingSessionTest, OutOfRangeSettingsGiveASaneRecordingAndAreTold)
         // Past a float: the longest interval, so a minute holds one reading.
         {"TIMER", "99999999999999999999999999999999999999999", "5", "60", 3600000, 1, true},
         {"TIMER", "1", "5", "1e400", 1000, 86401, true},      // past a double: the longest time
-        {"TIMER", "1", "5", "nan", 1000, 1, true},            // no number: the default 0 s, told
+        {"TIMER", "1", "5", "nan", 1000, 61, true},           // no number: the default minute, told
         {"OFF", "1", "1e400", "0", 1000, 1000000, true},
     };
     for (const Case &c : cases) {

@@ -33,18 +33,18 @@ TEST(RecordingSettingsModelTest, FirstLoadWritesSwitchesAndDefaultsAndShowsThem)
     EXPECT_EQ(l.reportInterval, "2s");
     EXPECT_EQ(l.sampleRate, "1s");
     EXPECT_EQ(l.sampleSize, "5");
-    EXPECT_EQ(l.startRecord, L("Setting_TIMER") + ":0min0s");
+    EXPECT_EQ(l.startRecord, L("Setting_TIMER") + ":0min 0s");
     EXPECT_EQ(l.recordTime, L("Setting_OFF"));
     EXPECT_TRUE(l.sampleSizeEnabled);
 }
 
-TEST(RecordingSettingsModelTest, StoredValuesKeptAndShownWithTheLoadFormats)
+TEST(RecordingSettingsModelTest, StoredValuesKeptAndShownInTheFormTheWheelsGive)
 {
     struct Case { QString mode, start, timer, time; QString startLabel, timeLabel; bool sizeEnabled; };
     const Case cases[] = {
-        {"ALARM", "7 30", "TIMER", "125", L("Setting_ALARM") + ":7hr 30min", L("Setting_TIMER") + ":2min5s", false},
+        {"ALARM", "7 30", "TIMER", "125", L("Setting_ALARM") + ":7hr 30min", L("Setting_TIMER") + ":2min 5s", false},
         {"ALARM", "730", "OFF", "0", L("Setting_ALARM"), L("Setting_OFF"), true},
-        {"TIMER", "3599", "OFF", "0", L("Setting_TIMER") + ":59min59s", L("Setting_OFF"), true},
+        {"TIMER", "3599", "OFF", "0", L("Setting_TIMER") + ":59min 59s", L("Setting_OFF"), true},
         {"MANUAL", "12", "OFF", "9", L("Setting_MANUAL"), L("Setting_OFF"), true},
     };
     for (const Case &c : cases) {
@@ -140,14 +140,14 @@ TEST(RecordingSettingsModelTest, StartModeChangesRebuildWheelsAndStoreByMode)
     EXPECT_EQ(setting("start_record"), "2710");
     EXPECT_EQ(model.labels().startRecord, L("Setting_TIMER") + ":45min 10s");
     model.select(2, {1, 45, 11});
-    EXPECT_EQ(model.labels().startRecord, L("Setting_TIMER") + "45min 11s"); // wheel 3 has no colon
+    EXPECT_EQ(model.labels().startRecord, L("Setting_TIMER") + ":45min 11s"); // one form, whichever wheel turned
     w = model.select(0, {0, 45, 11});
     EXPECT_EQ(w.rows[1], numbered("%1 hr", 24));
     EXPECT_EQ(w.rows[2], numbered("%1 min", 60));
     EXPECT_EQ(w.selected, QList<int>({0, 23, 11}));
     EXPECT_EQ(setting("START_RECORD_MODE"), "ALARM");
     EXPECT_EQ(setting("start_record"), "23 11");
-    EXPECT_EQ(model.labels().startRecord, L("Setting_ALARM") + ":23h 11min");
+    EXPECT_EQ(model.labels().startRecord, L("Setting_ALARM") + ":23hr 11min");
     model.select(1, {0, 6, 11});
     EXPECT_EQ(setting("start_record"), "6 11");
     EXPECT_EQ(model.labels().startRecord, L("Setting_ALARM") + ":6hr 11min");
@@ -178,7 +178,7 @@ TEST(RecordingSettingsModelTest, ChineseTimesAreChinese)
     EXPECT_EQ(w.rows[1], numbered(QStringLiteral("%1 分"), 60));
     EXPECT_EQ(w.rows[2], numbered(QStringLiteral("%1 秒"), 60));
     model.select(2, {1, 45, 11});
-    EXPECT_EQ(model.labels().startRecord, QStringLiteral("延时45分11秒"));
+    EXPECT_EQ(model.labels().startRecord, QStringLiteral("延时:45分11秒"));
     w = model.select(0, {0, 6, 11});
     EXPECT_EQ(w.rows[1], numbered(QStringLiteral("%1 时"), 24));
     EXPECT_EQ(model.labels().startRecord, QStringLiteral("定时:6时11分"));

@@ -137,7 +137,8 @@ TEST_F(SettingsScreenFixture, AlarmWheelsCheckOnClosingAndTheLimitSoundsTheLiveA
 
     screen->alarmButtonAction(SingleAlarmModel::Lower); // closes (the page button stays)
     screen->alarmButtonAction(SingleAlarmModel::Lower);
-    EXPECT_EQ(picker->selectedRowInComponent(0), 1); // 0 opens on "-"
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0); // 0 opens on "+"
+    turnTo(picker, 0, 1);
     turnTo(picker, 2, 1);
     EXPECT_EQ(screen->minAlarmValueLabel()->text(), "DC -10 V");
     turnTo(picker, 0, 0); // lower 10 > upper 5
@@ -211,7 +212,9 @@ TEST_F(SettingsScreenFixture, WheelsFitTheScreenInBothLanguages)
 }
 
 // A value of the settings file that a recording cannot use is shown as the value the
-// recording uses instead, in both languages; a usable one as it is written.
+// recording uses instead, in both languages; a usable one as it is written. The record
+// time's wheels open on the time shown, and Done refuses only a time that is 0 in use (a
+// timer's time that is no number is the default minute, never 0).
 TEST(SettingsScreenValuesTest, RowsShowTheValuesARecordingUses)
 {
     struct Case
@@ -232,8 +235,8 @@ TEST(SettingsScreenValuesTest, RowsShowTheValuesARecordingUses)
         {"sample_size", "-5", "1", 0},
         {"sample_size", "50", "50", 0},
         {"recording_time", "1e400", nullptr, 86400},
-        {"recording_time", "nan", nullptr, 0},
-        {"recording_time", "abc", nullptr, 0},
+        {"recording_time", "nan", nullptr, 60},
+        {"recording_time", "abc", nullptr, 60},
         {"recording_time", "-5", nullptr, 0},
         {"recording_time", "90", nullptr, 90},
     };
@@ -257,6 +260,15 @@ TEST(SettingsScreenValuesTest, RowsShowTheValuesARecordingUses)
                           L("Setting_TIMER") + u':' + L("Setting_Min_Sec").arg(c.seconds / 60).arg(c.seconds % 60));
             // Showing is not storing: the file keeps what the person wrote.
             EXPECT_EQ(setting(QString::fromLatin1(c.key)), QString::fromLatin1(c.written));
+            if (!c.rateOrSize && c.seconds < 3600) {
+                screen->openWheelSet(RecordingSettingsModel::RecordTime);
+                EXPECT_EQ(screen->valuePicker()->selectedRowInComponent(1), c.seconds / 60);
+                EXPECT_EQ(screen->valuePicker()->selectedRowInComponent(2), c.seconds % 60);
+                screen->openWheelSet(RecordingSettingsModel::RecordTime);
+                AlertRecorder alerts;
+                screen->doneButtonAction();
+                EXPECT_EQ(alerts.messages().contains(L("Record_Time_Cant_Be_0")), c.seconds == 0);
+            }
         }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));

@@ -30,7 +30,7 @@ TEST(SingleAlarmModelTest, ShortLimitStringsReadMissingWordsAsEmpty)
     EXPECT_EQ(m.typeUnitText(), "");
     m.alarmButtonPressed(SingleAlarmModel::Upper);
     const WheelSet w = m.open();
-    EXPECT_EQ(w.selected, QList<int>({1, 0, 0, 0}));
+    EXPECT_EQ(w.selected, QList<int>({0, 0, 0, 0})); // a missing limit reads 0: "+"
     EXPECT_TRUE(m.validateMaxMinValue()); // 0 and 0
 }
 
@@ -62,7 +62,7 @@ TEST(SingleAlarmModelTest, ValueWheelsSignAndSums)
 {
     SingleAlarmModel m = loaded();
     m.alarmButtonPressed(SingleAlarmModel::Lower);
-    EXPECT_EQ(m.open().selected, QList<int>({1, 0, 0, 0})); // 0 opens on "-"
+    EXPECT_EQ(m.open().selected, QList<int>({0, 0, 0, 0})); // 0 opens on "+"
     struct Case { QList<int> rows; QString text; };
     for (const Case &c : {Case{{1, 0, 4, 5}, "DC -45 V"}, Case{{1, 0, 0, 0}, "DC 0 V"}, Case{{0, 9, 9, 9}, "DC 999 V"}}) {
         m.select(1, c.rows);

@@ -1,6 +1,7 @@
 #include "I18NController.h"
 #include "UIImageVSExtensions.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ const char *const kTextKeys[] = {
     "Menu_View", "Menu_Rotate", "Menu_Developer", "Menu_Link_Test", "Menu_Picker_Test", "Menu_Chart_Gallery",
     "Menu_Alarm_Editor", "Menu_Intro_Video", "Menu_Weibo_Panel",
     // settings' times, list keys, the rename bar
-    "Setting_Min_Sec", "Setting_Min_Space_Sec", "Setting_H_Min", "Setting_Hr_Min", "Setting_Wheel_Hr", "Setting_Wheel_Min", "Setting_Wheel_Sec",
+    "Setting_Min_Sec", "Setting_Hr_Min", "Setting_Wheel_Hr", "Setting_Wheel_Min", "Setting_Wheel_Sec",
     "Delete_Row_Question", "Delete_Title", "Photo_Filter", "Camera_Title", "Camera_Capture",
     // the Weibo compose panel
     "新浪微博",
@@ -85,4 +86,19 @@ TEST(LocalizationKeysTest, EveryImageKeyNamesABundlePictureInBothTables)
         }
     }
     EXPECT_TRUE(missing.isEmpty()) << "missing: " << missing.join(", ").toStdString();
+}
+
+// Chinese sentences take full-width commas and semicolons: a half-width one between Chinese
+// characters reads as a typing slip (the legal statement once had them throughout).
+TEST(LocalizationKeysTest, ChineseTextsUseFullWidthCommasAndSemicolons)
+{
+    const QRegularExpression halfWidth(QStringLiteral("\\p{Han}[,;]|[,;]\\p{Han}"));
+    const auto zh = I18NController::shareController().table("zh-Hans");
+    QStringList slips;
+    for (auto it = zh.cbegin(); it != zh.cend(); ++it) {
+        if (const auto m = halfWidth.match(it.value()); m.hasMatch())
+            slips << QStringLiteral("%1: …%2…").arg(it.key(), m.captured());
+    }
+    EXPECT_TRUE(slips.isEmpty()) << slips.join(u'\n').toStdString();
+    EXPECT_TRUE(zh.value("Copy_Right_Content").contains(u'，'));
 }

@@ -2,6 +2,7 @@
 #include "WidgetText.h"
 
 #include "AppStyle.h"
+#include "JpegEnd.h"
 
 #include <QCamera>
 #include <QDialog>
@@ -180,6 +181,10 @@ ImagePicker::FileImage ImagePicker::readFile(const QString &path, int largestSid
     if (const QSize size = reader.size(), kept = PhotoSize::kept(size, largestSide); kept != size)
         reader.setScaledSize(kept);
     QImage image = reader.read();
+    if (!image.isNull() && !JpegEnd::reachedInFile(path)) {
+        qCWarning(lcPicker).noquote() << "picture incomplete (the file ends before the picture does):" << path;
+        return {QImage(), Refusal::Incomplete};
+    }
     if (!image.isNull())
         return {image, std::nullopt};
     const Refusal refusal =

@@ -13,13 +13,14 @@ class QWidget;
 // Picks one photo: the album is a file dialog over the usual image types; the camera is
 // the first video input with a capture button, offered only when the system lists one
 // (otherwise nothing is shown and the completion never runs). A picked file is decoded at
-// the kept size (PhotoSize); a file that is no picture or cannot be read is refused through
+// the kept size (PhotoSize); a file that is no picture, cannot be read or holds an
+// incomplete picture (a JPEG cut short, which decodes with a grey bottom) is refused through
 // its own callback. Tests answer through a hook instead of any dialog.
 class ImagePicker
 {
 public:
     enum class Source { Camera, PhotoLibrary };
-    enum class Refusal { NotAPicture, Unreadable };
+    enum class Refusal { NotAPicture, Unreadable, Incomplete };
     static constexpr int LargestSide = PhotoSize::LargestSide;
 
     // Called once with the picked image; never for a cancelled pick.

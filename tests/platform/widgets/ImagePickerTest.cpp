@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -93,6 +94,21 @@ struct PickedFiles
         if (whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly))
             cut.write(whole.read(300)); // the header and little else
         cut.close();
+        // A photo with detail throughout, whole (also written progressively) and cut short
+        // half-way through its picture data.
+        QImage detailed(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < detailed.height(); ++y)
+            for (int x = 0; x < detailed.width(); ++x)
+                detailed.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (x ^ y) & 0xFF, (y * 5) & 0xFF));
+        detailed.save(path("detailed.jpg"), "JPEG", 90);
+        QImageWriter progressive(path("progressive.jpg"), "jpeg");
+        progressive.setProgressiveScanWrite(true);
+        progressive.write(detailed);
+        QFile detailedFile(path("detailed.jpg"));
+        QFile half(path("half.jpg"));
+        if (detailedFile.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly))
+            half.write(detailedFile.readAll().chopped(int(detailedFile.size() / 2)));
+        half.close();
         QFile::copy(path("small.jpg"), path("locked.jpg"));
         QFile::setPermissions(path("locked.jpg"), QFileDevice::Permissions());
     }
@@ -101,14 +117,16 @@ struct PickedFiles
 } // namespace
 
 // A picked file is decoded at the size the app keeps, so a 48 MP photo that Qt refuses at
-// full size still comes; a file that is no picture or cannot be read is refused, and said
-// so through the refusal callback, never by silence.
+// full size still comes; a file that is no picture, cannot be read or is cut short is
+// refused, and said so through the refusal callback, never by silence.
 TEST(ImagePickerTest, PickedFilesComeAtTheKeptSizeOrAreRefused)
 {
     const PickedFiles files;
     ASSERT_TRUE(files.dir.isValid());
     // The fault the kept size mends: at full size Qt's allocation limit refuses the photo.
     EXPECT_TRUE(QImage(files.path("big.jpg")).isNull());
+    // The fault the incomplete refusal mends: a photo cut short decodes, its bottom grey.
+    EXPECT_FALSE(QImage(files.path("half.jpg")).isNull());
 
     using R = ImagePicker::Refusal;
     struct Case
@@ -121,6 +139,9 @@ TEST(ImagePickerTest, PickedFilesComeAtTheKeptSizeOrAreRefused)
         {"big.jpg", QSize(4096, 3072), std::nullopt},
         {"small.jpg", QSize(640, 480), std::nullopt}, // within the bound: as it is
         {"tall.png", QSize(136, 4096), std::nullopt},
+        {"detailed.jpg", QSize(320, 240), std::nullopt},
+        {"progressive.jpg", QSize(320, 240), std::nullopt},
+        {"half.jpg", QSize(), R::Incomplete},
         {"notes.jpg", QSize(), R::NotAPicture},
         {"cut.jpg", QSize(), R::Unreadable},
         {"missing.jpg", QSize(), R::Unreadable},
