@@ -14,6 +14,7 @@
 //   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
 //   a column map per row as it was (row_maps_ms, ratio_row_maps) and the list of a
 //   21-recording store (small_ms).
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "DB.h"
@@ -90,7 +91,7 @@ QString rawPath()
 // A fresh record store file with its tables.
 void freshStore()
 {
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     ZOVADBManager::defaultManager().createAllTableNeeded();
 }
@@ -251,7 +252,7 @@ double bestOfFive(const std::function<Kept()> &work)
 bool historyStore(int count)
 {
     freshStore();
-    return BaseDao::sharedDatabase()->executeUpdate(
+    return ZOVADBManager::defaultManager().database()->executeUpdate(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) INSERT INTO "
                        "tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
                        "recordFunction,recordCount) SELECT 'Recording '||i,'Auto','1',5,printf('2026-12-%02d "
@@ -308,7 +309,7 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
             return list;
         });
         rowMaps = bestOfFive<List>([&] {
-            const FMRows rows = ZOVAHistoryDAO::defaultDAO().queryByConfitionCurrentPagePageSize(
+            const FMRows rows = ZOVADBManager::defaultManager().historyDAO().queryByConfitionCurrentPagePageSize(
                 QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
             List list;
             for (const QVariantMap &row : rows)
@@ -317,7 +318,7 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
         });
         raw = rawHistorySteps(rawRows);
     }
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     if (listed != size_t(BaseDao::kPageSize) || rawRows != listed)
         state.SkipWithError("the list lost headers");
     state.counters["list_ms"] = facade * 1e3;

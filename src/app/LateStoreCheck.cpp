@@ -118,7 +118,7 @@ void LateStoreCheck::runOnce()
             } else {
                 result = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
                 if (result.outcome == RecordStoreCheck::Outcome::Sound)
-                    ZOVADBManager::defaultManager().createAllTableNeeded();
+                    StoreService::instance().writeAndWait([](ZOVADBManager &db) { db.createAllTableNeeded(); });
             }
         }
         const bool contents = !header

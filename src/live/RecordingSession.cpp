@@ -9,10 +9,10 @@
 #include "RecordingLimits.h"
 #include "RecordingStore.h"
 #include "ReverseGeocoder.h"
-#include "StoreFailure.h"
 #include "StoreService.h"
 #include "TaskRunner.h"
 #include "UserDefaults.h"
+#include "ZOVADBManager.h"
 
 #include <QLocale>
 
@@ -450,7 +450,7 @@ void RecordingSession::removeEmptyEngineerRecord()
     const int32_t posted = m_engineerRecord.engineerRecordID;
     RecordingStore *store = m_s.store;
     m_s.runner->run(
-        [store, engineerID, posted] {
+        [store, engineerID, posted](ZOVADBManager &) {
             const int32_t recordID = recordIDIn(*store, engineerID, posted);
             if (!store->delEngineerRecordWithEngineerRecordID(recordID))
                 qCWarning(lcLive) << "the empty project record" << recordID << "was not removed";
@@ -503,11 +503,11 @@ void RecordingSession::stop()
     watchForHeldStore(save);
     TaskRunner::call<bool>(
         *m_s.runner, this,
-        [=] {
+        [=](ZOVADBManager &db) {
             RecordingSave kept;
             kept.project = project;
             bool ok = false;
-            StoreFailure::take();
+            db.takeFailure();
             if (project) {
                 kept.engineerID = engineerID;
                 kept.engineerRecordID = recordIDIn(*store, engineerID, engineerRecordID);
@@ -519,7 +519,7 @@ void RecordingSession::stop()
                 kept.header = *header;
                 ok = store->addHistoryWithDetails(*header, *readings) > 0;
             }
-            const QString reason = StoreFailure::take();
+            const QString reason = db.takeFailure();
             if (!ok) {
                 qCWarning(lcLive).noquote() << "storing the recording of" << readings->size() << "readings failed:" << reason;
                 // Never dropped: held until a store takes it.
@@ -626,7 +626,7 @@ void RecordingSession::engineerRecordHandedOver(const ZOVAEngineerRecordModel &r
     const quint64 handOver = ++m_handOvers;
     TaskRunner::call<int32_t>(
         *m_s.runner, this,
-        [store, engineerID, posted, function] {
+        [store, engineerID, posted, function](ZOVADBManager &) {
             const int32_t recordID = recordIDIn(*store, engineerID, posted);
             store->modifyEnineerRecordFunction(function, recordID);
             return recordID;

@@ -14,11 +14,6 @@
 #include <chrono>
 #include <thread>
 
-DB::~DB()
-{
-    closeDatabase();
-}
-
 QString DB::databaseFilePath()
 {
     return QDir(AppPaths::documents()).filePath(QStringLiteral("sample.sqlite"));
@@ -34,13 +29,12 @@ namespace {
 std::atomic<qint64> writerLockWaitMs{0};
 // Set once write-ahead logging was found not to work on the store's file system.
 std::atomic<bool> noWriteAheadLog{false};
-thread_local bool t_writerThread = false;
-
-// Another connection's lock is waited for a while before a statement answers busy.
-int waitForLock(void *, int count)
+// Another connection's lock is waited for a while before a statement answers busy. `writer`
+// is non-null on the store service's writer connection.
+int waitForLock(void *writer, int count)
 {
     constexpr int stepMs = 5;
-    if (t_writerThread)
+    if (writer)
         writerLockWaitMs = QDateTime::currentMSecsSinceEpoch();
     if (count * stepMs >= DB::BusyTimeoutMs)
         return 0;
@@ -85,14 +79,10 @@ qint64 DB::lastWriterLockWaitMs()
     return writerLockWaitMs.load();
 }
 
-void DB::markWriterThread()
+void DB::waitForLocks(sqlite3 *handle, bool writer)
 {
-    t_writerThread = true;
-}
-
-void DB::waitForLocks(sqlite3 *handle)
-{
-    sqlite3_busy_handler(handle, waitForLock, nullptr);
+    static char writerMark;
+    sqlite3_busy_handler(handle, waitForLock, writer ? &writerMark : nullptr);
 }
 
 DB::Journal DB::settleJournal(const QString &path)
@@ -149,15 +139,15 @@ DB::Journal DB::settleJournal(const QString &path)
     return Journal::Rollback;
 }
 
-DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
+DB::Journal DB::useWriteAheadLog(sqlite3 *handle, bool writer)
 {
-    waitForLocks(handle);
+    waitForLocks(handle, writer);
     if (noWriteAheadLog)
         return Journal::Rollback;
     return pragmaText(handle, "PRAGMA journal_mode=WAL") == "wal" ? Journal::WriteAheadLog : Journal::Rollback;
 }
 
-bool DB::initDatabase()
+bool DB::openStore(FMDatabase &db, bool writer)
 {
     const QString path = databaseFilePath();
     if (!QFile::exists(path)) {
@@ -174,27 +164,27 @@ bool DB::initDatabase()
         }
     }
     settleJournal(path);
-    db = std::shared_ptr<FMDatabase>(FMDatabase::databaseWithPath(path));
-    // Every use of the connection happens under the store lock, so SQLite's own
-    // per-call mutex would only add cost.
-    if (db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
-        db->setShouldCacheStatements(true);
-        useWriteAheadLog(db->sqliteHandle());
+    std::lock_guard guard(db.lock());
+    db.close();
+    db.setDatabasePath(path);
+    // Every use of the connection happens under its own lock, so SQLite's per-call mutex
+    // would only add cost.
+    if (db.openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
+        db.setShouldCacheStatements(true);
+        useWriteAheadLog(db.sqliteHandle(), writer);
         return true;
     }
     qCWarning(lcStore).noquote() << QStringLiteral("Failed to open database.");
     return false;
 }
 
-void DB::closeDatabase()
+sqlite3 *DB::openReadOnly(const QString &path, int busyMs)
 {
-    if (db)
-        db->close();
-}
-
-std::shared_ptr<FMDatabase> DB::getDatabase()
-{
-    if (initDatabase())
-        return db;
-    return nullptr;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, busyMs);
+    return handle;
 }

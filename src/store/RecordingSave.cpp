@@ -26,9 +26,8 @@ void get(QDataStream &in, std::optional<QString> &text)
 
 } // namespace
 
-bool RecordingSave::store() const
+bool RecordingSave::store(ZOVADBManager &db) const
 {
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
     if (project)
         return db.addEngineerRecordDetails(engineerID, engineerRecordID, readings);
     return db.addHistoryWithDetails(header, readings) > 0;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class ZOVADBManager;
+
 // A finished recording on its way into the record store: a free recording (header and
 // readings) or the readings of a project record. It is plain data so that a save the store
 // could not take yet can be held, and kept on disk at quit until the next start stores it.
@@ -19,8 +21,8 @@ struct RecordingSave
     int32_t engineerRecordID = -1;
     std::vector<ZOVAHistoryDetailModel> readings;
 
-    // Stores it on the calling thread's connection, in one transaction; true when stored.
-    bool store() const;
+    // Stores it through `db` (the writer's store), in one transaction; true when stored.
+    bool store(ZOVADBManager &db) const;
     // What the user calls it ("Q1", or the project record's id).
     QString title() const;
 

@@ -2,13 +2,11 @@
 
 #include "Alert.h"
 #include "AppPaths.h"
-#include "BaseDao.h"
 #include "DB.h"
 #include "FMDatabase.h"
 #include "I18NDriver.h"
 #include "Logging.h"
-#include "StoreFailure.h"
-#include "StoreLock.h"
+#include "ZOVADBManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -56,17 +55,25 @@ void deliver(const QPointer<QObject> &context, bool hadContext, QThread *home, s
         Qt::QueuedConnection);
 }
 
-void runCaught(const std::function<void()> &work)
+void runCaught(ZOVADBManager &store, const StoreService::Work &work)
 {
     try {
-        work();
+        work(store);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "store task failed:" << e.what();
-        StoreFailure::note(QString::fromUtf8(e.what()));
+        store.database()->noteFailure(QString::fromUtf8(e.what()));
     } catch (...) {
         qCWarning(lcStore) << "store task failed";
-        StoreFailure::note(QStringLiteral("unknown error"));
+        store.database()->noteFailure(QStringLiteral("unknown error"));
     }
+}
+
+// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
+bool inWriteAheadLogMode(const QString &path)
+{
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 
 bool exec(sqlite3 *db, const char *sql)
@@ -89,7 +96,7 @@ void keepFileAsFound(sqlite3 *db, bool on)
 struct StoreService::Reader
 {
     std::shared_ptr<FMDatabase> db;
-    std::recursive_mutex lock;
+    std::unique_ptr<ZOVADBManager> store;
     quint64 generation = 0;
 };
 
@@ -108,6 +115,8 @@ StoreService &StoreService::instance()
 }
 
 StoreService::StoreService()
+    : m_writerDb(std::make_shared<FMDatabase>(QString())),
+      m_writerStore(std::make_unique<ZOVADBManager>(m_writerDb, true))
 {
     m_writer.setMaxThreadCount(1);
     m_writer.setObjectName(QStringLiteral("zova-store-writer"));
@@ -122,29 +131,139 @@ StoreService::~StoreService() = default;
 
 // ----------------------------------------------------------------------------- writes
 
-void StoreService::runWrite(const std::function<void()> &work)
+ZOVADBManager &StoreService::writer()
 {
-    DB::markWriterThread();
+    std::lock_guard guard(m_writerDb->lock());
+    // The connection follows the store's file (a test moves to another home).
+    if (m_writerDb->sqliteHandle() && m_writerDb->databasePath() != DB::databaseFilePath()) {
+        closeReaders();
+        m_writerDb->close();
+    }
+    // A store that could not be opened is tried again at its next use (a held recording
+    // goes in once the file system answers again).
+    if (!m_writerDb->sqliteHandle())
+        DB::openStore(*m_writerDb, true);
+    return *m_writerStore;
+}
+
+void StoreService::closeConnections()
+{
+    closeReaders();
+    std::lock_guard guard(m_writerDb->lock());
+    m_writerDb->close();
+}
+
+void StoreService::withStoreClosed(const std::function<void()> &fn)
+{
+    const auto closed = [this, &fn](ZOVADBManager &) {
+        closeConnections();
+        fn();
+        // Readers opened meanwhile may have read a file that is no longer the store.
+        closeReaders();
+    };
+    if (onWriterThread()) {
+        closed(*m_writerStore);
+        return;
+    }
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> answer = finished->get_future();
+    submitWrite(nullptr, [closed, finished](ZOVADBManager &db) {
+        closed(db);
+        finished->set_value();
+    }, {}, false, false);
+    answer.wait();
+}
+
+sqlite3 *StoreService::openCheckConnection(int busyMs)
+{
+    return DB::openReadOnly(DB::databaseFilePath(), busyMs);
+}
+
+bool StoreService::copyStore(const std::function<bool(sqlite3 *)> &copy)
+{
+    bool ok = false;
+    const auto run = [&ok, &copy](ZOVADBManager &db) {
+        std::lock_guard guard(db.database()->lock());
+        ok = db.database()->sqliteHandle() && copy(db.database()->sqliteHandle());
+    };
+    // With a write-ahead log a reader copies its snapshot beside the writer, so saves do not
+    // wait the seconds a large store takes to copy; otherwise the writer copies, between saves.
+    if (inWriteAheadLogMode(DB::databaseFilePath()))
+        readAndWait(run);
+    else
+        writeAndWait(run);
+    return ok;
+}
+
+bool StoreService::replaceStore(const std::function<bool(sqlite3 *)> &replace)
+{
+    bool ok = false;
+    writeAndWait([this, &ok, &replace](ZOVADBManager &db) {
+        closeReaders();
+        std::lock_guard guard(db.database()->lock());
+        ok = db.database()->sqliteHandle() && replace(db.database()->sqliteHandle());
+        // Fresh statements, and the tables an older copy may lack.
+        if (ok)
+            db.reopenDatabase();
+        closeReaders();
+    });
+    return ok;
+}
+
+bool StoreService::onWriterThread() const
+{
+    return m_writerThread.load() == std::this_thread::get_id();
+}
+
+void StoreService::runWrite(const Work &work, bool openFirst)
+{
+    ZOVADBManager &db = openFirst ? writer() : *m_writerStore;
     std::vector<qint64> before;
     const bool capturing = m_capturing.load();
     if (capturing)
-        before = maxRowIds();
-    runCaught(work);
+        before = maxRowIds(db);
+    runCaught(db, work);
     if (capturing)
-        captureSince(before);
+        captureSince(db, before);
 }
 
-void StoreService::write(QObject *context, std::function<void()> work, std::function<void()> done)
+void StoreService::write(QObject *context, Work work, std::function<void()> done)
 {
     submitWrite(context, std::move(work), std::move(done), false);
 }
 
-void StoreService::writeBeforeReads(QObject *context, std::function<void()> work, std::function<void()> done)
+void StoreService::writeBeforeReads(QObject *context, Work work, std::function<void()> done)
 {
     submitWrite(context, std::move(work), std::move(done), true);
 }
 
-void StoreService::submitWrite(QObject *context, std::function<void()> work, std::function<void()> done, bool barrier)
+void StoreService::writeAndWait(const Work &work)
+{
+    if (onWriterThread()) {
+        runCaught(writer(), work);
+        return;
+    }
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> answer = finished->get_future();
+    write(nullptr, [work, finished](ZOVADBManager &db) {
+        runCaught(db, work);
+        finished->set_value();
+    }, {});
+    answer.wait();
+}
+
+bool StoreService::readAndWait(const Work &work, QString *reason)
+{
+    auto finished = std::make_shared<std::promise<QString>>();
+    std::future<QString> answer = finished->get_future();
+    submitRead(work, [finished](const QString &why) { finished->set_value(why); });
+    const QString why = answer.get();
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+void StoreService::submitWrite(QObject *context, Work work, std::function<void()> done, bool barrier, bool openFirst)
 {
     const QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
@@ -155,10 +274,12 @@ void StoreService::submitWrite(QObject *context, std::function<void()> work, std
         if (barrier)
             m_barrier = m_writesAsked;
     }
-    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home]() mutable {
-        StoreFailure::take();
-        runWrite(work);
-        StoreFailure::take();
+    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst]() mutable {
+        m_writerThread = std::this_thread::get_id();
+        m_writerDb->takeFailure();
+        runWrite(work, openFirst);
+        m_writerDb->takeFailure();
+        m_writerThread = std::thread::id();
         {
             std::lock_guard lock(m_mutex);
             ++m_writesDone;
@@ -172,37 +293,27 @@ void StoreService::submitWrite(QObject *context, std::function<void()> work, std
 
 std::shared_ptr<StoreService::Reader> StoreService::takeReader()
 {
-    const quint64 generation = m_generation.load() + BaseDao::connectionGeneration();
+    const quint64 generation = m_generation.load();
+    // The file is known without asking the writer, which may be waiting for another
+    // program's lock: a reader opens beside it at once.
+    const QString path = DB::databaseFilePath();
     {
         std::lock_guard lock(m_mutex);
         while (!m_idleReaders.empty()) {
             std::shared_ptr<Reader> reader = std::move(m_idleReaders.back());
             m_idleReaders.pop_back();
-            if (reader->generation == generation)
+            if (reader->generation == generation && reader->db->databasePath() == path)
                 return reader;
-            StoreGuard guard(reader->lock);
             reader->db->close();
         }
     }
-    // The file the writer uses (a test may have put another one, or memory, in its place).
-    QByteArray file;
-    {
-        StoreGuard guard(StoreLock::writerMutex());
-        auto shared = BaseDao::sharedDatabase();
-        const char *name = shared && shared->sqliteHandle() ? sqlite3_db_filename(shared->sqliteHandle(), "main")
-                                                             : nullptr;
-        file = name ? QByteArray(name) : QByteArray();
-    }
-    if (file.isEmpty())
-        return nullptr;
     auto reader = std::make_shared<Reader>();
     reader->generation = generation;
-    reader->db = std::make_shared<FMDatabase>(QFile::decodeName(file));
-    StoreGuard guard(reader->lock);
-    StoreLock::bindThread(&reader->lock);
-    const bool opened = reader->db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-    StoreLock::bindThread(nullptr);
-    if (!opened)
+    reader->db = std::make_shared<FMDatabase>(path);
+    reader->store = std::make_unique<ZOVADBManager>(reader->db);
+    std::lock_guard guard(reader->db->lock());
+    if (!QFileInfo::exists(reader->db->databasePath())
+        || !reader->db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX))
         return nullptr;
     sqlite3 *handle = reader->db->sqliteHandle();
     DB::waitForLocks(handle);
@@ -215,11 +326,10 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
 void StoreService::giveBack(std::shared_ptr<Reader> reader)
 {
     std::lock_guard lock(m_mutex);
-    if (reader->generation == m_generation.load() + BaseDao::connectionGeneration()) {
+    if (reader->generation == m_generation.load()) {
         m_idleReaders.push_back(std::move(reader));
         return;
     }
-    StoreGuard guard(reader->lock);
     reader->db->close();
 }
 
@@ -231,17 +341,15 @@ void StoreService::closeReaders()
         std::lock_guard lock(m_mutex);
         idle.swap(m_idleReaders);
     }
-    for (const auto &reader : idle) {
-        StoreGuard guard(reader->lock);
+    for (const auto &reader : idle)
         reader->db->close();
-    }
 }
 
-bool StoreService::readHere(const std::function<void()> &work, QString *reason)
+bool StoreService::readHere(ZOVADBManager &store, const Work &work, QString *reason)
 {
-    StoreFailure::take();
-    runCaught(work);
-    const QString failure = StoreFailure::take();
+    store.takeFailure();
+    runCaught(store, work);
+    const QString failure = store.takeFailure();
     if (reason)
         *reason = failure;
     return failure.isEmpty();
@@ -258,19 +366,14 @@ void StoreService::tellReadFailure(const QString &reason)
                  text("Ok_Title", QStringLiteral("OK")));
 }
 
-void StoreService::read(QObject *context, std::function<void()> work, std::function<void()> done,
-                        std::function<void(const QString &)> failed)
+void StoreService::submitRead(Work work, std::function<void(const QString &reason)> finished)
 {
-    const QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    QThread *home = context ? context->thread() : nullptr;
     quint64 after = 0;
     {
         std::lock_guard lock(m_mutex);
         after = m_writesAsked;
     }
-    m_readers.start([this, after, work = std::move(work), done = std::move(done), failed = std::move(failed), guard,
-                     hadContext, home]() mutable {
+    m_readers.start([this, after, work = std::move(work), finished = std::move(finished)] {
         {
             std::unique_lock lock(m_mutex);
             const quint64 barrier = std::min(m_barrier, after);
@@ -279,31 +382,41 @@ void StoreService::read(QObject *context, std::function<void()> work, std::funct
                                      [&] { return m_writesDone >= after; });
         }
         QString reason;
-        bool ok = false;
         if (std::shared_ptr<Reader> reader = takeReader()) {
-            StoreGuard held(reader->lock);
-            StoreLock::bindThread(&reader->lock);
-            BaseDao::bindThreadConnection(reader->db);
+            std::unique_lock held(reader->db->lock());
             sqlite3 *handle = reader->db->sqliteHandle();
             // One read transaction: every statement of the work sees the same store.
             exec(handle, "BEGIN");
-            ok = readHere(work, &reason);
+            readHere(*reader->store, work, &reason);
             exec(handle, "COMMIT");
             const bool clean = sqlite3_get_autocommit(handle) != 0;
-            BaseDao::bindThreadConnection(nullptr);
-            StoreLock::bindThread(nullptr);
+            held.unlock();
             if (clean)
                 giveBack(std::move(reader));
             else
                 reader->db->close();
         } else {
-            ok = readHere(work, &reason);
+            // No file to open a reader on yet: the writer makes it.
+            readHere(writer(), work, &reason);
         }
-        if (ok) {
+        if (!reason.isEmpty())
+            qCWarning(lcStore).noquote() << "a read of the record store failed:" << reason;
+        finished(reason);
+    });
+}
+
+void StoreService::read(QObject *context, Work work, std::function<void()> done,
+                        std::function<void(const QString &)> failed)
+{
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QThread *home = context ? context->thread() : nullptr;
+    submitRead(std::move(work), [done = std::move(done), failed = std::move(failed), guard, hadContext,
+                                 home](const QString &reason) mutable {
+        if (reason.isEmpty()) {
             deliver(guard, hadContext, home, std::move(done));
             return;
         }
-        qCWarning(lcStore).noquote() << "a read of the record store failed:" << reason;
         if (failed) {
             deliver(guard, hadContext, home, [failed = std::move(failed), reason] { failed(reason); });
             return;
@@ -392,7 +505,7 @@ void StoreService::scheduleRetry()
 
 void StoreService::retryHeld()
 {
-    write(this, [this] {
+    write(this, [this](ZOVADBManager &db) {
         std::vector<RecordingSave> held;
         {
             std::lock_guard lock(m_mutex);
@@ -401,13 +514,13 @@ void StoreService::retryHeld()
         int stored = 0;
         std::vector<RecordingSave> still;
         for (RecordingSave &save : held) {
-            StoreFailure::take();
-            if (save.store())
+            db.takeFailure();
+            if (save.store(db))
                 ++stored;
             else
                 still.push_back(std::move(save));
         }
-        StoreFailure::take();
+        db.takeFailure();
         {
             std::lock_guard lock(m_mutex);
             // Saves held meanwhile come after the older ones.
@@ -448,10 +561,10 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         emit storeHeldByAnother();
         answer(SaveAnswer::Held);
     });
-    write(this, [this, state] {
-        StoreFailure::take();
-        state->stored = state->save.store();
-        state->reason = StoreFailure::take();
+    write(this, [this, state](ZOVADBManager &db) {
+        db.takeFailure();
+        state->stored = state->save.store(db);
+        state->reason = db.takeFailure();
         if (!state->stored)
             hold(state->save, state->reason.isEmpty() ? QStringLiteral("not stored") : state->reason);
     }, [this, state, answer, epoch = m_epoch.load()] {
@@ -538,11 +651,11 @@ void StoreService::restoreKeptSaves()
 
 // ----------------------------------------------------------------------------- damage found late
 
-std::vector<qint64> StoreService::maxRowIds()
+std::vector<qint64> StoreService::maxRowIds(ZOVADBManager &db)
 {
     std::vector<qint64> ids;
-    auto db = BaseDao::sharedDatabase();
-    sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
+    std::lock_guard guard(db.database()->lock());
+    sqlite3 *handle = db.database()->sqliteHandle();
     for (const char *table : kTables) {
         qint64 id = 0;
         sqlite3_stmt *query = nullptr;
@@ -556,11 +669,10 @@ std::vector<qint64> StoreService::maxRowIds()
     return ids;
 }
 
-void StoreService::captureSince(const std::vector<qint64> &before)
+void StoreService::captureSince(ZOVADBManager &db, const std::vector<qint64> &before)
 {
-    StoreGuard guard(StoreLock::writerMutex());
-    auto db = BaseDao::sharedDatabase();
-    sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
+    std::lock_guard guard(db.database()->lock());
+    sqlite3 *handle = db.database()->sqliteHandle();
     if (!handle || before.size() != std::size(kTables))
         return;
     std::vector<CapturedRow> rows;
@@ -611,10 +723,9 @@ void StoreService::keepNewRows(bool on)
     if (m_capturing.load() == on)
         return;
     m_capturing = on;
-    write(nullptr, [this, on] {
-        StoreGuard guard(StoreLock::writerMutex());
-        if (auto db = BaseDao::sharedDatabase())
-            keepFileAsFound(db->sqliteHandle(), on);
+    write(nullptr, [this, on](ZOVADBManager &db) {
+        std::lock_guard guard(db.database()->lock());
+        keepFileAsFound(db.database()->sqliteHandle(), on);
         if (!on) {
             std::lock_guard lock(m_mutex);
             m_captured.clear();
@@ -625,16 +736,17 @@ void StoreService::keepNewRows(bool on)
     closeReaders();
 }
 
-int StoreService::replayCaptured()
+int StoreService::replayCaptured(ZOVADBManager &store)
 {
     std::vector<CapturedRow> rows;
     {
         std::lock_guard lock(m_mutex);
         rows.swap(m_captured);
     }
-    auto db = BaseDao::sharedDatabase();
-    if (!db || rows.empty())
+    FMDatabase *db = store.database().get();
+    if (!db->sqliteHandle() || rows.empty())
         return 0;
+    std::lock_guard guard(db->lock());
     int recordings = 0;
     db->beginImmediateTransaction();
     for (const CapturedRow &row : rows) {
@@ -660,17 +772,16 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
     auto result = std::make_shared<RecordStoreCheck::Result>();
     auto count = std::make_shared<int>(0);
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    write(nullptr, [this, path, now, problem, result, count, finished] {
+    submitWrite(nullptr, [this, path, now, problem, result, count, finished](ZOVADBManager &db) {
         closeReaders();
         const bool capturing = m_capturing.exchange(false);
         {
-            StoreGuard guard(StoreLock::writerMutex());
+            std::lock_guard guard(db.database()->lock());
             // The file goes aside exactly as it was found; the log holds what came since.
-            if (auto db = BaseDao::sharedDatabaseIfOpen())
-                keepFileAsFound(db->sqliteHandle(), capturing);
+            keepFileAsFound(db.database()->sqliteHandle(), capturing);
             *result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true);
             if (result->outcome == RecordStoreCheck::Outcome::Renewed)
-                *count = replayCaptured();
+                *count = replayCaptured(db);
             std::lock_guard lock(m_mutex);
             m_captured.clear();
         }
@@ -679,7 +790,7 @@ RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const Q
             *finished = true;
         }
         m_writesChanged.notify_all();
-    }, {});
+    }, {}, false, false);
     {
         std::unique_lock lock(m_mutex);
         m_writesChanged.wait(lock, [&] { return finished->load(); });
@@ -708,23 +819,20 @@ void StoreService::shutdown()
     closeReaders();
     m_capturing = false;
     auto closed = std::make_shared<bool>(false);
-    write(nullptr, [closed] {
-        StoreGuard guard(StoreLock::writerMutex());
-        if (auto db = BaseDao::sharedDatabaseIfOpen()) {
-            sqlite3 *handle = db->sqliteHandle();
+    submitWrite(nullptr, [this, closed](ZOVADBManager &db) {
+        std::lock_guard guard(db.database()->lock());
+        if (sqlite3 *handle = db.database()->sqliteHandle()) {
             keepFileAsFound(handle, false);
             // Copies the log into the file and empties it: the file alone is then the store.
             int logFrames = -1, copied = -1;
-            const int rc = handle ? sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
-                                                              &copied)
-                                  : SQLITE_OK;
+            const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
             if (rc != SQLITE_OK)
                 qCWarning(lcStore).noquote() << "the record store's log could not be copied into it at quit:"
                                              << sqlite3_errmsg(handle);
         }
-        BaseDao::closeSharedDatabase();
+        closeConnections();
         *closed = true;
-    }, {});
+    }, {}, false, false);
     m_writer.waitForDone();
     m_readers.waitForDone();
     ++m_epoch;

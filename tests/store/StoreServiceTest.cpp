@@ -108,17 +108,17 @@ TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeI
     int32_t id = ZOVADBManager::defaultManager().addToolByToolModel(tool);
     auto last = std::make_shared<int32_t>(id);
     for (int i = 0; i < 40; ++i) {
-        service().write(&asker, [order, last, i] {
+        service().write(&asker, [order, last, i](ZOVADBManager &db) {
             order->push_back(2 * i);
-            ZOVADBManager::defaultManager().delToolByAlarmID(*last);
+            db.delToolByAlarmID(*last);
         }, {});
-        service().write(&asker, [order, last, tool, i] {
+        service().write(&asker, [order, last, tool, i](ZOVADBManager &db) {
             order->push_back(2 * i + 1);
-            *last = ZOVADBManager::defaultManager().addToolByToolModel(tool);
+            *last = db.addToolByToolModel(tool);
         }, {});
     }
     std::optional<size_t> seen;
-    service().read<size_t>(&asker, [] { return ZOVADBManager::defaultManager().getAllTools().size(); },
+    service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllTools().size(); },
                            [&seen](size_t n) { seen = n; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, Timeout));
     std::vector<int> expected(80);
@@ -137,10 +137,10 @@ TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
     auto *gone = new QObject;
     QThread *answeredOn = nullptr;
     int late = 0;
-    service().read(&kept, [] { ZOVADBManager::defaultManager().getAllTools(); },
+    service().read(&kept, [](ZOVADBManager &db) { db.getAllTools(); },
                    [&answeredOn] { answeredOn = QThread::currentThread(); });
-    service().read(gone, [] { ZOVADBManager::defaultManager().getAllTools(); }, [&late] { ++late; });
-    service().write(gone, [] {}, [&late] { ++late; });
+    service().read(gone, [](ZOVADBManager &db) { db.getAllTools(); }, [&late] { ++late; });
+    service().write(gone, [](ZOVADBManager &) {}, [&late] { ++late; });
     delete gone;
     service().waitForPendingWork();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answeredOn != nullptr; }, Timeout));
@@ -161,7 +161,7 @@ TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
     bool answered = false;
     QString reason;
     service().read<std::vector<ZOVAHistoryModel>>(
-        &asker, [] { return ZOVADBManager::defaultManager().getAllHistory(); },
+        &asker, [](ZOVADBManager &db) { return db.getAllHistory(); },
         [&answered](std::vector<ZOVAHistoryModel>) { answered = true; }, [&reason](const QString &r) { reason = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reason.isEmpty(); }, Timeout));
     EXPECT_FALSE(answered);
@@ -169,7 +169,7 @@ TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
 
     // Without a handler of its own the user is told.
     service().read<std::vector<ZOVAHistoryModel>>(
-        &asker, [] { return ZOVADBManager::defaultManager().getAllHistory(); },
+        &asker, [](ZOVADBManager &db) { return db.getAllHistory(); },
         [&answered](std::vector<ZOVAHistoryModel>) { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.messages.isEmpty(); }, Timeout));
     EXPECT_FALSE(answered);
@@ -339,7 +339,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSaveGoesInOnceItIsF
     EXPECT_EQ(*answer, Answer::Held);
     // The list still answers while the store is held.
     std::optional<size_t> listed;
-    service().read<size_t>(&asker, [] { return ZOVADBManager::defaultManager().getAllHistory().size(); },
+    service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
                            [&listed](size_t n) { listed = n; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, Timeout));
     EXPECT_EQ(*listed, 0u);
@@ -356,6 +356,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSaveGoesInOnceItIsF
 TEST(StoreServiceTest, HeldSavesOutliveAQuitAndABrokenKeptFileIsToldNotStored)
 {
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    service().closeConnections(); // opened again on the full disk below
     RecordingSave save = recordingSave(QStringLiteral("kept"), 25);
     save.header.gps.reset();            // NULL stays NULL
     save.readings[3].valueName = QString(); // empty stays empty
