@@ -238,7 +238,7 @@ bool tableNameTaken(const QString &path)
     return taken;
 }
 
-// On the store service's writer, which opens the file again for it.
+// Through the store service's writer connection, opened again for it (its thread waits).
 bool createTables(const QString &path, ZOVADBManager::Indexes indexes)
 {
     return StoreService::instance().writer().createAllTableNeeded(indexes) && hasAllTables(path);
@@ -351,8 +351,8 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
     if (info.isDir())
         return Result{Outcome::Sound, Problem::None, QString()};
 
-    // On the store service's writer with every connection closed: no save or read runs on
-    // the file while it is checked, set aside or renewed.
+    // With every connection of the store service closed and its writer held: no save runs
+    // on the file while it is checked, set aside or renewed.
     Result result;
     StoreService::instance().withStoreClosed([&] { result = checkClosed(path, now, depth); });
     return result;

@@ -155,23 +155,42 @@ void StoreService::closeConnections()
 
 void StoreService::withStoreClosed(const std::function<void()> &fn)
 {
-    const auto closed = [this, &fn](ZOVADBManager &) {
+    if (onWriterThread()) {
         closeConnections();
         fn();
-        // Readers opened meanwhile may have read a file that is no longer the store.
-        closeReaders();
-    };
-    if (onWriterThread()) {
-        closed(*m_writerStore);
+        closeConnections();
         return;
     }
-    auto finished = std::make_shared<std::promise<void>>();
-    std::future<void> answer = finished->get_future();
-    submitWrite(nullptr, [closed, finished](ZOVADBManager &db) {
-        closed(db);
-        finished->set_value();
+    // The writer closes the connections and then waits inside a task of its own while `fn`
+    // runs on the calling thread (whose rights and time it keeps): nothing is saved meanwhile.
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closed = false;
+        bool done = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    submitWrite(nullptr, [this, hold](ZOVADBManager &) {
+        closeConnections();
+        std::unique_lock lock(hold->mutex);
+        hold->closed = true;
+        hold->changed.notify_all();
+        hold->changed.wait(lock, [&] { return hold->done; });
     }, {}, false, false);
-    answer.wait();
+    {
+        std::unique_lock lock(hold->mutex);
+        hold->changed.wait(lock, [&] { return hold->closed; });
+    }
+    fn();
+    // Closed again, the file whole: readers opened meanwhile may have read a file that is no
+    // longer the store, and the next use opens whatever is there now.
+    closeConnections();
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->done = true;
+    }
+    hold->changed.notify_all();
 }
 
 sqlite3 *StoreService::openCheckConnection(int busyMs)

@@ -91,8 +91,10 @@ public:
     // Closes every connection (readers when they are next given back); the next use opens
     // the file again. For after the file was replaced or set aside, and tests.
     void closeConnections();
-    // Runs `fn` on the writer's thread, waited for like writeAndWait(), with every connection
-    // closed (the file may be checked, set aside or renewed meanwhile; writer() opens it again).
+    // Runs `fn` on the calling thread after the writes asked before, with every connection
+    // closed and the writer held until it returns (the file may be checked, set aside or
+    // renewed meanwhile; writer() opens it again); closed again after it. Not on the app's
+    // main thread once the window is up.
     void withStoreClosed(const std::function<void()> &fn);
     // A read-only connection of its own on the store file for the whole-file check (closed
     // by the caller), waiting `busyMs` for another program's lock; null when it cannot be
