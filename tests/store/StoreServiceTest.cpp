@@ -25,8 +25,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -389,4 +392,65 @@ TEST(StoreServiceTest, HeldSavesOutliveAQuitAndABrokenKeptFileIsToldNotStored)
     EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
     EXPECT_TRUE(folder.entryList({QStringLiteral("*.zrec")}).isEmpty());
     EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}).size(), 1);
+}
+
+// Another program holds the store, saves wait behind a writer that holds its connection as a
+// save waiting for that program's lock does: a list asked meanwhile is answered from its
+// snapshot while all of it lasts, on a reader opened then or one already open.
+TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
+{
+    struct Case
+    {
+        const char *name;
+        bool warmReader;
+    };
+    const Case cases[] = {{"cold readers", false}, {"a warm reader", true}};
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(
+                      StoreTest::header(QStringLiteral("before %1").arg(round)), StoreTest::readings(3)), 0);
+        const size_t stored = ZOVADBManager::defaultManager().getAllHistory().size();
+        service().closeConnections();
+        QObject asker;
+        if (c.warmReader) {
+            std::optional<size_t> warmed;
+            service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllTools().size(); },
+                                   [&warmed](size_t n) { warmed = n; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return warmed.has_value(); }, Timeout));
+        }
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        // The writer waits, its connection held, until the test lets it go.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        service().write(nullptr, [released](ZOVADBManager &db) {
+            std::lock_guard held(db.database()->lock());
+            released.wait();
+        }, {});
+        std::vector<std::optional<Answer>> answers(3);
+        for (size_t i = 0; i < answers.size(); ++i)
+            service().saveRecording(recordingSave(QStringLiteral("waiting %1.%2").arg(round).arg(i), 5), &asker,
+                                    [&answers, i](Answer a) { answers[i] = a; });
+
+        std::optional<size_t> listed;
+        service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
+                               [&listed](size_t n) { listed = n; });
+        const bool answeredWhileHeld = QTest::qWaitFor([&] { return listed.has_value(); }, Timeout);
+        const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(),
+                                                    [](const std::optional<Answer> &a) { return a.has_value(); });
+        release->set_value();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_TRUE(answeredWhileHeld);
+        EXPECT_TRUE(savesStillWaiting);
+        EXPECT_EQ(*listed, stored); // what was stored before the hold, none of the waiting saves
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const QString name = QStringLiteral("waiting %1.%2").arg(round).arg(i);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return recordingsNamed(name) == 1; }, Timeout)) << name.toStdString();
+        }
+    }
 }
