@@ -111,8 +111,8 @@ void LateStoreCheck::runOnce()
         RecordStoreCheck::Result result;
         result.contentsChecked = false;
         if (header) {
-            // A short probe first: while the other program holds the store, nothing of ours
-            // waits on the store lock for the full check's steps.
+            // A short probe first: while the other program holds the store, the store's writer
+            // is not held for the full check's steps.
             if (RecordStoreCheck::busy(path, 200)) {
                 result = {RecordStoreCheck::Outcome::Busy, RecordStoreCheck::Problem::Busy, QString(), false};
             } else {

@@ -86,7 +86,7 @@ public:
 
     // A prepared statement for the text, from the cache when caching is on, reset and with
     // its bindings cleared: bulk paths bind and step it directly, then reset it. nullptr
-    // when the text cannot be prepared. Call with the store lock held.
+    // when the text cannot be prepared. Call with this connection's lock() held.
     std::shared_ptr<FMStatement> preparedStatement(const QString &sql);
     // Steps an update-only statement under the busy retry; returns the SQLite code.
     int stepStatement(sqlite3_stmt *pStmt);

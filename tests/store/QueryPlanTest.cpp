@@ -20,9 +20,9 @@ using namespace StoreTest;
 
 namespace {
 
-// The statements a call runs on the shared connection, as prepared (before binding).
-// Every statement run while it lives, on the shared connection and on every connection opened
-// meanwhile (exports read on a snapshot connection of their own).
+// The statements a call runs on the writer's connection, as prepared (before binding).
+// Every statement run while it lives, on the writer's connection and on every connection
+// opened meanwhile (exports read on a snapshot connection of their own).
 class StatementTrace
 {
 public:

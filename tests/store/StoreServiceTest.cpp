@@ -454,3 +454,41 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
         }
     }
 }
+
+// A task is handed the store of the connection it runs on: a write the writer's, a read a
+// reader's own, on which nothing can be written (a read that tries fails and says why).
+TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
+{
+    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    struct Handed
+    {
+        bool writer = false;
+        int32_t preset = 0;
+    };
+    QObject asker;
+    ZOVAToolModel tool;
+    tool.alarmName = QStringLiteral("P");
+    std::optional<Handed> wrote;
+    service().write<Handed>(
+        &asker,
+        [tool](ZOVADBManager &db) {
+            return Handed{&db == &ZOVADBManager::defaultManager(), db.addToolByToolModel(tool)};
+        },
+        [&wrote](Handed h) { wrote = h; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wrote.has_value(); }, Timeout));
+    EXPECT_TRUE(wrote->writer);
+    EXPECT_GT(wrote->preset, 0);
+
+    std::optional<Handed> read;
+    QString reason;
+    service().read<Handed>(
+        &asker,
+        [tool](ZOVADBManager &db) {
+            return Handed{&db == &ZOVADBManager::defaultManager(), db.addToolByToolModel(tool)};
+        },
+        [&read](Handed h) { read = h; }, [&reason](const QString &r) { reason = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value() || !reason.isEmpty(); }, Timeout));
+    EXPECT_FALSE(read.has_value());
+    EXPECT_TRUE(reason.contains(QStringLiteral("readonly"))) << reason.toStdString();
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 1u);
+}

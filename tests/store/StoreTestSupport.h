@@ -80,7 +80,7 @@ inline int rowCount(const QString &table)
     return ZOVADBManager::defaultManager().database()->intForQuery(QStringLiteral("select count(*) from %1").arg(table));
 }
 
-// Fills a table with `count` rows in one statement (fast), through the shared connection.
+// Fills a table with `count` rows in one statement (fast), through the writer's connection.
 inline void fillRows(const QString &insertSelect, int count)
 {
     auto db = ZOVADBManager::defaultManager().database();
