@@ -20,6 +20,7 @@
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
 //   viewer_ratio, compare_ratio (targets <= 2), bytes_per_reading held by the first full
 //   load.
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "CsvExportFlow.h"
@@ -61,7 +62,7 @@ double seconds(const QElapsedTimer &t)
 // A fresh store holding `count` recordings of kReadings readings each; their ids.
 std::vector<int32_t> storeRecordings(int count)
 {
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     store.createAllTableNeeded();
@@ -82,7 +83,7 @@ std::vector<int32_t> storeRecordings(int count)
                              "-1, -1, ")
             + (r == 0 ? QStringLiteral("'V'") : QStringLiteral("'mV'"))
             + QStringLiteral(", printf('%.2f', (i % 1000) * 0.01), 'DC' FROM n");
-        if (!BaseDao::sharedDatabase()->executeUpdate(sql))
+        if (!ZOVADBManager::defaultManager().database()->executeUpdate(sql))
             qWarning("bench: readings not stored");
         ids.push_back(id);
     }
@@ -136,7 +137,7 @@ const ChildTaskRegistration rawStepTask(QStringLiteral("raw-step"), [](const QSt
 
 // args: recording id (the store of $ZOVA_HOME).
 const ChildTaskRegistration columnsLoadTask(QStringLiteral("columns-load"), [](const QStringList &args) {
-    if (args.isEmpty() || !BaseDao::sharedDatabase())
+    if (args.isEmpty() || !ZOVADBManager::defaultManager().database())
         return 1;
     ReadingColumns columns;
     const QByteArray line = measured(
@@ -148,7 +149,7 @@ const ChildTaskRegistration columnsLoadTask(QStringLiteral("columns-load"), [](c
 void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
-    BaseDao::closeSharedDatabase(); // the fresh processes open it themselves
+    StoreService::instance().closeConnections(); // the fresh processes open it themselves
     const QString id = QString::number(ids[0]);
     double load = 1e9, raw = 1e9, bytesPerReading = 0, heldPerReading = 0;
     for (auto _ : state) {
@@ -206,7 +207,11 @@ const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QSt
         return 1;
     const ZOVAHistoryModel header = ZOVADBManager::defaultManager().getHistoryHeaderByHistoryRecordID(args[0].toInt());
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
-    return CsvExportFlow::writeViewerCsv(args[1], ViewerSubject::ofRecording(header), nullptr, false, english) ? 0 : 1;
+    bool written = false;
+    StoreService::instance().readAndWait([&](ZOVADBManager &db) {
+        written = CsvExportFlow::writeViewerCsv(db, args[1], ViewerSubject::ofRecording(header), nullptr, false, english);
+    });
+    return written ? 0 : 1;
 });
 
 void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
@@ -225,7 +230,11 @@ void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
         const long before = statusKB("VmRSS");
         QElapsedTimer timer;
         timer.start();
-        if (!CsvExportFlow::writeViewerCsv(path, subject, nullptr, false, english))
+        bool written = false;
+        StoreService::instance().readAndWait([&](ZOVADBManager &db) {
+            written = CsvExportFlow::writeViewerCsv(db, path, subject, nullptr, false, english);
+        });
+        if (!written)
             state.SkipWithError("CSV write failed");
         csv = std::min(csv, seconds(timer));
         addedMB = std::max(addedMB, double(statusKB("VmHWM") - before) / 1024.0);
@@ -269,8 +278,8 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
             return;
         }
         // Saved as the viewer saves readings it loaded itself: from those readings.
-        if (!CsvExportFlow::writeViewerCsv(dir + QStringLiteral("/ours.csv"), viewer->subject(),
-                                           viewer->readings().get(), false, english))
+        if (!CsvExportFlow::writeViewerCsv(ZOVADBManager::defaultManager(), dir + QStringLiteral("/ours.csv"),
+                                           viewer->subject(), viewer->readings().get(), false, english))
             state.SkipWithError("CSV write failed");
         total = std::min(total, seconds(timer));
     }

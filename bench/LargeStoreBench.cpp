@@ -22,6 +22,7 @@
 //   start of some 400 ms), and the whole-file check that now runs after the window
 //   (check_after_window_s; start-up used to wait for it).
 // Figures are with the file in the page cache.
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "DB.h"
 #include "RecordStoreCheck.h"
@@ -75,7 +76,7 @@ bool exec(sqlite3 *db, const QString &sql)
 // target leaves no store file.
 void useStore(const QString &target)
 {
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     if (!target.isEmpty())
         QFile::link(target, DB::databaseFilePath());
@@ -115,10 +116,10 @@ Built largeStore(int64_t wanted)
 
     // The tables as the app makes them, filled in bulk, then indexed through the facade as
     // an older store is on its first opening.
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
     const int64_t recordings = b.readings / kPerRecording;
@@ -146,7 +147,7 @@ Built largeStore(int64_t wanted)
     timer.start();
     const bool indexed = filled && ZOVADBManager::defaultManager().createIndexes();
     b.indexBuildSeconds = seconds(timer);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     if (!indexed || !QFile::rename(DB::databaseFilePath(), b.path)) {
         QFile::remove(DB::databaseFilePath());
         b.path.clear();
@@ -344,10 +345,10 @@ void BM_StoreLargeStartup(benchmark::State &state)
     double empty = 1e9, full = 1e9, later = 0;
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
-            BaseDao::closeSharedDatabase();
+            StoreService::instance().closeConnections();
             QFile::remove(DB::databaseFilePath());
             ZOVADBManager::defaultManager().createAllTableNeeded();
-            BaseDao::closeSharedDatabase();
+            StoreService::instance().closeConnections();
             empty = std::min(empty, storeStartup());
             useStore(large.path);
             full = std::min(full, storeStartup());

@@ -7,6 +7,7 @@
 //   Counters export_s, sqlite3_s, ratio (target <= 1), added_MB (resident memory added
 //   while exporting; target <= 64), readings. ZOVA_BENCH_BULK_READINGS=1000 makes a ten
 //   times smaller store for a quick run.
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "BulkCsvBuilder.h"
@@ -50,13 +51,13 @@ void insertReadings(int count, int historyID, int engineerID, int engineerRecord
                                                       "printf('2026-12-12 %02d:%02d:%02d', (i/3600) % 24, (i/60) % 60, i % 60), ")
         + QString::number(engineerID) + QLatin1Char(',') + QString::number(engineerRecordID)
         + QStringLiteral(", 'V', printf('%.2f', (i % 1000) * 0.01), 'DCV' FROM n");
-    if (!BaseDao::sharedDatabase()->executeUpdate(sql))
+    if (!ZOVADBManager::defaultManager().database()->executeUpdate(sql))
         qWarning("bench: readings not stored");
 }
 
 void fillStore(int perOwner)
 {
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     store.createAllTableNeeded();
@@ -119,10 +120,12 @@ const ChildTaskRegistration bulkCsvTask(QStringLiteral("bulk-csv"), [](const QSt
     BulkCsvBuilder builder(false, QLocale(QLocale::English, QLocale::UnitedStates));
     QFile history(args[0] + QStringLiteral("/vuz_hisoty.csv"));
     QFile projects(args[0] + QStringLiteral("/vuz_project.csv"));
-    return history.open(QIODevice::WriteOnly) && builder.writeRecordings(&history)
-                   && projects.open(QIODevice::WriteOnly) && builder.writeProjects(&projects)
-               ? 0
-               : 1;
+    bool ok = false;
+    StoreService::instance().readAndWait([&](ZOVADBManager &db) {
+        ok = history.open(QIODevice::WriteOnly) && builder.writeRecordings(db, &history)
+             && projects.open(QIODevice::WriteOnly) && builder.writeProjects(db, &projects);
+    });
+    return ok ? 0 : 1;
 });
 
 void BM_MoreBulkExportVsSqliteTool(benchmark::State &state)
@@ -145,8 +148,11 @@ void BM_MoreBulkExportVsSqliteTool(benchmark::State &state)
         BulkCsvBuilder builder(false, QLocale(QLocale::English, QLocale::UnitedStates));
         QFile history(dir + QStringLiteral("/vuz_hisoty.csv"));
         QFile projects(dir + QStringLiteral("/vuz_project.csv"));
-        const bool ok = history.open(QIODevice::WriteOnly) && builder.writeRecordings(&history)
-            && projects.open(QIODevice::WriteOnly) && builder.writeProjects(&projects);
+        bool ok = false;
+        StoreService::instance().readAndWait([&](ZOVADBManager &db) {
+            ok = history.open(QIODevice::WriteOnly) && builder.writeRecordings(db, &history)
+                 && projects.open(QIODevice::WriteOnly) && builder.writeProjects(db, &projects);
+        });
         history.close();
         projects.close();
         ours = std::min(ours, seconds(timer));

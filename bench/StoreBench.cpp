@@ -14,6 +14,13 @@
 //   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
 //   a column map per row as it was (row_maps_ms, ratio_row_maps) and the list of a
 //   21-recording store (small_ms).
+// StoreHistoryListOnReader: the same list asked of the store service as the History screen
+//   asks it (a snapshot reader; answered on the main thread), from a reader opened for it
+//   (cold_ms) and from one already open (warm_ms, ratio_warm = warm_ms / raw_ms); then with
+//   another program holding the store (BEGIN IMMEDIATE) and three saves waiting behind it:
+//   held_cold_ms and held_warm_ms (a read waits for the saves asked before it at most
+//   StoreService::ReadWaitsForWritesMs, here 2,000 ms, then answers from its snapshot).
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "DB.h"
@@ -23,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,7 +98,7 @@ QString rawPath()
 // A fresh record store file with its tables.
 void freshStore()
 {
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     ZOVADBManager::defaultManager().createAllTableNeeded();
 }
@@ -251,7 +259,7 @@ double bestOfFive(const std::function<Kept()> &work)
 bool historyStore(int count)
 {
     freshStore();
-    return BaseDao::sharedDatabase()->executeUpdate(
+    return ZOVADBManager::defaultManager().database()->executeUpdate(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) INSERT INTO "
                        "tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
                        "recordFunction,recordCount) SELECT 'Recording '||i,'Auto','1',5,printf('2026-12-%02d "
@@ -308,7 +316,7 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
             return list;
         });
         rowMaps = bestOfFive<List>([&] {
-            const FMRows rows = ZOVAHistoryDAO::defaultDAO().queryByConfitionCurrentPagePageSize(
+            const FMRows rows = ZOVADBManager::defaultManager().historyDAO().queryByConfitionCurrentPagePageSize(
                 QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
             List list;
             for (const QVariantMap &row : rows)
@@ -317,7 +325,7 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
         });
         raw = rawHistorySteps(rawRows);
     }
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     if (listed != size_t(BaseDao::kPageSize) || rawRows != listed)
         state.SkipWithError("the list lost headers");
     state.counters["list_ms"] = facade * 1e3;
@@ -328,5 +336,71 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
     state.counters["ratio_row_maps"] = rowMaps / raw;
 }
 BENCHMARK(BM_StoreHistoryListVsRawStep)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Milliseconds until the History list asked of the store service is answered on this
+// thread; `listed` gets its length (0 when it failed or took over a minute).
+double historyOnReader(size_t &listed)
+{
+    QObject asker;
+    bool answered = false;
+    listed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    StoreService::instance().read<size_t>(
+        &asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
+        [&](size_t n) {
+            listed = n;
+            answered = true;
+        },
+        [&](const QString &) { answered = true; });
+    while (!answered && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_StoreHistoryListOnReader(benchmark::State &state)
+{
+    StoreService &service = StoreService::instance();
+    double cold = 1e9, warm = 1e9, heldCold = 0, heldWarm = 0, raw = 0;
+    size_t listed = 0, rawRows = 0;
+    bool whole = true;
+    for (auto _ : state) {
+        if (!historyStore(20000)) {
+            state.SkipWithError("could not build the store");
+            return;
+        }
+        raw = rawHistorySteps(rawRows) * 1e3;
+        for (int i = 0; i < 5; ++i) {
+            service.closeConnections();
+            cold = std::min(cold, historyOnReader(listed));
+            whole = whole && listed == rawRows;
+            warm = std::min(warm, historyOnReader(listed));
+            whole = whole && listed == rawRows;
+        }
+        sqlite3 *other = nullptr;
+        sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        service.closeConnections();
+        for (int i = 0; i < 3; ++i)
+            service.write(nullptr, [](ZOVADBManager &db) { db.addHistoryWithDetails(benchHeader(), {}); }, {});
+        heldCold = historyOnReader(listed);
+        whole = whole && listed == rawRows;
+        heldWarm = historyOnReader(listed);
+        whole = whole && listed == rawRows;
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        service.waitForPendingWork();
+    }
+    service.closeConnections();
+    if (!whole)
+        state.SkipWithError("a list lost headers or failed");
+    state.counters["raw_ms"] = raw;
+    state.counters["cold_ms"] = cold;
+    state.counters["warm_ms"] = warm;
+    state.counters["ratio_warm"] = warm / raw;
+    state.counters["held_cold_ms"] = heldCold;
+    state.counters["held_warm_ms"] = heldWarm;
+}
+BENCHMARK(BM_StoreHistoryListOnReader)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

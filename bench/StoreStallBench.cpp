@@ -69,7 +69,7 @@ int64_t benchStore()
     const QByteArray n = QByteArray::number(readings);
     const QByteArray half = QByteArray::number(readings / 2);
     const QByteArray threeQuarters = QByteArray::number(readings / 4 * 3);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
@@ -150,7 +150,7 @@ Stall stallDuring(const std::function<void(std::function<void()> finished)> &sta
         probing = true;
         probe.start();
         StoreService::instance().read<size_t>(
-            &asker, [] { return ZOVADBManager::defaultManager().getAllTools().size(); },
+            &asker, [](ZOVADBManager &db) { return db.getAllTools().size(); },
             [&](size_t n) {
                 s.maxProbeMs = std::max(s.maxProbeMs, double(probe.nsecsElapsed()) / 1e6);
                 s.probesOk = s.probesOk && n > 0;
@@ -192,18 +192,18 @@ int64_t storeOrSkip(benchmark::State &state)
     return readings;
 }
 
-bool exportAll()
+bool exportAll(ZOVADBManager &store)
 {
     QFile sink(QStringLiteral("/dev/null"));
-    return sink.open(QIODevice::WriteOnly) && BulkCsvBuilder(true).writeRecordings(&sink);
+    return sink.open(QIODevice::WriteOnly) && BulkCsvBuilder(true).writeRecordings(store, &sink);
 }
 
 // Work on a snapshot reader of the store service, as the exports run.
-std::function<void(std::function<void()>)> onReader(const std::function<bool()> &work, bool *ok)
+std::function<void(std::function<void()>)> onReader(const std::function<bool(ZOVADBManager &)> &work, bool *ok)
 {
     return [work, ok](std::function<void()> finished) {
         StoreService::instance().read<bool>(
-            qApp, [work] { return work(); }, [ok, finished](bool done) { *ok = done; finished(); },
+            qApp, work, [ok, finished](bool done) { *ok = done; finished(); },
             [ok, finished](const QString &) { *ok = false; finished(); });
     };
 }
@@ -281,7 +281,7 @@ void BM_StoreStallDuringIndexBuild(benchmark::State &state)
         dropIndexes();
         during = stallDuring([&built](std::function<void()> finished) {
             StoreService::instance().writeBeforeReads(
-                qApp, [&built] { built = ZOVADBManager::defaultManager().createIndexes(); }, finished);
+                qApp, [&built](ZOVADBManager &db) { built = db.createIndexes(); }, finished);
         });
     }
     if (!built)
@@ -337,7 +337,7 @@ Probes probeFlows(const RecordingSave &save)
     tool.alarmType = QStringLiteral("V");
     timer.start();
     StoreService::instance().write<int32_t>(
-        &asker, [tool] { return ZOVADBManager::defaultManager().addToolByToolModel(tool); }, [&](int32_t id) {
+        &asker, [tool](ZOVADBManager &db) { return db.addToolByToolModel(tool); }, [&](int32_t id) {
             p.presetMs = double(timer.nsecsElapsed()) / 1e6;
             p.ok = p.ok && id > 0;
             answered = true;
@@ -347,7 +347,7 @@ Probes probeFlows(const RecordingSave &save)
     answered = false;
     timer.start();
     StoreService::instance().read<size_t>(
-        &asker, [] { return ZOVADBManager::defaultManager().getAllHistory().size(); },
+        &asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
         [&](size_t n) {
             p.historyMs = double(timer.nsecsElapsed()) / 1e6;
             p.ok = p.ok && n > 0;
@@ -400,14 +400,14 @@ void BM_StoreFlowsDuringExport(benchmark::State &state)
             exportOk = all.start();
         } else {
             const auto work = kind == 0
-                ? std::function<bool()>([csv] {
-                      ZOVAHistoryModel big = ZOVADBManager::defaultManager().getHistoryHeaderByHistoryRecordID(1);
-                      return CsvExportFlow::writeViewerCsv(csv, ViewerSubject::ofRecording(big), nullptr, false,
+                ? std::function<bool(ZOVADBManager &)>([csv](ZOVADBManager &db) {
+                      ZOVAHistoryModel big = db.getHistoryHeaderByHistoryRecordID(1);
+                      return CsvExportFlow::writeViewerCsv(db, csv, ViewerSubject::ofRecording(big), nullptr, false,
                                                            StoredTimeText());
                   })
-                : std::function<bool()>([csv] {
-                      return CsvExportFlow::writeProjectCsv(
-                          csv, ZOVADBManager::defaultManager().getEngineerByEngineerID(1), false, StoredTimeText());
+                : std::function<bool(ZOVADBManager &)>([csv](ZOVADBManager &db) {
+                      return CsvExportFlow::writeProjectCsv(db, csv, db.getEngineerByEngineerID(1), false,
+                                                            StoredTimeText());
                   });
             onReader(work, &exportOk)([&exporting] { exporting = false; });
         }

@@ -174,17 +174,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("tables");
     const bool storeBusy = std::any_of(m_problems.cbegin(), m_problems.cend(),
                                        [](const StartupProblem &p) { return p.kind == StartupProblem::StoreBusy; });
-    if (!storeBusy && !ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly)) {
-        qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
-                                   << ZOVADBManager::databaseFilePath();
-        // Told unless the checks before launch found why already (Documents, the store).
-        const bool told = std::any_of(m_problems.cbegin(), m_problems.cend(), [](const StartupProblem &p) {
-            return p.kind == StartupProblem::DocumentsUnwritable || p.kind == StartupProblem::StoreDamaged
-                || p.kind == StartupProblem::StoreUnwritable;
-        });
-        if (!told)
-            m_problems << StartupCheck::storeTablesProblem(ZOVADBManager::databaseFilePath());
-    }
+    // Made on the store's writer: the window does not wait for them.
+    if (!storeBusy)
+        StoreService::instance().write<bool>(
+            this, [](ZOVADBManager &db) { return db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly); },
+            [this](bool made) {
+                if (!made)
+                    tablesNotMade();
+            });
 
     // 9. The root screen.
     step("rootScreen");
@@ -249,6 +246,23 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     if (options.linkTest)
         showLinkTest();
     return true;
+}
+
+void AppDelegate::tablesNotMade()
+{
+    qCWarning(lcApp).noquote() << "the record store's tables could not all be created in"
+                               << ZOVADBManager::databaseFilePath();
+    // Told unless the checks before launch found why already (Documents, the store).
+    const bool told = std::any_of(m_problems.cbegin(), m_problems.cend(), [](const StartupProblem &p) {
+        return p.kind == StartupProblem::DocumentsUnwritable || p.kind == StartupProblem::StoreDamaged
+            || p.kind == StartupProblem::StoreUnwritable;
+    });
+    if (told)
+        return;
+    const StartupProblem problem = StartupCheck::storeTablesProblem(ZOVADBManager::databaseFilePath());
+    m_problems << problem;
+    Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem.message,
+                 localized("Ok_Title", QStringLiteral("OK")));
 }
 
 // The one place that decides the root screen.
@@ -366,7 +380,7 @@ void AppDelegate::buildIndexesThen(std::function<void()> then)
     }
     m_storeProgress->begin(localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
     StoreService::instance().writeBeforeReads(
-        this, [] { ZOVADBManager::defaultManager().createIndexes(); },
+        this, [](ZOVADBManager &db) { db.createIndexes(); },
         [this, then = std::move(then)] {
             m_storeProgress->end();
             then();

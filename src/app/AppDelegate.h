@@ -111,6 +111,8 @@ private:
     void rotate();
     void startReconnectTimer();
     void stopReconnectTimer();
+    // The record store's tables could not be made at launch: said once, unless the checks told why.
+    void tablesNotMade();
     void reportStartupProblems();
     // The quick check over the whole store file on a thread of its own (and the start-up
     // check again while another program holds the store); damage found there is told like

@@ -51,9 +51,8 @@ ChartGallerySamples ChartGallerySamples::fromLines(const MultiLineSeries &lines,
     return s;
 }
 
-ChartGallerySamples ChartGallerySamples::fromStore()
+ChartGallerySamples ChartGallerySamples::fromStore(ZOVADBManager &db)
 {
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
     MultiLineSeries lines;
     QStringList titles;
     std::vector<ZOVAHistoryModel> recordings = db.getAllHistory();

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class ZOVADBManager;
+
 // What the chart gallery shows: the newest recordings (or, without any, the newest project
 // records) of the record store with their readings, or a generated series when the store
 // holds none. Colours and marker pictures for each series.
@@ -22,7 +24,7 @@ struct ChartGallerySamples
     double min = 0;
 
     // Reads the store on the calling thread (the gallery calls it on the store's worker).
-    static ChartGallerySamples fromStore();
+    static ChartGallerySamples fromStore(ZOVADBManager &db);
     static ChartGallerySamples fromLines(const MultiLineSeries &lines, const QStringList &titles);
     // A few seconds of a wandering voltage, one reading per second.
     static std::vector<ZOVAHistoryDetailModel> generatedSeries(int count, double phase);

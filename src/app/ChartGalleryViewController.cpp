@@ -7,7 +7,10 @@
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "TaskRunner.h"
+#else
+#include "StoreService.h"
 #endif
+#include "ZOVADBManager.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -72,10 +75,12 @@ void ChartGalleryViewController::viewDidLoad()
     // The store may be busy (an export, the check): the window does not wait for it.
 #ifdef ZOVA_HAVE_LIVE_SCREEN
     TaskRunner::read<ChartGallerySamples>(
-        this, [] { return ChartGallerySamples::fromStore(); },
+        this, [](ZOVADBManager &db) { return ChartGallerySamples::fromStore(db); },
         [this](ChartGallerySamples samples) { showSamples(std::move(samples)); });
 #else
-    showSamples(ChartGallerySamples::fromStore());
+    StoreService::instance().read<ChartGallerySamples>(
+        this, [](ZOVADBManager &db) { return ChartGallerySamples::fromStore(db); },
+        [this](ChartGallerySamples samples) { showSamples(std::move(samples)); });
 #endif
 }
 

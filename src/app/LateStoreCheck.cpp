@@ -111,14 +111,14 @@ void LateStoreCheck::runOnce()
         RecordStoreCheck::Result result;
         result.contentsChecked = false;
         if (header) {
-            // A short probe first: while the other program holds the store, nothing of ours
-            // waits on the store lock for the full check's steps.
+            // A short probe first: while the other program holds the store, the store's writer
+            // is not held for the full check's steps.
             if (RecordStoreCheck::busy(path, 200)) {
                 result = {RecordStoreCheck::Outcome::Busy, RecordStoreCheck::Problem::Busy, QString(), false};
             } else {
                 result = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
                 if (result.outcome == RecordStoreCheck::Outcome::Sound)
-                    ZOVADBManager::defaultManager().createAllTableNeeded();
+                    StoreService::instance().writeAndWait([](ZOVADBManager &db) { db.createAllTableNeeded(); });
             }
         }
         const bool contents = !header

@@ -109,7 +109,7 @@ void AlarmPresetEditorModel::save(const QString &name, QObject *context, std::fu
     const QString maxText = AlarmLimit::format(m_msgC, tool.alarmMax, m_msgU);
     const QString minText = AlarmLimit::format(m_msgC, tool.alarmMin, m_msgU);
     TaskRunner::call<bool>(
-        context, [tool] { return ZOVADBManager::defaultManager().addToolByToolModel(tool) > 0; },
+        context, [tool](ZOVADBManager &db) { return db.addToolByToolModel(tool) > 0; },
         [maxText, minText, done = std::move(done)](bool stored) {
             if (stored) {
                 SettingManager::saveSettringData(maxText, SettingKeys::AlarmMax);

@@ -56,8 +56,8 @@ QByteArray CsvExportFlow::pngOf(const QImage &image)
     return bytes;
 }
 
-bool CsvExportFlow::writeViewerCsv(const QString &path, const ViewerSubject &subject, const ReadingColumns *readings,
-                                   bool chineseTimes, const StoredTimeText &times)
+bool CsvExportFlow::writeViewerCsv(ZOVADBManager &store, const QString &path, const ViewerSubject &subject,
+                                   const ReadingColumns *readings, bool chineseTimes, const StoredTimeText &times)
 {
     const StoredTimeText *converter = chineseTimes ? nullptr : &times;
     const bool recording = subject.profile == ViewerSubject::Recording;
@@ -67,9 +67,9 @@ bool CsvExportFlow::writeViewerCsv(const QString &path, const ViewerSubject &sub
         else if (readings)
             ItemCsv::writeProjectRecord(out, subject.record, *readings, converter);
         else if (recording)
-            ItemCsv::writeStoredRecording(out, subject.recording, converter);
+            ItemCsv::writeStoredRecording(store, out, subject.recording, converter);
         else
-            ItemCsv::writeStoredProjectRecord(out, subject.record, converter);
+            ItemCsv::writeStoredProjectRecord(store, out, subject.record, converter);
     });
 }
 
@@ -81,8 +81,8 @@ void CsvExportFlow::start(QWidget *screen, int code, const ViewerSubject &subjec
     const StoredTimeText times; // the locale is read here, on the main thread
     MailDraft draft{pngOf(image), path, attachmentNameFor(subject.name())};
     TaskRunner::read<bool>(
-        screen, [path, subject, readings, chineseTimes, times] {
-            return writeViewerCsv(path, subject, readings.get(), chineseTimes, times);
+        screen, [path, subject, readings, chineseTimes, times](ZOVADBManager &db) {
+            return writeViewerCsv(db, path, subject, readings.get(), chineseTimes, times);
         },
         [screen, code, draft, finished](bool ok) { written(screen, ok, code == 0, draft, finished, "EMAIL_TITLE", "EMAIL_MSG"); },
         [screen, code, draft, finished](const QString &) {
@@ -105,11 +105,11 @@ void CsvExportFlow::written(QWidget *screen, bool ok, bool mail, const MailDraft
         Alert::alert(QString(), AlertText::savedFiles(localized("Success_Title"), {draft.csvPath}), localized("Ok_Title"));
 }
 
-bool CsvExportFlow::writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,
-                                    const StoredTimeText &times)
+bool CsvExportFlow::writeProjectCsv(ZOVADBManager &store, const QString &path, const ZOVAEngineerModel &project,
+                                    bool chineseTimes, const StoredTimeText &times)
 {
     const StoredTimeText *converter = chineseTimes ? nullptr : &times;
-    return ItemCsv::writeFile(path, [&](CsvWriter &out) { ItemCsv::writeStoredProject(out, project, converter); });
+    return ItemCsv::writeFile(path, [&](CsvWriter &out) { ItemCsv::writeStoredProject(store, out, project, converter); });
 }
 
 void CsvExportFlow::startProject(QWidget *screen, int code, const ZOVAEngineerModel &project, bool chineseTimes,
@@ -119,7 +119,9 @@ void CsvExportFlow::startProject(QWidget *screen, int code, const ZOVAEngineerMo
     const StoredTimeText times; // the locale is read here, on the main thread
     MailDraft draft{{}, path, attachmentNameFor(project.engineerName)};
     TaskRunner::read<bool>(
-        screen, [path, project, chineseTimes, times] { return writeProjectCsv(path, project, chineseTimes, times); },
+        screen, [path, project, chineseTimes, times](ZOVADBManager &db) {
+            return writeProjectCsv(db, path, project, chineseTimes, times);
+        },
         [screen, code, draft, finished](bool ok) {
             written(screen, ok, code == 0, draft, finished, "Success_Title", "Main_Msg_Mail_Send");
         },

@@ -15,6 +15,7 @@
 
 class MailComposer;
 class QWidget;
+class ZOVADBManager;
 
 // A viewer's CSV export: the CSV is written on the store worker to Documents/<name>.csv
 // through a buffered stream, then on the main thread either a mail opens with the chart
@@ -41,8 +42,8 @@ public:
 
     // The viewer's CSV into `path`: the readings given, or with none given the subject's
     // readings streamed from the store as stored. False on any failed read or write.
-    static bool writeViewerCsv(const QString &path, const ViewerSubject &subject, const ReadingColumns *readings,
-                               bool chineseTimes, const StoredTimeText &times);
+    static bool writeViewerCsv(ZOVADBManager &store, const QString &path, const ViewerSubject &subject,
+                               const ReadingColumns *readings, bool chineseTimes, const StoredTimeText &times);
 
     // Export code 0 (mail) or 5 (save) from a viewer (`readings` null: from the store).
     // `finished` runs on the main thread when the work is over (the overlay comes down),
@@ -52,8 +53,8 @@ public:
                       std::function<void()> finished);
 
     // The project CSV into `path`, every record's readings streamed from the store.
-    static bool writeProjectCsv(const QString &path, const ZOVAEngineerModel &project, bool chineseTimes,
-                                const StoredTimeText &times);
+    static bool writeProjectCsv(ZOVADBManager &store, const QString &path, const ZOVAEngineerModel &project,
+                                bool chineseTimes, const StoredTimeText &times);
     // Export code 0 (mail) or 1 (save) from a project's detail screen: the CSV alone is
     // attached, and a sent mail gives the "Success_Title" / "Main_Msg_Mail_Send" alert.
     static void startProject(QWidget *screen, int code, const ZOVAEngineerModel &project, bool chineseTimes,

@@ -3,14 +3,13 @@
 #include "Logging.h"
 #include "ZOVADBManager.h"
 
-std::vector<ZOVAEngineerRecordModel> ProjectDetailStore::records(int32_t engineerID)
+std::vector<ZOVAEngineerRecordModel> ProjectDetailStore::records(ZOVADBManager &store, int32_t engineerID)
 {
-    return ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(engineerID);
+    return store.getEngineerRecordsByEngineerID(engineerID);
 }
 
-ZOVAEngineerModel ProjectDetailStore::projectWithCount(int32_t engineerID)
+ZOVAEngineerModel ProjectDetailStore::projectWithCount(ZOVADBManager &store, int32_t engineerID)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
     ZOVAEngineerModel project = store.getEngineerByEngineerID(engineerID);
     if (project.engineerID != engineerID)
         return project;
@@ -20,21 +19,20 @@ ZOVAEngineerModel ProjectDetailStore::projectWithCount(int32_t engineerID)
     return project;
 }
 
-ProjectDetailStore::Answer ProjectDetailStore::deleteRecord(int32_t engineerID, int32_t engineerRecordID)
+ProjectDetailStore::Answer ProjectDetailStore::deleteRecord(ZOVADBManager &store, int32_t engineerID,
+                                                           int32_t engineerRecordID)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
     Answer answer;
     // One transaction: a refused delete keeps the record and its readings alike.
     answer.stored = store.delEngineerRecordWithReadings(engineerID, engineerRecordID);
     if (!answer.stored)
         qCWarning(lcBrowse, "Projects: the record %d could not be deleted", engineerRecordID);
-    answer.project = projectWithCount(engineerID);
+    answer.project = projectWithCount(store, engineerID);
     return answer;
 }
 
-ProjectDetailStore::Answer ProjectDetailStore::addRecord(const ZOVAEngineerRecordModel &record)
+ProjectDetailStore::Answer ProjectDetailStore::addRecord(ZOVADBManager &store, const ZOVAEngineerRecordModel &record)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
     Answer answer;
     answer.recordID = store.addEngineerRecordWithModel(record);
     answer.stored = answer.recordID >= 0;
@@ -42,6 +40,6 @@ ProjectDetailStore::Answer ProjectDetailStore::addRecord(const ZOVAEngineerRecor
         return answer;
     if (!store.modifyEngineerModifyDate(record.engineerID, record.engineerRecTime))
         qCWarning(lcBrowse, "Projects: the change time of project %d was not stored", record.engineerID);
-    answer.project = projectWithCount(record.engineerID);
+    answer.project = projectWithCount(store, record.engineerID);
     return answer;
 }

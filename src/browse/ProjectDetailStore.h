@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+class ZOVADBManager;
+
 // What the project detail screen asks of the record store, each call run on the store's
-// worker and returning all the screen shows after it, so the answer needs no second trip.
+// worker (through the store it was handed) and returning all the screen shows after it, so
+// the answer needs no second trip.
 class ProjectDetailStore
 {
 public:
@@ -19,14 +22,14 @@ public:
     };
 
     // The project's records, oldest first.
-    static std::vector<ZOVAEngineerRecordModel> records(int32_t engineerID);
+    static std::vector<ZOVAEngineerRecordModel> records(ZOVADBManager &store, int32_t engineerID);
     // The record's readings, then the record; the project's count is rewritten either way.
-    static Answer deleteRecord(int32_t engineerID, int32_t engineerRecordID);
+    static Answer deleteRecord(ZOVADBManager &store, int32_t engineerID, int32_t engineerRecordID);
     // The record, then the project's change time (its record's time) and count; nothing but
     // the record when it is refused.
-    static Answer addRecord(const ZOVAEngineerRecordModel &record);
+    static Answer addRecord(ZOVADBManager &store, const ZOVAEngineerRecordModel &record);
 
 private:
     // The project as stored, its count text rewritten to its number of records.
-    static ZOVAEngineerModel projectWithCount(int32_t engineerID);
+    static ZOVAEngineerModel projectWithCount(ZOVADBManager &store, int32_t engineerID);
 };

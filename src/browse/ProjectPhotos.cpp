@@ -32,7 +32,7 @@ void ProjectPhotos::read(const QString &key)
     m_asking = true;
     TaskRunner::read<Found>(
         this,
-        [key, askCloud] {
+        [key, askCloud](ZOVADBManager &) {
             Found found;
             found.image = ImageLocalManager::GetImageFromLocal(key);
             found.inCloud = found.image.isNull() && askCloud && ImageLocalManager::iCloudHaveImage(key);
@@ -68,7 +68,7 @@ void ProjectPhotos::fetch(const QString &key)
         return;
     m_fetching.insert(key);
     TaskRunner::call<bool>(
-        this, [name] { return iCloudSynchronizer::synchronizer().downloadDataFromiCloud(name).has_value(); },
+        this, [name](ZOVADBManager &) { return iCloudSynchronizer::synchronizer().downloadDataFromiCloud(name).has_value(); },
         [this, key](bool ok) {
             m_fetching.remove(key);
             if (!ok) {

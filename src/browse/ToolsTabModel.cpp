@@ -23,8 +23,8 @@ void ToolsTabModel::loadAlarmDataFromLocal()
     const quint64 asked = ++m_inUseAsked;
     TaskRunner::read<std::vector<ZOVAToolModel>>(
         this,
-        [ids = AlarmChecker::parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray))] {
-            return AlarmChecker::presetsOf(ids);
+        [ids = AlarmChecker::parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray))](ZOVADBManager &db) {
+            return AlarmChecker::presetsOf(db, ids);
         },
         [this, asked](std::vector<ZOVAToolModel> inUse) {
             if (asked != m_inUseAsked)
@@ -49,7 +49,7 @@ void ToolsTabModel::reloadTools()
     m_tempDel.clear();
     const quint64 asked = ++m_toolsAsked;
     TaskRunner::read<std::vector<ZOVAToolModel>>(
-        this, [] { return ZOVADBManager::defaultManager().getAllTools(); },
+        this, [](ZOVADBManager &db) { return db.getAllTools(); },
         [this, asked](std::vector<ZOVAToolModel> tools) {
             if (asked != m_toolsAsked)
                 return;
@@ -145,8 +145,7 @@ bool ToolsTabModel::doneButtonAction()
     const quint64 asked = ++m_toolsAsked;
     TaskRunner::call<Deleted>(
         this,
-        [marked] {
-            auto &db = ZOVADBManager::defaultManager();
+        [marked](ZOVADBManager &db) {
             Deleted d;
             for (int id : marked) {
                 if (!db.delToolByAlarmID(id))

@@ -124,7 +124,7 @@ void ZOVAEngineerAddController::doneButtonAction()
     // One store at a time: a second Done while the store answers would add the project twice.
     m_saving = true;
     TaskRunner::call<bool>(
-        this, [project] { return ZOVADBManager::defaultManager().addEngineerWithModel(project) >= 0; },
+        this, [project](ZOVADBManager &db) { return db.addEngineerWithModel(project) >= 0; },
         [this](bool stored) {
             m_saving = false;
             if (!stored) {

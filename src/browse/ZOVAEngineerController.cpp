@@ -110,7 +110,7 @@ void ZOVAEngineerController::getdataFromDataBase()
     m_dataLoadingView->showOver();
     const quint64 asked = ++m_listAsked;
     TaskRunner::read<std::vector<ZOVAEngineerModel>>(
-        this, [] { return ZOVADBManager::defaultManager().getAllEngineers(); },
+        this, [](ZOVADBManager &db) { return db.getAllEngineers(); },
         [this, asked](std::vector<ZOVAEngineerModel> list) { reloadTableViewRemoveLoadingView(std::move(list), asked); },
         [this](const QString &reason) {
             if (--m_pending <= 0) {
@@ -207,8 +207,7 @@ void ZOVAEngineerController::deleteProject(int row)
     const quint64 asked = ++m_listAsked;
     TaskRunner::call<Deleted>(
         this,
-        [id] {
-            ZOVADBManager &store = ZOVADBManager::defaultManager();
+        [id](ZOVADBManager &store) {
             Deleted d;
             // The project with its records and their readings, in one transaction: a failed
             // delete leaves the project whole.

@@ -286,7 +286,7 @@ void ZOVAEngineerDetailContoller::tableViewDidSelectRow(int row)
 }
 
 template <typename T>
-void ZOVAEngineerDetailContoller::askStore(std::function<T()> work, std::function<void(T, bool)> answered)
+void ZOVAEngineerDetailContoller::askStore(std::function<T(ZOVADBManager &)> work, std::function<void(T, bool)> answered)
 {
     ++m_pending;
     m_dataLoadingView->showOver();
@@ -315,7 +315,7 @@ void ZOVAEngineerDetailContoller::deleteRecord(int row)
     reloadRows();
     const int32_t id = m_currentEngineerID;
     askStore<ProjectDetailStore::Answer>(
-        [id, recordID] { return ProjectDetailStore::deleteRecord(id, recordID); },
+        [id, recordID](ZOVADBManager &db) { return ProjectDetailStore::deleteRecord(db, id, recordID); },
         [this](ProjectDetailStore::Answer answer, bool latest) {
             if (latest && answer.project.engineerID == m_currentEngineerID)
                 m_engineerModel = std::move(answer.project);
@@ -329,7 +329,7 @@ void ZOVAEngineerDetailContoller::loadRecords()
 {
     const int32_t id = m_currentEngineerID;
     askStore<std::vector<ZOVAEngineerRecordModel>>(
-        [id] { return ProjectDetailStore::records(id); },
+        [id](ZOVADBManager &db) { return ProjectDetailStore::records(db, id); },
         [this](std::vector<ZOVAEngineerRecordModel> list, bool latest) {
             if (latest)
                 m_engineerModel.engineerRecordArray = std::move(list);
@@ -466,7 +466,7 @@ void ZOVAEngineerDetailContoller::panelPhotoPicked(const QImage &image)
     m_panel->addEngRecImageBtn->setBackgroundImage(
         QPixmap::fromImage(ImageLocalManager::scalImage(image, m_panel->addEngRecImageBtn->size() * 2)));
     TaskRunner::call<bool>(
-        this, [image, key] { return ImageLocalManager::SaveImageToLocal(image, key); },
+        this, [image, key](ZOVADBManager &) { return ImageLocalManager::SaveImageToLocal(image, key); },
         [this, key](bool stored) {
             if (stored)
                 return;
@@ -519,7 +519,7 @@ void ZOVAEngineerDetailContoller::addViewSaveBtnAction()
     // twice, and a cancelled panel would leave a stored record nobody records into.
     setSaving(true);
     TaskRunner::call<ProjectDetailStore::Answer>(
-        this, [record] { return ProjectDetailStore::addRecord(record); },
+        this, [record](ZOVADBManager &db) { return ProjectDetailStore::addRecord(db, record); },
         [this, record](ProjectDetailStore::Answer answer) { recordStored(record, std::move(answer)); });
 }
 

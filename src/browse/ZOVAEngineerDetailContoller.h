@@ -12,6 +12,8 @@
 #include <QPointer>
 
 #include <functional>
+
+class ZOVADBManager;
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,7 +98,7 @@ private:
     // Asks the store on its worker with the busy cover up; `answered` learns whether no
     // newer list was asked for meanwhile.
     template <typename T>
-    void askStore(std::function<T()> work, std::function<void(T, bool latest)> answered);
+    void askStore(std::function<T(ZOVADBManager &)> work, std::function<void(T, bool latest)> answered);
     void showRecords();
     void setSaving(bool saving);
     void recordStored(ZOVAEngineerRecordModel record, ProjectDetailStore::Answer answer);

@@ -117,10 +117,9 @@ void ZOVAHistoryCompareControllerViewController::viewDidLoad()
         ids.push_back(m.historyRecordID);
     TaskRunner::read<CompareData>(
         this,
-        [ids] {
+        [ids](ZOVADBManager &store) {
             std::vector<ZOVAHistoryModel> headers;
             std::vector<ReadingColumns> readings;
-            ZOVADBManager &store = ZOVADBManager::defaultManager();
             for (int32_t id : ids) {
                 headers.push_back(store.getHistoryHeaderByHistoryRecordID(id));
                 readings.push_back(store.readingColumnsByRecordId(id));

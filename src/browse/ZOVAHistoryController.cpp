@@ -182,9 +182,8 @@ void ZOVAHistoryController::refreshRows()
         m_table->viewport()->update();
 }
 
-ZOVAHistoryController::Loaded ZOVAHistoryController::load(HistoryListState::Filter filter)
+ZOVAHistoryController::Loaded ZOVAHistoryController::load(ZOVADBManager &store, HistoryListState::Filter filter)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
     Loaded loaded;
     if (filter == HistoryListState::All) {
         loaded.headers = store.getAllHistory();
@@ -201,7 +200,7 @@ void ZOVAHistoryController::getDataByUnit(HistoryListState::Filter filter)
     ++m_pending;
     m_dataLoadingView->showOver();
     TaskRunner::read<Loaded>(
-        this, [filter] { return load(filter); },
+        this, [filter](ZOVADBManager &db) { return load(db, filter); },
         [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); },
         [this](const QString &reason) {
             // The list stays as it was; the failure is told, not shown as an empty list.
@@ -311,10 +310,10 @@ void ZOVAHistoryController::deleteRow(int row)
     m_dataLoadingView->showOver();
     TaskRunner::call<Loaded>(
         this,
-        [id] {
-            if (!ZOVADBManager::defaultManager().delHistoryByHistoryRecordID(id))
+        [id](ZOVADBManager &db) {
+            if (!db.delHistoryByHistoryRecordID(id))
                 qCWarning(lcBrowse, "History: the recording %d could not be deleted", id);
-            return load(HistoryListState::All);
+            return load(db, HistoryListState::All);
         },
         [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); });
 }

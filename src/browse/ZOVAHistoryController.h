@@ -16,6 +16,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QListView;
 class RowKeySelection;
+class ZOVADBManager;
 
 // The History tab's root: the stored recordings with seven type filters, a swipe that
 // reveals a row's delete button, and compare mode. The rules live in HistoryListState;
@@ -61,7 +62,7 @@ private:
         std::vector<ZOVAHistoryModel> headers;
         std::optional<QHash<int32_t, int64_t>> counts;
     };
-    static Loaded load(HistoryListState::Filter filter);
+    static Loaded load(ZOVADBManager &store, HistoryListState::Filter filter);
     void getDataByUnit(HistoryListState::Filter filter);
     void reloadDataAndRemoveLoadingView(Loaded loaded);
     void initNavigationBar();

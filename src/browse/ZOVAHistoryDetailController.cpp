@@ -232,8 +232,7 @@ void ZOVAHistoryDetailController::viewDidLoad()
     const ViewerSubject subject = m_subject;
     TaskRunner::read<std::shared_ptr<const ReadingColumns>>(
         this,
-        [subject] {
-            ZOVADBManager &store = ZOVADBManager::defaultManager();
+        [subject](ZOVADBManager &store) {
             return std::make_shared<const ReadingColumns>(
                 subject.profile == ViewerSubject::Recording
                     ? store.readingColumnsByRecordId(subject.recording.historyRecordID)

@@ -44,11 +44,12 @@ AlarmChecker::AlarmChecker(AlarmOutput *output, ToolLookup lookup)
 
 AlarmChecker::~AlarmChecker() = default;
 
-std::vector<ZOVAToolModel> AlarmChecker::presetsOf(const std::vector<int> &ids, const ToolLookup &lookup)
+std::vector<ZOVAToolModel> AlarmChecker::presetsOf(ZOVADBManager &db, const std::vector<int> &ids,
+                                                   const ToolLookup &lookup)
 {
     std::vector<ZOVAToolModel> presets;
     for (int id : ids)
-        presets.push_back(lookup ? lookup(id) : ZOVADBManager::defaultManager().getToolById(id));
+        presets.push_back(lookup ? lookup(id) : db.getToolById(id));
     return presets;
 }
 
@@ -83,8 +84,8 @@ void AlarmChecker::updateAlarmModelArray(std::function<void()> arrived)
     const quint64 asked = ++m_asked;
     TaskRunner::call<std::vector<ZOVAToolModel>>(
         m_answers.get(),
-        [ids = parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)), lookup = m_lookup] {
-            return presetsOf(ids, lookup);
+        [ids = parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)), lookup = m_lookup](ZOVADBManager &db) {
+            return presetsOf(db, ids, lookup);
         },
         [this, asked, arrived = std::move(arrived)](std::vector<ZOVAToolModel> presets) {
             if (asked != m_asked)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class AlarmOutput;
+class ZOVADBManager;
 
 // The alarm check of every shown reading: against the in-use presets ("ALARM_ARRAY") while
 // the multiple alarm is on, otherwise against the single alarm's limits ("Alarm_max",
@@ -52,7 +53,8 @@ public:
         m_alarmModelArray = std::move(presets);
     }
     // The presets of `ids` in order, from `lookup` or else the record store (on the store worker).
-    static std::vector<ZOVAToolModel> presetsOf(const std::vector<int> &ids, const ToolLookup &lookup = {});
+    static std::vector<ZOVAToolModel> presetsOf(ZOVADBManager &db, const std::vector<int> &ids,
+                                                const ToolLookup &lookup = {});
 
     // Checks one reading (that passed the drop filter) and plays the output once per
     // violation found; returns how many plays that were (0, 1, or 2 in single mode).

@@ -12,6 +12,7 @@
 #include "StoreService.h"
 #include "TaskRunner.h"
 #include "UserDefaults.h"
+#include "ZOVADBManager.h"
 
 #include <QLocale>
 
@@ -454,7 +455,7 @@ void RecordingSession::removeEmptyEngineerRecord()
     const int32_t posted = m_engineerRecord.engineerRecordID;
     RecordingStore *store = m_s.store;
     m_s.runner->run(
-        [store, engineerID, posted] {
+        [store, engineerID, posted](ZOVADBManager &) {
             const int32_t recordID = recordIDIn(*store, engineerID, posted);
             if (!store->delEngineerRecordWithEngineerRecordID(recordID))
                 qCWarning(lcLive) << "the empty project record" << recordID << "was not removed";
@@ -524,7 +525,7 @@ void RecordingSession::stop()
     RecordingStore *store = m_s.store;
     TaskRunner::call<bool>(
         *m_s.runner, this,
-        [=] {
+        [=](ZOVADBManager &) {
             if (project)
                 return store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
                                                        *readings);
@@ -640,7 +641,7 @@ void RecordingSession::engineerRecordHandedOver(const ZOVAEngineerRecordModel &r
     const quint64 handOver = ++m_handOvers;
     TaskRunner::call<int32_t>(
         *m_s.runner, this,
-        [store, engineerID, posted, function] {
+        [store, engineerID, posted, function](ZOVADBManager &) {
             const int32_t recordID = recordIDIn(*store, engineerID, posted);
             store->modifyEnineerRecordFunction(function, recordID);
             return recordID;

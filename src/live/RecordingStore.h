@@ -9,7 +9,8 @@
 #include <optional>
 #include <vector>
 
-// What a recording needs of the record store. The default forwards to ZOVADBManager; tests
+// What a recording needs of the record store, called in tasks on the store service's
+// writer. The default forwards to the writer's store (ZOVADBManager::defaultManager()); tests
 // pass a fake to see every call or to make one fail.
 class RecordingStore
 {

@@ -1,16 +1,17 @@
 #include "TaskRunner.h"
 
 #include "StoreService.h"
+#include "ZOVADBManager.h"
 
 namespace {
 class StoreServiceRunner : public TaskRunner
 {
 public:
-    void run(std::function<void()> work, QObject *context, std::function<void()> done) override
+    void run(Work work, QObject *context, std::function<void()> done) override
     {
         StoreService::instance().write(context, std::move(work), std::move(done));
     }
-    void runRead(std::function<void()> work, QObject *context, std::function<void()> done, Failed failed) override
+    void runRead(Work work, QObject *context, std::function<void()> done, Failed failed) override
     {
         StoreService::instance().read(context, std::move(work), std::move(done), std::move(failed));
     }
@@ -19,9 +20,9 @@ public:
 class SynchronousRunner : public TaskRunner
 {
 public:
-    void run(std::function<void()> work, QObject *, std::function<void()> done) override
+    void run(Work work, QObject *, std::function<void()> done) override
     {
-        work();
+        work(ZOVADBManager::defaultManager());
         done();
     }
 };
@@ -33,11 +34,11 @@ TaskRunner *&installed()
 }
 } // namespace
 
-void TaskRunner::runRead(std::function<void()> work, QObject *context, std::function<void()> done, Failed failed)
+void TaskRunner::runRead(Work work, QObject *context, std::function<void()> done, Failed failed)
 {
     auto reason = std::make_shared<QString>();
-    run([work = std::move(work), reason] { StoreService::readHere(work, reason.get()); }, context,
-        [reason, done = std::move(done), failed = std::move(failed)] {
+    run([work = std::move(work), reason](ZOVADBManager &db) { StoreService::readHere(db, work, reason.get()); },
+        context, [reason, done = std::move(done), failed = std::move(failed)] {
             if (reason->isEmpty())
                 done();
             else if (failed)

@@ -100,7 +100,7 @@ BulkExportFlow::BulkExportFlow(QObject *parent) : QObject(parent)
 {
     // A snapshot reader of the store service: saves, lists and presets go on meanwhile. The
     // flow tells a failed export itself.
-    m_runner = [](std::function<void()> task) {
+    m_runner = [](std::function<void(ZOVADBManager &)> task) {
         StoreService::instance().read(nullptr, std::move(task), {}, [](const QString &) {});
     };
     m_composerFactory = []() -> MailComposer * { return MailComposer::canSendMail() ? new MailComposer : nullptr; };
@@ -148,21 +148,21 @@ bool BulkExportFlow::start(Path path, bool chineseDates)
     if (m_view.progress)
         m_view.progress(0, 0);
     QPointer<BulkExportFlow> self(this);
-    m_runner([self, job] {
+    m_runner([self, job](ZOVADBManager &store) {
         // The worker touches only the job and the store; the flow is reached through a
         // queued call that finds it gone if the screen went meanwhile.
-        BulkExportFlow::build(self, job);
+        BulkExportFlow::build(store, self, job);
     });
     return true;
 }
 
-void BulkExportFlow::build(QPointer<BulkExportFlow> self, const std::shared_ptr<Job> &job)
+void BulkExportFlow::build(ZOVADBManager &store, QPointer<BulkExportFlow> self, const std::shared_ptr<Job> &job)
 {
     auto post = [self](std::function<void(BulkExportFlow *)> step) {
         QMetaObject::invokeMethod(
             qApp, [self, step = std::move(step)] { if (self) step(self.data()); }, Qt::QueuedConnection);
     };
-    const qint64 total = BulkCsvBuilder::countReadings();
+    const qint64 total = BulkCsvBuilder::countReadings(store);
     post([job, total](BulkExportFlow *flow) {
         if (flow->m_current == job && flow->m_view.progress)
             flow->m_view.progress(0, total);
@@ -186,11 +186,11 @@ void BulkExportFlow::build(QPointer<BulkExportFlow> self, const std::shared_ptr<
     job->projectPath = newTemporaryFile(QStringLiteral("vuz_project"));
     bool ok = !job->historyPath.isEmpty() && !job->projectPath.isEmpty();
     QFile history(job->historyPath);
-    ok = ok && history.open(QIODevice::WriteOnly | QIODevice::Truncate) && builder.writeRecordings(&history, tick);
+    ok = ok && history.open(QIODevice::WriteOnly | QIODevice::Truncate) && builder.writeRecordings(store, &history, tick);
     history.close();
     ok = ok && history.error() == QFileDevice::NoError;
     QFile projects(job->projectPath);
-    ok = ok && projects.open(QIODevice::WriteOnly | QIODevice::Truncate) && builder.writeProjects(&projects, tick);
+    ok = ok && projects.open(QIODevice::WriteOnly | QIODevice::Truncate) && builder.writeProjects(store, &projects, tick);
     projects.close();
     ok = ok && projects.error() == QFileDevice::NoError;
     if (!ok && !job->cancelled)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class ZOVADBManager;
+
 // The More tab's bulk export by mail or into Documents. One export runs at a time for both
 // paths: it counts the readings, builds both CSVs on a worker into temporary files of its
 // own, reports progress (at most 10 times a second) and hands its result back to the main
@@ -23,8 +25,9 @@ class BulkExportFlow : public QObject
 public:
     enum class Path { Mail, Local };
 
-    // Runs a task off the main thread (default: the global thread pool).
-    using Runner = std::function<void(std::function<void()>)>;
+    // Runs a task off the main thread, handing it the store to read (default: a snapshot
+    // reader of the store service).
+    using Runner = std::function<void(std::function<void(ZOVADBManager &)>)>;
     // A composer, or nullptr where no mail can be composed.
     using ComposerFactory = std::function<MailComposer *()>;
 
@@ -68,7 +71,7 @@ public:
 private:
     struct Job;
     bool start(Path path, bool chineseDates);
-    static void build(QPointer<BulkExportFlow> self, const std::shared_ptr<Job> &job);
+    static void build(ZOVADBManager &store, QPointer<BulkExportFlow> self, const std::shared_ptr<Job> &job);
     void finished(const std::shared_ptr<Job> &job);
     void deliverMail(const std::shared_ptr<Job> &job);
     void deliverLocal(const std::shared_ptr<Job> &job);

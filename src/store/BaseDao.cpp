@@ -1,34 +1,8 @@
 #include "BaseDao.h"
 
-#include "DB.h"
 #include "Logging.h"
-#include "StoreLock.h"
-
-#include <atomic>
 
 namespace {
-
-struct SharedConnection
-{
-    std::unique_ptr<DB> opener;
-    std::shared_ptr<FMDatabase> db;
-    bool tried = false;
-};
-
-SharedConnection &shared()
-{
-    // Never destroyed, for the same reason as the store lock; the store service closes the
-    // connection itself at quit.
-    static auto *connection = new SharedConnection;
-    return *connection;
-}
-
-// A snapshot reader thread's own connection; the others use the shared one.
-thread_local std::shared_ptr<FMDatabase> t_reader;
-
-// Rises whenever the shared connection is closed or replaced (the file may be another one
-// now): readers opened before it are let go.
-std::atomic<quint64> generation{0};
 
 // The columns joined by commas, each followed by `suffix`, and their values in order.
 std::optional<std::pair<QString, QVariantList>> columnsAndValues(const FMColumnValues &dict, QLatin1StringView suffix)
@@ -49,76 +23,9 @@ std::optional<std::pair<QString, QVariantList>> columnsAndValues(const FMColumnV
 
 } // namespace
 
-BaseDao::BaseDao() = default;
+BaseDao::BaseDao(std::shared_ptr<FMDatabase> db) : m_db(std::move(db)) {}
 
 BaseDao::~BaseDao() = default;
-
-std::shared_ptr<FMDatabase> BaseDao::sharedDatabase()
-{
-    StoreGuard guard(StoreLock::writerMutex());
-    SharedConnection &c = shared();
-    // A store that could not be opened is tried again at its next use (a held recording
-    // goes in once the file system answers again); one set by setDb() stays as set.
-    if (!c.db && !c.tried) {
-        c.opener = std::make_unique<DB>();
-        c.db = c.opener->getDatabase();
-    }
-    return c.db;
-}
-
-std::shared_ptr<FMDatabase> BaseDao::sharedDatabaseIfOpen()
-{
-    StoreGuard guard(StoreLock::writerMutex());
-    return shared().db;
-}
-
-bool BaseDao::reopenSharedDatabase()
-{
-    StoreGuard guard(StoreLock::writerMutex());
-    closeSharedDatabase();
-    return sharedDatabase() != nullptr;
-}
-
-void BaseDao::closeSharedDatabase()
-{
-    StoreGuard guard(StoreLock::writerMutex());
-    SharedConnection &c = shared();
-    ++generation;
-    if (c.db)
-        c.db->close();
-    c.db.reset();
-    c.opener.reset();
-    c.tried = false;
-}
-
-std::shared_ptr<FMDatabase> BaseDao::db() const
-{
-    return t_reader ? t_reader : sharedDatabase();
-}
-
-void BaseDao::bindThreadConnection(std::shared_ptr<FMDatabase> db)
-{
-    t_reader = std::move(db);
-}
-
-std::shared_ptr<FMDatabase> BaseDao::threadConnection()
-{
-    return t_reader;
-}
-
-void BaseDao::setDb(std::shared_ptr<FMDatabase> db)
-{
-    StoreGuard guard(StoreLock::writerMutex());
-    SharedConnection &c = shared();
-    ++generation;
-    c.db = std::move(db);
-    c.tried = true;
-}
-
-quint64 BaseDao::connectionGeneration()
-{
-    return generation.load();
-}
 
 QString BaseDao::filterParamsCount(int32_t count)
 {
@@ -174,24 +81,19 @@ QString BaseDao::SQL(const QString &text)
 
 bool BaseDao::logIfError(bool ok) const
 {
-    if (!ok) {
-        auto database = db();
-        if (database)
-            qCWarning(lcStore).noquote()
-                << QStringLiteral("Err %1: %2").arg(database->lastErrorCode()).arg(database->lastErrorMessage());
-    }
+    if (!ok)
+        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
     return ok;
 }
 
 bool BaseDao::insertValuesInTable(const QStringList &columns, const QVariantList &values, const QString &table)
 {
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
-    if (!database || columns.isEmpty())
+    const auto guard = lock();
+    if (columns.isEmpty())
         return false;
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table, filterColumns(columns), filterParamsCount(int32_t(columns.size())));
-    return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), values));
+    return logIfError(m_db->executeUpdateWithArgumentsInArray(SQL(sql), values));
 }
 
 bool BaseDao::insertInTable(const FMColumnValues &dict, const QString &table)
@@ -201,47 +103,41 @@ bool BaseDao::insertInTable(const FMColumnValues &dict, const QString &table)
 
 int64_t BaseDao::insertReturningRowId(const FMColumnValues &dict, const QString &table)
 {
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
+    const auto guard = lock();
     const auto filtered = filterColumsFromDictionary(dict);
-    if (!database || !filtered)
+    if (!filtered)
         return -1;
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table, filtered->first, filterParamsCount(int32_t(filtered->second.size())));
-    if (!logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second)))
+    if (!logIfError(m_db->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second)))
         return -1;
-    return database->lastInsertRowId();
+    return m_db->lastInsertRowId();
 }
 
 bool BaseDao::updateWhereIsInTable(const FMColumnValues &dict, const QString &column, const QVariant &value,
                                    const QString &table)
 {
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
+    const auto guard = lock();
     auto filtered = filterUpdateColumsFromDictionary(dict);
-    if (!database || !filtered)
+    if (!filtered)
         return false;
     filtered->second.append(value);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, filtered->first, column);
-    return logIfError(database->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second));
+    return logIfError(m_db->executeUpdateWithArgumentsInArray(SQL(sql), filtered->second));
 }
 
 bool BaseDao::removeIsInTable(const QString &column, const QVariant &value, const QString &table)
 {
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
-    if (!database)
-        return false;
+    const auto guard = lock();
     const QString sql = SQLInTableInColumn(QStringLiteral("DELETE FROM %1 WHERE %2 = ?"), table, column);
     qCDebug(lcStore).noquote() << QStringLiteral("sql %1").arg(sql);
-    return logIfError(database->executeUpdate(sql, {value}));
+    return logIfError(m_db->executeUpdate(sql, {value}));
 }
 
 bool BaseDao::run(const QString &sql, const QVariantList &arguments)
 {
-    StoreGuard guard(StoreLock::mutex());
-    auto database = db();
-    return database && logIfError(database->executeUpdate(sql, arguments));
+    const auto guard = lock();
+    return logIfError(m_db->executeUpdate(sql, arguments));
 }
 
 FMRows BaseDao::queryAll(const QString &table)
@@ -256,12 +152,9 @@ FMRows BaseDao::query(const QString &table, int32_t currentPage, int32_t pageSiz
 
 FMRows BaseDao::queryByConfition(const QString &sql, const QVariantList &arguments)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     FMRows rows;
-    auto database = db();
-    if (!database)
-        return rows;
-    auto rs = database->executeQuery(sql, arguments);
+    auto rs = m_db->executeQuery(sql, arguments);
     if (!rs)
         return rows;
     while (rs->next()) {

@@ -9,11 +9,10 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
-
-class DB;
 
 // Columns and their values in a fixed order, so the generated SQL text is stable and the
 // statement cache hits. An invalid QVariant binds NULL.
@@ -21,17 +20,19 @@ using FMColumnValues = std::vector<std::pair<QString, QVariant>>;
 using FMRows = QList<QVariantMap>;
 
 // Base of the data-access objects: turns column lists and conditions into bound SQL.
-// Every data-access object uses the one shared connection (sharedDatabase(), the store
-// service's writer), or on a snapshot reader thread that thread's own connection; every
-// operation runs under that connection's lock (StoreLock::mutex()).
-// Without a connection, loads answer empty lists and writes do nothing (and answer false).
+// A data-access object is given its connection when it is made (the store service's writer
+// or one of its snapshot readers) and keeps it for its whole life; every operation runs
+// under that connection's lock. A statement that fails is noted on the connection (a read
+// that fails is then told as such, not as an empty list).
 class BaseDao
 {
 public:
     static constexpr int32_t kPageSize = 10000;
 
-    BaseDao();
+    explicit BaseDao(std::shared_ptr<FMDatabase> db);
     virtual ~BaseDao();
+    BaseDao(const BaseDao &) = delete;
+    BaseDao &operator=(const BaseDao &) = delete;
 
     static QString filterParamsCount(int32_t count);
     static std::optional<std::pair<QString, QVariantList>> filterColumsFromDictionary(const FMColumnValues &dict);
@@ -65,25 +66,11 @@ public:
     FMRows queryByConfitionCurrentPagePageSize(const QString &sql, int32_t currentPage, int32_t pageSize,
                                                const QVariantList &arguments = {});
 
-    std::shared_ptr<FMDatabase> db() const;
-    // Replaces the shared connection of every data-access object.
-    void setDb(std::shared_ptr<FMDatabase> db);
-
-    // The connection every data-access object uses, opened through DB on first use.
-    static std::shared_ptr<FMDatabase> sharedDatabase();
-    // Closes the shared connection and opens the file again (after it was replaced).
-    static bool reopenSharedDatabase();
-    // The shared connection if it is already open, without opening it.
-    static std::shared_ptr<FMDatabase> sharedDatabaseIfOpen();
-    static void closeSharedDatabase();
-    // The calling thread reads through `db` (a snapshot reader's connection of the store
-    // service) instead of the shared one, until bound to nullptr again.
-    static void bindThreadConnection(std::shared_ptr<FMDatabase> db);
-    static std::shared_ptr<FMDatabase> threadConnection();
-    // Rises each time the shared connection is closed or replaced.
-    static quint64 connectionGeneration();
+    const std::shared_ptr<FMDatabase> &db() const { return m_db; }
 
 protected:
+    // This connection's lock, held across calls that belong together.
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(m_db->lock()); }
     bool logIfError(bool ok) const;
     static QVariant text(const std::optional<QString> &value);
     static std::optional<QString> text(const QVariantMap &row, const QString &column);
@@ -101,4 +88,7 @@ protected:
             list.push_back(fromRow(row));
         return list;
     }
+
+private:
+    const std::shared_ptr<FMDatabase> m_db;
 };

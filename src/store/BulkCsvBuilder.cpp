@@ -2,8 +2,9 @@
 
 #include "CsvWriter.h"
 #include "Logging.h"
+#include "FMDatabase.h"
 #include "SqlCursor.h"
-#include "StoreSnapshot.h"
+#include "ZOVADBManager.h"
 
 #include <sqlite3.h>
 
@@ -27,13 +28,9 @@ BulkCsvBuilder::BulkCsvBuilder(bool chineseDates, const QLocale &locale) : m_tim
 {
 }
 
-qint64 BulkCsvBuilder::countReadings()
+qint64 BulkCsvBuilder::countReadings(ZOVADBManager &store)
 {
-    const StoreSnapshot snapshot;
-    sqlite3 *db = snapshot.handle();
-    if (!db)
-        return 0;
-    SqlCursor count(db, "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
+    SqlCursor count(*store.database(), "SELECT (SELECT count(*) FROM tb_History_detail WHERE historyRecordID IN "
                      "(SELECT historyRecordID FROM tb_History) AND historyRecordID <> -1) + (SELECT count(*) FROM tb_History_detail d JOIN "
                      "tb_Engineer_record r ON d.engineerID = r.engineerID AND d.engineerRecordID = r.engineerRecordID "
                      "WHERE r.engineerID IN (SELECT engineerID FROM tb_Engineer) AND d.engineerID <> -1)", "bulk export");
@@ -48,13 +45,9 @@ bool BulkCsvBuilder::tick(const Tick &tick)
     return !m_stopped;
 }
 
-bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
+bool BulkCsvBuilder::writeRecordings(ZOVADBManager &store, QIODevice *device, const Tick &progress)
 {
-    // One snapshot on a connection of its own: saves go on while the file is written.
-    const StoreSnapshot snapshot;
-    sqlite3 *db = snapshot.handle();
-    if (!db)
-        return false;
+    FMDatabase &db = *store.database();
     SqlCursor headers(db, "SELECT historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
                        "recordType, recordFunction, gps FROM tb_History ORDER BY historyRecordID", "bulk export");
     SqlCursor readings(db, kRecordingReadingsSql, "bulk export");
@@ -93,12 +86,9 @@ bool BulkCsvBuilder::writeRecordings(QIODevice *device, const Tick &progress)
     return out.flush() && !headers.failed() && !readings.failed();
 }
 
-bool BulkCsvBuilder::writeProjects(QIODevice *device, const Tick &progress)
+bool BulkCsvBuilder::writeProjects(ZOVADBManager &store, QIODevice *device, const Tick &progress)
 {
-    const StoreSnapshot snapshot;
-    sqlite3 *db = snapshot.handle();
-    if (!db)
-        return false;
+    FMDatabase &db = *store.database();
     SqlCursor projects(db, "SELECT engineerID, engineerName, engineerIntroduction, engineerCreatTime, engineerModifyTime "
                         "FROM tb_Engineer ORDER BY engineerID", "bulk export");
     SqlCursor records(db, "SELECT engineerID, engineerRecordID, engineerRecordName, engineerRecordNote, "

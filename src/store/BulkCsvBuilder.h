@@ -8,9 +8,12 @@
 #include <optional>
 
 class QIODevice;
+class ZOVADBManager;
 
 // The two texts of the bulk export, streamed from the record store row by row into a
-// buffered writer, so memory stays flat however many readings the store holds. Every
+// buffered writer, so memory stays flat however many readings the store holds. They read
+// through the store a task was handed (a snapshot reader's: one consistent state, while
+// saves go on). Every
 // recording and every project is read (no list cap). A NULL text is an empty field; a
 // stored time that does not parse is written as stored.
 //
@@ -29,12 +32,12 @@ public:
     explicit BulkCsvBuilder(bool chineseDates, const QLocale &locale = QLocale());
 
     // The readings the two texts will hold (the progress total).
-    static qint64 countReadings();
+    static qint64 countReadings(ZOVADBManager &store);
 
     // Each answers true when the whole text was written; false after a failed query, a
     // failed write or a stop from the tick.
-    bool writeRecordings(QIODevice *device, const Tick &tick = {});
-    bool writeProjects(QIODevice *device, const Tick &tick = {});
+    bool writeRecordings(ZOVADBManager &store, QIODevice *device, const Tick &tick = {});
+    bool writeProjects(ZOVADBManager &store, QIODevice *device, const Tick &tick = {});
 
     // The statements the readings of the two texts are read with, in the order written.
     static constexpr const char *kRecordingReadingsSql =

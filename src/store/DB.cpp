@@ -15,11 +15,6 @@
 #include <chrono>
 #include <thread>
 
-DB::~DB()
-{
-    closeDatabase();
-}
-
 QString DB::databaseFilePath()
 {
     return QDir(AppPaths::documents()).filePath(QStringLiteral("sample.sqlite"));
@@ -88,15 +83,15 @@ DB::Journal DB::settleJournal(const QString &path)
     return Journal::Unknown;
 }
 
-DB::Journal DB::useWriteAheadLog(sqlite3 *handle)
+DB::Journal DB::useWriteAheadLog(sqlite3 *handle, bool writer)
 {
-    waitForLocks(handle, true);
+    waitForLocks(handle, writer);
     if (noWriteAheadLog)
         return Journal::Rollback;
     return SqliteJournal::useWriteAheadLog(handle) ? Journal::WriteAheadLog : Journal::Rollback;
 }
 
-bool DB::initDatabase()
+bool DB::openStore(FMDatabase &db, bool writer)
 {
     const QString path = databaseFilePath();
     if (!QFile::exists(path)) {
@@ -113,27 +108,27 @@ bool DB::initDatabase()
         }
     }
     settleJournal(path);
-    db = std::shared_ptr<FMDatabase>(FMDatabase::databaseWithPath(path));
-    // Every use of the connection happens under the store lock, so SQLite's own
-    // per-call mutex would only add cost.
-    if (db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
-        db->setShouldCacheStatements(true);
-        useWriteAheadLog(db->sqliteHandle());
+    std::lock_guard guard(db.lock());
+    db.close();
+    db.setDatabasePath(path);
+    // Every use of the connection happens under its own lock, so SQLite's per-call mutex
+    // would only add cost.
+    if (db.openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
+        db.setShouldCacheStatements(true);
+        useWriteAheadLog(db.sqliteHandle(), writer);
         return true;
     }
     qCWarning(lcStore).noquote() << QStringLiteral("Failed to open database.");
     return false;
 }
 
-void DB::closeDatabase()
+sqlite3 *DB::openReadOnly(const QString &path, int busyMs)
 {
-    if (db)
-        db->close();
-}
-
-std::shared_ptr<FMDatabase> DB::getDatabase()
-{
-    if (initDatabase())
-        return db;
-    return nullptr;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, busyMs);
+    return handle;
 }

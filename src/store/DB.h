@@ -3,25 +3,24 @@
 #include "FMDatabase.h"
 
 #include <QString>
-#include <memory>
 
 struct sqlite3;
 
-// Opens "sample.sqlite" in Documents, copying the bundled template there first when the
-// file is missing and a template is shipped (":/sample.sqlite"). Statement caching is on
-// for every connection it opens.
+// Opens "sample.sqlite" in Documents for the store service, copying the bundled template
+// there first when the file is missing and a template is shipped (":/sample.sqlite").
+// Statement caching is on for every connection it opens.
 class DB
 {
 public:
-    DB() = default;
-    ~DB();
-    DB(const DB &) = delete;
-    DB &operator=(const DB &) = delete;
+    DB() = delete;
 
-    bool initDatabase();
-    void closeDatabase();
-    // The opened connection, or nullptr when it could not be opened.
-    std::shared_ptr<FMDatabase> getDatabase();
+    // Opens `db` (closed) on the store file, in the journal mode settleJournal() chose;
+    // `writer`: the store service's writer, whose waits for another program's lock are told
+    // by lastWriterLockWaitMs(). False, with a log line, when it could not be opened.
+    static bool openStore(FMDatabase &db, bool writer);
+    // A read-only connection of its own on the store file (the whole-file check), with the
+    // busy wait of `busyMs`; null when it cannot be opened.
+    static sqlite3 *openReadOnly(const QString &path, int busyMs);
 
     // Documents/sample.sqlite: the one record store file.
     static QString databaseFilePath();
@@ -37,9 +36,9 @@ public:
     // the file goes back to the rollback journal (readers and the writer then take turns).
     static Journal settleJournal(const QString &path);
     // A connection to the store in the mode settleJournal() chose, with the busy wait.
-    static Journal useWriteAheadLog(sqlite3 *handle);
-    // The busy wait alone (connections that read what another set up); the writer's
-    // connection notes when it waits (lastWriterLockWaitMs).
+    static Journal useWriteAheadLog(sqlite3 *handle, bool writer = false);
+    // The busy wait alone (connections that read what another set up); a writer's waits are
+    // told by lastWriterLockWaitMs().
     static void waitForLocks(sqlite3 *handle, bool writer = false);
     // While on, a busy wait gives up at once (quitting).
     static void giveUpWaiting(bool on);
@@ -47,7 +46,4 @@ public:
     // Milliseconds since the epoch when the store service's writer last waited for another
     // program's lock (0: never).
     static qint64 lastWriterLockWaitMs();
-
-private:
-    std::shared_ptr<FMDatabase> db;
 };

@@ -2,8 +2,6 @@
 
 #include "DB.h"
 #include "Logging.h"
-#include "StoreLock.h"
-#include "StoreFailure.h"
 
 #include <sqlite3.h>
 
@@ -37,6 +35,28 @@ std::unique_ptr<FMDatabase> FMDatabase::databaseWithPath(const QString &path)
     return std::make_unique<FMDatabase>(path);
 }
 
+void FMDatabase::setDatabasePath(const QString &path)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_db)
+        m_databasePath = path;
+}
+
+void FMDatabase::noteFailure(const QString &reason)
+{
+    std::lock_guard guard(m_lock);
+    if (m_failure.isEmpty())
+        m_failure = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
+QString FMDatabase::takeFailure()
+{
+    std::lock_guard guard(m_lock);
+    QString reason;
+    reason.swap(m_failure);
+    return reason;
+}
+
 QString FMDatabase::sqliteLibVersion()
 {
     return QString::fromUtf8(sqlite3_libversion());
@@ -44,7 +64,7 @@ QString FMDatabase::sqliteLibVersion()
 
 bool FMDatabase::open()
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     if (m_db)
         return true;
     const int err = sqlite3_open(m_databasePath.toUtf8().constData(), &m_db);
@@ -61,7 +81,7 @@ bool FMDatabase::open()
 
 bool FMDatabase::openWithFlags(int flags)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     if (m_db)
         return true;
     const int err = sqlite3_open_v2(m_databasePath.toUtf8().constData(), &m_db, flags, nullptr);
@@ -78,7 +98,7 @@ bool FMDatabase::openWithFlags(int flags)
 
 bool FMDatabase::close()
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     clearCachedStatements();
     // Open cursors hold statements; close them first or the handle could never be freed.
     const std::set<FMResultSet *> open = m_openResultSets;
@@ -99,7 +119,7 @@ bool FMDatabase::close()
 
 void FMDatabase::clearCachedStatements()
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     for (auto &statement : m_cachedStatements)
         statement->close();
     m_cachedStatements.clear();
@@ -107,14 +127,14 @@ void FMDatabase::clearCachedStatements()
 
 std::shared_ptr<FMStatement> FMDatabase::cachedStatementForQuery(const QString &query) const
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     const auto it = m_cachedStatements.constFind(query);
     return it == m_cachedStatements.constEnd() ? nullptr : it.value();
 }
 
 void FMDatabase::setCachedStatement(std::shared_ptr<FMStatement> statement, const QString &query)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     statement->setQuery(query);
     m_cachedStatements.insert(query, std::move(statement));
 }
@@ -131,7 +151,7 @@ bool FMDatabase::setKey(const QString &)
 
 bool FMDatabase::goodConnection()
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     if (!m_db)
         return false;
     auto rs = executeQuery(QStringLiteral("select name from sqlite_master where type='table'"));
@@ -149,7 +169,7 @@ void FMDatabase::compainAboutInUse() const
 
 QString FMDatabase::lastErrorMessage() const
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not an open database");
 }
 
@@ -161,13 +181,13 @@ bool FMDatabase::hadError() const
 
 int FMDatabase::lastErrorCode() const
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     return m_db ? sqlite3_errcode(m_db) : SQLITE_OK;
 }
 
 int64_t FMDatabase::lastInsertRowId()
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     if (m_inUse.load()) {
         compainAboutInUse();
         return 0;
@@ -180,7 +200,7 @@ int64_t FMDatabase::lastInsertRowId()
 
 int32_t FMDatabase::changes() const
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
@@ -277,10 +297,10 @@ std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, cons
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                 if (shouldRetryBusy(numberOfRetries, traceName))
                     continue;
-                StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
+                noteFailure(QString::fromUtf8(sqlite3_errstr(rc)));
                 return nullptr;
             }
-            StoreFailure::note(lastErrorMessage());
+            noteFailure(lastErrorMessage());
             if (m_logsErrors) {
                 qCWarning(lcStore).noquote() << QStringLiteral("DB Error: %1 \"%2\"").arg(lastErrorCode()).arg(lastErrorMessage());
                 qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
@@ -322,7 +342,7 @@ std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, cons
 
 std::unique_ptr<FMResultSet> FMDatabase::executeQuery(const QString &sql, const QVariantList &arguments)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     if (m_inUse.load()) {
         compainAboutInUse();
         return nullptr;
@@ -331,7 +351,7 @@ std::unique_ptr<FMResultSet> FMDatabase::executeQuery(const QString &sql, const 
     bool fromCache = false;
     std::shared_ptr<FMStatement> statement = prepareAndBind(sql, arguments, "executeQuery", nullptr, fromCache);
     if (!statement) {
-        StoreFailure::note(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the record store is not open"));
+        noteFailure(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the record store is not open"));
         return nullptr;
     }
     if (!fromCache && m_shouldCacheStatements && !cachedStatementForQuery(sql))
@@ -351,7 +371,7 @@ std::unique_ptr<FMResultSet> FMDatabase::executeQueryWithArgumentsInArray(const 
 bool FMDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(const QString &sql, QString *outError,
                                                                const QVariantList &arguments)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     if (m_inUse.load()) {
         compainAboutInUse();
         return false;
@@ -419,13 +439,13 @@ int FMDatabase::stepStatement(sqlite3_stmt *pStmt)
         const int rc = sqlite3_step(pStmt);
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                StoreFailure::note(QString::fromUtf8(sqlite3_errmsg(m_db)));
+                noteFailure(QString::fromUtf8(sqlite3_errmsg(m_db)));
             return rc;
         }
         // A busy step must be reset before it is tried again.
         sqlite3_reset(pStmt);
         if (!shouldRetryBusy(numberOfRetries, "executeUpdate")) {
-            StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
+            noteFailure(QString::fromUtf8(sqlite3_errstr(rc)));
             return rc;
         }
     }
@@ -433,7 +453,7 @@ int FMDatabase::stepStatement(sqlite3_stmt *pStmt)
 
 std::shared_ptr<FMStatement> FMDatabase::preparedStatement(const QString &sql)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     bool fromCache = false;
     auto statement = prepareAndBind(sql, {}, "prepare", nullptr, fromCache, false);
     if (statement && m_shouldCacheStatements && !fromCache && !cachedStatementForQuery(sql))
@@ -443,7 +463,7 @@ std::shared_ptr<FMStatement> FMDatabase::preparedStatement(const QString &sql)
 
 bool FMDatabase::transactionStatement(const QString &sql, bool inTransactionAfter)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     const bool b = executeUpdate(sql);
     if (b)
         m_inTransaction = inTransactionAfter;
@@ -452,7 +472,7 @@ bool FMDatabase::transactionStatement(const QString &sql, bool inTransactionAfte
 
 bool FMDatabase::rollback()
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     const bool b = executeUpdate(QStringLiteral("ROLLBACK TRANSACTION;"));
     // A failed commit may already have rolled back on its own.
     if (b || (m_db && sqlite3_get_autocommit(m_db)))
@@ -482,7 +502,7 @@ bool FMDatabase::beginImmediateTransaction()
 
 void FMDatabase::setShouldCacheStatements(bool value)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     m_shouldCacheStatements = value;
     if (!value)
         clearCachedStatements();
@@ -490,7 +510,7 @@ void FMDatabase::setShouldCacheStatements(bool value)
 
 void FMDatabase::setCachedStatements(const QHash<QString, std::shared_ptr<FMStatement>> &statements)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     m_cachedStatements = statements;
 }
 

@@ -12,15 +12,19 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A thin object layer over one SQLite connection. Every call takes the store-wide lock
-// (StoreLock), so statements of all connections are serialised; the in-use flag below is
-// only a last guard against re-entrant use of one connection.
+// A thin object layer over one SQLite connection. Every call takes this connection's own
+// lock (recursive: data-access objects nest inside one transaction), so one connection is
+// used by one thread at a time while other connections go on; the in-use flag below is only
+// a last guard against re-entrant use. A statement that fails is remembered on the
+// connection until takeFailure(), so the task that ran it can tell a failed read from an
+// empty one.
 //
 // Arguments are QVariants bound by type: invalid/nullptr -> NULL, QByteArray -> blob,
 // QDateTime -> seconds since 1970 as double, bool -> int 1/0, int/qlonglong -> int64,
@@ -38,6 +42,8 @@ public:
     static QString sqliteLibVersion();
 
     QString databasePath() const { return m_databasePath; }
+    // Another file for the next open (only while closed).
+    void setDatabasePath(const QString &path);
     sqlite3 *sqliteHandle() const { return m_db; }
 
     bool open();
@@ -80,7 +86,7 @@ public:
 
     // A prepared statement for the text, from the cache when caching is on, reset and with
     // its bindings cleared: bulk paths bind and step it directly, then reset it. nullptr
-    // when the text cannot be prepared. Call with the store lock held.
+    // when the text cannot be prepared. Call with this connection's lock() held.
     std::shared_ptr<FMStatement> preparedStatement(const QString &sql);
     // Steps an update-only statement under the busy retry; returns the SQLite code.
     int stepStatement(sqlite3_stmt *pStmt);
@@ -126,6 +132,13 @@ public:
     // Busy retry shared by preparation, stepping and closing: true to try again.
     bool shouldRetryBusy(int &numberOfRetries, const char *operation) const;
 
+    // Held by every call; hold it across several calls that must not be interleaved.
+    std::recursive_mutex &lock() const { return m_lock; }
+    // Remembers why a statement failed (the first reason since the last take).
+    void noteFailure(const QString &reason);
+    // The first failure's reason since the last take (empty when none), and clears it.
+    QString takeFailure();
+
 private:
     // Prepares (or takes from the cache) and binds; nullptr on failure.
     std::shared_ptr<FMStatement> prepareAndBind(const QString &sql, const QVariantList &arguments,
@@ -134,8 +147,10 @@ private:
     // Runs a transaction statement and, when it succeeds, records whether a transaction is open.
     bool transactionStatement(const QString &sql, bool inTransactionAfter);
 
+    mutable std::recursive_mutex m_lock;
     sqlite3 *m_db = nullptr;
     QString m_databasePath;
+    QString m_failure;
     bool m_logsErrors = false;
     bool m_crashOnErrors = false;
     std::atomic<bool> m_inUse{false};

@@ -1,14 +1,12 @@
 // Single-value queries and schema look-ups on FMDatabase.
 #include "FMDatabase.h"
 
-#include "StoreLock.h"
-
 namespace {
 
 template<typename T, typename Getter>
 T firstColumn(FMDatabase &db, const QString &sql, const QVariantList &arguments, T none, Getter get)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(db.lock());
     auto rs = db.executeQuery(sql, arguments);
     if (!rs || !rs->next())
         return none;
@@ -59,7 +57,7 @@ std::optional<QDateTime> FMDatabase::dateForQuery(const QString &sql, const QVar
 
 bool FMDatabase::tableExists(const QString &tableName)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     auto rs = executeQuery(QStringLiteral("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?"),
                            {tableName.toLower()});
     if (!rs)
@@ -86,7 +84,7 @@ std::unique_ptr<FMResultSet> FMDatabase::getTableSchema(const QString &tableName
 
 bool FMDatabase::columnExists(const QString &tableName, const QString &columnName)
 {
-    StoreGuard guard(StoreLock::mutex());
+    std::lock_guard guard(m_lock);
     const QString column = columnName.toLower();
     auto rs = getTableSchema(tableName.toLower());
     if (!rs)

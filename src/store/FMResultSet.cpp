@@ -3,8 +3,6 @@
 #include "FMDatabase.h"
 #include "FMStatement.h"
 #include "Logging.h"
-#include "StoreLock.h"
-#include "StoreFailure.h"
 #include "StoredText.h"
 
 #include <sqlite3.h>
@@ -27,9 +25,17 @@ FMResultSet::~FMResultSet()
     close();
 }
 
+namespace {
+// The connection's lock, when the cursor still has one.
+std::unique_lock<std::recursive_mutex> lockOf(FMDatabase *db)
+{
+    return db ? std::unique_lock(db->lock()) : std::unique_lock<std::recursive_mutex>();
+}
+} // namespace
+
 void FMResultSet::close()
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lockOf(m_parentDB);
     if (m_statement) {
         m_statement->reset();
         m_statement->setOpenInCursor(false);
@@ -117,7 +123,7 @@ std::optional<QVariantMap> FMResultSet::resultDict() const
 
 bool FMResultSet::next()
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lockOf(m_parentDB);
     sqlite3_stmt *stmt = handle();
     if (!stmt)
         return false;
@@ -140,7 +146,8 @@ bool FMResultSet::next()
         qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(m_query);
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
+        if (m_parentDB)
+            m_parentDB->noteFailure(QString::fromUtf8(sqlite3_errstr(rc)));
         m_failed = true;
     }
     if (rc != SQLITE_ROW)

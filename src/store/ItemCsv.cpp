@@ -1,9 +1,10 @@
 #include "ItemCsv.h"
 
 #include "CsvWriter.h"
+#include "FMDatabase.h"
 #include "SqlCursor.h"
-#include "StoreSnapshot.h"
 #include "StoredTimeText.h"
+#include "ZOVADBManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,17 +47,10 @@ void ItemCsv::writeReadings(CsvWriter &out, const ReadingColumns &readings, cons
                      readings.extraUtf8(i, extra), readings.timeUtf8(i, time), times);
 }
 
-bool ItemCsv::writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
-                                  const StoredTimeText *times)
+bool ItemCsv::writeStoredReadings(ZOVADBManager &store, CsvWriter &out, const char *where,
+                                  std::initializer_list<int32_t> owner, const StoredTimeText *times)
 {
-    // One snapshot on a connection of its own: saves go on while the file is written.
-    const StoreSnapshot snapshot;
-    if (!snapshot.handle()) {
-        qCWarning(lcItemCsv) << "no record store for the CSV";
-        out.fail();
-        return false;
-    }
-    SqlCursor rows(snapshot.handle(), readingsSql(where).constData(), "CSV");
+    SqlCursor rows(*store.database(), readingsSql(where).constData(), "CSV");
     int index = 0;
     for (int32_t id : owner)
         rows.bind(++index, id);
@@ -118,10 +112,11 @@ void ItemCsv::writeRecording(CsvWriter &out, const ZOVAHistoryModel &recording, 
     writeReadings(out, readings, times);
 }
 
-bool ItemCsv::writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times)
+bool ItemCsv::writeStoredRecording(ZOVADBManager &store, CsvWriter &out, const ZOVAHistoryModel &recording,
+                                   const StoredTimeText *times)
 {
     writeRecordingHead(out, recording);
-    return writeStoredReadings(out, kRecordingReadings, {recording.historyRecordID}, times);
+    return writeStoredReadings(store, out, kRecordingReadings, {recording.historyRecordID}, times);
 }
 
 void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
@@ -138,11 +133,11 @@ void ItemCsv::writeProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &
     writeReadings(out, readings, times);
 }
 
-bool ItemCsv::writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+bool ItemCsv::writeStoredProjectRecord(ZOVADBManager &store, CsvWriter &out, const ZOVAEngineerRecordModel &record,
                                        const StoredTimeText *times)
 {
     writeProjectRecordHead(out, record);
-    return writeStoredReadings(out, kProjectRecordReadings,
+    return writeStoredReadings(store, out, kProjectRecordReadings,
                                {record.engineerID, record.engineerRecordID}, times);
 }
 
@@ -188,10 +183,11 @@ void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, con
     });
 }
 
-bool ItemCsv::writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times)
+bool ItemCsv::writeStoredProject(ZOVADBManager &store, CsvWriter &out, const ZOVAEngineerModel &project,
+                                 const StoredTimeText *times)
 {
     return writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
-        return writeStoredReadings(out, kProjectRecordReadings,
+        return writeStoredReadings(store, out, kProjectRecordReadings,
                                    {record.engineerID, record.engineerRecordID}, times);
     });
 }

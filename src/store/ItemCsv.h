@@ -15,6 +15,7 @@
 
 class CsvWriter;
 class StoredTimeText;
+class ZOVADBManager;
 
 // The three per-item CSVs: one recording, one project record, one project with its
 // records. Header texts are written as the files have always had them ("Introducation",
@@ -39,13 +40,16 @@ public:
 
     // The same texts with the readings streamed from the record store as they are stored
     // (an empty displayed value stays empty), never held in memory whole. They are read
-    // from one snapshot on a connection of their own (StoreSnapshot), so saves go on. False, with a log line, when the read failed (the writer
-    // is then failed too, so writeFile keeps the old file).
-    static bool writeStoredRecording(CsvWriter &out, const ZOVAHistoryModel &recording, const StoredTimeText *times);
-    static bool writeStoredProjectRecord(CsvWriter &out, const ZOVAEngineerRecordModel &record,
+    // through `store`, the store a task was handed (a snapshot reader's: one consistent
+    // state, while saves go on). False, with a log line, when the read failed (the writer is
+    // then failed too, so writeFile keeps the old file).
+    static bool writeStoredRecording(ZOVADBManager &store, CsvWriter &out, const ZOVAHistoryModel &recording,
+                                     const StoredTimeText *times);
+    static bool writeStoredProjectRecord(ZOVADBManager &store, CsvWriter &out, const ZOVAEngineerRecordModel &record,
                                          const StoredTimeText *times);
     // Every record's readings come from the store, also where the record carries some.
-    static bool writeStoredProject(CsvWriter &out, const ZOVAEngineerModel &project, const StoredTimeText *times);
+    static bool writeStoredProject(ZOVADBManager &store, CsvWriter &out, const ZOVAEngineerModel &project,
+                                   const StoredTimeText *times);
 
     // The statement the stored readings are read with, for an owner condition such as
     // these (ids bound in their order).
@@ -62,8 +66,8 @@ private:
                               const StoredTimeText *times);
     static void writeReadings(CsvWriter &out, const ReadingColumns &readings, const StoredTimeText *times);
     // The owner's stored readings (`where` names the owner columns, bound to `owner`).
-    static bool writeStoredReadings(CsvWriter &out, const char *where, std::initializer_list<int32_t> owner,
-                                    const StoredTimeText *times);
+    static bool writeStoredReadings(ZOVADBManager &store, CsvWriter &out, const char *where,
+                                    std::initializer_list<int32_t> owner, const StoredTimeText *times);
     static void writeRecordingHead(CsvWriter &out, const ZOVAHistoryModel &recording);
     static void writeProjectRecordHead(CsvWriter &out, const ZOVAEngineerRecordModel &record);
     // The project's lines; `readingsOf` writes each record's readings.

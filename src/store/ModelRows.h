@@ -59,7 +59,7 @@ public:
 
     // The first page (BaseDao::kPageSize rows) of `sql` in the store's order. `ok` (when
     // given) tells whether the statement prepared and stepped to its end: a failed read is
-    // not an empty answer. Call under the store lock.
+    // not an empty answer. Call under the connection's lock.
     static std::vector<Model> firstPage(FMDatabase *db, const QString &sql, QVariantList arguments, Fields fields,
                                         bool *ok)
     {

@@ -1,11 +1,9 @@
 #include "RecordStoreCheck.h"
 
 #include "RecordingOutbox.h"
-
-#include "BaseDao.h"
 #include "DB.h"
 #include "Logging.h"
-#include "StoreLock.h"
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -54,13 +52,12 @@ Problem problemOf(int rc)
     return Problem::Unreadable;
 }
 
-thread_local QString t_reason;
-
-void logUnreadable(const QString &path, int rc, sqlite3 *db)
+// `reason` receives SQLite's words for it.
+void logUnreadable(const QString &path, int rc, sqlite3 *db, QString *reason)
 {
-    t_reason = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
-                                             QString::fromUtf8(sqlite3_errstr(rc)));
-    qCWarning(lcStore).noquote() << "the record store" << path << "cannot be read:" << t_reason
+    *reason = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                                            QString::fromUtf8(sqlite3_errstr(rc)));
+    qCWarning(lcStore).noquote() << "the record store" << path << "cannot be read:" << *reason
                                  << "- it is left as it is";
 }
 
@@ -82,13 +79,13 @@ void logBusy(const QString &path, sqlite3 *db)
                                  << "- it is left as it is";
 }
 
-// `interrupted` is set when the check was stopped from outside; no problem is answered then.
-Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::Interrupt *interrupt = nullptr,
-                         bool *interrupted = nullptr)
+// The quick check on `db` (opened for it, closed here). `interrupted` is set when the check
+// was stopped from outside; no problem is answered then.
+Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
+                         RecordStoreCheck::Interrupt *interrupt = nullptr, bool *interrupted = nullptr)
 {
-    sqlite3 *db = nullptr;
-    if (!openForCheck(path, openFlags, &db)) {
-        logUnreadable(path, SQLITE_CANTOPEN, nullptr);
+    if (!db) {
+        logUnreadable(path, SQLITE_CANTOPEN, nullptr, reason);
         return Problem::Unreadable;
     }
     if (interrupt && !interrupt->attachTo(db)) {
@@ -129,7 +126,7 @@ Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::I
     if (problem == Problem::Busy)
         logBusy(path, db);
     else if (problem == Problem::Unreadable)
-        logUnreadable(path, failed, db);
+        logUnreadable(path, failed, db, reason);
     else if (problem != Problem::None)
         qCWarning(lcStore).noquote() << "the record store" << path << "is damaged:"
                                      << (answer.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(answer));
@@ -141,11 +138,11 @@ Problem integrityProblem(const QString &path, int openFlags, RecordStoreCheck::I
 // What every statement needs before it runs: a database header and a schema that parses.
 // Opened read-write, so that a hot journal left by a crash is rolled back first rather than
 // mistaken for damage.
-Problem schemaProblem(const QString &path)
+Problem schemaProblem(const QString &path, QString *reason)
 {
     sqlite3 *db = nullptr;
     if (!openForCheck(path, SQLITE_OPEN_READWRITE, &db)) {
-        logUnreadable(path, SQLITE_CANTOPEN, nullptr);
+        logUnreadable(path, SQLITE_CANTOPEN, nullptr, reason);
         return Problem::Unreadable;
     }
     sqlite3_stmt *query = nullptr;
@@ -159,7 +156,7 @@ Problem schemaProblem(const QString &path)
         if (problem == Problem::Busy)
             logBusy(path, db);
         else if (problem == Problem::Unreadable)
-            logUnreadable(path, rc, db);
+            logUnreadable(path, rc, db, reason);
         else
             qCWarning(lcStore).noquote() << "the record store" << path << "is damaged:" << sqlite3_errmsg(db);
     }
@@ -242,9 +239,18 @@ bool tableNameTaken(const QString &path)
     return taken;
 }
 
+// Through the store service's writer connection, opened again for it (its thread waits).
 bool createTables(const QString &path, ZOVADBManager::Indexes indexes)
 {
-    return ZOVADBManager::defaultManager().createAllTableNeeded(indexes) && hasAllTables(path);
+    return StoreService::instance().writer().createAllTableNeeded(indexes) && hasAllTables(path);
+}
+
+// The quick check on a connection opened read-write (a hot journal is rolled back first).
+Problem integrityProblem(const QString &path, QString *reason)
+{
+    sqlite3 *db = nullptr;
+    openForCheck(path, SQLITE_OPEN_READWRITE, &db);
+    return integrityProblem(path, db, reason);
 }
 
 } // namespace
@@ -271,8 +277,7 @@ bool RecordStoreCheck::createFreshStore(const QString &path)
 RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem,
                                                              bool contentsChecked, const QString &replacement)
 {
-    StoreGuard guard(StoreLock::writerMutex());
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     const QString kept = RecordStoreCheck::damagedPath(path, now);
     if (!QFile::rename(path, kept)) {
         qCWarning(lcStore).noquote() << "the damaged record store" << path << "could not be moved aside";
@@ -367,8 +372,16 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
     if (info.isDir())
         return Result{Outcome::Sound, Problem::None, QString()};
 
-    StoreGuard guard(StoreLock::writerMutex());
-    BaseDao::closeSharedDatabase();
+    // With every connection of the store service closed and its writer held: no save runs
+    // on the file while it is checked, set aside or renewed.
+    Result result;
+    StoreService::instance().withStoreClosed([&] { result = checkClosed(path, now, depth); });
+    return result;
+}
+
+RecordStoreCheck::Result RecordStoreCheck::checkClosed(const QString &path, const QDateTime &now, Depth depth)
+{
+    QString reason;
     if (const Problem problem = writeProblem(path); problem != Problem::None) {
         qCWarning(lcStore).noquote() << "the record store" << path << "cannot be written; recordings cannot be saved";
         return Result{Outcome::Unwritable, problem, QString()};
@@ -379,28 +392,27 @@ RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDat
     // The journal proven before the checks read the file: without shared memory maps a file
     // left in write-ahead-log mode cannot be read at all.
     DB::settleJournal(path);
-    t_reason.clear();
     Problem problem = Problem::None;
     bool contentsChecked = false;
     if (depth == Depth::Header) {
         // The whole-file check and an older store's index build come after the window; a
         // file without our tables is read whole first, as they are written into it next.
-        problem = schemaProblem(path);
+        problem = schemaProblem(path, &reason);
         if (problem == Problem::None)
             problem = sizeProblem(path);
         if (problem == Problem::None && !tableNameTaken(path) && !hasAllTables(path)) {
-            problem = integrityProblem(path, SQLITE_OPEN_READWRITE);
+            problem = integrityProblem(path, &reason);
             contentsChecked = problem != Problem::Unreadable;
         }
     } else {
-        problem = integrityProblem(path, SQLITE_OPEN_READWRITE);
+        problem = integrityProblem(path, &reason);
         contentsChecked = problem != Problem::Unreadable;
     }
     // A lock taken by another program between the steps reads like damage to them.
     if (problem == Problem::Busy || (problem != Problem::None && busy(path)))
         return busyResult;
     if (problem == Problem::Unreadable)
-        return Result{Outcome::Unwritable, problem, QString(), false, t_reason};
+        return Result{Outcome::Unwritable, problem, QString(), false, reason};
     if (problem != Problem::None)
         return keepAsideAndRenew(path, now, problem, contentsChecked);
     // A view, index or trigger under one of our tables' names, or tables that cannot be made:
@@ -418,10 +430,13 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
     const QFileInfo info(path);
     if (!info.isFile())
         return Result{info.exists() ? Outcome::Sound : Outcome::Absent, Problem::None, QString(), true};
-    // Without the store lock: the whole file is read, and readers need not wait for that. In
-    // write-ahead-log mode this connection reads one snapshot while saves go on.
+    // On a read-only connection the store service opens for it, beside its own: the whole
+    // file is read, and nobody waits for that. In write-ahead-log mode this connection reads
+    // one snapshot while saves go on.
     bool interrupted = false;
-    const Problem problem = integrityProblem(path, SQLITE_OPEN_READONLY, interrupt, &interrupted);
+    QString reason;
+    const Problem problem = integrityProblem(path, StoreService::instance().openCheckConnection(BusyTimeoutMs), &reason,
+                                             interrupt, &interrupted);
     if (interrupted)
         return Result{Outcome::Sound, Problem::None, QString(), false};
     if (problem == Problem::None)
@@ -429,7 +444,7 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
     if (problem == Problem::Busy)
         return Result{Outcome::Busy, Problem::Busy, QString(), false};
     if (problem == Problem::Unreadable)
-        return Result{Outcome::Unwritable, problem, QString(), false, t_reason};
+        return Result{Outcome::Unwritable, problem, QString(), false, reason};
     if (renew)
         return renew(problem);
     return keepAsideAndRenew(path, now, problem, true);

@@ -86,14 +86,15 @@ public:
     // of its own that reads one snapshot, so readers and the writer of the store go on
     // meanwhile. A damaged file is kept aside (with its write-ahead log, so what was saved
     // during the check is kept too) and renewed as check() does.
-    // `renew` sets a damaged file aside (the default: keepAsideAndRenew under the writer's
-    // lock); the app hands it to the store service, which moves what was saved meanwhile.
+    // `renew` sets a damaged file aside (the default: keepAsideAndRenew on the store service's
+    // writer); the app hands it to the store service, which moves what was saved meanwhile.
     using Renew = std::function<Result(Problem)>;
     static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
                                 Interrupt *interrupt = nullptr, const Renew &renew = {});
-    // With the writer's connection closed: the damaged file goes aside byte for byte (its
-    // log and index beside it) and `replacement` (a store made ready, see createFreshStore)
-    // or, without one, a fresh store with the tables takes its place.
+    // On the store service's writer (every connection is closed first): the damaged file
+    // goes aside byte for byte (its log and index beside it) and `replacement` (a store made
+    // ready, see createFreshStore) or, without one, a fresh store with the tables takes its
+    // place.
     static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked,
                                     const QString &replacement = {});
     // A new store file at `path` with our tables and indexes, on a connection of its own.
@@ -108,4 +109,8 @@ public:
 
     // "<path>.damaged-<yyyyMMdd-HHmmss>"; a "-2", "-3"... is added while that name is taken.
     static QString damagedPath(const QString &path, const QDateTime &when);
+
+private:
+    // check() with every connection of the store service closed.
+    static Result checkClosed(const QString &path, const QDateTime &now, Depth depth);
 };

@@ -1,13 +1,14 @@
 #include "SqlCursor.h"
 
+#include "FMDatabase.h"
 #include "Logging.h"
-#include "StoreFailure.h"
 
-SqlCursor::SqlCursor(sqlite3 *db, const char *sql, const char *what) : m_what(what)
+SqlCursor::SqlCursor(FMDatabase &db, const char *sql, const char *what) : m_db(db), m_guard(db.lock()), m_what(what)
 {
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        qCWarning(lcStore) << m_what << "query failed:" << (db ? sqlite3_errmsg(db) : "no record store");
-        StoreFailure::note(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("the record store is not open"));
+    sqlite3 *handle = db.sqliteHandle();
+    if (!handle || sqlite3_prepare_v2(handle, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        qCWarning(lcStore) << m_what << "query failed:" << (handle ? sqlite3_errmsg(handle) : "no record store");
+        m_db.noteFailure(handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("the record store is not open"));
         m_failed = true;
     }
 }
@@ -21,7 +22,7 @@ bool SqlCursor::next()
         return m_have = true;
     if (rc != SQLITE_DONE) {
         qCWarning(lcStore) << m_what << "read failed:" << sqlite3_errstr(rc);
-        StoreFailure::note(QString::fromUtf8(sqlite3_errstr(rc)));
+        m_db.noteFailure(QString::fromUtf8(sqlite3_errstr(rc)));
         m_failed = true;
     }
     m_done = true;

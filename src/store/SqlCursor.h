@@ -2,15 +2,20 @@
 
 #include <QByteArrayView>
 
+#include <mutex>
+
 #include <sqlite3.h>
 
-// One prepared statement stepped row by row; finalised with the object. A statement that
-// does not prepare, or a step that fails, is logged (naming `what`) and marks the cursor
-// failed, so a caller streaming rows out can tell a short read from the end.
+class FMDatabase;
+
+// One prepared statement stepped row by row on a connection, whose lock it holds for its
+// life; finalised with the object. A statement that does not prepare, or a step that fails,
+// is logged (naming `what`), noted on the connection and marks the cursor failed, so a
+// caller streaming rows out can tell a short read from the end.
 class SqlCursor
 {
 public:
-    SqlCursor(sqlite3 *db, const char *sql, const char *what);
+    SqlCursor(FMDatabase &db, const char *sql, const char *what);
     ~SqlCursor() { sqlite3_finalize(m_stmt); }
     SqlCursor(const SqlCursor &) = delete;
     SqlCursor &operator=(const SqlCursor &) = delete;
@@ -36,6 +41,8 @@ public:
     }
 
 private:
+    FMDatabase &m_db;
+    std::lock_guard<std::recursive_mutex> m_guard;
     sqlite3_stmt *m_stmt = nullptr;
     const char *m_what;
     bool m_have = false;

@@ -2,7 +2,6 @@
 
 #include "Alert.h"
 #include "AppPaths.h"
-#include "BaseDao.h"
 #include "DB.h"
 #include "FMDatabase.h"
 #include "I18NDriver.h"
@@ -10,8 +9,6 @@
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "RecordingOutbox.h"
-#include "StoreFailure.h"
-#include "StoreLock.h"
 #include "StoreSalvage.h"
 #include "ZOVADBManager.h"
 
@@ -30,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -59,17 +57,25 @@ void deliver(const QPointer<QObject> &context, bool hadContext, QThread *home, s
         Qt::QueuedConnection);
 }
 
-void runCaught(const std::function<void()> &work)
+void runCaught(ZOVADBManager &store, const StoreService::Work &work)
 {
     try {
-        work();
+        work(store);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "store task failed:" << e.what();
-        StoreFailure::note(QString::fromUtf8(e.what()));
+        store.database()->noteFailure(QString::fromUtf8(e.what()));
     } catch (...) {
         qCWarning(lcStore) << "store task failed";
-        StoreFailure::note(QStringLiteral("unknown error"));
+        store.database()->noteFailure(QStringLiteral("unknown error"));
     }
+}
+
+// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
+bool inWriteAheadLogMode(const QString &path)
+{
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 
 // Whether the connection writes through a write-ahead log (else a checkpoint has nothing to do).
@@ -104,7 +110,7 @@ void keepFileAsFound(sqlite3 *db, bool on)
 struct StoreService::Reader
 {
     std::shared_ptr<FMDatabase> db;
-    std::recursive_mutex lock;
+    std::unique_ptr<ZOVADBManager> store;
     quint64 generation = 0;
 };
 
@@ -115,7 +121,6 @@ struct StoreService::Running
     std::vector<sqlite3 *> handles;
 };
 
-
 StoreService &StoreService::instance()
 {
     // Never destroyed: work queued at exit may still reach it after statics are gone.
@@ -123,7 +128,9 @@ StoreService &StoreService::instance()
     return *service;
 }
 
-StoreService::StoreService() : m_running(std::make_unique<Running>())
+StoreService::StoreService()
+    : m_writerDb(std::make_shared<FMDatabase>(QString())),
+      m_writerStore(std::make_unique<ZOVADBManager>(m_writerDb, true)), m_running(std::make_unique<Running>())
 {
     m_writer.setMaxThreadCount(1);
     m_writer.setObjectName(QStringLiteral("zova-store-writer"));
@@ -138,22 +145,152 @@ StoreService::~StoreService() = default;
 
 // ----------------------------------------------------------------------------- writes
 
-void StoreService::runWrite(const std::function<void()> &work)
+ZOVADBManager &StoreService::writer()
 {
-    runCaught(work);
+    std::lock_guard guard(m_writerDb->lock());
+    // The connection follows the store's file (a test moves to another home).
+    if (m_writerDb->sqliteHandle() && m_writerDb->databasePath() != DB::databaseFilePath()) {
+        closeReaders();
+        m_writerDb->close();
+    }
+    // A store that could not be opened is tried again at its next use (a held recording
+    // goes in once the file system answers again).
+    if (!m_writerDb->sqliteHandle())
+        DB::openStore(*m_writerDb, true);
+    return *m_writerStore;
 }
 
-void StoreService::write(QObject *context, std::function<void()> work, std::function<void()> done)
+void StoreService::closeConnections()
+{
+    closeReaders();
+    std::lock_guard guard(m_writerDb->lock());
+    m_writerDb->close();
+}
+
+void StoreService::withStoreClosed(const std::function<void()> &fn)
+{
+    if (onWriterThread()) {
+        closeConnections();
+        fn();
+        closeConnections();
+        return;
+    }
+    // The writer closes the connections and then waits inside a task of its own while `fn`
+    // runs on the calling thread (whose rights and time it keeps): nothing is saved meanwhile.
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closed = false;
+        bool done = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    submitWrite(nullptr, [this, hold](ZOVADBManager &) {
+        closeConnections();
+        std::unique_lock lock(hold->mutex);
+        hold->closed = true;
+        hold->changed.notify_all();
+        hold->changed.wait(lock, [&] { return hold->done; });
+    }, {}, false, false);
+    {
+        std::unique_lock lock(hold->mutex);
+        hold->changed.wait(lock, [&] { return hold->closed; });
+    }
+    fn();
+    // Closed again, the file whole: readers opened meanwhile may have read a file that is no
+    // longer the store, and the next use opens whatever is there now.
+    closeConnections();
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->done = true;
+    }
+    hold->changed.notify_all();
+}
+
+sqlite3 *StoreService::openCheckConnection(int busyMs)
+{
+    return DB::openReadOnly(DB::databaseFilePath(), busyMs);
+}
+
+bool StoreService::copyStore(const std::function<bool(sqlite3 *)> &copy)
+{
+    bool ok = false;
+    const auto run = [&ok, &copy](ZOVADBManager &db) {
+        std::lock_guard guard(db.database()->lock());
+        ok = db.database()->sqliteHandle() && copy(db.database()->sqliteHandle());
+    };
+    // With a write-ahead log a reader copies its snapshot beside the writer, so saves do not
+    // wait the seconds a large store takes to copy; otherwise the writer copies, between saves.
+    if (inWriteAheadLogMode(DB::databaseFilePath()))
+        readAndWait(run);
+    else
+        writeAndWait(run);
+    return ok;
+}
+
+bool StoreService::replaceStore(const std::function<bool(sqlite3 *)> &replace)
+{
+    bool ok = false;
+    writeAndWait([this, &ok, &replace](ZOVADBManager &db) {
+        closeReaders();
+        std::lock_guard guard(db.database()->lock());
+        ok = db.database()->sqliteHandle() && replace(db.database()->sqliteHandle());
+        // Fresh statements, and the tables an older copy may lack.
+        if (ok)
+            db.reopenDatabase();
+        closeReaders();
+    });
+    return ok;
+}
+
+bool StoreService::onWriterThread() const
+{
+    return m_writerThread.load() == std::this_thread::get_id();
+}
+
+void StoreService::runWrite(const Work &work, bool openFirst)
+{
+    ZOVADBManager &db = openFirst ? writer() : *m_writerStore;
+    runCaught(db, work);
+}
+
+void StoreService::write(QObject *context, Work work, std::function<void()> done)
 {
     submitWrite(context, std::move(work), std::move(done), false);
 }
 
-void StoreService::writeBeforeReads(QObject *context, std::function<void()> work, std::function<void()> done)
+void StoreService::writeBeforeReads(QObject *context, Work work, std::function<void()> done)
 {
     submitWrite(context, std::move(work), std::move(done), true);
 }
 
-void StoreService::submitWrite(QObject *context, std::function<void()> work, std::function<void()> done, bool barrier)
+void StoreService::writeAndWait(const Work &work)
+{
+    if (onWriterThread()) {
+        runCaught(writer(), work);
+        return;
+    }
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> answer = finished->get_future();
+    write(nullptr, [work, finished](ZOVADBManager &db) {
+        runCaught(db, work);
+        finished->set_value();
+    }, {});
+    answer.wait();
+}
+
+bool StoreService::readAndWait(const Work &work, QString *reason)
+{
+    auto finished = std::make_shared<std::promise<QString>>();
+    std::future<QString> answer = finished->get_future();
+    submitRead(work, [finished](const QString &why) { finished->set_value(why); });
+    const QString why = answer.get();
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+void StoreService::submitWrite(QObject *context, Work work, std::function<void()> done, bool barrier, bool openFirst)
 {
     const QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
@@ -164,10 +301,12 @@ void StoreService::submitWrite(QObject *context, std::function<void()> work, std
         if (barrier)
             m_barrier = m_writesAsked;
     }
-    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home]() mutable {
-        StoreFailure::take();
-        runWrite(work);
-        StoreFailure::take();
+    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst]() mutable {
+        m_writerThread = std::this_thread::get_id();
+        m_writerDb->takeFailure();
+        runWrite(work, openFirst);
+        m_writerDb->takeFailure();
+        m_writerThread = std::thread::id();
         {
             std::lock_guard lock(m_mutex);
             ++m_writesDone;
@@ -181,37 +320,27 @@ void StoreService::submitWrite(QObject *context, std::function<void()> work, std
 
 std::shared_ptr<StoreService::Reader> StoreService::takeReader()
 {
-    const quint64 generation = m_generation.load() + BaseDao::connectionGeneration();
+    const quint64 generation = m_generation.load();
+    // The file is known without asking the writer, which may be waiting for another
+    // program's lock: a reader opens beside it at once.
+    const QString path = DB::databaseFilePath();
     {
         std::lock_guard lock(m_mutex);
         while (!m_idleReaders.empty()) {
             std::shared_ptr<Reader> reader = std::move(m_idleReaders.back());
             m_idleReaders.pop_back();
-            if (reader->generation == generation)
+            if (reader->generation == generation && reader->db->databasePath() == path)
                 return reader;
-            StoreGuard guard(reader->lock);
             reader->db->close();
         }
     }
-    // The file the writer uses (a test may have put another one, or memory, in its place).
-    QByteArray file;
-    {
-        StoreGuard guard(StoreLock::writerMutex());
-        auto shared = BaseDao::sharedDatabase();
-        const char *name = shared && shared->sqliteHandle() ? sqlite3_db_filename(shared->sqliteHandle(), "main")
-                                                             : nullptr;
-        file = name ? QByteArray(name) : QByteArray();
-    }
-    if (file.isEmpty())
-        return nullptr;
     auto reader = std::make_shared<Reader>();
     reader->generation = generation;
-    reader->db = std::make_shared<FMDatabase>(QFile::decodeName(file));
-    StoreGuard guard(reader->lock);
-    StoreLock::bindThread(&reader->lock);
-    const bool opened = reader->db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-    StoreLock::bindThread(nullptr);
-    if (!opened)
+    reader->db = std::make_shared<FMDatabase>(path);
+    reader->store = std::make_unique<ZOVADBManager>(reader->db);
+    std::lock_guard guard(reader->db->lock());
+    if (!QFileInfo::exists(reader->db->databasePath())
+        || !reader->db->openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX))
         return nullptr;
     sqlite3 *handle = reader->db->sqliteHandle();
     DB::waitForLocks(handle);
@@ -224,11 +353,10 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
 void StoreService::giveBack(std::shared_ptr<Reader> reader)
 {
     std::lock_guard lock(m_mutex);
-    if (reader->generation == m_generation.load() + BaseDao::connectionGeneration()) {
+    if (reader->generation == m_generation.load()) {
         m_idleReaders.push_back(std::move(reader));
         return;
     }
-    StoreGuard guard(reader->lock);
     reader->db->close();
 }
 
@@ -240,10 +368,8 @@ void StoreService::closeReaders()
         std::lock_guard lock(m_mutex);
         idle.swap(m_idleReaders);
     }
-    for (const auto &reader : idle) {
-        StoreGuard guard(reader->lock);
+    for (const auto &reader : idle)
         reader->db->close();
-    }
 }
 
 void StoreService::interruptReaders()
@@ -253,11 +379,11 @@ void StoreService::interruptReaders()
         sqlite3_interrupt(handle);
 }
 
-bool StoreService::readHere(const std::function<void()> &work, QString *reason)
+bool StoreService::readHere(ZOVADBManager &store, const Work &work, QString *reason)
 {
-    StoreFailure::take();
-    runCaught(work);
-    const QString failure = StoreFailure::take();
+    store.takeFailure();
+    runCaught(store, work);
+    const QString failure = store.takeFailure();
     if (reason)
         *reason = failure;
     return failure.isEmpty();
@@ -274,19 +400,14 @@ void StoreService::tellReadFailure(const QString &reason)
                  text("Ok_Title", QStringLiteral("OK")));
 }
 
-void StoreService::read(QObject *context, std::function<void()> work, std::function<void()> done,
-                        std::function<void(const QString &)> failed)
+void StoreService::submitRead(Work work, std::function<void(const QString &reason)> finished)
 {
-    const QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    QThread *home = context ? context->thread() : nullptr;
     quint64 after = 0;
     {
         std::lock_guard lock(m_mutex);
         after = m_writesAsked;
     }
-    m_readers.start([this, after, work = std::move(work), done = std::move(done), failed = std::move(failed), guard,
-                     hadContext, home]() mutable {
+    m_readers.start([this, after, work = std::move(work), finished = std::move(finished)] {
         {
             std::unique_lock lock(m_mutex);
             const quint64 barrier = std::min(m_barrier, after);
@@ -295,11 +416,8 @@ void StoreService::read(QObject *context, std::function<void()> work, std::funct
                                      [&] { return m_writesDone >= after; });
         }
         QString reason;
-        bool ok = false;
         if (std::shared_ptr<Reader> reader = takeReader()) {
-            StoreGuard held(reader->lock);
-            StoreLock::bindThread(&reader->lock);
-            BaseDao::bindThreadConnection(reader->db);
+            std::unique_lock held(reader->db->lock());
             sqlite3 *handle = reader->db->sqliteHandle();
             {
                 std::lock_guard running(m_running->mutex);
@@ -307,27 +425,40 @@ void StoreService::read(QObject *context, std::function<void()> work, std::funct
             }
             // One read transaction: every statement of the work sees the same store.
             exec(handle, "BEGIN");
-            ok = readHere(work, &reason);
+            readHere(*reader->store, work, &reason);
             exec(handle, "COMMIT");
             {
                 std::lock_guard running(m_running->mutex);
                 m_running->handles.erase(std::find(m_running->handles.begin(), m_running->handles.end(), handle));
             }
             const bool clean = sqlite3_get_autocommit(handle) != 0;
-            BaseDao::bindThreadConnection(nullptr);
-            StoreLock::bindThread(nullptr);
+            held.unlock();
             if (clean)
                 giveBack(std::move(reader));
             else
                 reader->db->close();
         } else {
-            ok = readHere(work, &reason);
+            // No file to open a reader on yet: the writer makes it.
+            readHere(writer(), work, &reason);
         }
-        if (ok) {
+        if (!reason.isEmpty())
+            qCWarning(lcStore).noquote() << "a read of the record store failed:" << reason;
+        finished(reason);
+    });
+}
+
+void StoreService::read(QObject *context, Work work, std::function<void()> done,
+                        std::function<void(const QString &)> failed)
+{
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QThread *home = context ? context->thread() : nullptr;
+    submitRead(std::move(work), [done = std::move(done), failed = std::move(failed), guard, hadContext,
+                                 home](const QString &reason) mutable {
+        if (reason.isEmpty()) {
             deliver(guard, hadContext, home, std::move(done));
             return;
         }
-        qCWarning(lcStore).noquote() << "a read of the record store failed:" << reason;
         if (failed) {
             deliver(guard, hadContext, home, [failed = std::move(failed), reason] { failed(reason); });
             return;
@@ -428,13 +559,14 @@ std::vector<quint64> StoreService::drain()
             next = m_waiting.front();
         }
         RecordingOutbox::Result result;
-        if (auto writer = BaseDao::sharedDatabase()) {
-            StoreGuard guard(StoreLock::writerMutex());
+        ZOVADBManager &store = writer();
+        if (FMDatabase &db = *store.database(); db.sqliteHandle()) {
+            std::lock_guard guard(db.lock());
             // A recording the store has already (a kill before its file went, a kept file of a
             // store that then passed its check) is not stored twice.
-            result = next.file.isEmpty()
-                         ? RecordingOutbox::storeBytes(*writer, ZOVADBManager::defaultManager(), next.bytes)
-                         : RecordingOutbox::storeAgain(*writer, ZOVADBManager::defaultManager(), next.file);
+            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(db, store, next.bytes)
+                                         : RecordingOutbox::storeAgain(db, store, next.file);
+            store.takeFailure();
         } else {
             result.reason = QStringLiteral("the record store cannot be opened");
         }
@@ -456,7 +588,9 @@ std::vector<quint64> StoreService::drain()
             break;
         }
         {
+            // Marked as waited while it was being stored (the saver was told it waits).
             std::lock_guard lock(m_mutex);
+            next.waited = m_waiting.front().waited;
             m_waiting.pop_front();
         }
         switch (result.outcome) {
@@ -528,7 +662,7 @@ std::vector<quint64> StoreService::drain()
 
 void StoreService::retryHeld()
 {
-    write(this, [this] { drain(); }, {});
+    write(this, [this](ZOVADBManager &) { drain(); }, {});
 }
 
 void StoreService::saveRecording(RecordingSave save, QObject *context, std::function<void(SaveAnswer)> answered)
@@ -599,7 +733,7 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
         }
         answer(SaveAnswer::Held);
     });
-    write(this, [this, state, id] {
+    write(this, [this, state, id](ZOVADBManager &) {
         const std::vector<quint64> stored = drain();
         state->stored = std::find(stored.begin(), stored.end(), id) != stored.end();
     }, [this, state, answer, epoch = m_epoch.load()] {
@@ -671,10 +805,9 @@ void StoreService::awaitCheck()
 {
     if (m_checkPending.exchange(true))
         return;
-    write(nullptr, [] {
-        StoreGuard guard(StoreLock::writerMutex());
-        if (auto db = BaseDao::sharedDatabase())
-            keepFileAsFound(db->sqliteHandle(), true);
+    write(nullptr, [](ZOVADBManager &db) {
+        std::lock_guard guard(db.database()->lock());
+        keepFileAsFound(db.database()->sqliteHandle(), true);
     }, {});
     // Readers opened from now on follow; those open keep what they had until they close.
     closeReaders();
@@ -684,10 +817,9 @@ void StoreService::storeChecked(bool whole)
 {
     if (!whole || !m_checkPending.exchange(false))
         return;
-    write(nullptr, [this] {
-        StoreGuard guard(StoreLock::writerMutex());
-        if (auto db = BaseDao::sharedDatabaseIfOpen())
-            keepFileAsFound(db->sqliteHandle(), false);
+    write(nullptr, [this](ZOVADBManager &db) {
+        std::lock_guard guard(db.database()->lock());
+        keepFileAsFound(db.database()->sqliteHandle(), false);
         for (const QString &file : m_storedUnchecked)
             QFile::remove(file);
         if (!m_storedUnchecked.empty())
@@ -701,15 +833,15 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
 {
     closeReaders();
     RecordStoreCheck::Result result;
-    StoreGuard guard(StoreLock::writerMutex());
     // Every row that can still be read, edits since the start included, into a fresh file.
     const QString fresh = path + QStringLiteral(".renewing");
     for (const char *side : {"", "-journal", "-wal", "-shm"})
         QFile::remove(fresh + QLatin1String(side));
-    bool built = RecordStoreCheck::createFreshStore(fresh);
+    const bool built = RecordStoreCheck::createFreshStore(fresh);
     if (built) {
-        if (auto db = BaseDao::sharedDatabaseIfOpen())
-            StoreSalvage::copyReadable(db->sqliteHandle(), fresh);
+        std::lock_guard guard(m_writerDb->lock());
+        if (sqlite3 *handle = m_writerDb->sqliteHandle())
+            StoreSalvage::copyReadable(handle, fresh);
     }
     // The file goes aside exactly as it was found, with its log beside it.
     result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
@@ -732,8 +864,9 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
             *moved = int(m_waiting.size());
         // The fresh store is whole: nothing waits for a check any more.
         m_checkPending = false;
-        if (auto db = BaseDao::sharedDatabase())
-            keepFileAsFound(db->sqliteHandle(), false);
+        ZOVADBManager &store = writer();
+        std::lock_guard guard(store.database()->lock());
+        keepFileAsFound(store.database()->sqliteHandle(), false);
     } else {
         QFile::remove(fresh);
         if (moved)
@@ -745,37 +878,27 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
 RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const QDateTime &now,
                                                     RecordStoreCheck::Problem problem, int *moved)
 {
-    auto result = std::make_shared<RecordStoreCheck::Result>();
-    auto count = std::make_shared<int>(0);
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    write(nullptr, [this, path, now, problem, result, count, finished] {
+    RecordStoreCheck::Result result;
+    int count = 0;
+    writeAndWait([&](ZOVADBManager &) {
         int queued = 0;
-        *result = renewOnWriter(path, now, problem, &queued);
-        if (result->outcome == RecordStoreCheck::Outcome::Renewed) {
-            std::vector<quint64> ids;
-            {
-                std::lock_guard lock(m_mutex);
-                for (size_t i = 0; i < m_waiting.size() && int(i) < queued; ++i)
-                    ids.push_back(m_waiting[i].id);
-            }
-            const std::vector<quint64> stored = drain();
-            *count = int(std::count_if(ids.begin(), ids.end(), [&](quint64 id) {
-                return std::find(stored.begin(), stored.end(), id) != stored.end();
-            }));
-        }
+        result = renewOnWriter(path, now, problem, &queued);
+        if (result.outcome != RecordStoreCheck::Outcome::Renewed)
+            return;
+        std::vector<quint64> ids;
         {
             std::lock_guard lock(m_mutex);
-            *finished = true;
+            for (size_t i = 0; i < m_waiting.size() && int(i) < queued; ++i)
+                ids.push_back(m_waiting[i].id);
         }
-        m_writesChanged.notify_all();
-    }, {});
-    {
-        std::unique_lock lock(m_mutex);
-        m_writesChanged.wait(lock, [&] { return finished->load(); });
-    }
+        const std::vector<quint64> stored = drain();
+        count = int(std::count_if(ids.begin(), ids.end(), [&](quint64 id) {
+            return std::find(stored.begin(), stored.end(), id) != stored.end();
+        }));
+    });
     if (moved)
-        *moved = *count;
-    return *result;
+        *moved = count;
+    return result;
 }
 
 // ----------------------------------------------------------------------------- quit
@@ -798,9 +921,10 @@ bool StoreService::shutdown(QString *problem)
     DB::giveUpWaiting(true);
     m_writer.clear();
     m_readers.clear();
+    // Not taking the connection's lock: its holder is what is being cut short.
     if (!writerDone)
-        if (auto db = BaseDao::sharedDatabaseIfOpen())
-            sqlite3_interrupt(db->sqliteHandle());
+        if (sqlite3 *handle = m_writerDb->sqliteHandle())
+            sqlite3_interrupt(handle);
     interruptReaders();
     bool settled = m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)))
                    && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
@@ -812,10 +936,9 @@ bool StoreService::shutdown(QString *problem)
         closeReaders();
         const bool checked = !m_checkPending.load();
         auto closed = std::make_shared<QString>();
-        write(nullptr, [closed, checked] {
-            StoreGuard guard(StoreLock::writerMutex());
-            auto db = BaseDao::sharedDatabaseIfOpen();
-            sqlite3 *handle = db ? db->sqliteHandle() : nullptr;
+        submitWrite(nullptr, [this, closed, checked](ZOVADBManager &) {
+            std::lock_guard guard(m_writerDb->lock());
+            sqlite3 *handle = m_writerDb->sqliteHandle();
             if (handle && checked) {
                 // A statement clears an interruption the quit may have left.
                 exec(handle, "SELECT 1");
@@ -833,8 +956,8 @@ bool StoreService::shutdown(QString *problem)
                 // Unchecked, the file stays as found: the log beside it holds this run's saves.
                 keepFileAsFound(handle, true);
             }
-            BaseDao::closeSharedDatabase();
-        }, {});
+            closeConnections();
+        }, {}, false, false);
         m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
         why = *closed;
     }

@@ -15,23 +15,31 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class FMDatabase;
+class ZOVADBManager;
+struct sqlite3;
 
 // The one owner of the record store. One writer connection on a thread of its own takes
 // every save, delete, rename and edit in the order asked; a small pool of snapshot readers,
 // each with a read-only connection of its own, serves loads, lists and exports, so that no
-// read waits behind a save and no save behind an export. Answers arrive on the asking
-// object's thread and are dropped when that object is gone. A read sees every write asked
-// before it (it waits for them, at most ReadWaitsForWritesMs, so that a store another
-// program holds does not hold lists back), and a read whose statement fails answers its
-// `failed` (by default the user is told), never an empty list.
+// read waits behind a save and no save behind an export. Each connection carries its own
+// store (ZOVADBManager, with data-access objects of its own), and a task is handed the store
+// of the connection it runs on. Answers arrive on the asking object's thread and are dropped
+// when that object is gone. A read sees every write asked before it (it waits for them, at
+// most ReadWaitsForWritesMs, so that a store another program holds does not hold lists
+// back; a reader is opened on the store's file without waiting for the writer), and a read
+// whose statement fails answers its `failed` (by default the user is told), never an empty
+// list.
 //
-// Recordings are never dropped: a save the store does not take (held by another program,
-// full, read-only, damaged) is held and tried again every HeldRetryMs; at quit what is still
-// held is kept in Library/held-recordings and stored at the next start. At quit the store is
-// checkpointed and every connection closed, so "sample.sqlite" alone holds every save.
+// Recordings are never dropped: each is in the outbox (RecordingOutbox, Library/held-recordings)
+// from its first reading until a store known to be whole has it. A save the store does not
+// take (held by another program, full, read-only) waits there and is tried again every
+// HeldRetryMs, and at the next start. A quit takes about QuitMs whatever holds the store:
+// after a checkpoint, "sample.sqlite" alone holds every save, unless the store has not yet
+// passed its check (then its log beside it holds this run's saves).
 class StoreService : public QObject
 {
     Q_OBJECT
@@ -42,33 +50,65 @@ public:
 
     static StoreService &instance();
 
-    void write(QObject *context, std::function<void()> work, std::function<void()> done);
+    // Work handed the store of the connection it runs on.
+    using Work = std::function<void(ZOVADBManager &)>;
+
+    void write(QObject *context, Work work, std::function<void()> done);
     // A write that reads asked after it wait for however long it takes (an older store's
     // index build: lists and loads show their busy cover until the indexes exist).
-    void writeBeforeReads(QObject *context, std::function<void()> work, std::function<void()> done);
+    void writeBeforeReads(QObject *context, Work work, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
-    void read(QObject *context, std::function<void()> work, std::function<void()> done,
+    void read(QObject *context, Work work, std::function<void()> done,
               std::function<void(const QString &reason)> failed = {});
 
     template <typename T>
-    void write(QObject *context, std::function<T()> work, std::function<void(T)> done)
+    void write(QObject *context, std::function<T(ZOVADBManager &)> work, std::function<void(T)> done)
     {
         auto result = std::make_shared<T>();
-        write(context, [result, work = std::move(work)] { *result = work(); },
+        write(context, [result, work = std::move(work)](ZOVADBManager &db) { *result = work(db); },
               [result, done = std::move(done)] { done(std::move(*result)); });
     }
     template <typename T>
-    void read(QObject *context, std::function<T()> work, std::function<void(T)> done,
+    void read(QObject *context, std::function<T(ZOVADBManager &)> work, std::function<void(T)> done,
               std::function<void(const QString &)> failed = {})
     {
         auto result = std::make_shared<T>();
-        read(context, [result, work = std::move(work)] { *result = work(); },
+        read(context, [result, work = std::move(work)](ZOVADBManager &db) { *result = work(db); },
              [result, done = std::move(done)] { done(std::move(*result)); }, std::move(failed));
     }
 
-    // Runs `work` as a read on the calling thread (a test's synchronous stand-in, or a read
-    // already on a reader): true when no statement failed, else `reason` says why.
-    static bool readHere(const std::function<void()> &work, QString *reason);
+    // The same, waited for on the calling thread, which must not be the app's main thread
+    // (a check's or the cloud's thread, tests, benchmarks). On the writer's own thread the
+    // write runs at once. A read answers false when a statement failed (`reason` says why).
+    void writeAndWait(const Work &work);
+    bool readAndWait(const Work &work, QString *reason = nullptr);
+
+    // Runs `work` as a read on the store it is handed, on the calling thread (a test's
+    // synchronous stand-in): true when no statement failed, else `reason` says why.
+    static bool readHere(ZOVADBManager &store, const Work &work, QString *reason);
+
+    // The writer's store (ZOVADBManager::defaultManager()), its connection opened first if it
+    // is not open (a store that could not be opened is tried again at each use). Tasks are
+    // handed it; a direct call from another thread waits for the writer's current statement.
+    ZOVADBManager &writer();
+    // Closes every connection (readers when they are next given back); the next use opens
+    // the file again. For after the file was replaced or set aside, and tests.
+    void closeConnections();
+    // Runs `fn` on the calling thread after the writes asked before, with every connection
+    // closed and the writer held until it returns (the file may be checked, set aside or
+    // renewed meanwhile; writer() opens it again); closed again after it. Not on the app's
+    // main thread once the window is up.
+    void withStoreClosed(const std::function<void()> &fn);
+    // A read-only connection of its own on the store file for the whole-file check (closed
+    // by the caller), waiting `busyMs` for another program's lock; null when it cannot be
+    // opened.
+    sqlite3 *openCheckConnection(int busyMs);
+    // Runs `copy` with a connection that reads one consistent state of the store, after the
+    // saves asked before (a reader where the store has a write-ahead log, else the writer).
+    bool copyStore(const std::function<bool(sqlite3 *store)> &copy);
+    // Runs `replace` on the writer's connection with every reader closed, then opens the
+    // store afresh (tables made where missing); its answer.
+    bool replaceStore(const std::function<bool(sqlite3 *store)> &replace);
     // The text a failed read shows ("The record store cannot be read: …"), and the alert.
     static QString readFailureText(const QString &reason);
     static void tellReadFailure(const QString &reason);
@@ -152,8 +192,13 @@ private:
     // Cuts short what the readers run (at quit).
     void interruptReaders();
     void answerWhenDrained(quint64 id, QObject *context, std::function<void(SaveAnswer)> answered);
-    void runWrite(const std::function<void()> &work);
-    void submitWrite(QObject *context, std::function<void()> work, std::function<void()> done, bool barrier);
+    // `openFirst`: the writer's connection is opened for the work if it is not open.
+    void runWrite(const Work &work, bool openFirst);
+    void submitWrite(QObject *context, Work work, std::function<void()> done, bool barrier, bool openFirst = true);
+    // Runs `work` on a reader; `finished` gets why a statement failed (empty: none), on the
+    // reader's thread.
+    void submitRead(Work work, std::function<void(const QString &reason)> finished);
+    bool onWriterThread() const;
     void retryHeld();
     // On the writer: stores what waits, in order, until one is not taken. Answers the ids of
     // the saves now stored.
@@ -170,6 +215,9 @@ private:
 
     QThreadPool m_writer;
     QThreadPool m_readers;
+    const std::shared_ptr<FMDatabase> m_writerDb;
+    const std::unique_ptr<ZOVADBManager> m_writerStore;
+    std::atomic<std::thread::id> m_writerThread{};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_writesChanged;

@@ -3,10 +3,11 @@
 #include "FMDatabase.h"
 #include "Logging.h"
 
-StoreTransaction::StoreTransaction(FMDatabase *db) : m_guard(StoreLock::mutex()), m_db(db)
+StoreTransaction::StoreTransaction(FMDatabase *db) : m_db(db)
 {
     if (!m_db)
         return;
+    m_guard = std::unique_lock(m_db->lock());
     if (m_db->inTransaction()) {
         m_ok = true;
         return;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "StoreLock.h"
+#include <mutex>
 
 class FMDatabase;
 
-// One write transaction on the shared connection, held under the store lock for its whole
+// One write transaction on a connection, held under that connection's lock for its whole
 // life. Started with BEGIN IMMEDIATE; a transaction opened while another is running on the
 // same connection joins it (the outer one commits). Destroyed without a successful
 // commit(), it rolls back.
@@ -20,7 +20,7 @@ public:
     bool commit();
 
 private:
-    StoreGuard m_guard;
+    std::unique_lock<std::recursive_mutex> m_guard;
     FMDatabase *m_db;
     bool m_owner = false;
     bool m_ok = false;

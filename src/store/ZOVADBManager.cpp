@@ -1,9 +1,9 @@
 #include "ZOVADBManager.h"
 
-#include "BaseDao.h"
 #include "DB.h"
+#include "FMDatabase.h"
 #include "Logging.h"
-#include "StoreLock.h"
+#include "StoreService.h"
 #include "ZOVAEngineerDAO.h"
 #include "ZOVAEngineerRecordDAO.h"
 #include "ZOVAHistoryDAO.h"
@@ -63,13 +63,24 @@ const char *const kRetiredIndexes[] = {"idx_History_detail_historyRecordID", "id
 
 ZOVADBManager &ZOVADBManager::defaultManager()
 {
-    static ZOVADBManager manager;
-    return manager;
+    return StoreService::instance().writer();
 }
 
-ZOVADBManager::ZOVADBManager() = default;
+ZOVADBManager::ZOVADBManager(std::shared_ptr<FMDatabase> db, bool writer)
+    : m_db(std::move(db)), m_writer(writer), m_details(std::make_unique<ZOVAHistoryDetailDAO>(m_db)),
+      m_history(std::make_unique<ZOVAHistoryDAO>(m_db, *m_details)),
+      m_records(std::make_unique<ZOVAEngineerRecordDAO>(m_db, *m_details)),
+      m_engineers(std::make_unique<ZOVAEngineerDAO>(m_db, *m_records, *m_details)),
+      m_tools(std::make_unique<ZOVAToolDAO>(m_db))
+{
+}
 
 ZOVADBManager::~ZOVADBManager() = default;
+
+QString ZOVADBManager::takeFailure()
+{
+    return m_db->takeFailure();
+}
 
 QString ZOVADBManager::databaseFilePath()
 {
@@ -88,38 +99,14 @@ bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> stat
 
 bool ZOVADBManager::runCreateStatements(const char *const *begin, const char *const *end)
 {
-    std::unique_lock guard(StoreLock::writerMutex());
-    // Inside a transaction of this thread's (the lock is ours), a second connection would
-    // wait for that transaction for ever: use the shared connection instead.
-    auto shared = BaseDao::sharedDatabaseIfOpen();
-    if (shared && shared->inTransaction()) {
-        bool ok = true;
-        for (const char *const *sql = begin; sql != end; ++sql) {
-            if (!shared->executeUpdate(QString::fromLatin1(*sql))) {
-                qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(shared->lastErrorCode()).arg(shared->lastErrorMessage());
-                ok = false;
-            }
-        }
-        return ok;
-    }
-    DB opener;
-    std::shared_ptr<FMDatabase> db = opener.getDatabase();
-    if (!db)
-        return false;
-    // On a connection of its own the statements need not hold the store lock: an index
-    // built over millions of readings would hold every other call back for its whole run.
-    // SQLite orders this connection's writes against the shared one's.
-    guard.unlock();
+    std::lock_guard guard(m_db->lock());
     bool ok = true;
     for (const char *const *sql = begin; sql != end; ++sql) {
-        if (sqlite3_exec(db->sqliteHandle(), *sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2")
-                                                .arg(sqlite3_errcode(db->sqliteHandle()))
-                                                .arg(QString::fromUtf8(sqlite3_errmsg(db->sqliteHandle())));
+        if (!m_db->executeUpdate(QString::fromLatin1(*sql))) {
+            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
             ok = false;
         }
     }
-    db->close();
     return ok;
 }
 
@@ -213,228 +200,228 @@ std::vector<const char *> ZOVADBManager::tableStatements()
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
 {
-    return ZOVAHistoryDAO::defaultDAO().getAllHistory();
+    return m_history->getAllHistory();
 }
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistorywithAll()
 {
-    return ZOVAHistoryDAO::defaultDAO().getAllHistorywithArray();
+    return m_history->getAllHistorywithArray();
 }
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getHistoryByRecordType(const QString &recordType)
 {
-    return ZOVAHistoryDAO::defaultDAO().getHistoryByRecordType(recordType);
+    return m_history->getHistoryByRecordType(recordType);
 }
 
 ZOVAHistoryModel ZOVADBManager::getHistoryByHistoryRecordID(int32_t historyRecordID)
 {
-    return ZOVAHistoryDAO::defaultDAO().getHistoryByHistoryRecordID(historyRecordID);
+    return m_history->getHistoryByHistoryRecordID(historyRecordID);
 }
 
 ZOVAHistoryModel ZOVADBManager::getHistoryHeaderByHistoryRecordID(int32_t historyRecordID)
 {
-    return ZOVAHistoryDAO::defaultDAO().getHistoryHeaderByHistoryRecordID(historyRecordID);
+    return m_history->getHistoryHeaderByHistoryRecordID(historyRecordID);
 }
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getHistoryHeadersByRecordType(const QString &recordType)
 {
-    return ZOVAHistoryDAO::defaultDAO().getHistoryHeadersByRecordType(recordType);
+    return m_history->getHistoryHeadersByRecordType(recordType);
 }
 
 QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QString &recordType)
 {
-    return ZOVAHistoryDAO::defaultDAO().getReadingCountsByRecordType(recordType);
+    return m_history->getReadingCountsByRecordType(recordType);
 }
 
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
-    return ZOVAHistoryDAO::defaultDAO().delHistoryByHistoryRecordID(historyRecordID);
+    return m_history->delHistoryByHistoryRecordID(historyRecordID);
 }
 
 int32_t ZOVADBManager::addHistory(const ZOVAHistoryModel &history)
 {
-    return ZOVAHistoryDAO::defaultDAO().addHistory(history);
+    return m_history->addHistory(history);
 }
 
 int32_t ZOVADBManager::addHistoryWithDetails(const ZOVAHistoryModel &history,
                                              const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    return ZOVAHistoryDAO::defaultDAO().addHistoryWithDetails(history, details);
+    return m_history->addHistoryWithDetails(history, details);
 }
 
 bool ZOVADBManager::delHistoryDetailByEngineerID(int32_t engineerID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerID(engineerID);
+    return m_details->delHistoryDetailByEngineerID(engineerID);
 }
 
 bool ZOVADBManager::delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID);
+    return m_details->delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID);
 }
 
 bool ZOVADBManager::delHistoryDetailByRecordId(int32_t historyRecordID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByRecordId(historyRecordID);
+    return m_details->delHistoryDetailByRecordId(historyRecordID);
 }
 
 std::vector<ZOVAHistoryDetailModel> ZOVADBManager::getHistoryDetailByRecordId(int32_t historyRecordID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByRecordId(historyRecordID);
+    return m_details->getHistoryDetailByRecordId(historyRecordID);
 }
 
 std::vector<ZOVAHistoryDetailModel> ZOVADBManager::getHistoryDetailByEngineerID(int32_t engineerID,
                                                                                int32_t engineerRecordID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByEngineerID(engineerID, engineerRecordID);
+    return m_details->getHistoryDetailByEngineerID(engineerID, engineerRecordID);
 }
 
 ReadingColumns ZOVADBManager::readingColumnsByRecordId(int32_t historyRecordID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().readingColumnsByRecordId(historyRecordID);
+    return m_details->readingColumnsByRecordId(historyRecordID);
 }
 
 ReadingColumns ZOVADBManager::readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().readingColumnsByEngineerID(engineerID, engineerRecordID);
+    return m_details->readingColumnsByEngineerID(engineerID, engineerRecordID);
 }
 
 bool ZOVADBManager::addHistoryDetail(const ZOVAHistoryDetailModel &detail)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetail(detail);
+    return m_details->addHistoryDetail(detail);
 }
 
 bool ZOVADBManager::addHistoryDetailWithArr(const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(details);
+    return m_details->addHistoryDetailWithArr(details);
 }
 
 bool ZOVADBManager::modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID,
                                                                  const std::optional<QString> &newName)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().modifyHistoryDetailValueNameByHistoryDetailID(historyDetailID, newName);
+    return m_details->modifyHistoryDetailValueNameByHistoryDetailID(historyDetailID, newName);
 }
 
 bool ZOVADBManager::modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
                                                              const std::optional<QString> &newName)
 {
-    return ZOVAHistoryDetailDAO::defaultDAO().modifyEngineerDetailValueNameByEngineerID(engineerID, engineerDetailID,
+    return m_details->modifyEngineerDetailValueNameByEngineerID(engineerID, engineerDetailID,
                                                                                        newName);
 }
 
 bool ZOVADBManager::modifyEngineerModifyDate(int32_t engineerID, const std::optional<QString> &dateValue)
 {
-    return ZOVAEngineerDAO::defaultDAO().modifyEngineerModifyDate(engineerID, dateValue);
+    return m_engineers->modifyEngineerModifyDate(engineerID, dateValue);
 }
 
 bool ZOVADBManager::modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &countValue)
 {
-    return ZOVAEngineerDAO::defaultDAO().modifyEngineerRecordCount(engineerID, countValue);
+    return m_engineers->modifyEngineerRecordCount(engineerID, countValue);
 }
 
 int32_t ZOVADBManager::addEngineerWithModel(const ZOVAEngineerModel &engineer)
 {
-    return ZOVAEngineerDAO::defaultDAO().addEngineerWithModel(engineer);
+    return m_engineers->addEngineerWithModel(engineer);
 }
 
 bool ZOVADBManager::delEngineerWithEngineerID(int32_t engineerID)
 {
-    return ZOVAEngineerDAO::defaultDAO().delEngineerWithEngineerID(engineerID);
+    return m_engineers->delEngineerWithEngineerID(engineerID);
 }
 
 std::vector<ZOVAEngineerModel> ZOVADBManager::getAllEngineers()
 {
-    return ZOVAEngineerDAO::defaultDAO().getAllEngineers();
+    return m_engineers->getAllEngineers();
 }
 
 std::vector<ZOVAEngineerModel> ZOVADBManager::getAllEngineerswithAll()
 {
-    return ZOVAEngineerDAO::defaultDAO().getAllEngineerswithAll();
+    return m_engineers->getAllEngineerswithAll();
 }
 
 ZOVAEngineerModel ZOVADBManager::getEngineerByEngineerID(int32_t engineerID)
 {
-    return ZOVAEngineerDAO::defaultDAO().getEngineerByEngineerID(engineerID);
+    return m_engineers->getEngineerByEngineerID(engineerID);
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getEngineerRecordsByEngineerID(int32_t engineerID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().getEngineerRecordsByEngineerID(engineerID);
+    return m_records->getEngineerRecordsByEngineerID(engineerID);
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getEngineerRecordsByEngineerIDwithAll(int32_t engineerID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().getEngineerRecordsByEngineerIDwithAll(engineerID);
+    return m_records->getEngineerRecordsByEngineerIDwithAll(engineerID);
 }
 
 int32_t ZOVADBManager::addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithModel(record);
+    return m_records->addEngineerRecordWithModel(record);
 }
 
 bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithArray(records);
+    return m_records->addEngineerRecordWithArray(records);
 }
 
 bool ZOVADBManager::delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithReadings(engineerID, engineerRecordID);
+    return m_records->delEngineerRecordWithReadings(engineerID, engineerRecordID);
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerRecordID(engineerRecordID);
+    return m_records->delEngineerRecordWithEngineerRecordID(engineerRecordID);
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerID(int32_t engineerID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerID(engineerID);
+    return m_records->delEngineerRecordWithEngineerID(engineerID);
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getAllEngineerRecords()
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().getAllEngineerRecords();
+    return m_records->getAllEngineerRecords();
 }
 
 bool ZOVADBManager::modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordFunction(function, engineerRecordID);
+    return m_records->modifyEnineerRecordFunction(function, engineerRecordID);
 }
 
 bool ZOVADBManager::modifyEnineerRecordCount(const std::optional<QString> &count, int32_t engineerRecordID)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().modifyEnineerRecordCount(count, engineerRecordID);
+    return m_records->modifyEnineerRecordCount(count, engineerRecordID);
 }
 
 bool ZOVADBManager::addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
                                              const std::vector<ZOVAHistoryDetailModel> &details)
 {
-    return ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordDetails(engineerID, engineerRecordID, details);
+    return m_records->addEngineerRecordDetails(engineerID, engineerRecordID, details);
 }
 
 bool ZOVADBManager::delToolByAlarmID(int32_t alarmID)
 {
-    return ZOVAToolDAO::defaultDAO().delToolByAlarmID(alarmID);
+    return m_tools->delToolByAlarmID(alarmID);
 }
 
 int32_t ZOVADBManager::addToolByToolModel(const ZOVAToolModel &tool)
 {
-    return ZOVAToolDAO::defaultDAO().addToolByToolModel(tool);
+    return m_tools->addToolByToolModel(tool);
 }
 
 std::vector<ZOVAToolModel> ZOVADBManager::getAllTools()
 {
-    return ZOVAToolDAO::defaultDAO().getAllTools();
+    return m_tools->getAllTools();
 }
 
 ZOVAToolModel ZOVADBManager::getToolById(int32_t alarmID)
 {
-    return ZOVAToolDAO::defaultDAO().getToolByAlarmID(alarmID);
+    return m_tools->getToolByAlarmID(alarmID);
 }
 
 bool ZOVADBManager::reopenDatabase()
 {
-    StoreGuard guard(StoreLock::writerMutex());
-    const bool opened = BaseDao::reopenSharedDatabase();
+    std::lock_guard guard(m_db->lock());
+    const bool opened = DB::openStore(*m_db, m_writer);
     return createAllTableNeeded() && opened;
 }

@@ -13,15 +13,23 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class FMDatabase;
+class ZOVAEngineerDAO;
+class ZOVAEngineerRecordDAO;
+class ZOVAHistoryDAO;
+class ZOVAHistoryDetailDAO;
+class ZOVAToolDAO;
 struct sqlite3;
 
-// The record store's statements: "sample.sqlite" in Documents with its five tables, in
-// write-ahead-log mode. The app calls these inside work it hands to the store service
-// (StoreService), which runs writes on its writer connection and reads on snapshot
-// readers; a direct call (start-up, tests) uses the writer's connection under its lock.
+// The record store's statements on one connection: "sample.sqlite" in Documents with its
+// five tables, in write-ahead-log mode. Each connection the store service owns (its writer
+// and each snapshot reader) carries one of these with data-access objects of its own, and a
+// task the service runs is handed the one of its connection. A statement that fails is
+// remembered on the connection: takeFailure() tells a failed read from an empty one.
 //
 // Lists of headers, projects, records and presets hold at most 10000 rows, oldest first.
 // Readings of one recording or project record load in full. Inserts answer the new row's
@@ -30,13 +38,30 @@ struct sqlite3;
 class ZOVADBManager
 {
 public:
+    // The writer's (owned by the store service).
     static ZOVADBManager &defaultManager();
+
+    // `writer`: the store service's writer connection (its waits for another program's lock
+    // are watched).
+    explicit ZOVADBManager(std::shared_ptr<FMDatabase> db, bool writer = false);
+    ~ZOVADBManager();
+    ZOVADBManager(const ZOVADBManager &) = delete;
+    ZOVADBManager &operator=(const ZOVADBManager &) = delete;
+
+    const std::shared_ptr<FMDatabase> &database() const { return m_db; }
+    // Why a statement on this connection failed since the last take (empty: none), and clears it.
+    QString takeFailure();
+
+    ZOVAHistoryDAO &historyDAO() { return *m_history; }
+    ZOVAHistoryDetailDAO &historyDetailDAO() { return *m_details; }
+    ZOVAEngineerDAO &engineerDAO() { return *m_engineers; }
+    ZOVAEngineerRecordDAO &engineerRecordDAO() { return *m_records; }
+    ZOVAToolDAO &toolDAO() { return *m_tools; }
 
     // The database file ("sample.sqlite" in Documents).
     static QString databaseFilePath();
 
-    // Each creates its table on a connection of its own and closes it; true when the
-    // statement ran.
+    // Each creates its table; true when the statement ran.
     bool createHistoryDetailTable();
     bool createHistoryTable();
     bool createEngineerTable();
@@ -127,14 +152,20 @@ public:
     ZOVAToolModel getToolById(int32_t alarmID);
 
 
-    // Closes the shared connection and opens "sample.sqlite" again, then makes sure the
-    // tables exist. For after the file was replaced on disk (takes the store lock itself).
+    // Closes this connection and opens "sample.sqlite" again, then makes sure the tables
+    // exist. For after the file was replaced on disk.
     bool reopenDatabase();
 
 private:
-    ZOVADBManager();
-    ~ZOVADBManager();
     bool createTable(const char *sql);
     bool runCreateStatements(std::initializer_list<const char *> statements);
     bool runCreateStatements(const char *const *begin, const char *const *end);
+
+    const std::shared_ptr<FMDatabase> m_db;
+    const bool m_writer;
+    std::unique_ptr<ZOVAHistoryDetailDAO> m_details;
+    std::unique_ptr<ZOVAHistoryDAO> m_history;
+    std::unique_ptr<ZOVAEngineerRecordDAO> m_records;
+    std::unique_ptr<ZOVAEngineerDAO> m_engineers;
+    std::unique_ptr<ZOVAToolDAO> m_tools;
 };

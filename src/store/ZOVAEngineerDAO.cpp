@@ -1,7 +1,6 @@
 #include "ZOVAEngineerDAO.h"
 
 #include "ModelRows.h"
-#include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAEngineerRecordDAO.h"
 #include "ZOVAHistoryDetailDAO.h"
@@ -23,10 +22,10 @@ const Rows::Field kFields[] = {
 };
 } // namespace
 
-ZOVAEngineerDAO &ZOVAEngineerDAO::defaultDAO()
+ZOVAEngineerDAO::ZOVAEngineerDAO(std::shared_ptr<FMDatabase> db, ZOVAEngineerRecordDAO &records,
+                                 ZOVAHistoryDetailDAO &details)
+    : BaseDao(std::move(db)), m_records(records), m_details(details)
 {
-    static ZOVAEngineerDAO dao;
-    return dao;
 }
 
 ZOVAEngineerModel ZOVAEngineerDAO::modelFromRow(const QVariantMap &row)
@@ -70,7 +69,7 @@ int32_t ZOVAEngineerDAO::addEngineerWithModel(const ZOVAEngineerModel &m)
     if (id < 0)
         return -1;
     if (m.engineerRecordArray && !m.engineerRecordArray->empty()
-        && !ZOVAEngineerRecordDAO::defaultDAO().addEngineerRecordWithArray(*m.engineerRecordArray))
+        && !m_records.addEngineerRecordWithArray(*m.engineerRecordArray))
         return -1;
     return transaction.commit() ? int32_t(id) : -1;
 }
@@ -81,9 +80,9 @@ bool ZOVAEngineerDAO::delEngineerWithEngineerID(int32_t engineerID)
     StoreTransaction transaction(database.get());
     if (!transaction.ok())
         return false;
-    if (!ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerID(engineerID))
+    if (!m_details.delHistoryDetailByEngineerID(engineerID))
         return false;
-    if (!ZOVAEngineerRecordDAO::defaultDAO().delEngineerRecordWithEngineerID(engineerID))
+    if (!m_records.delEngineerRecordWithEngineerID(engineerID))
         return false;
     if (!removeIsInTable(QStringLiteral("engineerID"), engineerID, kTable))
         return false;
@@ -92,14 +91,14 @@ bool ZOVAEngineerDAO::delEngineerWithEngineerID(int32_t engineerID)
 
 std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineers(bool *ok)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Engineer"), {}, kFields, ok);
 }
 
 std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineerswithAll()
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     std::vector<ZOVAEngineerModel> list = getAllEngineers();
     // One pass over the records, keeping the first 10000 of each project as its own
     // capped list would.
@@ -115,7 +114,7 @@ std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineerswithAll()
     std::vector<ZOVAEngineerRecordModel> all;
     for (auto &[id, records] : byProject)
         all.insert(all.end(), records.begin(), records.end());
-    ZOVAEngineerRecordDAO::attachDetails(all);
+    m_records.attachDetails(all);
     std::unordered_map<int32_t, std::vector<ZOVAEngineerRecordModel>> withData;
     for (ZOVAEngineerRecordModel &r : all)
         withData[r.engineerID].push_back(std::move(r));
@@ -126,13 +125,13 @@ std::vector<ZOVAEngineerModel> ZOVAEngineerDAO::getAllEngineerswithAll()
 
 ZOVAEngineerModel ZOVAEngineerDAO::getEngineerByEngineerID(int32_t engineerID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     const FMRows rows = queryByConfitionCurrentPagePageSize(QStringLiteral("select * from tb_Engineer where engineerID = ?"),
                                                             0, kPageSize, {engineerID});
     ZOVAEngineerModel m;
     if (rows.isEmpty())
         return m;
     m = modelFromRow(rows.first());
-    m.engineerRecordArray = ZOVAEngineerRecordDAO::defaultDAO().getEngineerRecordsByEngineerID(engineerID);
+    m.engineerRecordArray = m_records.getEngineerRecordsByEngineerID(engineerID);
     return m;
 }

@@ -3,6 +3,9 @@
 #include "BaseDao.h"
 #include "ZOVAEngineerModel.h"
 
+class ZOVAEngineerRecordDAO;
+class ZOVAHistoryDetailDAO;
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -12,7 +15,8 @@
 class ZOVAEngineerDAO : public BaseDao
 {
 public:
-    static ZOVAEngineerDAO &defaultDAO();
+    // Its records and readings go through `records` and `details`, on the same connection.
+    ZOVAEngineerDAO(std::shared_ptr<FMDatabase> db, ZOVAEngineerRecordDAO &records, ZOVAHistoryDetailDAO &details);
 
     // Does nothing (kept for callers that name it).
     void modifyEngineer(int32_t engineerID, const QString &columnString, const QString &value);
@@ -34,5 +38,6 @@ public:
     static ZOVAEngineerModel modelFromRow(const QVariantMap &row);
 
 private:
-    ZOVAEngineerDAO() = default;
+    ZOVAEngineerRecordDAO &m_records;
+    ZOVAHistoryDetailDAO &m_details;
 };

@@ -1,7 +1,6 @@
 #include "ZOVAEngineerRecordDAO.h"
 
 #include "ModelRows.h"
-#include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAHistoryDetailDAO.h"
 
@@ -25,10 +24,9 @@ const Rows::Field kFields[] = {
 };
 } // namespace
 
-ZOVAEngineerRecordDAO &ZOVAEngineerRecordDAO::defaultDAO()
+ZOVAEngineerRecordDAO::ZOVAEngineerRecordDAO(std::shared_ptr<FMDatabase> db, ZOVAHistoryDetailDAO &details)
+    : BaseDao(std::move(db)), m_details(details)
 {
-    static ZOVAEngineerRecordDAO dao;
-    return dao;
 }
 
 ZOVAEngineerRecordModel ZOVAEngineerRecordDAO::modelFromRow(const QVariantMap &row)
@@ -100,7 +98,7 @@ bool ZOVAEngineerRecordDAO::delEngineerRecordWithReadings(int32_t engineerID, in
     StoreTransaction transaction(database.get());
     if (!transaction.ok())
         return false;
-    if (!ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID))
+    if (!m_details.delHistoryDetailByEngineerIDAndEngineerRecID(engineerID, engineerRecordID))
         return false;
     if (!delEngineerRecordWithEngineerRecordID(engineerRecordID))
         return false;
@@ -109,14 +107,14 @@ bool ZOVAEngineerRecordDAO::delEngineerRecordWithReadings(int32_t engineerID, in
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getAllEngineerRecords()
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Engineer_record"), {}, kFields, nullptr);
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerID(int32_t engineerID, bool *ok)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Engineer_record where engineerID = ?"),
                            {engineerID}, kFields, ok);
@@ -124,7 +122,7 @@ std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsBy
 
 std::vector<ZOVAEngineerRecordModel> ZOVAEngineerRecordDAO::getEngineerRecordsByEngineerIDwithAll(int32_t engineerID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto list = getEngineerRecordsByEngineerID(engineerID);
     attachDetails(list);
     return list;
@@ -135,7 +133,7 @@ void ZOVAEngineerRecordDAO::attachDetails(std::vector<ZOVAEngineerRecordModel> &
     QSet<int64_t> keys;
     for (const ZOVAEngineerRecordModel &m : list)
         keys.insert(ZOVAHistoryDetailDAO::engineerKey(m.engineerID, m.engineerRecordID));
-    auto groups = ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailsByEngineerKeys(keys);
+    auto groups = m_details.getHistoryDetailsByEngineerKeys(keys);
     for (ZOVAEngineerRecordModel &m : list) {
         auto it = groups.find(ZOVAHistoryDetailDAO::engineerKey(m.engineerID, m.engineerRecordID));
         if (it == groups.end())
@@ -154,7 +152,7 @@ bool ZOVAEngineerRecordDAO::addEngineerRecordDetails(int32_t engineerID, int32_t
         return false;
     if (!modifyEnineerRecordCount(QString::number(details.size()), engineerRecordID))
         return false;
-    if (!ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(details, -1, engineerID, engineerRecordID))
+    if (!m_details.addHistoryDetailWithOwner(details, -1, engineerID, engineerRecordID))
         return false;
     return transaction.commit();
 }

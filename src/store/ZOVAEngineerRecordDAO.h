@@ -4,6 +4,8 @@
 #include "ZOVAEngineerRecordModel.h"
 #include "ZOVAHistoryDetailModel.h"
 
+class ZOVAHistoryDetailDAO;
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -14,7 +16,8 @@
 class ZOVAEngineerRecordDAO : public BaseDao
 {
 public:
-    static ZOVAEngineerRecordDAO &defaultDAO();
+    // Its readings go through `details`, on the same connection.
+    ZOVAEngineerRecordDAO(std::shared_ptr<FMDatabase> db, ZOVAHistoryDetailDAO &details);
 
     // No statement runs for an absent text (answers false).
     bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID);
@@ -39,9 +42,9 @@ public:
                                   const std::vector<ZOVAHistoryDetailModel> &details);
 
     // Gives every record its readings (one pass over the readings table).
-    static void attachDetails(std::vector<ZOVAEngineerRecordModel> &records);
+    void attachDetails(std::vector<ZOVAEngineerRecordModel> &records);
     static ZOVAEngineerRecordModel modelFromRow(const QVariantMap &row);
 
 private:
-    ZOVAEngineerRecordDAO() = default;
+    ZOVAHistoryDetailDAO &m_details;
 };

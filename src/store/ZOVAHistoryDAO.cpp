@@ -1,7 +1,6 @@
 #include "ZOVAHistoryDAO.h"
 
 #include "ModelRows.h"
-#include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "ZOVAHistoryDetailDAO.h"
 
@@ -23,10 +22,9 @@ const Rows::Field kFields[] = {
 };
 } // namespace
 
-ZOVAHistoryDAO &ZOVAHistoryDAO::defaultDAO()
+ZOVAHistoryDAO::ZOVAHistoryDAO(std::shared_ptr<FMDatabase> db, ZOVAHistoryDetailDAO &details)
+    : BaseDao(std::move(db)), m_details(details)
 {
-    static ZOVAHistoryDAO dao;
-    return dao;
 }
 
 ZOVAHistoryModel ZOVAHistoryDAO::modelFromRow(const QVariantMap &row)
@@ -36,7 +34,7 @@ ZOVAHistoryModel ZOVAHistoryDAO::modelFromRow(const QVariantMap &row)
 
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::headers(const QString &sql, const QVariantList &arguments, bool *ok)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     return Rows::firstPage(database.get(), sql, arguments, kFields, ok);
 }
@@ -46,7 +44,7 @@ void ZOVAHistoryDAO::attachDetails(std::vector<ZOVAHistoryModel> &list)
     QSet<int32_t> ids;
     for (const ZOVAHistoryModel &m : list)
         ids.insert(m.historyRecordID);
-    auto groups = ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailsByRecordIds(ids);
+    auto groups = m_details.getHistoryDetailsByRecordIds(ids);
     for (ZOVAHistoryModel &m : list) {
         auto it = groups.find(m.historyRecordID);
         if (it == groups.end()) {
@@ -65,7 +63,7 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistory(bool *ok)
 
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto list = headers(QStringLiteral("select * from tb_History"), {}, nullptr);
     attachDetails(list);
     return list;
@@ -73,7 +71,7 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryByRecordType(const QString &recordType)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto list = headers(QStringLiteral("select * from tb_History where recordType = ?"), {recordType}, nullptr);
     attachDetails(list);
     return list;
@@ -86,7 +84,7 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getHistoryHeadersByRecordType(cons
 
 QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QString &recordType, bool *ok)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     // A header's count text is stored in the same transaction as its readings, so it is
     // the count; only a header without a plain number there (an older or foreign file) has
@@ -110,13 +108,13 @@ QHash<int32_t, int64_t> ZOVAHistoryDAO::getReadingCountsByRecordType(const QStri
 
 ZOVAHistoryModel ZOVAHistoryDAO::getHistoryByHistoryRecordID(int32_t historyRecordID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     const FMRows rows = headerRows(historyRecordID);
     ZOVAHistoryModel m;
     if (rows.isEmpty())
         return m;
     m = modelFromRow(rows.first());
-    m.historyDetailArray = ZOVAHistoryDetailDAO::defaultDAO().getHistoryDetailByRecordId(historyRecordID);
+    m.historyDetailArray = m_details.getHistoryDetailByRecordId(historyRecordID);
     return m;
 }
 
@@ -138,7 +136,7 @@ bool ZOVAHistoryDAO::delHistoryByHistoryRecordID(int32_t historyRecordID)
     StoreTransaction transaction(database.get());
     if (!transaction.ok())
         return false;
-    if (!ZOVAHistoryDetailDAO::defaultDAO().delHistoryDetailByRecordId(historyRecordID))
+    if (!m_details.delHistoryDetailByRecordId(historyRecordID))
         return false;
     if (!removeIsInTable(QStringLiteral("historyRecordID"), historyRecordID, kTable))
         return false;
@@ -178,7 +176,7 @@ int32_t ZOVAHistoryDAO::addHistory(const ZOVAHistoryModel &history)
 {
     return addHeaderWith(history, [&](int32_t) {
         return !history.historyDetailArray || history.historyDetailArray->empty()
-               || ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithArr(*history.historyDetailArray);
+               || m_details.addHistoryDetailWithArr(*history.historyDetailArray);
     });
 }
 
@@ -186,6 +184,6 @@ int32_t ZOVAHistoryDAO::addHistoryWithDetails(const ZOVAHistoryModel &history,
                                               const std::vector<ZOVAHistoryDetailModel> &details)
 {
     return addHeaderWith(history, [&](int32_t id) {
-        return ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(details, id, -1, -1);
+        return m_details.addHistoryDetailWithOwner(details, id, -1, -1);
     });
 }

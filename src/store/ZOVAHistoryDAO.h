@@ -10,12 +10,15 @@
 #include <functional>
 #include <vector>
 
+class ZOVAHistoryDetailDAO;
+
 // Recording headers (tb_History). Lists hold at most 10000 headers, oldest first; the
 // readings attached to listed headers are loaded in full.
 class ZOVAHistoryDAO : public BaseDao
 {
 public:
-    static ZOVAHistoryDAO &defaultDAO();
+    // Its readings go through `details`, on the same connection.
+    ZOVAHistoryDAO(std::shared_ptr<FMDatabase> db, ZOVAHistoryDetailDAO &details);
 
     // `ok`, where given, is false when the read failed (the list then holds what was read).
     std::vector<ZOVAHistoryModel> getAllHistory(bool *ok = nullptr);
@@ -43,7 +46,6 @@ public:
     static ZOVAHistoryModel modelFromRow(const QVariantMap &row);
 
 private:
-    ZOVAHistoryDAO() = default;
     void attachDetails(std::vector<ZOVAHistoryModel> &list);
     // The first page of a "select *" of headers.
     std::vector<ZOVAHistoryModel> headers(const QString &sql, const QVariantList &arguments, bool *ok);
@@ -51,4 +53,6 @@ private:
     int64_t insertHeader(const ZOVAHistoryModel &history);
     // The header, then what `addReadings` stores under its new id, in one transaction.
     int32_t addHeaderWith(const ZOVAHistoryModel &history, const std::function<bool(int32_t id)> &addReadings);
+
+    ZOVAHistoryDetailDAO &m_details;
 };

@@ -2,7 +2,6 @@
 
 #include "HugePages.h"
 #include "Logging.h"
-#include "StoreLock.h"
 #include "StoreTransaction.h"
 #include "StoredText.h"
 
@@ -258,11 +257,7 @@ std::unordered_map<Key, std::vector<ZOVAHistoryDetailModel>> groupDetails(FMData
 
 } // namespace
 
-ZOVAHistoryDetailDAO &ZOVAHistoryDetailDAO::defaultDAO()
-{
-    static ZOVAHistoryDetailDAO dao;
-    return dao;
-}
+ZOVAHistoryDetailDAO::ZOVAHistoryDetailDAO(std::shared_ptr<FMDatabase> db) : BaseDao(std::move(db)) {}
 
 const QString &ZOVAHistoryDetailDAO::insertSQL()
 {
@@ -329,7 +324,7 @@ bool ZOVAHistoryDetailDAO::addHistoryDetailWithOwner(const std::vector<ZOVAHisto
 bool ZOVAHistoryDetailDAO::insertDetails(const std::vector<ZOVAHistoryDetailModel> &details, bool overrideOwner,
                                          int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     if (!database)
         return false;
@@ -379,7 +374,7 @@ bool ZOVAHistoryDetailDAO::insertDetails(const std::vector<ZOVAHistoryDetailMode
 
 std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getAllDetail()
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     std::vector<ZOVAHistoryDetailModel> list;
     auto database = db();
     if (!database)
@@ -392,7 +387,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getAllDetail()
 std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngineerID(int32_t engineerID,
                                                                                       int32_t engineerRecordID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     std::vector<ZOVAHistoryDetailModel> list;
     auto database = db();
     if (!database)
@@ -410,7 +405,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
 
 std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByRecordId(int32_t historyRecordID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     std::vector<ZOVAHistoryDetailModel> list;
     auto database = db();
     if (!database)
@@ -426,7 +421,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
 
 ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRecordID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     ReadingColumns columns;
     auto database = db();
     if (!database)
@@ -440,7 +435,7 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRec
 
 ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     ReadingColumns columns;
     auto database = db();
     if (!database)
@@ -457,7 +452,7 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineer
 std::unordered_map<int32_t, std::vector<ZOVAHistoryDetailModel>>
 ZOVAHistoryDetailDAO::getHistoryDetailsByRecordIds(const QSet<int32_t> &historyRecordIDs)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     if (!database || historyRecordIDs.isEmpty())
         return {};
@@ -472,7 +467,7 @@ int64_t ZOVAHistoryDetailDAO::engineerKey(int32_t engineerID, int32_t engineerRe
 std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>>
 ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     if (!database || keys.isEmpty())
         return {};

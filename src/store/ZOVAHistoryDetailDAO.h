@@ -18,7 +18,7 @@
 class ZOVAHistoryDetailDAO : public BaseDao
 {
 public:
-    static ZOVAHistoryDetailDAO &defaultDAO();
+    explicit ZOVAHistoryDetailDAO(std::shared_ptr<FMDatabase> db);
 
     bool modifyHistoryDetailValueNameByHistoryDetailID(int32_t historyDetailID, const std::optional<QString> &newName);
     bool modifyEngineerDetailValueNameByEngineerID(int32_t engineerID, int32_t engineerDetailID,
@@ -55,7 +55,6 @@ public:
     static const QString &groupInsertSQL();
 
 private:
-    ZOVAHistoryDetailDAO() = default;
     bool insertDetails(const std::vector<ZOVAHistoryDetailModel> &details, bool overrideOwner,
                        int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID);
 };

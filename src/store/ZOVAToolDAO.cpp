@@ -1,7 +1,6 @@
 #include "ZOVAToolDAO.h"
 
 #include "ModelRows.h"
-#include "StoreLock.h"
 
 namespace {
 const QString kTable = QStringLiteral("tb_Alarm_record");
@@ -16,11 +15,7 @@ const Rows::Field kFields[] = {
 };
 } // namespace
 
-ZOVAToolDAO &ZOVAToolDAO::defaultDAO()
-{
-    static ZOVAToolDAO dao;
-    return dao;
-}
+ZOVAToolDAO::ZOVAToolDAO(std::shared_ptr<FMDatabase> db) : BaseDao(std::move(db)) {}
 
 ZOVAToolModel ZOVAToolDAO::modelFromRow(const QVariantMap &row)
 {
@@ -45,7 +40,7 @@ int32_t ZOVAToolDAO::addToolByToolModel(const ZOVAToolModel &m)
 
 std::vector<ZOVAToolModel> ZOVAToolDAO::getAllTools(bool *ok)
 {
-    StoreGuard guard(StoreLock::mutex());
+    const auto guard = lock();
     auto database = db();
     return Rows::firstPage(database.get(), QStringLiteral("select * from tb_Alarm_record"), {}, kFields, ok);
 }

@@ -10,7 +10,7 @@
 class ZOVAToolDAO : public BaseDao
 {
 public:
-    static ZOVAToolDAO &defaultDAO();
+    explicit ZOVAToolDAO(std::shared_ptr<FMDatabase> db);
 
     bool delToolByAlarmID(int32_t alarmID);
     // Answers the new preset's id, or -1 when nothing was stored.
@@ -22,6 +22,4 @@ public:
 
     static ZOVAToolModel modelFromRow(const QVariantMap &row);
 
-private:
-    ZOVAToolDAO() = default;
 };

@@ -5,7 +5,6 @@
 #include "BackupImport.h"
 #include "Logging.h"
 #include "PropertyList.h"
-#include "StoreLock.h"
 #include "ZipException.h"
 #include "ZipFile.h"
 #include "ZOVADBManager.h"
@@ -124,14 +123,6 @@ bool keepRollbackJournal(sqlite3 *copy)
     return false;
 }
 
-// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
-bool inWriteAheadLogMode(const QString &path)
-{
-    QFile file(path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
-}
-
 int pageSize(sqlite3 *db)
 {
     sqlite3_stmt *st = nullptr;
@@ -214,15 +205,10 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
 {
     StoreHooks h;
     h.databasePath = [] { return ZOVADBManager::databaseFilePath(); };
-    h.withStoreQuiet = [](const std::function<void()> &f) {
-        // Saves already queued (e.g. on entering the background) go into the copy.
-        StoreService::instance().waitForPendingWork();
-        StoreGuard guard(StoreLock::writerMutex());
-        f();
+    h.copyStore = [](const std::function<bool(sqlite3 *)> &copy) { return StoreService::instance().copyStore(copy); };
+    h.replaceStore = [](const std::function<bool(sqlite3 *)> &replace) {
+        return StoreService::instance().replaceStore(replace);
     };
-    h.waitForPendingWork = [] { StoreService::instance().waitForPendingWork(); };
-    // Fresh connections and statements, and the tables an older copy may lack.
-    h.afterRestore = [] { ZOVADBManager::defaultManager().reopenDatabase(); };
     return h;
 }
 
@@ -259,8 +245,8 @@ void iCloudSynchronizer::setStoreHooks(StoreHooks hooks)
     std::lock_guard lock(m_mutex);
     const StoreHooks defaults = defaultStoreHooks();
     m_hooks.databasePath = hooks.databasePath ? hooks.databasePath : defaults.databasePath;
-    m_hooks.withStoreQuiet = hooks.withStoreQuiet ? hooks.withStoreQuiet : defaults.withStoreQuiet;
-    m_hooks.afterRestore = hooks.afterRestore ? hooks.afterRestore : defaults.afterRestore;
+    m_hooks.copyStore = hooks.copyStore ? hooks.copyStore : defaults.copyStore;
+    m_hooks.replaceStore = hooks.replaceStore ? hooks.replaceStore : defaults.replaceStore;
 }
 
 iCloudSynchronizer::StoreHooks iCloudSynchronizer::hooks() const
@@ -457,20 +443,10 @@ std::optional<QString> iCloudSynchronizer::snapshotDatabase()
     }
     const QString path = temp.fileName();
     temp.close();
-    bool ok = false;
-    const auto copy = [&] {
-        SqliteHandle from, to;
-        ok = openDb(from, live, SQLITE_OPEN_READONLY) && openDb(to, path, SQLITE_OPEN_READWRITE)
-            && backup(from.db, to.db) && keepRollbackJournal(to.db);
-    };
-    // With a write-ahead log the copy reads one snapshot beside the writer, so the store lock
-    // is not held for the seconds a large store takes to copy; only queued saves are awaited.
-    if (h.waitForPendingWork && inWriteAheadLogMode(live)) {
-        h.waitForPendingWork();
-        copy();
-    } else {
-        h.withStoreQuiet(copy);
-    }
+    const bool ok = h.copyStore([&path](sqlite3 *from) {
+        SqliteHandle to;
+        return openDb(to, path, SQLITE_OPEN_READWRITE) && backup(from, to.db) && keepRollbackJournal(to.db);
+    });
     if (!ok) {
         QFile::remove(path);
         return std::nullopt;
@@ -521,14 +497,10 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
         return RestoreOutcome::NotDatabase;
     }
-    bool ok = false;
-    h.withStoreQuiet([&] {
-        SqliteHandle from, to;
-        ok = openDb(from, fresh.fileName(), SQLITE_OPEN_READWRITE)
-            && openDb(to, h.databasePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-            && samePageSize(from.db, to.db) && backup(from.db, to.db);
-        if (ok)
-            h.afterRestore();
+    const QString restored = fresh.fileName();
+    const bool ok = h.replaceStore([&restored](sqlite3 *live) {
+        SqliteHandle from;
+        return openDb(from, restored, SQLITE_OPEN_READWRITE) && samePageSize(from.db, live) && backup(from.db, live);
     });
     return ok ? RestoreOutcome::Restored : RestoreOutcome::Failed;
 }

@@ -20,12 +20,13 @@
 #include <optional>
 
 class iCloudSynchronizerDelegate;
+struct sqlite3;
 
 // Moves named files between Documents and the cloud container and keeps the backup version
 // in "SQLversion.plist" on both sides. The database is uploaded from a consistent snapshot
-// (SQLite backup API, under the store lock, after pending store work) and a downloaded
-// database replaces the local one only after it passed "PRAGMA quick_check", again through
-// the backup API under the store lock. Every wait on the container is bounded. Syncs never
+// (SQLite backup API, on a connection of the store service, after pending saves) and a
+// downloaded database replaces the local one only after it passed "PRAGMA quick_check",
+// again through the backup API, on the store service's writer with its readers closed. Every wait on the container is bounded. Syncs never
 // overlap (syncMutex()).
 class iCloudSynchronizer
 {
@@ -70,16 +71,16 @@ public:
         LocalNewer = 6,
     };
 
-    // How the engine reaches the record store. The defaults use ZOVADBManager and StoreLock.
+    // How the engine reaches the record store. The defaults go through the store service.
     struct StoreHooks
     {
         std::function<QString()> databasePath;
-        // Runs the function with the store quiet: pending store work done, store lock held.
-        std::function<void(const std::function<void()> &)> withStoreQuiet;
-        // Returns once the store work queued so far is done (saves go into a snapshot).
-        std::function<void()> waitForPendingWork;
-        // After the live database was replaced (store lock still held).
-        std::function<void()> afterRestore;
+        // Runs the function with a connection reading one consistent state of the store, after
+        // the saves asked before (they go into the copy); its answer.
+        std::function<bool(const std::function<bool(sqlite3 *store)> &)> copyStore;
+        // Runs the function on the live store's connection with every other one closed, then
+        // the store is opened afresh (with the tables an older copy may lack); its answer.
+        std::function<bool(const std::function<bool(sqlite3 *store)> &)> replaceStore;
     };
 
     static iCloudSynchronizer &synchronizer();

@@ -148,7 +148,7 @@ TEST_F(RecordingQuitTest, KilledWhileSavingLeavesAllOrNone)
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
 
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());   // reads the log back in
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = ZOVADBManager::defaultManager().getAllHistory();
     EXPECT_GE(int(headers.size()), stored);

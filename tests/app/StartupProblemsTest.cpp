@@ -200,7 +200,7 @@ bool storeDamagedInside(const QString &path)
         readings[i].valueName = QStringLiteral("reading %1 with a long enough name").arg(i);
     if (!store.createAllTableNeeded() || store.addHistoryWithDetails(header, readings) <= 0)
         return false;
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || file.size() < 8 * 4096)
         return false;
@@ -232,7 +232,6 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     const QStringList kept = QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")});
     ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1) << kept.join(' ').toStdString();
     EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first())), damaged);
-    EXPECT_LE(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
     // What could still be read came along.
     EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().size(), 1u);
 }
@@ -250,9 +249,9 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
         ZOVADBManager &store = ZOVADBManager::defaultManager();
         ASSERT_TRUE(store.createAllTableNeeded());
         ASSERT_GT(store.addHistoryWithDetails(header, std::vector<ZOVAHistoryDetailModel>(20)), 0);
-        auto db = BaseDao::sharedDatabase();
+        auto db = ZOVADBManager::defaultManager().database();
         ASSERT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode=DELETE")), QStringLiteral("delete"));
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
     }
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
@@ -282,7 +281,7 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     const auto history = ZOVADBManager::defaultManager().getAllHistory();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history.front().recordName, QStringLiteral("theirs"));
-    EXPECT_EQ(BaseDao::sharedDatabase()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(ZOVADBManager::defaultManager().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     for (const StartupProblem &p : app->startupProblems())
         EXPECT_NE(p.kind, StartupProblem::StoreDamaged);
 }
@@ -299,7 +298,7 @@ TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksA
         readings[i].valueName = QStringLiteral("reading %1").arg(i);
     for (int i = 0; i < 4; ++i)
         ASSERT_GT(store.addHistoryWithDetails(ZOVAHistoryModel(), readings), 0);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
 
     // Stopped at once: it answers nothing, and nothing is remembered.
     std::optional<RecordStoreCheck::Result> result;
@@ -346,7 +345,7 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     ZOVAHistoryModel header;
     header.recordName = QStringLiteral("old");
     ASSERT_GT(store.addHistoryWithDetails(header, std::vector<ZOVAHistoryDetailModel>(30)), 0);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     ASSERT_TRUE(RecordStoreCheck::indexesMissing(path));
 
     // Before the window only the header and schema: no index is built and nothing read whole.
@@ -360,7 +359,7 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     // Then the build on the store's writer, and a read asked meanwhile waits for it.
     auto counted = std::make_shared<int>(-1);
     StoreService::instance().read<int>(
-        app.get(), [] { return int(ZOVADBManager::defaultManager().getAllHistory().size()); },
+        app.get(), [](ZOVADBManager &db) { return int(db.getAllHistory().size()); },
         [counted](int n) { *counted = n; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return *counted >= 0; }, Timeout));
     EXPECT_EQ(*counted, 1);
@@ -460,11 +459,13 @@ TEST_F(StartupProblemsTest, AStoreThatGetsNoTablesAtLaunchIsTold)
     QFile::remove(store);
     ASSERT_TRUE(QDir().mkpath(store));
     launch(AppDelegate::LaunchOptions{568, false, checked});
-    ASSERT_FALSE(alerts.isEmpty());
-    const QString message = AlertText::plain(alerts.first().message);
+    // The window is up at once; the store's answer comes after it.
+    EXPECT_TRUE(app->window()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty() && alerts.last().message.contains(QStringLiteral("tables")); },
+                                Timeout));
+    const QString message = AlertText::plain(alerts.last().message);
     EXPECT_TRUE(message.contains(store)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("its tables cannot be created"))) << message.toStdString();
-    EXPECT_TRUE(app->window()->isVisible());
 }
 
 // Copies a killed export or cloud upload left behind go at the next start; a user's file

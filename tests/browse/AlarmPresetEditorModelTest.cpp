@@ -1,3 +1,6 @@
+#include "ReadOnlyStore.h"
+#include "ZOVADBManager.h"
+#include "StoreService.h"
 #include "AlarmPresetEditorModel.h"
 #include "BrowseTestSupport.h"
 
@@ -20,7 +23,7 @@ struct EditorFixture : ::testing::Test
         ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
     }
     // A case may put a read-only connection in place: the next one opens the store afresh.
-    void TearDown() override { BaseDao::closeSharedDatabase(); }
+    void TearDown() override { StoreService::instance().closeConnections(); }
     // Saves through the store worker and waits for the answer.
     bool save(const QString &name)
     {
@@ -150,10 +153,8 @@ TEST_F(EditorFixture, SaveStoresThePresetAndTheSingleAlarm)
 TEST_F(EditorFixture, RefusedStoreLeavesTheSettingsAlone)
 {
     UserDefaults::standardUserDefaults().setString("Alarm_max", "DC 5 V");
-    BaseDao::closeSharedDatabase();
-    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
-    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
-    ZOVAToolDAO::defaultDAO().setDb(readOnly);
+    StoreService::instance().closeConnections();
+    ASSERT_TRUE(reopenWriterReadOnly());
     EXPECT_FALSE(save("nope"));
     EXPECT_EQ(setting("Alarm_max"), "DC 5 V");
     EXPECT_FALSE(setting("ZOVA_ALARM_ON"));

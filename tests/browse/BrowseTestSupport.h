@@ -51,8 +51,8 @@ inline void storeAnswered()
 // each answer straight after its work.
 struct HeldRunner : TaskRunner
 {
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> queue;
-    void run(std::function<void()> work, QObject *, std::function<void()> done) override
+    std::vector<std::pair<Work, std::function<void()>>> queue;
+    void run(Work work, QObject *, std::function<void()> done) override
     {
         queue.emplace_back(std::move(work), std::move(done));
     }
@@ -60,7 +60,7 @@ struct HeldRunner : TaskRunner
     {
         auto now = std::exchange(queue, {});
         for (auto &[work, done] : now) {
-            work();
+            work(ZOVADBManager::defaultManager());
             done();
         }
     }

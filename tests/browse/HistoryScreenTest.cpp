@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "HistoryTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "BaseDao.h"
@@ -34,7 +35,7 @@ protected:
         HistoryFixture::SetUp();
         // Every case lists only the recordings it seeds, whatever ran before it.
         for (const char *table : {"tb_History_detail", "tb_History"})
-            ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
+            ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
         ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
     }
     // {#1 V, #2 A, #3 N, #4 Ω, #5 "", #6 " "}, #1 with 12 readings.

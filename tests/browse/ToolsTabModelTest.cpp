@@ -1,3 +1,5 @@
+#include "ReadOnlyStore.h"
+#include "ZOVADBManager.h"
 #include "StoreService.h"
 #include "AlarmPresetEditorModel.h"
 #include "BaseDao.h"
@@ -20,7 +22,7 @@ struct ToolsFixture : ::testing::Test
     void TearDown() override
     {
         StoreService::instance().waitForPendingWork();
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
     }
 
     std::vector<int> inUseIds() const
@@ -161,9 +163,7 @@ TEST_F(ToolsFixture, APresetTheStoreKeepsComesBackAndIsTold)
     model.buttonClickAction(positionOf(a));
     model.buttonClickAction(positionOf(b));
     StoreService::instance().waitForPendingWork();
-    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
-    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
-    ZOVAToolDAO::defaultDAO().setDb(readOnly);
+    ASSERT_TRUE(reopenWriterReadOnly());
 
     QSignalSpy failed(&model, &ToolsTabModel::deleteFailed);
     model.editButtonAction();

@@ -1,5 +1,6 @@
 // The recording's saves, discards and hand-overs against the real record store (a fresh
 // database in the test's own $ZOVA_HOME), through the store's worker thread.
+#include "ReadOnlyStore.h"
 #include "RecordingTestSupport.h"
 
 #include "BaseDao.h"
@@ -32,7 +33,7 @@ ZOVADBManager &db()
 
 int count(const QString &sql)
 {
-    return BaseDao::sharedDatabase()->intForQuery(sql);
+    return ZOVADBManager::defaultManager().database()->intForQuery(sql);
 }
 
 // The store job reports back queued: wait for the session to leave Saving.
@@ -50,14 +51,14 @@ struct StoreFixture : SessionFixture
     {
         EXPECT_TRUE(db().createAllTableNeeded());
         for (const char *table : {"tb_History_detail", "tb_History", "tb_Engineer_record", "tb_Engineer"})
-            EXPECT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
+            EXPECT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
     }
     // A case may leave the store read-only: the next one finds it writable and opened afresh.
     ~StoreFixture()
     {
         session.reset();
         QFile::setPermissions(ZOVADBManager::databaseFilePath(), QFile::ReadOwner | QFile::WriteOwner);
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
     }
     int32_t project(int records)
     {
@@ -187,7 +188,7 @@ TEST(RecordingStoreTest, ProjectRecordCallsNeverWaitForTheStore)
 TEST(RecordingStoreTest, ReadingsCarryTheNewIdPastTheListCap)
 {
     StoreFixture f;
-    ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(
+    ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 10001) "
         "INSERT INTO tb_History(recordName, recordCount) SELECT 'old', '0' FROM n"));
     f.begin("New");
@@ -204,11 +205,9 @@ TEST(RecordingStoreTest, ReadingsCarryTheNewIdPastTheListCap)
 TEST(RecordingStoreTest, ReadOnlyDatabaseReportsTheFailureAndStoresNothing)
 {
     StoreFixture f;
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::setPermissions(ZOVADBManager::databaseFilePath(), QFile::ReadOwner | QFile::ReadGroup);
-    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
-    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
-    ZOVAHistoryDAO::defaultDAO().setDb(readOnly);
+    ASSERT_TRUE(reopenWriterReadOnly());
     f.settings["iCouldOn"] = "1";
 
     LogCapture log;

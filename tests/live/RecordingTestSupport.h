@@ -4,7 +4,9 @@
 #include "ReadingTestSupport.h"
 #include "RecordingSession.h"
 #include "RecordingStore.h"
+#include "FMDatabase.h"
 #include "TaskRunner.h"
+#include "ZOVADBManager.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -62,13 +64,19 @@ struct FakeRecordingStore : RecordingStore
     std::vector<ZOVAEngineerRecordModel> projectRecords;
 };
 
-// Runs jobs inline, or holds them until release() (a save still running).
+// Runs jobs inline, or holds them until release() (a save still running). The jobs are
+// handed a store on no file: the fake store answers for them.
 struct HeldTaskRunner : TaskRunner
 {
-    void run(std::function<void()> job, QObject *, std::function<void()> completion) override
+    static ZOVADBManager &noFile()
+    {
+        static ZOVADBManager store(std::make_shared<FMDatabase>(QString()));
+        return store;
+    }
+    void run(Work job, QObject *, std::function<void()> completion) override
     {
         if (!hold) {
-            job();
+            job(noFile());
             completion();
             return;
         }
@@ -79,12 +87,12 @@ struct HeldTaskRunner : TaskRunner
         auto jobs = std::move(held);
         held.clear();
         for (auto &[job, completion] : jobs) {
-            job();
+            job(noFile());
             completion();
         }
     }
     bool hold = false;
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+    std::vector<std::pair<Work, std::function<void()>>> held;
 };
 
 // A session on virtual time, a settings map, a fake store and inline jobs.

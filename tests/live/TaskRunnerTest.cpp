@@ -17,7 +17,7 @@ TEST(TaskRunnerTest, StoreWorkerHandsResultsBackToTheMainThreadOnly)
     bool finished = false;
     TaskRunner::call<int>(
         &screen,
-        [&] {
+        [&](ZOVADBManager &) {
             workThread = QThread::currentThread();
             return 42;
         },
@@ -40,7 +40,7 @@ TEST(TaskRunnerTest, StoreWorkerHandsResultsBackToTheMainThreadOnly)
     bool worked = false;
     TaskRunner::call<int>(
         gone.get(),
-        [&] {
+        [&](ZOVADBManager &) {
             QThread::msleep(50);
             worked = true;
             return 1;
@@ -48,7 +48,7 @@ TEST(TaskRunnerTest, StoreWorkerHandsResultsBackToTheMainThreadOnly)
         [&](int) { delivered = true; });
     gone.reset();
     bool flushed = false;
-    TaskRunner::call<int>(&screen, [] { return 0; }, [&](int) { flushed = true; });
+    TaskRunner::call<int>(&screen, [](ZOVADBManager &) { return 0; }, [&](int) { flushed = true; });
     for (int i = 0; i < 400 && !flushed; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
         QThread::msleep(5);

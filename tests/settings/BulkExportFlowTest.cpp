@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "BulkExportFlow.h"
 #include "BulkExportTestSupport.h"
 #include "FreshStatePerCase.h"
@@ -50,7 +51,9 @@ protected:
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-        flow.setRunner([this](std::function<void()> task) { runner.tasks.push_back(std::move(task)); });
+        flow.setRunner([this](std::function<void(ZOVADBManager &)> task) {
+            runner.tasks.push_back([task] { task(ZOVADBManager::defaultManager()); });
+        });
         flow.setComposerFactory([this]() -> MailComposer * { return mailAvailable ? new MailComposer : nullptr; });
         flow.setView({[this] { ++overlayShown; overlay = true; }, [this] { overlay = false; },
                       [this](qint64 w, qint64 t) { progress.push_back({w, t}); },

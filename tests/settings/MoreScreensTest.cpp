@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "AlertText.h"
 #include "AppPaths.h"
 #include "BulkExportTestSupport.h"
@@ -228,7 +229,9 @@ TEST_F(MoreScreenFixture, ExportOverlayCoversTheWindowAndTheDateStyleFollowsTheT
 {
     open();
     std::vector<std::function<void()>> tasks;
-    screen->exportFlow().setRunner([&](std::function<void()> task) { tasks.push_back(std::move(task)); });
+    screen->exportFlow().setRunner([&](std::function<void(ZOVADBManager &)> task) {
+        tasks.push_back([task] { task(ZOVADBManager::defaultManager()); });
+    });
     EXPECT_FALSE(screen->chineseDates());
     QTest::mouseClick(screen->exportToLocalBtn(), Qt::LeftButton);
     ASSERT_EQ(tasks.size(), 1u);
@@ -259,7 +262,9 @@ TEST_F(MoreScreenFixture, BulkMailComposerOpensOverTheAppWindow)
 {
     open();
     std::vector<std::function<void()>> tasks;
-    screen->exportFlow().setRunner([&](std::function<void()> task) { tasks.push_back(std::move(task)); });
+    screen->exportFlow().setRunner([&](std::function<void(ZOVADBManager &)> task) {
+        tasks.push_back([task] { task(ZOVADBManager::defaultManager()); });
+    });
     screen->cvsBtnAction();
     ASSERT_EQ(tasks.size(), 1u);
     tasks.front()();

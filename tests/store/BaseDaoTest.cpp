@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "BaseDao.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
@@ -11,7 +12,7 @@ namespace {
 class BaseDaoTest : public TablesTest
 {
 protected:
-    BaseDao dao;
+    BaseDao dao{ZOVADBManager::defaultManager().database()};
 };
 
 TEST_F(BaseDaoTest, BuildsPlaceholderColumnAndSetLists)
@@ -42,7 +43,7 @@ TEST_F(BaseDaoTest, InsertNamesOnlyItsColumnsAndEmptyDictionariesDoNothing)
                                                  {QStringLiteral("alarmMax"), 2}},
                                                 QStringLiteral("tb_Alarm_record"));
     EXPECT_EQ(id, 1);
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select typeof(alarmType) from tb_Alarm_record")), QStringLiteral("null"));
     EXPECT_FALSE(dao.insertInTable({}, QStringLiteral("tb_Alarm_record")));
     EXPECT_FALSE(dao.updateWhereIsInTable({}, QStringLiteral("alarmID"), 1, QStringLiteral("tb_Alarm_record")));

@@ -28,8 +28,8 @@ Texts build(bool chineseDates)
     QBuffer r, p;
     r.open(QIODevice::WriteOnly);
     p.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(builder.writeRecordings(&r));
-    EXPECT_TRUE(builder.writeProjects(&p));
+    EXPECT_TRUE(builder.writeRecordings(ZOVADBManager::defaultManager(), &r));
+    EXPECT_TRUE(builder.writeProjects(ZOVADBManager::defaultManager(), &p));
     return {r.data(), p.data()};
 }
 
@@ -44,7 +44,7 @@ TEST_F(BulkCsvBuilderTest, EmptyStoreGivesZeroBytes)
     const Texts t = build(false);
     EXPECT_TRUE(t.recordings.isEmpty());
     EXPECT_TRUE(t.projects.isEmpty());
-    EXPECT_EQ(BulkCsvBuilder::countReadings(), 0);
+    EXPECT_EQ(BulkCsvBuilder::countReadings(ZOVADBManager::defaultManager()), 0);
 }
 
 TEST_F(BulkCsvBuilderTest, HeadersPerOwnerNumberingPerRecordAndEmptyOwners)
@@ -58,7 +58,7 @@ TEST_F(BulkCsvBuilderTest, HeadersPerOwnerNumberingPerRecordAndEmptyOwners)
     // Readings of a project record are stored after a later recording's, so the export
     // must not follow the table's order.
     const int32_t c = addRecording(QStringLiteral("C"), readings(1));
-    EXPECT_EQ(BulkCsvBuilder::countReadings(), 2 + 2 + 1 + 1);
+    EXPECT_EQ(BulkCsvBuilder::countReadings(ZOVADBManager::defaultManager()), 2 + 2 + 1 + 1);
 
     const Texts t = build(false);
     const QString head = QStringLiteral(
@@ -168,15 +168,15 @@ TEST_F(BulkCsvBuilderTest, ReadsEveryReadingAndStopsWhenTold)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     BulkCsvBuilder all(false, kEnglish);
-    ASSERT_TRUE(all.writeRecordings(&out));
+    ASSERT_TRUE(all.writeRecordings(ZOVADBManager::defaultManager(), &out));
     EXPECT_TRUE(out.data().contains("\n10005,P10005,DCV,10004.00,"));
-    EXPECT_EQ(all.written(), BulkCsvBuilder::countReadings());
+    EXPECT_EQ(all.written(), BulkCsvBuilder::countReadings(ZOVADBManager::defaultManager()));
 
     QBuffer stopped;
     stopped.open(QIODevice::WriteOnly);
     BulkCsvBuilder builder(false, kEnglish);
     qint64 lastTick = 0;
-    EXPECT_FALSE(builder.writeRecordings(&stopped, [&](qint64 written) {
+    EXPECT_FALSE(builder.writeRecordings(ZOVADBManager::defaultManager(), &stopped, [&](qint64 written) {
         lastTick = written;
         return written < 1024;
     }));

@@ -1,6 +1,5 @@
 #include "FMDatabase.h"
 #include "LogCapture.h"
-#include "StoreLock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -226,7 +225,7 @@ TEST_F(FMDatabaseTest, OpenCloseAndSchemaHelpers)
 
 TEST_F(FMDatabaseTest, CallsFromTwoThreadsWaitForEachOther)
 {
-    // One connection, two threads: the store lock serialises them, nothing is refused.
+    // One connection, two threads: its lock serialises them, nothing is refused.
     LogCapture log;
     auto work = [this](int base) {
         for (int i = 0; i < 200; ++i)

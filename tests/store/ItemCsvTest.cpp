@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "CsvWriter.h"
 #include "ItemCsv.h"
 #include "StoreTestSupport.h"
@@ -264,7 +265,7 @@ TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
     record.engineerID = 3;
     record.engineerRecordID = 9;
     record.engineerRecordName = QStringLiteral("Pump");
-    ASSERT_TRUE(ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(list, -1, 3, 9));
+    ASSERT_TRUE(ZOVADBManager::defaultManager().historyDetailDAO().addHistoryDetailWithOwner(list, -1, 3, 9));
     ZOVAEngineerRecordModel unstored = record;
     unstored.engineerRecordID = 10;
     ZOVAEngineerModel project;
@@ -274,12 +275,12 @@ TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
 
     const StoredTimeText english(kEnglish);
     for (const StoredTimeText *times : {static_cast<const StoredTimeText *>(nullptr), &english}) {
-        EXPECT_EQ(build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredRecording(w, recording, times)); }),
+        EXPECT_EQ(build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredRecording(StoreTest::store(), w, recording, times)); }),
                   build([&](CsvWriter &w) { ItemCsv::writeRecording(w, recording, list, times); }));
-        EXPECT_EQ(build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProjectRecord(w, record, times)); }),
+        EXPECT_EQ(build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProjectRecord(StoreTest::store(), w, record, times)); }),
                   build([&](CsvWriter &w) { ItemCsv::writeProjectRecord(w, record, list, times); }));
         const QByteArray streamed =
-            build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProject(w, project, times)); });
+            build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProject(StoreTest::store(), w, project, times)); });
         EXPECT_EQ(streamed, build([&](CsvWriter &w) {
                       ItemCsv::writeProject(w, project, times, [&](const ZOVAEngineerRecordModel &r) {
                           return r.engineerRecordID == 9 ? list : std::vector<ZOVAHistoryDetailModel>{};
@@ -287,7 +288,7 @@ TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
                   }));
     }
     // An empty displayed value is written empty, as stored.
-    EXPECT_TRUE(build([&](CsvWriter &w) { ItemCsv::writeStoredRecording(w, recording, nullptr); })
+    EXPECT_TRUE(build([&](CsvWriter &w) { ItemCsv::writeStoredRecording(StoreTest::store(), w, recording, nullptr); })
                     .contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n"));
 }
 
@@ -295,7 +296,7 @@ TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
 // must not reach the file.
 TEST_F(StoredItemCsvTest, ProjectCsvTakesEveryRecordsReadingsFromTheStore)
 {
-    ASSERT_TRUE(ZOVAHistoryDetailDAO::defaultDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
+    ASSERT_TRUE(ZOVADBManager::defaultManager().historyDetailDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
     ZOVAEngineerRecordModel record;
     record.engineerID = 3;
     record.engineerRecordID = 9;
@@ -305,7 +306,7 @@ TEST_F(StoredItemCsvTest, ProjectCsvTakesEveryRecordsReadingsFromTheStore)
     ZOVAEngineerModel project;
     project.engineerID = 3;
     project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{record};
-    const QByteArray csv = build([&](CsvWriter &w) { ItemCsv::writeStoredProject(w, project, nullptr); });
+    const QByteArray csv = build([&](CsvWriter &w) { ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr); });
     EXPECT_TRUE(csv.contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n")) << csv.constData();
 }
 
@@ -314,11 +315,11 @@ TEST_F(StoredItemCsvTest, AFailedReadFailsTheFileAndKeepsTheOldOne)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Bench 1.csv"));
     ASSERT_TRUE(ItemCsv::writeFile(path, [](CsvWriter &w) { w.rawLine(u"old\n"); }));
-    ASSERT_TRUE(BaseDao::sharedDatabase()->executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
-    EXPECT_FALSE(ItemCsv::writeFile(path, [](CsvWriter &w) { ItemCsv::writeStoredRecording(w, benchRecording(), nullptr); }));
+    ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
+    EXPECT_FALSE(ItemCsv::writeFile(path, [](CsvWriter &w) { ItemCsv::writeStoredRecording(StoreTest::store(), w, benchRecording(), nullptr); }));
     ZOVAEngineerModel project;
     project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{ZOVAEngineerRecordModel{}};
-    EXPECT_FALSE(ItemCsv::writeFile(path, [&](CsvWriter &w) { ItemCsv::writeStoredProject(w, project, nullptr); }));
+    EXPECT_FALSE(ItemCsv::writeFile(path, [&](CsvWriter &w) { ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr); }));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old\n"));
@@ -388,7 +389,7 @@ TEST_F(StoredItemCsvTest, TrickyStoredTextsGiveTheSameBytesOnEveryPath)
     ZOVAHistoryModel recording = benchRecording();
     recording.historyRecordID = StoreTest::store().addHistoryWithDetails(recording, {});
     ASSERT_GT(recording.historyRecordID, 0);
-    sqlite3 *db = BaseDao::sharedDatabase()->sqliteHandle();
+    sqlite3 *db = ZOVADBManager::defaultManager().database()->sqliteHandle();
     sqlite3_stmt *insert = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
                                  "INSERT INTO tb_History_detail (historyRecordID,engineerID,engineerRecordID,valueName,"
@@ -425,7 +426,7 @@ TEST_F(StoredItemCsvTest, TrickyStoredTextsGiveTheSameBytesOnEveryPath)
             return out;
         };
         const QByteArray streamed =
-            build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredRecording(w, recording, times)); });
+            build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredRecording(StoreTest::store(), w, recording, times)); });
         EXPECT_EQ(lines(streamed), lines(expected));
         const ReadingColumns columns = StoreTest::store().readingColumnsByRecordId(recording.historyRecordID);
         EXPECT_EQ(lines(build([&](CsvWriter &w) { ItemCsv::writeRecording(w, recording, columns, times); })),

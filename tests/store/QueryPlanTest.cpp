@@ -1,6 +1,8 @@
 // Every statement the record store runs for one recording, project record or project,
 // planned by SQLite itself: none may pass over every reading of the store, whose size
 // grows with each recording kept.
+#include "ZOVADBManager.h"
+#include "StoreService.h"
 #include "StoreTestSupport.h"
 
 #include "ItemCsv.h"
@@ -18,9 +20,9 @@ using namespace StoreTest;
 
 namespace {
 
-// The statements a call runs on the shared connection, as prepared (before binding).
-// Every statement run while it lives, on the shared connection and on every connection opened
-// meanwhile (exports read on a snapshot connection of their own).
+// The statements a call runs on the writer's connection, as prepared (before binding).
+// Every statement run while it lives, on the writer's connection and on every connection
+// opened meanwhile (exports read on a snapshot connection of their own).
 class StatementTrace
 {
 public:
@@ -140,17 +142,17 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
         {"a recording's CSV", [&](const Fixture &x) { csvBytes([&](CsvWriter &w) {
              ZOVAHistoryModel h;
              h.historyRecordID = x.recording;
-             ItemCsv::writeStoredRecording(w, h, nullptr);
+             ItemCsv::writeStoredRecording(store(), w, h, nullptr);
          }); }},
         {"a project record's CSV", [&](const Fixture &x) { csvBytes([&](CsvWriter &w) {
              ZOVAEngineerRecordModel r;
              r.engineerID = x.project;
              r.engineerRecordID = x.record;
-             ItemCsv::writeStoredProjectRecord(w, r, nullptr);
+             ItemCsv::writeStoredProjectRecord(store(), w, r, nullptr);
          }); }},
         {"a project's CSV", [&](const Fixture &x) { csvBytes([&](CsvWriter &w) {
              ZOVAEngineerModel p = s.getEngineerByEngineerID(x.project);
-             ItemCsv::writeStoredProject(w, p, nullptr);
+             ItemCsv::writeStoredProject(store(), w, p, nullptr);
          }); }},
         {"one recording's header", [&](const Fixture &x) { s.getHistoryByHistoryRecordID(x.recording); }},
         {"the type filter", [&](const Fixture &) { s.getHistoryHeadersByRecordType(QStringLiteral("V")); }},
@@ -171,7 +173,7 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
         {"delete a recording's readings", [&](const Fixture &x) { s.delHistoryDetailByRecordId(x.recording + 1); }},
         {"delete a recording", [&](const Fixture &x) { s.delHistoryByHistoryRecordID(x.recording); }},
     };
-    sqlite3 *db = BaseDao::sharedDatabase()->sqliteHandle();
+    sqlite3 *db = ZOVADBManager::defaultManager().database()->sqliteHandle();
     for (const Call &call : calls) {
         SCOPED_TRACE(call.name);
         StatementTrace trace(db);
@@ -187,14 +189,14 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
 {
     // A store as older versions left it: the tables alone.
     const Fixture f = filledStore();
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     for (const QString &name : ZOVADBManager::indexNames())
         ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     const QString path = ZOVADBManager::databaseFilePath();
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
     // Without them the readings of one recording are found by a pass over all of them.
-    db = BaseDao::sharedDatabase();
+    db = ZOVADBManager::defaultManager().database();
     EXPECT_FALSE(readingScans(db->sqliteHandle(),
                               QStringLiteral("select * from tb_History_detail where historyRecordID = ?"))
                      .isEmpty());
@@ -213,7 +215,7 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
 TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpening)
 {
     const Fixture f = filledStore();
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     for (const QString &name : ZOVADBManager::indexNames())
         ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
     // As the version before made them: every reading in both.
@@ -221,13 +223,13 @@ TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpenin
         "CREATE INDEX idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID)")));
     ASSERT_TRUE(db->executeUpdate(QStringLiteral(
         "CREATE INDEX idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)")));
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     const QString path = ZOVADBManager::databaseFilePath();
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
 
     ASSERT_TRUE(store().createIndexes());
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
-    db = BaseDao::sharedDatabase();
+    db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name in "
                                              "('idx_History_detail_historyRecordID', 'idx_History_detail_engineer')")),
               0);

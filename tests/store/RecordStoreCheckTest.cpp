@@ -1,5 +1,6 @@
 // The record store file at start-up: damaged files are kept byte for byte under a new
 // name and a fresh store replaces them; files that cannot be written stay as they are.
+#include "StoreService.h"
 #include "RecordStoreCheck.h"
 #include "StoreFileRows.h"
 
@@ -63,7 +64,7 @@ bool realStore(const QString &path)
     ZOVADBManager &store = ZOVADBManager::defaultManager();
     const bool ok = store.createAllTableNeeded()
                     && store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(400)) > 0;
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     return ok && QFileInfo(path).size() > 8 * 4096;
 }
 
@@ -137,7 +138,7 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         EXPECT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("n")),
                                                                          StoreTest::readings(3)), 0);
         EXPECT_EQ(historyCount(), 1);
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
         QFile::remove(result.keptPath);
         QFile::remove(expectedKept);
     }
@@ -153,14 +154,14 @@ TEST(RecordStoreCheckTest, SoundFilesStayAndMissingTablesAreAdded)
     EXPECT_EQ(RecordStoreCheck::check(path).outcome, Outcome::Sound);
     EXPECT_EQ(checksum(path), before);
     EXPECT_EQ(historyCount(), 1);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
 
     // A database of someone else's tables only: ours are added, theirs kept.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(execute(path, "CREATE TABLE notes(x); INSERT INTO notes VALUES (42)"));
     EXPECT_EQ(RecordStoreCheck::check(path).outcome, Outcome::Sound);
     EXPECT_EQ(historyCount(), 0);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     sqlite3_stmt *query = nullptr;
@@ -282,7 +283,7 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
         } else if (!c.contentsChecked) {
             EXPECT_EQ(checksum(path), before);
         }
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
     }
 }
 
@@ -370,7 +371,7 @@ TEST(RecordStoreCheckTest, AStoreHeldByAnotherProgramIsBusyAndLeftAsItIs)
         sqlite3_close(other);
         EXPECT_EQ(rowsIn(path, "tb_Alarm_record"), 1);
         EXPECT_EQ(header(path).outcome, Outcome::Sound);
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
         QFile::remove(path);
     }
 }
@@ -383,7 +384,7 @@ TEST(RecordStoreCheckTest, ACancelledCheckStopsAtOnceAndProvesNothing)
     ASSERT_TRUE(store.createAllTableNeeded());
     for (int i = 0; i < 6; ++i)
         ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(50000)), 0);
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     ASSERT_TRUE(damageInside(path));
 
     RecordStoreCheck::Interrupt before;
@@ -418,6 +419,29 @@ TEST(RecordStoreCheckTest, ASoundStoreIsLeftAsItIsByTheLaterCheck)
     EXPECT_TRUE(result.contentsChecked);
     EXPECT_EQ(checksum(path), before);
     EXPECT_EQ(historyCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole-file check reads on a connection of its own: a recording saved meanwhile is
+// stored whole, and the check still finds the store sound.
+TEST(RecordStoreCheckTest, ARecordingSavedDuringTheWholeFileCheckIsStoredWhole)
+{
+    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(store.createAllTableNeeded());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("old")), StoreTest::readings(50000)), 0);
+    const QString path = ZOVADBManager::databaseFilePath();
+    auto check = std::async(std::launch::async, [path] { return RecordStoreCheck::checkContents(path); });
+    const int32_t saved = store.addHistoryWithDetails(StoreTest::header(QStringLiteral("meanwhile")), StoreTest::readings(20000));
+    const RecordStoreCheck::Result result = check.get();
+    EXPECT_EQ(result.outcome, RecordStoreCheck::Outcome::Sound);
+    EXPECT_TRUE(result.contentsChecked);
+    ASSERT_GT(saved, 0);
+    EXPECT_EQ(store.readingColumnsByRecordId(saved).size(), 20000u);
+    EXPECT_EQ(store.getAllHistory().size(), 5u);
 }
 
 } // namespace

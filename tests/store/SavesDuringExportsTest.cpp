@@ -12,6 +12,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -84,20 +86,21 @@ TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay
     struct Case
     {
         const char *name;
-        std::function<bool(QIODevice *)> exportInto;
+        std::function<bool(ZOVADBManager &, QIODevice *)> exportInto;
     };
     const Case cases[] = {
         {"item CSV",
-         [header](QIODevice *device) {
+         [header](ZOVADBManager &store, QIODevice *device) {
              CsvWriter out(device);
-             return ItemCsv::writeStoredRecording(out, header, nullptr) && out.flush();
+             return ItemCsv::writeStoredRecording(store, out, header, nullptr) && out.flush();
          }},
         {"project CSV",
-         [project](QIODevice *device) {
+         [project](ZOVADBManager &store, QIODevice *device) {
              CsvWriter out(device);
-             return ItemCsv::writeStoredProject(out, project, nullptr) && out.flush();
+             return ItemCsv::writeStoredProject(store, out, project, nullptr) && out.flush();
          }},
-        {"Export all", [](QIODevice *device) { return BulkCsvBuilder(false).writeRecordings(device); }},
+        {"Export all",
+         [](ZOVADBManager &store, QIODevice *device) { return BulkCsvBuilder(false).writeRecordings(store, device); }},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -107,7 +110,7 @@ TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay
         auto device = std::make_shared<HeldDevice>();
         std::optional<bool> exported;
         StoreService::instance().read<bool>(
-            &asker, [device, work = c.exportInto] { return work(device.get()); },
+            &asker, [device, work = c.exportInto](ZOVADBManager &store) { return work(store, device.get()); },
             [&exported](bool ok) { exported = ok; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return device->writing(); }, Timeout));
 
@@ -122,11 +125,11 @@ TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay
         ZOVAToolModel tool;
         tool.alarmName = name;
         StoreService::instance().write<int32_t>(
-            &asker, [tool] { return ZOVADBManager::defaultManager().addToolByToolModel(tool); },
+            &asker, [tool](ZOVADBManager &store) { return store.addToolByToolModel(tool); },
             [&preset](int32_t id) { preset = id; });
         std::optional<size_t> listed;
         StoreService::instance().read<size_t>(
-            &asker, [] { return ZOVADBManager::defaultManager().getAllHistory().size(); },
+            &asker, [](ZOVADBManager &store) { return store.getAllHistory().size(); },
             [&listed](size_t n) { listed = n; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return saved && preset && listed; }, Timeout));
         EXPECT_EQ(*saved, StoreService::SaveAnswer::Stored);
@@ -140,4 +143,50 @@ TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay
         // The export holds the store as it was when it began.
         EXPECT_FALSE(device->bytes().contains(name.toUtf8()));
     }
+}
+
+// The very recording being written out is deleted half-way, and another is saved: both are
+// done while the export waits, and the file holds the recording as it was when it began.
+TEST(SavesDuringExportsTest, ARecordingDeletedWhileItIsExportedIsStillWrittenWhole)
+{
+    ZOVADBManager &db = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(db.createAllTableNeeded());
+    ZOVAHistoryModel exported = StoreTest::header(QStringLiteral("exported"));
+    exported.historyRecordID = db.addHistoryWithDetails(exported, StoreTest::readings(60000));
+    ASSERT_GT(exported.historyRecordID, 0);
+
+    QObject asker;
+    auto device = std::make_shared<HeldDevice>();
+    std::optional<bool> written;
+    StoreService::instance().read<bool>(
+        &asker,
+        [device, exported](ZOVADBManager &store) {
+            CsvWriter out(device.get());
+            return ItemCsv::writeStoredRecording(store, out, exported, nullptr) && out.flush();
+        },
+        [&written](bool ok) { written = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->writing(); }, Timeout));
+
+    std::optional<std::pair<int32_t, bool>> changed;
+    StoreService::instance().write<std::pair<int32_t, bool>>(
+        &asker,
+        [id = exported.historyRecordID](ZOVADBManager &store) {
+            const int32_t saved =
+                store.addHistoryWithDetails(StoreTest::header(QStringLiteral("saved meanwhile")), StoreTest::readings(30000));
+            return std::make_pair(saved, store.delHistoryByHistoryRecordID(id));
+        },
+        [&changed](std::pair<int32_t, bool> answer) { changed = answer; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.has_value(); }, Timeout));
+    EXPECT_FALSE(written.has_value());
+    device->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, Timeout));
+    ASSERT_TRUE(*written);
+
+    EXPECT_GT(changed->first, 0);
+    EXPECT_TRUE(changed->second);
+    EXPECT_EQ(db.readingColumnsByRecordId(changed->first).size(), 30000u);
+    EXPECT_EQ(db.readingColumnsByRecordId(exported.historyRecordID).size(), 0u);
+    const QList<QByteArray> lines = device->bytes().split('\n');
+    EXPECT_EQ(lines.size(), 3 + 60000 + 1); // two header lines, the data line, the readings, the last line end
+    EXPECT_TRUE(lines.at(lines.size() - 2).startsWith("60000,rec_60000,"));
 }

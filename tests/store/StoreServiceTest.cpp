@@ -26,8 +26,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -109,17 +112,17 @@ TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeI
     int32_t id = ZOVADBManager::defaultManager().addToolByToolModel(tool);
     auto last = std::make_shared<int32_t>(id);
     for (int i = 0; i < 40; ++i) {
-        service().write(&asker, [order, last, i] {
+        service().write(&asker, [order, last, i](ZOVADBManager &db) {
             order->push_back(2 * i);
-            ZOVADBManager::defaultManager().delToolByAlarmID(*last);
+            db.delToolByAlarmID(*last);
         }, {});
-        service().write(&asker, [order, last, tool, i] {
+        service().write(&asker, [order, last, tool, i](ZOVADBManager &db) {
             order->push_back(2 * i + 1);
-            *last = ZOVADBManager::defaultManager().addToolByToolModel(tool);
+            *last = db.addToolByToolModel(tool);
         }, {});
     }
     std::optional<size_t> seen;
-    service().read<size_t>(&asker, [] { return ZOVADBManager::defaultManager().getAllTools().size(); },
+    service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllTools().size(); },
                            [&seen](size_t n) { seen = n; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, Timeout));
     std::vector<int> expected(80);
@@ -138,10 +141,10 @@ TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
     auto *gone = new QObject;
     QThread *answeredOn = nullptr;
     int late = 0;
-    service().read(&kept, [] { ZOVADBManager::defaultManager().getAllTools(); },
+    service().read(&kept, [](ZOVADBManager &db) { db.getAllTools(); },
                    [&answeredOn] { answeredOn = QThread::currentThread(); });
-    service().read(gone, [] { ZOVADBManager::defaultManager().getAllTools(); }, [&late] { ++late; });
-    service().write(gone, [] {}, [&late] { ++late; });
+    service().read(gone, [](ZOVADBManager &db) { db.getAllTools(); }, [&late] { ++late; });
+    service().write(gone, [](ZOVADBManager &) {}, [&late] { ++late; });
     delete gone;
     service().waitForPendingWork();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answeredOn != nullptr; }, Timeout));
@@ -162,7 +165,7 @@ TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
     bool answered = false;
     QString reason;
     service().read<std::vector<ZOVAHistoryModel>>(
-        &asker, [] { return ZOVADBManager::defaultManager().getAllHistory(); },
+        &asker, [](ZOVADBManager &db) { return db.getAllHistory(); },
         [&answered](std::vector<ZOVAHistoryModel>) { answered = true; }, [&reason](const QString &r) { reason = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reason.isEmpty(); }, Timeout));
     EXPECT_FALSE(answered);
@@ -170,7 +173,7 @@ TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
 
     // Without a handler of its own the user is told.
     service().read<std::vector<ZOVAHistoryModel>>(
-        &asker, [] { return ZOVADBManager::defaultManager().getAllHistory(); },
+        &asker, [](ZOVADBManager &db) { return db.getAllHistory(); },
         [&answered](std::vector<ZOVAHistoryModel>) { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.messages.isEmpty(); }, Timeout));
     EXPECT_FALSE(answered);
@@ -412,8 +415,7 @@ TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
     service().awaitCheck();
     QObject asker;
     bool done = false;
-    service().write(&asker, [&] {
-        ZOVADBManager &db = ZOVADBManager::defaultManager();
+    service().write(&asker, [&](ZOVADBManager &db) {
         db.delHistoryByHistoryRecordID(gone);
         ZOVAEngineerRecordModel record;
         record.engineerID = projectID;
@@ -493,13 +495,14 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
     for (int i = 0; i < 3; ++i)
         service().saveRecording(recordingSave(QStringLiteral("Q%1").arg(i + 1), 10), &asker,
                                 [&answers, i](Answer a) { answers[size_t(i)] = a; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers[0].has_value(); }, Timeout));
-    EXPECT_EQ(*answers[0], Answer::Held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers[0] && answers[1] && answers[2]; }, Timeout));
+    for (const std::optional<Answer> &answer : answers)
+        EXPECT_EQ(*answer, Answer::Held);
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(outboxFiles(), 3);
     // The list still answers while the store is held.
     std::optional<size_t> listed;
-    service().read<size_t>(&asker, [] { return ZOVADBManager::defaultManager().getAllHistory().size(); },
+    service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
                            [&listed](size_t n) { listed = n; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, Timeout));
     EXPECT_EQ(*listed, 0u);
@@ -598,6 +601,7 @@ TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
 {
     removeStoreFiles();
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    service().closeConnections(); // opened again on the full disk below
     RecordingSave save = recordingSave(QStringLiteral("kept"), 25);
     save.header.gps.reset();                // NULL stays NULL
     save.readings[3].valueName = QString(); // empty stays empty
@@ -648,4 +652,103 @@ TEST(StoreServiceTest, QuittingWithTheStoreHeldLeavesTheRecordingInTheOutbox)
     service().waitForPendingWork();
     EXPECT_EQ(recordingsNamed(QStringLiteral("late")), 1);
     EXPECT_EQ(outboxFiles(), 0);
+}
+
+// Another program holds the store, saves wait behind a writer that holds its connection as a
+// save waiting for that program's lock does: a list asked meanwhile is answered from its
+// snapshot while all of it lasts, on a reader opened then or one already open.
+TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
+{
+    struct Case
+    {
+        const char *name;
+        bool warmReader;
+    };
+    const Case cases[] = {{"cold readers", false}, {"a warm reader", true}};
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(
+                      StoreTest::header(QStringLiteral("before %1").arg(round)), StoreTest::readings(3)), 0);
+        const size_t stored = ZOVADBManager::defaultManager().getAllHistory().size();
+        service().closeConnections();
+        QObject asker;
+        if (c.warmReader) {
+            std::optional<size_t> warmed;
+            service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllTools().size(); },
+                                   [&warmed](size_t n) { warmed = n; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return warmed.has_value(); }, Timeout));
+        }
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        // The writer waits, its connection held, until the test lets it go.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        service().write(nullptr, [released](ZOVADBManager &db) {
+            std::lock_guard held(db.database()->lock());
+            released.wait();
+        }, {});
+        std::vector<std::optional<Answer>> answers(3);
+        for (size_t i = 0; i < answers.size(); ++i)
+            service().saveRecording(recordingSave(QStringLiteral("waiting %1.%2").arg(round).arg(i), 5), &asker,
+                                    [&answers, i](Answer a) { answers[i] = a; });
+
+        std::optional<size_t> listed;
+        service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
+                               [&listed](size_t n) { listed = n; });
+        const bool answeredWhileHeld = QTest::qWaitFor([&] { return listed.has_value(); }, Timeout);
+        const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(),
+                                                    [](const std::optional<Answer> &a) { return a.has_value(); });
+        release->set_value();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_TRUE(answeredWhileHeld);
+        EXPECT_TRUE(savesStillWaiting);
+        EXPECT_EQ(*listed, stored); // what was stored before the hold, none of the waiting saves
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const QString name = QStringLiteral("waiting %1.%2").arg(round).arg(i);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return recordingsNamed(name) == 1; }, Timeout)) << name.toStdString();
+        }
+    }
+}
+
+// A task is handed the store of the connection it runs on: a write the writer's, a read a
+// reader's own, on which nothing can be written (a read that tries fails and says why).
+TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
+{
+    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    struct Handed
+    {
+        bool writer = false;
+        int32_t preset = 0;
+    };
+    QObject asker;
+    ZOVAToolModel tool;
+    tool.alarmName = QStringLiteral("P");
+    std::optional<Handed> wrote;
+    service().write<Handed>(
+        &asker,
+        [tool](ZOVADBManager &db) {
+            return Handed{&db == &ZOVADBManager::defaultManager(), db.addToolByToolModel(tool)};
+        },
+        [&wrote](Handed h) { wrote = h; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wrote.has_value(); }, Timeout));
+    EXPECT_TRUE(wrote->writer);
+    EXPECT_GT(wrote->preset, 0);
+
+    std::optional<Handed> read;
+    QString reason;
+    service().read<Handed>(
+        &asker,
+        [tool](ZOVADBManager &db) {
+            return Handed{&db == &ZOVADBManager::defaultManager(), db.addToolByToolModel(tool)};
+        },
+        [&read](Handed h) { read = h; }, [&reason](const QString &r) { reason = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value() || !reason.isEmpty(); }, Timeout));
+    EXPECT_FALSE(read.has_value());
+    EXPECT_TRUE(reason.contains(QStringLiteral("readonly"))) << reason.toStdString();
+    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 1u);
 }

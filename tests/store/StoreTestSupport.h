@@ -77,13 +77,13 @@ inline ZOVADBManager &store()
 
 inline int rowCount(const QString &table)
 {
-    return BaseDao::sharedDatabase()->intForQuery(QStringLiteral("select count(*) from %1").arg(table));
+    return ZOVADBManager::defaultManager().database()->intForQuery(QStringLiteral("select count(*) from %1").arg(table));
 }
 
-// Fills a table with `count` rows in one statement (fast), through the shared connection.
+// Fills a table with `count` rows in one statement (fast), through the writer's connection.
 inline void fillRows(const QString &insertSelect, int count)
 {
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
                                                  "WHERE i < %1) %2")
                                       .arg(count)

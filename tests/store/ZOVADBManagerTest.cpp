@@ -1,8 +1,9 @@
+#include "ReadOnlyStore.h"
+#include "ZOVADBManager.h"
 #include "StoreService.h"
 #include "AppPaths.h"
 #include "DB.h"
 #include "LogCapture.h"
-#include "StoreLock.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDAO.h"
 #include "iCloudSynchronizer.h"
@@ -65,7 +66,7 @@ TEST(ZOVADBManagerTest, CreatesTheFiveTablesExactlyAndAgainChangesNothing)
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath()));
     // No template is shipped: a first start is the normal path, with no error line.
     EXPECT_EQ(log.count(QStringLiteral("error")), 0);
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(schemaOf(*db), kSchema);
     EXPECT_TRUE(store().getAllHistory().empty());
     EXPECT_TRUE(store().getAllEngineers().empty());
@@ -152,12 +153,9 @@ TEST(ZOVADBManagerTest, ReadOnlyDatabaseReportsEveryWriteAndChangesNothing)
     ASSERT_TRUE(store().createAllTableNeeded());
     ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("before")), readings(10)), 0);
     // The file cannot be written (a read-only medium): the connection opens it read-only.
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
     QFile::setPermissions(ZOVADBManager::databaseFilePath(), QFile::ReadOwner | QFile::ReadGroup);
-    std::shared_ptr<FMDatabase> readOnly = FMDatabase::databaseWithPath(ZOVADBManager::databaseFilePath());
-    ASSERT_TRUE(readOnly->openWithFlags(SQLITE_OPEN_READONLY));
-    readOnly->setShouldCacheStatements(true);
-    ZOVAHistoryDAO::defaultDAO().setDb(readOnly);
+    ASSERT_TRUE(reopenWriterReadOnly());
 
     LogCapture log;
     EXPECT_EQ(store().addHistoryWithDetails(header(QStringLiteral("after")), readings(10)), -1);
@@ -176,7 +174,7 @@ TEST(ZOVADBManagerTest, FullDiskRollsTheWholeRecordingBack)
     ASSERT_TRUE(store().createAllTableNeeded());
     const int32_t kept = store().addHistoryWithDetails(header(QStringLiteral("kept")), readings(50));
     ASSERT_GT(kept, 0);
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     const int pages = db->intForQuery(QStringLiteral("PRAGMA page_count"));
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3)));
 
@@ -217,7 +215,7 @@ TEST(ZOVADBManagerTest, CorruptFileIsReportedAndLeftAsItWas)
 TEST(ZOVADBManagerTest, BackgroundStoresWhileMainListsAndDeletes)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA synchronous=OFF")));
     std::vector<int32_t> doomed;
     for (int i = 0; i < 20; ++i)
@@ -265,8 +263,8 @@ TEST(ZOVADBManagerTest, QueuedWorkRunsInOrderAndCanBeAwaited)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
     for (int i = 0; i < 5; ++i)
-        StoreService::instance().write(nullptr, [i] { store().addHistory(header(QStringLiteral("q%1").arg(i))); }, {});
-    StoreService::instance().write(nullptr, [] { throw std::runtime_error("boom"); }, {}); // logged, not fatal
+        StoreService::instance().write(nullptr, [i](ZOVADBManager &db) { db.addHistory(header(QStringLiteral("q%1").arg(i))); }, {});
+    StoreService::instance().write(nullptr, [](ZOVADBManager &) { throw std::runtime_error("boom"); }, {}); // logged, not fatal
     StoreService::instance().waitForPendingWork();
     const auto list = store().getAllHistory();
     ASSERT_EQ(list.size(), 5u);
@@ -279,8 +277,8 @@ TEST(ZOVADBManagerTest, ReopenSeesAFileReplacedOnDisk)
     ASSERT_TRUE(store().createAllTableNeeded());
     ASSERT_GT(store().addHistory(header(QStringLiteral("old file"))), 0);
     {
-        StoreGuard guard(StoreLock::mutex());
-        BaseDao::closeSharedDatabase();
+        std::lock_guard guard(ZOVADBManager::defaultManager().database()->lock());
+        StoreService::instance().closeConnections();
         ASSERT_TRUE(QFile::remove(ZOVADBManager::databaseFilePath()));
         ASSERT_TRUE(store().reopenDatabase());
     }
@@ -316,7 +314,7 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
     EXPECT_GT(logLeft, 0); // the kills left saves in the write-ahead log beside the file
 
     ASSERT_TRUE(store().createAllTableNeeded()); // opening reads the log back into the store
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = store().getAllHistory();
@@ -340,7 +338,7 @@ TEST(ZOVADBManagerTest, SnapshotsAreOneWholeFileWithEverySave)
     ASSERT_TRUE(store().createAllTableNeeded());
     ASSERT_GT(store().addHistoryWithDetails(header(QStringLiteral("first"), QStringLiteral("V"), 4), readings(4)), 0);
     StoreService::instance().write(
-        nullptr, [] { store().addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); },
+        nullptr, [](ZOVADBManager &db) { db.addHistoryWithDetails(header(QStringLiteral("queued"), QStringLiteral("V"), 2), readings(2)); },
         {});
     EXPECT_GT(QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size(), 0);
     const std::optional<QString> snapshot = iCloudSynchronizer::synchronizer().snapshotDatabase(); // waits for the queue
@@ -368,8 +366,8 @@ namespace {
 TEST(ZOVADBManagerTest, CreatingTablesInsideAnOpenTransactionDoesNotWaitForItself)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    auto db = BaseDao::sharedDatabase();
-    StoreGuard guard(StoreLock::mutex());
+    auto db = ZOVADBManager::defaultManager().database();
+    std::lock_guard guard(ZOVADBManager::defaultManager().database()->lock());
     ASSERT_TRUE(db->beginImmediateTransaction());
     ASSERT_GT(store().addHistory(header(QStringLiteral("pending"))), 0);
     EXPECT_TRUE(store().createAllTableNeeded());

@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDAO.h"
@@ -132,7 +133,7 @@ TEST_F(ZOVAHistoryDAOTest, DeleteRemovesReadingsAndHeaderTogether)
 TEST_F(ZOVAHistoryDAOTest, AFailedReadingDeleteKeepsTheHeader)
 {
     const int32_t id = store().addHistoryWithDetails(header(QStringLiteral("guarded")), readings(5));
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     // Make the readings delete fail: a trigger that aborts it.
     ASSERT_TRUE(db->executeUpdate(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON tb_History_detail BEGIN SELECT RAISE(ABORT, 'refused'); END")));

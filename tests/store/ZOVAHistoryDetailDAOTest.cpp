@@ -1,3 +1,4 @@
+#include "ZOVADBManager.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDetailDAO.h"
 
@@ -10,7 +11,7 @@ namespace {
 class ZOVAHistoryDetailDAOTest : public TablesTest
 {
 protected:
-    ZOVAHistoryDetailDAO &dao = ZOVAHistoryDetailDAO::defaultDAO();
+    ZOVAHistoryDetailDAO &dao = ZOVADBManager::defaultManager().historyDetailDAO();
 };
 
 TEST_F(ZOVAHistoryDetailDAOTest, ReadingRoundTripsEveryPropertyIncludingAbsentTexts)
@@ -20,7 +21,7 @@ TEST_F(ZOVAHistoryDetailDAOTest, ReadingRoundTripsEveryPropertyIncludingAbsentTe
     m.historyRecordID = 3;
     m.valueName.reset();
     ASSERT_TRUE(dao.addHistoryDetail(m));
-    auto db = BaseDao::sharedDatabase();
+    auto db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select typeof(valueName) from tb_History_detail")), QStringLiteral("null"));
     // The float is stored as its exact double and loads back as the same float.
     EXPECT_EQ(db->doubleForQuery(QStringLiteral("select value from tb_History_detail")), 1.10000002384185791015625);
@@ -80,7 +81,7 @@ TEST_F(ZOVAHistoryDetailDAOTest, ListsOfAnyLengthAreStoredWholeAndInOrder)
         }
         ++owner;
         ASSERT_TRUE(dao.addHistoryDetailWithOwner(list, owner, -1, -1));
-        const int firstId = BaseDao::sharedDatabase()->intForQuery(
+        const int firstId = ZOVADBManager::defaultManager().database()->intForQuery(
             QStringLiteral("select min(historyDetailRecordID) from tb_History_detail where historyRecordID = ?"), {owner});
         const auto loaded = dao.getHistoryDetailByRecordId(owner);
         ASSERT_EQ(loaded.size(), list.size());

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "AppPaths.h"
 #include "BackupTestSupport.h"
@@ -231,7 +232,7 @@ TEST_F(CloudFixture, WriteAheadLogStoresGoUpAndComeDownWhole)
     // An older live store may have smaller pages than the restored copy gets.
     for (const int livePageSize : {4096, 1024}) {
         SCOPED_TRACE(livePageSize);
-        BaseDao::closeSharedDatabase();
+        StoreService::instance().closeConnections();
         for (const QString &file : {dbPath(), cloudFile("sample.sqlite")}) {
             for (const char *side : {"", "-wal", "-shm"})
                 QFile::remove(file + QLatin1String(side));
@@ -250,14 +251,14 @@ TEST_F(CloudFixture, WriteAheadLogStoresGoUpAndComeDownWhole)
         makeDatabase(dbPath(), "local", 3);
         ZOVADBManager &store = ZOVADBManager::defaultManager();
         ASSERT_TRUE(store.reopenDatabase());
-        ASSERT_EQ(BaseDao::sharedDatabase()->intForQuery(QStringLiteral("PRAGMA page_size")), livePageSize);
+        ASSERT_EQ(ZOVADBManager::defaultManager().database()->intForQuery(QStringLiteral("PRAGMA page_size")), livePageSize);
         writeVersion(localVersionFile(), 1);
         writeVersion(cloudFile("SQLversion.plist"), 9);
         engine().startSynchronizeData();
         EXPECT_EQ(contents(dbPath()), QStringLiteral("cloud:40"));
         EXPECT_EQ(readVersion(localVersionFile()), 9);
         EXPECT_EQ(store.getAllTools().size(), 40u);
-        EXPECT_EQ(BaseDao::sharedDatabase()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        EXPECT_EQ(ZOVADBManager::defaultManager().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
         const QStringList left = QDir(AppPaths::temporary()).entryList({"download-*"}, QDir::Files);
         EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 
@@ -273,7 +274,7 @@ TEST_F(CloudFixture, WriteAheadLogStoresGoUpAndComeDownWhole)
         EXPECT_FALSE(QFile::exists(cloudFile("sample.sqlite") + "-wal"));
         EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("cloud:40,later:1"));
     }
-    BaseDao::closeSharedDatabase();
+    StoreService::instance().closeConnections();
 }
 
 TEST_F(CloudFixture, WaitsForDownloadsButNotForever)

@@ -15,7 +15,7 @@ class StoreWorkerLatch
 public:
     StoreWorkerLatch()
     {
-        const auto hold = [state = m_state] {
+        const auto hold = [state = m_state](ZOVADBManager &) {
             std::unique_lock lock(state->mutex);
             ++state->running;
             state->changed.notify_all();
