@@ -2,7 +2,7 @@
 // raw SQLite loop doing the same work in the same run, into a bare readings table and into
 // tables with the app's own indexes (the first load in a fresh process:
 // BrowseBench.cpp's BM_BrowseFirstLoadVsRawStep; large stores: LargeStoreBench.cpp).
-//   zova-bench --benchmark_filter='StoreSave|StoreHistoryList'
+//   zova-bench --benchmark_filter='StoreSave|StoreHistoryList|StoreQuit'
 // Arguments: 0 a free recording, 1 a project record's readings. The best of three of each.
 // Counters: raw_s (bare table), raw_indexed_s (same indexes as the app's), facade_s
 // (seconds); ratio_bare (facade / raw_s; the target is <= 1.5), ratio_indexed (facade /
@@ -22,6 +22,8 @@
 //   StoreService::ReadWaitsForWritesMs, here 2,000 ms, then answers from its snapshot).
 #include "StoreService.h"
 #include "BaseDao.h"
+#include "OutboxWriter.h"
+#include "RecordingOutbox.h"
 #include "BenchSupport.h"
 #include "DB.h"
 #include "ZOVADBManager.h"
@@ -35,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -236,6 +239,128 @@ void BM_StoreSaveRecordingVsRawGroupInsert(benchmark::State &state)
     saveAgainstRaw(state, kGroupRows, "raw50");
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The median of `values` and its spread (lowest, highest).
+struct Spread
+{
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// A finished recording of the fixture's readings saved as the app saves it: from its outbox
+// file through the store service, against the save of the same readings from memory (how
+// a recording was saved before the outbox) and the raw loop of 50 readings to a statement
+// into the app's tables. Seven interleaved repeats; medians with their spread.
+//   outbox_s, memory_s, raw50_indexed_s; ratio_memory (outbox / memory; the target is
+//   <= 1.1) and ratio_raw50 (outbox / raw50_indexed).
+void BM_StoreSaveFromOutbox(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    RecordingSave header;
+    header.header = benchHeader();
+    const QString folder = QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("outbox-bench"));
+    QDir(folder).removeRecursively();
+    auto writer = OutboxWriter::create(folder, header);
+    for (const ZOVAHistoryDetailModel &reading : f.readings)
+        writer->append(reading);
+    if (!writer || !writer->finish(header)) {
+        state.SkipWithError("the outbox file could not be written");
+        return;
+    }
+    const QString original = writer->path();
+    writer.reset();
+    std::vector<double> outbox, memory, raw;
+    for (auto _ : state) {
+        for (int i = 0; i < 7; ++i) {
+            raw.push_back(rawRun(true, Owner{1, -1, -1}, kGroupRows));
+            memory.push_back(facadeRun(false));
+            freshStore();
+            const QString copy = RecordingOutbox::folder() + QStringLiteral("/bench-%1.zrec").arg(i);
+            QDir().mkpath(RecordingOutbox::folder());
+            QFile::copy(original, copy);
+            std::optional<StoreService::SaveAnswer> answer;
+            QObject asker;
+            QElapsedTimer timer;
+            timer.start();
+            StoreService::instance().saveRecording(copy, &asker, [&](StoreService::SaveAnswer a) { answer = a; });
+            while (!answer)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            outbox.push_back(double(timer.nsecsElapsed()) / 1e9);
+            if (*answer != StoreService::SaveAnswer::Stored) {
+                state.SkipWithError("the save was not stored");
+                return;
+            }
+        }
+    }
+    QDir(folder).removeRecursively();
+    const Spread o = spreadOf(outbox), m = spreadOf(memory), r = spreadOf(raw);
+    state.counters["outbox_s"] = o.median;
+    state.counters["outbox_low_s"] = o.low;
+    state.counters["outbox_high_s"] = o.high;
+    state.counters["memory_s"] = m.median;
+    state.counters["raw50_indexed_s"] = r.median;
+    std::vector<double> ratios, rawRatios;
+    for (size_t i = 0; i < outbox.size(); ++i) {
+        ratios.push_back(outbox[i] / memory[i]);
+        rawRatios.push_back(outbox[i] / raw[i]);
+    }
+    const Spread ratio = spreadOf(ratios), rawRatio = spreadOf(rawRatios);
+    state.counters["ratio_memory"] = ratio.median;
+    state.counters["ratio_memory_low"] = ratio.low;
+    state.counters["ratio_memory_high"] = ratio.high;
+    state.counters["ratio_raw50"] = rawRatio.median;
+}
+BENCHMARK(BM_StoreSaveFromOutbox)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Quitting while another program holds the store (BEGIN IMMEDIATE) and a save waits for it:
+// the time shutdown() takes, five repeats (quit_ms median, low, high; the target is about
+// StoreService::QuitMs), and whether the recording stayed in the outbox for the next start.
+void BM_StoreQuitWithHeldStore(benchmark::State &state)
+{
+    std::vector<double> quits;
+    int kept = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            freshStore();
+            QDir(RecordingOutbox::folder()).removeRecursively();
+            sqlite3 *other = nullptr;
+            sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other);
+            sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            RecordingSave save;
+            save.header = benchHeader();
+            save.readings.assign(fixture().readings.begin(), fixture().readings.begin() + 1000);
+            QObject asker;
+            StoreService::instance().saveRecording(save, &asker, {});
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QElapsedTimer timer;
+            timer.start();
+            StoreService::instance().shutdown();
+            quits.push_back(double(timer.nsecsElapsed()) / 1e6);
+            kept += RecordingOutbox::files().size() == 1 ? 1 : 0;
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+    }
+    QDir(RecordingOutbox::folder()).removeRecursively();
+    const Spread q = spreadOf(quits);
+    state.counters["quit_ms"] = q.median;
+    state.counters["quit_low_ms"] = q.low;
+    state.counters["quit_high_ms"] = q.high;
+    state.counters["kept"] = kept;
+    if (kept != int(quits.size()))
+        state.SkipWithError("a recording was not in the outbox after the quit");
+}
+BENCHMARK(BM_StoreQuitWithHeldStore)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The best of five runs of `work`, in seconds. What a run keeps goes before the next one,
 // outside the timing: the lists are handed on, not freed, on the store thread.

@@ -20,4 +20,13 @@ constexpr int KeyBytes = 16;
 
 enum Kind : char { Header = 'H', Readings = 'R', Rename = 'N', Finished = 'F' };
 
+// A reading in a frame of readings: value (float), recordNumble and the three owner ids
+// (int32), then recordTime, valueName, valueExtra, valueUnit and valueType, each a length
+// (NullText: absent) and its UTF-8 bytes; numbers little-endian. The texts go to SQLite as
+// they are, so a save binds them without making a string of each.
+constexpr quint32 NullText = 0xffffffffu;
+constexpr int ReadingFixedBytes = 5 * 4;
+constexpr int ReadingTexts = 5;
+constexpr int MinReadingBytes = ReadingFixedBytes + ReadingTexts * 4;
+
 } // namespace OutboxFormat

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <bit>
+
 namespace {
 
 // A version 1 file held one whole recording in memory when it was written; anything larger
@@ -103,7 +105,7 @@ bool OutboxReader::openWhole(QIODevice &device, QString *why)
     return true;
 }
 
-std::optional<QByteArray> OutboxReader::readFrame(qint64 end)
+std::optional<QByteArray> OutboxReader::readFrame(qint64 end, bool check)
 {
     uchar head[OutboxFormat::FrameHeadBytes];
     const qint64 at = m_file.pos();
@@ -115,7 +117,7 @@ std::optional<QByteArray> OutboxReader::readFrame(qint64 end)
         return std::nullopt;
     QByteArray payload = m_file.read(length);
     if (payload.size() != qsizetype(length)
-        || crc32(0L, reinterpret_cast<const Bytef *>(payload.constData()), length) != sum)
+        || (check && crc32(0L, reinterpret_cast<const Bytef *>(payload.constData()), length) != sum))
         return std::nullopt;
     return payload;
 }
@@ -142,10 +144,10 @@ bool OutboxReader::openJournal(QString *why)
         } else if (!headed) {
             break;
         } else if (kind == OutboxFormat::Readings) {
-            quint32 count = 0;
-            in >> count;
-            if (in.status() != QDataStream::Ok || count == 0
-                || count > quint32(frame->size()) / RecordingSave::MinReadingBytes)
+            if (frame->size() < 5)
+                break;
+            const quint32 count = qFromLittleEndian<quint32>(frame->constData() + 1);
+            if (count == 0 || count > quint32(frame->size() - 5) / OutboxFormat::MinReadingBytes)
                 break;
             m_count += count;
         } else if (kind == OutboxFormat::Rename) {
@@ -178,10 +180,84 @@ void OutboxReader::rewind()
 {
     m_delivered = 0;
     m_frame.clear();
+    m_frameLeft = 0;
     m_frameAt = 0;
     if (m_whole)
         return;
     m_file.seek(OutboxFormat::PreambleBytes);
+}
+
+bool OutboxReader::nextRaw(std::vector<RawReading> &batch)
+{
+    batch.clear();
+    m_renamed.clear();
+    if (m_whole || m_delivered >= m_count)
+        return false;
+    if (m_frameLeft == 0) {
+        std::optional<QByteArray> frame;
+        do {
+            frame = readFrame(m_end, false);
+        } while (frame && frame->at(0) != OutboxFormat::Readings);
+        if (!frame)
+            return false;
+        m_frame = std::move(*frame);
+        m_frameLeft = qFromLittleEndian<quint32>(m_frame.constData() + 1);
+        m_frameAt = 5;
+    }
+    const char *data = m_frame.constData();
+    const qsizetype end = m_frame.size();
+    batch.reserve(m_frameLeft);
+    while (m_frameLeft > 0 && m_delivered < m_count) {
+        if (end - m_frameAt < OutboxFormat::ReadingFixedBytes)
+            break;
+        RawReading r;
+        r.value = std::bit_cast<float>(qFromLittleEndian<quint32>(data + m_frameAt));
+        r.recordNumble = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 4));
+        r.historyRecordID = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 8));
+        r.engineerID = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 12));
+        r.engineerRecordID = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 16));
+        qsizetype at = m_frameAt + OutboxFormat::ReadingFixedBytes;
+        bool whole = true;
+        for (QByteArrayView &text : r.texts) {
+            if (end - at < 4) {
+                whole = false;
+                break;
+            }
+            const quint32 length = qFromLittleEndian<quint32>(data + at);
+            at += 4;
+            if (length == OutboxFormat::NullText) {
+                text = QByteArrayView();
+                continue;
+            }
+            if (qsizetype(length) > end - at) {
+                whole = false;
+                break;
+            }
+            // Present but empty still points somewhere, so it is told apart from absent.
+            text = QByteArrayView(data + at, qsizetype(length));
+            at += qsizetype(length);
+        }
+        if (!whole) {
+            // Not what this app writes: the recording ends here.
+            m_frameLeft = 0;
+            m_count = m_delivered;
+            break;
+        }
+        if (auto renamed = m_renames.constFind(m_delivered); renamed != m_renames.cend()) {
+            if (*renamed) {
+                m_renamed.push_back((*renamed)->toUtf8());
+                r.texts[1] = QByteArrayView(m_renamed.back().constData() ? m_renamed.back().constData() : "",
+                                            m_renamed.back().size());
+            } else {
+                r.texts[1] = QByteArrayView();
+            }
+        }
+        m_frameAt = at;
+        --m_frameLeft;
+        ++m_delivered;
+        batch.push_back(r);
+    }
+    return !batch.empty();
 }
 
 bool OutboxReader::next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max)
@@ -202,33 +278,36 @@ bool OutboxReader::next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max)
         m_readingsAt = in.device()->pos();
         return !batch.empty();
     }
+    auto text = [](QByteArrayView view) {
+        return view.data() ? std::optional<QString>(QString::fromUtf8(view)) : std::nullopt;
+    };
+    std::vector<RawReading> raw;
     while (batch.size() < max && m_delivered < m_count) {
-        if (m_frameAt >= m_frame.size()) {
-            m_frame.clear();
-            m_frameAt = 0;
-            std::optional<QByteArray> frame;
-            do {
-                frame = readFrame(m_end);
-            } while (frame && frame->at(0) != OutboxFormat::Readings);
-            if (!frame)
+        // At most what `max` leaves room for: the rest of a frame waits for the next call.
+        if (m_frameLeft > 0 && m_frameLeft > max - batch.size()) {
+            const quint32 keep = m_frameLeft - quint32(max - batch.size());
+            m_frameLeft -= keep;
+            const bool more = nextRaw(raw);
+            m_frameLeft += keep;
+            if (!more)
                 break;
-            QDataStream in(QByteArray::fromRawData(frame->constData() + 1, frame->size() - 1));
-            configured(in);
-            quint32 count = 0;
-            in >> count;
-            m_frame.resize(count);
-            for (ZOVAHistoryDetailModel &reading : m_frame)
-                RecordingSave::readReading(in, reading);
-            if (in.status() != QDataStream::Ok) {
-                m_frame.clear();
-                break;
-            }
+        } else if (!nextRaw(raw)) {
+            break;
         }
-        ZOVAHistoryDetailModel &reading = m_frame[m_frameAt++];
-        if (auto renamed = m_renames.constFind(m_delivered); renamed != m_renames.cend())
-            reading.valueName = *renamed;
-        batch.push_back(std::move(reading));
-        ++m_delivered;
+        for (const RawReading &r : raw) {
+            ZOVAHistoryDetailModel m;
+            m.value = r.value;
+            m.recordNumble = r.recordNumble;
+            m.historyRecordID = r.historyRecordID;
+            m.engineerID = r.engineerID;
+            m.engineerRecordID = r.engineerRecordID;
+            m.recordTime = text(r.texts[0]);
+            m.valueName = text(r.texts[1]);
+            m.valueExtra = text(r.texts[2]);
+            m.valueUnit = text(r.texts[3]);
+            m.valueType = text(r.texts[4]);
+            batch.push_back(std::move(m));
+        }
     }
     return !batch.empty();
 }

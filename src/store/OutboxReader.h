@@ -33,6 +33,18 @@ public:
     quint64 count() const { return m_count; }
     // Up to `max` further readings into `batch` (replaced); false when there are none.
     bool next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max = 4096);
+
+    // A reading as the file holds it: its texts are UTF-8 views into the reader's buffer,
+    // valid until the next call (a save binds them as they are).
+    struct RawReading
+    {
+        float value = 0;
+        int32_t recordNumble = 0, historyRecordID = 0, engineerID = 0, engineerRecordID = 0;
+        // recordTime, valueName, valueExtra, valueUnit, valueType; absent: data() null.
+        QByteArrayView texts[5];
+    };
+    // Further readings of one frame at most; false when there are none.
+    bool nextRaw(std::vector<RawReading> &batch);
     // Back to the first reading.
     void rewind();
 
@@ -40,7 +52,8 @@ private:
     OutboxReader() = default;
     bool openWhole(QIODevice &device, QString *why);
     bool openJournal(QString *why);
-    std::optional<QByteArray> readFrame(qint64 end);
+    // `check`: the frame's sum is compared (opening does it for every frame once).
+    std::optional<QByteArray> readFrame(qint64 end, bool check = true);
 
     QString m_path;
     QFile m_file;
@@ -53,9 +66,11 @@ private:
     // Journal files.
     qint64 m_end = 0;                 // the end of the last sound frame
     QHash<quint64, std::optional<QString>> m_renames;
-    std::vector<ZOVAHistoryDetailModel> m_frame;
-    size_t m_frameAt = 0;
+    QByteArray m_frame;               // the payload of the frame being read
+    quint32 m_frameLeft = 0;          // readings of it not yet delivered
+    qsizetype m_frameAt = 0;
     quint64 m_delivered = 0;
+    std::vector<QByteArray> m_renamed; // UTF-8 of the renamed names handed out
 
     // Whole (version 1) files.
     QByteArray m_body;

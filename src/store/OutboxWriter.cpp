@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <bit>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,12 +130,26 @@ bool OutboxWriter::writePending()
     if (m_pending.empty())
         return !m_failed;
     QByteArray payload;
-    {
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << quint32(m_pending.size());
-        for (const ZOVAHistoryDetailModel &reading : m_pending)
-            RecordingSave::writeReading(out, reading);
+    payload.reserve(qsizetype(4 + m_pending.size() * 96));
+    auto number = [&payload](quint32 n) {
+        char bytes[4];
+        qToLittleEndian(n, bytes);
+        payload.append(bytes, 4);
+    };
+    number(quint32(m_pending.size()));
+    for (const ZOVAHistoryDetailModel &r : m_pending) {
+        number(std::bit_cast<quint32>(r.value));
+        for (const int32_t n : {r.recordNumble, r.historyRecordID, r.engineerID, r.engineerRecordID})
+            number(quint32(n));
+        for (const std::optional<QString> *text : {&r.recordTime, &r.valueName, &r.valueExtra, &r.valueUnit, &r.valueType}) {
+            if (!*text) {
+                number(OutboxFormat::NullText);
+                continue;
+            }
+            const QByteArray utf8 = (*text)->toUtf8();
+            number(quint32(utf8.size()));
+            payload.append(utf8);
+        }
     }
     const bool ok = writeFrame(OutboxFormat::Readings, payload);
     if (ok) {

@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "OutboxReader.h"
 #include "StoreTransaction.h"
+#include "ZOVAHistoryDetailDAO.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -51,6 +52,70 @@ QStringList RecordingOutbox::files()
     for (const QString &name : dir.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name))
         list << dir.filePath(name);
     return list;
+}
+
+bool RecordingOutbox::insertReadings(FMDatabase &db, ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3])
+{
+    std::vector<ZOVAHistoryDetailModel> batch;
+    std::vector<OutboxReader::RawReading> raw;
+    if (!reader.nextRaw(raw)) {
+        // A whole file of an earlier run holds models, not a journal's frames.
+        while (reader.next(batch, BatchReadings)) {
+            for (ZOVAHistoryDetailModel &reading : batch) {
+                reading.historyRecordID = owner[0];
+                reading.engineerID = owner[1];
+                reading.engineerRecordID = owner[2];
+            }
+            if (!store.addHistoryDetailWithArr(batch))
+                return false;
+        }
+        return true;
+    }
+    // The file's UTF-8 texts are bound as they are, as many readings to a statement as the
+    // store's own saves put there.
+    const auto group = db.preparedStatement(ZOVAHistoryDetailDAO::groupInsertSQL());
+    const auto single = db.preparedStatement(ZOVAHistoryDetailDAO::insertSQL());
+    if (!group || !single)
+        return false;
+    const int perGroup = sqlite3_bind_parameter_count(group->statement()) / 10;
+    auto bindRow = [&owner](sqlite3_stmt *stmt, int first, const OutboxReader::RawReading &r) {
+        sqlite3_bind_int(stmt, first + 1, owner[0]);
+        sqlite3_bind_int(stmt, first + 2, r.recordNumble);
+        sqlite3_bind_double(stmt, first + 3, double(r.value));
+        sqlite3_bind_int(stmt, first + 6, owner[1]);
+        sqlite3_bind_int(stmt, first + 7, owner[2]);
+        // recordTime, valueName, valueExtra, valueUnit, valueType go to these columns.
+        const int columns[5] = {5, 4, 9, 8, 10};
+        for (int t = 0; t < 5; ++t) {
+            if (r.texts[t].data())
+                sqlite3_bind_text(stmt, first + columns[t], r.texts[t].data(), int(r.texts[t].size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(stmt, first + columns[t]);
+        }
+    };
+    auto step = [&db](sqlite3_stmt *stmt) {
+        const int rc = db.stepStatement(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    };
+    do {
+        size_t next = 0;
+        for (; next + size_t(perGroup) <= raw.size(); next += size_t(perGroup)) {
+            for (int r = 0; r < perGroup; ++r)
+                bindRow(group->statement(), r * 10, raw[next + size_t(r)]);
+            if (!step(group->statement()))
+                return false;
+        }
+        for (; next < raw.size(); ++next) {
+            bindRow(single->statement(), 0, raw[next]);
+            if (!step(single->statement()))
+                return false;
+        }
+        // The texts belong to this frame: nothing stays bound to them.
+        sqlite3_clear_bindings(group->statement());
+        sqlite3_clear_bindings(single->statement());
+    } while (reader.nextRaw(raw));
+    return true;
 }
 
 bool RecordingOutbox::holds(FMDatabase &db, const QByteArray &key)
@@ -139,18 +204,11 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(FMDatabase &db, ZOVADBManager
             return result;
         }
     }
-    std::vector<ZOVAHistoryDetailModel> batch;
-    while (reader->next(batch, BatchReadings)) {
-        for (ZOVAHistoryDetailModel &reading : batch) {
-            reading.historyRecordID = historyRecordID;
-            reading.engineerID = engineerID;
-            reading.engineerRecordID = engineerRecordID;
-        }
-        if (!store.addHistoryDetailWithArr(batch)) {
-            result.code = db.lastErrorCode();
-            result.reason = db.lastErrorMessage();
-            return result;
-        }
+    const int32_t owner[3] = {historyRecordID, engineerID, engineerRecordID};
+    if (!insertReadings(db, store, *reader, owner)) {
+        result.code = db.lastErrorCode();
+        result.reason = db.lastErrorMessage();
+        return result;
     }
     sqlite3_stmt *statement = nullptr;
     int rc = sqlite3_prepare_v2(handle,
@@ -216,9 +274,12 @@ bool run(sqlite3 *handle, const char *sql, std::initializer_list<qint64> argumen
 
 RecordingOutbox::Result RecordingOutbox::storeAgain(FMDatabase &db, ZOVADBManager &store, const QString &file)
 {
-    const QByteArray key = keyOf(file);
-    if (key.isEmpty())
-        return RecordingOutbox::store(db, store, file);
+    // Opened once: opening checks every frame of the file.
+    QString why;
+    std::unique_ptr<OutboxReader> reader = OutboxReader::open(file, &why);
+    if (!reader)
+        return storeFrom(db, store, nullptr, why);
+    const QByteArray key = reader->key();
     sqlite3 *handle = db.sqliteHandle();
     qint64 historyRecordID = -1, engineerID = -1, engineerRecordID = -1, readings = -1;
     {
@@ -240,7 +301,7 @@ RecordingOutbox::Result RecordingOutbox::storeAgain(FMDatabase &db, ZOVADBManage
         }
         sqlite3_finalize(statement);
         if (!found)
-            return RecordingOutbox::store(db, store, file);
+            return storeFrom(db, store, std::move(reader), why);
     }
     Result result;
     const bool project = historyRecordID == -1;
@@ -289,7 +350,7 @@ RecordingOutbox::Result RecordingOutbox::storeAgain(FMDatabase &db, ZOVADBManage
         result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
         return result;
     }
-    result = RecordingOutbox::store(db, store, file);
+    result = storeFrom(db, store, std::move(reader), why);
     if (result.outcome == Outcome::Stored && !transaction.commit()) {
         result.outcome = Outcome::NotStored;
         result.code = sqlite3_errcode(handle);

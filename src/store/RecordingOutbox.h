@@ -53,6 +53,8 @@ public:
     static const char *keysTableStatement();
 
 private:
+    // The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID).
+    static bool insertReadings(FMDatabase &db, ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3]);
     static Result storeFrom(FMDatabase &db, ZOVADBManager &store, std::unique_ptr<OutboxReader> reader,
                             const QString &why);
 };
