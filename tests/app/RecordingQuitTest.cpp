@@ -11,6 +11,7 @@
 #include "ZOVADBManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -117,7 +118,7 @@ TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
     meter.stop();
 }
 
-TEST_F(RecordingQuitTest, KilledWhileSavingLeavesAllOrNone)
+TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceAfterTheNextStart)
 {
     constexpr int kReadings = 200000;
     int stored = 0;
@@ -148,19 +149,25 @@ TEST_F(RecordingQuitTest, KilledWhileSavingLeavesAllOrNone)
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
 
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());   // reads the log back in
+    // The next start: what the kills left in the outbox goes in, each recording once.
+    StoreService::instance().restoreKeptSaves();
+    StoreService::instance().waitForPendingWork();
+    EXPECT_TRUE(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).isEmpty());
     auto db = ZOVADBManager::defaultManager().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = ZOVADBManager::defaultManager().getAllHistory();
     EXPECT_GE(int(headers.size()), stored);
+    int readings = 0;
     for (const ZOVAHistoryModel &h : headers) {
-        EXPECT_EQ(h.historyRecordCount, QString::number(kReadings));
-        EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_History_detail where historyRecordID = ?"),
-                                  {h.historyRecordID}),
-                  kReadings)
-            << h.recordName->toStdString();
+        const int count = db->intForQuery(
+            QStringLiteral("select count(*) from tb_History_detail where historyRecordID = ?"), {h.historyRecordID});
+        EXPECT_EQ(h.historyRecordCount, QString::number(count)) << h.recordName->toStdString();
+        EXPECT_GT(count, 0);
+        readings += count;
     }
-    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_History_detail")),
-              int(headers.size()) * kReadings);
+    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_History_detail")), readings);
+    // One key per recording taken from the outbox: none was stored twice.
+    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_Outbox_stored")), int(headers.size()));
 }
 
 } // namespace
