@@ -94,10 +94,12 @@ QList<AlertCase> everyAlert(const QString &home)
         return StartupCheck::meterUnavailableMessage(MeterConfig{path, QStringLiteral("VK-7370"), {}},
                                                      SerialDeviceCheck::Failure{reason, QStringLiteral("Input/output error")});
     };
-    const auto storeProblem = [&](RecordStoreCheck::Outcome outcome, RecordStoreCheck::Problem problem) {
+    const auto storeProblem = [&](RecordStoreCheck::Outcome outcome, RecordStoreCheck::Problem problem,
+                                  bool salvaged = false) {
         RecordStoreCheck::Result result;
         result.outcome = outcome;
         result.problem = problem;
+        result.salvaged = salvaged;
         result.keptPath = store + QStringLiteral(".damaged-2026-05-06-101112");
         return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
     };
@@ -142,11 +144,18 @@ QList<AlertCase> everyAlert(const QString &home)
              return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
          }()},
         {"store cannot be read", warning, localized("Store_Read_Failed").arg(QStringLiteral("no such table: tb_History"))},
-        {"kept recordings saved", localized("Success_Title"), localized("Saves_Held_Stored").arg(2)},
+        {"kept recordings saved", localized("Saves_Held_Stored_Title"),
+         localized("Saves_Held_Stored").arg(2) + QLatin1Char(' ') + localized("Saves_Interrupted_Stored").arg(1)},
+        {"a kept recording saved", localized("Saves_Held_Stored_Title"), localized("Saves_Held_Stored_One")},
+        {"store not closed whole", warning,
+         localized("Store_Not_Closed").arg(QStringLiteral("database is locked"))},
         {"kept recordings lost", warning,
          localized("Saves_Lost").arg(1).arg(home + QStringLiteral("/Library/held-recordings/20261213-0900000-1.zrec"))},
         {"damage found late", warning,
          storeProblem(Outcome::Renewed, Problem::Malformed) + QLatin1Char(' ') + localized("Store_Damaged_Moved").arg(3)},
+        {"damage found late, rows kept", warning,
+         storeProblem(Outcome::Renewed, Problem::Malformed, true) + QLatin1Char(' ')
+             + localized("Store_Damaged_Moved").arg(3)},
         {"delete failed", warning, localized("Delete_Failed_Msg")},
         {"select one", warning, localized("History_Msg_Select_One")},
         {"compare limit", warning, localized("History_Msg_Compare_History")},
