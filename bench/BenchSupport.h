@@ -2,16 +2,31 @@
 
 #include "ZOVAHistoryModel.h"
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+// Five runs of the benchmark, reported as their median with its spread (standard deviation,
+// coefficient of variation, least and most) instead of each run: one run of a store or a
+// relink says little on a machine that is busy with other work. Registered with
+// ->Apply(medianOfRepeats).
+inline void medianOfRepeats(benchmark::internal::Benchmark *b)
+{
+    b->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+}
 
 // The header of an automatic recording of `readings` volt readings, as the benchmarks store it.
 inline ZOVAHistoryModel benchRecordingHeader(const QString &name, int readings)

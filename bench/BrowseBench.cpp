@@ -174,7 +174,7 @@ void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
     state.counters["bytes_per_reading"] = bytesPerReading;
     state.counters["held_bytes_per_reading"] = heldPerReading;
 }
-BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 // The sqlite3 tool writing the rows of recording `id`'s CSV into `dir`/tool.csv, by the CSV's own
 // statement; the best time is kept in `best`. Without the tool the run is skipped.
@@ -246,7 +246,7 @@ void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
     state.counters["added_MB"] = addedMB;
     state.counters["csv_MB"] = double(bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_BrowseRecordingCsvVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BrowseRecordingCsvVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
 {
@@ -288,7 +288,7 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
     state.counters["sqlite3_s"] = tool;
     state.counters["ratio"] = total / tool;
 }
-BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
 {
@@ -341,6 +341,6 @@ void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
     state.counters["compare_ratio"] = compare / (2 * load);
     state.counters["bytes_per_reading"] = bytesPerReading;
 }
-BENCHMARK(BM_BrowseViewerAndCompareVsLoads)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BrowseViewerAndCompareVsLoads)->Iterations(2)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 } // namespace

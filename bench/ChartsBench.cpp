@@ -6,6 +6,7 @@
 //    pyramid_ms (the series' block extremes, built once per load).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
+#include "BenchSupport.h"
 #include "ChartGeometry.h"
 #include "ChartScaling.h"
 #include "ChartSeries.h"
@@ -105,7 +106,7 @@ void StoredChart(benchmark::State &state)
     state.counters["ratio"] = polyline > 0 ? stored / polyline : 0;
     state.counters["pyramid_ms"] = pyramidMs;
 }
-BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 void LiveGraph(benchmark::State &state)
 {

@@ -23,6 +23,7 @@
 //   (check_after_window_s; start-up used to wait for it).
 // Figures are with the file in the page cache.
 #include "StoreService.h"
+#include "BenchSupport.h"
 #include "BaseDao.h"
 #include "DB.h"
 #include "RecordStoreCheck.h"
@@ -264,7 +265,7 @@ void BM_StoreLargeOpen(benchmark::State &state)
     state.counters["index_MB"] = index / 1e6;
     state.counters["index_share"] = index / std::max(1.0, double(QFileInfo(large.path).size()) - index);
 }
-BENCHMARK(BM_StoreLargeOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLargeOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 // The best of a few runs of `work`, in seconds.
 double best(const std::function<void()> &work)
@@ -320,7 +321,7 @@ void BM_StoreLargeFilterCount(benchmark::State &state)
     state.counters["ratio_headers"] = countLarge / headersLarge;
     state.counters["before_large_ms"] = before * 1e3;
 }
-BENCHMARK(BM_StoreLargeFilterCount)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLargeFilterCount)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 // What start-up does with the store before the window: the header check (or, on an older
 // store, the full one) and the tables step.
@@ -368,6 +369,6 @@ void BM_StoreLargeStartup(benchmark::State &state)
     state.counters["added_ms"] = (full - empty) * 1e3;
     state.counters["check_after_window_s"] = later;
 }
-BENCHMARK(BM_StoreLargeStartup)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLargeStartup)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 } // namespace

@@ -9,6 +9,7 @@
 //  - LiveReadingFirst: the first reading on a screen just shown, from its notification to
 //    the repainted digits (counter first_reading_ms; goal: well under the panel clock's first
 //    tick, 1000 ms, which the panel never waits for).
+#include "BenchSupport.h"
 #include "FitLabel.h"
 #include "LiveSupport.h"
 #include "MainScreen.h"
@@ -72,7 +73,7 @@ void LiveReading(benchmark::State &state)
     state.counters["us_per_reading"] = us;
     state.counters["core_percent_at_10_per_s"] = us * 10.0 / 1e6 * 100.0;
 }
-BENCHMARK(LiveReading)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LiveReading)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Apply(medianOfRepeats);
 
 void LiveReadingFirst(benchmark::State &state)
 {
@@ -110,6 +111,6 @@ void LiveReadingFirst(benchmark::State &state)
     }
     state.counters["first_reading_ms"] = double(spentNs) / 1e6 / double(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(LiveReadingFirst)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(LiveReadingFirst)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(medianOfRepeats);
 
 } // namespace

@@ -167,6 +167,6 @@ void BM_MoreBulkExportVsSqliteTool(benchmark::State &state)
     state.counters["added_MB"] = addedMB;
     state.counters["readings"] = double(readings);
 }
-BENCHMARK(BM_MoreBulkExportVsSqliteTool)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MoreBulkExportVsSqliteTool)->Iterations(2)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 } // namespace

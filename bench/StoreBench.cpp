@@ -231,14 +231,14 @@ void BM_StoreSaveRecordingVsRawInsert(benchmark::State &state)
 {
     saveAgainstRaw(state, 1, "raw");
 }
-BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StoreSaveRecordingVsRawInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 // The same save against raw inserts of 50 readings to a statement, as the app makes them.
 void BM_StoreSaveRecordingVsRawGroupInsert(benchmark::State &state)
 {
     saveAgainstRaw(state, kGroupRows, "raw50");
 }
-BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 // The median of `values` and its spread (lowest, highest).
 struct Spread

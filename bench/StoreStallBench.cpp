@@ -222,7 +222,7 @@ void BM_StoreStallDuringExport(benchmark::State &state)
         state.SkipWithError("the export failed");
     report(state, "export", during, idle);
 }
-BENCHMARK(BM_StoreStallDuringExport)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreStallDuringExport)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 void BM_StoreStallDuringCheck(benchmark::State &state)
 {
@@ -256,7 +256,7 @@ void BM_StoreStallDuringCheck(benchmark::State &state)
     state.counters["quit_during_check_ms"] = cancelMs;
     report(state, "check", during, idle);
 }
-BENCHMARK(BM_StoreStallDuringCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreStallDuringCheck)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 void dropIndexes()
 {
@@ -288,7 +288,7 @@ void BM_StoreStallDuringIndexBuild(benchmark::State &state)
         state.SkipWithError("the index build failed");
     report(state, "index_build", during, idle);
 }
-BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 std::vector<ZOVAHistoryDetailModel> benchReadings(int count)
 {
@@ -431,7 +431,7 @@ void BM_StoreFlowsDuringExport(benchmark::State &state)
     state.counters["history_during_ms"] = during.historyMs;
     state.counters["loop_gap_ms"] = during.loopGapMs;
 }
-BENCHMARK(BM_StoreFlowsDuringExport)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFlowsDuringExport)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 // What runs before the window, for an older store (no indexes) and for an empty one: the
 // header check and the tables; an older store's index build comes after the window.
@@ -476,7 +476,7 @@ void BM_StoreOlderStoreBeforeWindow(benchmark::State &state)
     state.counters["older_vs_empty"] = older / std::max(empty, 1e-3);
     state.counters["index_build_after_window_ms"] = build;
 }
-BENCHMARK(BM_StoreOlderStoreBeforeWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOlderStoreBeforeWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 // A file of `bytes` real blocks (freeing them is what a replace pays for).
 bool bigFile(const QString &path, qint64 bytes)
@@ -519,6 +519,6 @@ void BM_StoreExportAllReplace(benchmark::State &state)
     state.counters["loop_gap_ms"] = gap;
     state.counters["rename_on_main_ms"] = onMain;
 }
-BENCHMARK(BM_StoreExportAllReplace)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreExportAllReplace)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 } // namespace

@@ -191,7 +191,7 @@ void BM_ViewerActions(benchmark::State &state)
         state.counters["paints"] = g_paints.paints;
     }
 }
-BENCHMARK(BM_ViewerActions)->Arg(5000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ViewerActions)->Arg(5000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 void BM_CompareActions(benchmark::State &state)
 {
@@ -229,6 +229,6 @@ void BM_CompareActions(benchmark::State &state)
     }
     ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(5000);
 }
-BENCHMARK(BM_CompareActions)->Arg(5000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CompareActions)->Arg(5000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
 } // namespace

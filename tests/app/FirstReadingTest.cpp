@@ -1,6 +1,7 @@
 // The first reading of each meter family reaches the panel in the very turn it is read: no
 // poll, timer or gate of a second (the panel clock's first tick included) stands between the
-// link and the digits. How fast that is lives in the LiveReading benchmark.
+// link and the digits. How fast, from the bytes on the line to the digits painted, is the
+// MeterToPanel benchmark's matter (zova-bench --benchmark_filter=MeterToPanel).
 #include "AppFixture.h"
 
 #include "FitLabel.h"

@@ -41,13 +41,14 @@ void startApp(QProcess &zova, const QString &home, double seconds)
                                                  QStringLiteral("--screenshot-after"), QString::number(seconds)});
 }
 
-// Starts zova as startApp() does and waits until it holds its lock and has made its store.
+// Starts zova as startApp() does and waits until it holds its lock and has made its store
+// (generously: a busy machine starts it slowly; the wait ends as soon as it is up).
 bool startAndWaitUntilUp(QProcess &zova, const QString &home, double seconds)
 {
     startApp(zova, home, seconds);
-    if (!zova.waitForStarted(5000))
+    if (!zova.waitForStarted(30000))
         return false;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (QFileInfo::exists(SingleInstanceLock::path(home))
             && QFileInfo::exists(home + QStringLiteral("/Documents/sample.sqlite")))
@@ -57,21 +58,72 @@ bool startAndWaitUntilUp(QProcess &zova, const QString &home, double seconds)
     return false;
 }
 
+// Stops a running process (every thread of it) until this goes, and says whether it could.
+class HeldStill
+{
+public:
+    explicit HeldStill(qint64 pid) : m_pid(pid_t(pid))
+    {
+        m_held = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+        QDeadlineTimer deadline(10000);
+        while (m_held && !allStopped() && !deadline.hasExpired())
+            QThread::msleep(5);
+        m_held = m_held && allStopped();
+    }
+    ~HeldStill()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+    HeldStill(const HeldStill &) = delete;
+    HeldStill &operator=(const HeldStill &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    // Every thread's state in /proc is "T" (stopped): no write of the process is under way.
+    bool allStopped() const
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(m_pid);
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads) {
+            QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue; // a thread that has ended
+            const QByteArray text = stat.readAll();
+            const qsizetype end = text.lastIndexOf(')'); // the name may hold spaces and brackets
+            if (end < 0 || end + 2 >= text.size() || text.at(end + 2) != 'T')
+                return false;
+        }
+        return !threads.isEmpty();
+    }
+
+    pid_t m_pid;
+    bool m_held = false;
+};
+
 TEST(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing)
 {
     QTemporaryDir home;
     QProcess first;
     ASSERT_TRUE(startAndWaitUntilUp(first, home.path(), 8));
-    QThread::msleep(1000); // its start-up writes are done
-    const QMap<QString, QString> before = filesOf(home.path());
+    QMap<QString, QString> before, after;
+    QByteArray said;
+    {
+        // The first copy goes on writing after its start (later the busier the machine is);
+        // held still, every change to the home during the second start is the second's.
+        const HeldStill still(first.processId());
+        ASSERT_TRUE(still.held());
+        before = filesOf(home.path());
 
-    QProcess second;
-    second.setProcessEnvironment(appEnvironment(home.path()));
-    second.start(QStringLiteral(ZOVA_APP_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    const QByteArray said = second.readAllStandardError();
+        QProcess second;
+        second.setProcessEnvironment(appEnvironment(home.path()));
+        second.start(QStringLiteral(ZOVA_APP_BINARY), {});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        said = second.readAllStandardError();
+        after = filesOf(home.path());
+    }
     EXPECT_TRUE(said.contains("already running")) << said.toStdString();
     EXPECT_TRUE(said.contains(QDir::toNativeSeparators(home.path()).toUtf8())) << said.toStdString();
     // It names the lock and its holder, and says nothing else (as root, not the web engine's
@@ -81,9 +133,9 @@ TEST(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing)
     EXPECT_TRUE(said.contains(QByteArray::number(first.processId()))) << said.toStdString();
     EXPECT_FALSE(said.contains("running as root")) << said.toStdString();
     EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
-    EXPECT_EQ(filesOf(home.path()), before);
+    EXPECT_EQ(after, before);
 
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/shot.png")));
 }

@@ -294,7 +294,8 @@ TEST_F(LinkPtyTest, UnusableDevicesAreToldOnceRetriedEachSecondAndLinkWhenUsable
         EXPECT_EQ(accessories().unavailableMeters().first().failure.reason, c.reason);
         EXPECT_EQ(log.count(QStringLiteral("cannot open meter VK-7370")) + log.count(QStringLiteral("not found at")), 1);
 
-        // Usable again, it links on a later poll with no new plug; how soon is the benchmarks' matter.
+        // Usable again, it links on a later poll with no new plug; how soon is the MeterRelink
+        // benchmark's matter (zova-bench --benchmark_filter=MeterRelink).
         ASSERT_TRUE(c.release(pty, path));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !notes.setups.isEmpty(); }, Timeout));
         EXPECT_EQ(notes.setups, QList<int>{1});

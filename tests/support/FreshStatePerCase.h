@@ -1,11 +1,12 @@
 #pragma once
 
-// Run whole in one process, each case still starts as it does when ctest runs it alone: the
-// store's queued work and the pool's background work are finished first, $ZOVA_HOME, the
-// language environment and the default locale are the process's own again, the language
-// table is not chosen yet, every setting is removed, the shared store connection is closed,
-// and Documents, tmp and everything in Library but the settings file are gone (so an empty
-// record store). Included by one source file of each test program that uses the record store.
+// Run whole in one process, each case still starts as it does when ctest runs it alone. What a
+// case started ends within that case (see settle()), so no later case's home, store or log
+// capture meets it. Then $ZOVA_HOME, the language environment and the default locale are the
+// process's own again, the language table is not chosen yet, every setting is removed, the
+// shared store connection is closed, and Documents, tmp and everything in Library but the
+// settings file are gone (so an empty record store). Included by one source file of each test
+// program that uses the record store.
 #include "AppPaths.h"
 #include "BaseDao.h"
 #include "I18NDriver.h"
@@ -13,8 +14,11 @@
 #include "UserDefaults.h"
 #include "ZOVADBManager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -29,6 +33,44 @@ namespace FreshState {
 
 class FreshStatePerCase : public ::testing::EmptyTestEventListener
 {
+    void OnTestEnd(const ::testing::TestInfo &) override { settle(); }
+
+    // Runs what the case left going to its end: the store's queued work, the pool's tasks, calls
+    // queued for the main thread, and timers due soon (a saved photo goes to the cloud folder two
+    // seconds later, from a single-shot timer). Bounded, so a case that keeps starting work ends.
+    static void settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            StoreService::instance().waitForPendingWork();
+            QThreadPool::globalInstance()->waitForDone();
+            // A quit a case asked for can still be queued once its QApplication::exec() has
+            // returned; delivered later, it would make every event loop of the cases after it
+            // return at once.
+            QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+            QCoreApplication::sendPostedEvents();
+            if (!timerDueWithin(kSoonMs) || clock.elapsed() > kSettleLimitMs)
+                return;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // until the timer fires at the latest
+        }
+    }
+
+    // QTimer::singleShot() keeps its timers on objects of the event dispatcher's own.
+    static bool timerDueWithin(int ms)
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher)
+            return false;
+        for (QObject *timer : dispatcher->children()) {
+            for (const QAbstractEventDispatcher::TimerInfo &info : dispatcher->registeredTimers(timer)) {
+                if (dispatcher->remainingTime(info.timerId) <= ms)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     void OnTestStart(const ::testing::TestInfo &) override
     {
         // The first case finds the process fresh: it is left exactly as ctest runs it.
@@ -88,6 +130,8 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
             QFile::remove(path);
     }
 
+    static constexpr int kSoonMs = 3000;
+    static constexpr int kSettleLimitMs = 15000;
     static constexpr const char *kEnvironment[] = {"ZOVA_HOME", "LANG", "LANGUAGE"};
     bool m_earlierCase = false;
     std::vector<std::optional<QByteArray>> m_environment;
