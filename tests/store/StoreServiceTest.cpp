@@ -318,6 +318,15 @@ int readingsOf(const QString &name)
     return -1;
 }
 
+// A fresh store that another program holds (BEGIN IMMEDIATE on a connection of its own).
+void holdFreshStore(sqlite3 **other)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(*other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 int outboxFiles()
 {
     return int(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).size());
@@ -480,12 +489,8 @@ TEST(StoreServiceTest, UntilTheCheckPassesTheFileStaysAsFoundAcrossAQuitAndTheOu
 // and goes in once the store is free, told once; reads go on meanwhile.
 TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFreeInTheOrderMade)
 {
-    removeStoreFiles();
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-    const QString path = DB::databaseFilePath();
     sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
 
     QObject asker;
     QSignalSpy told(&service(), &StoreService::storeHeldByAnother);
@@ -634,12 +639,8 @@ TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
 // outbox and goes in at the next start.
 TEST(StoreServiceTest, QuittingWithTheStoreHeldLeavesTheRecordingInTheOutbox)
 {
-    removeStoreFiles();
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-    const QString path = DB::databaseFilePath();
     sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
     QObject asker;
     service().saveRecording(recordingSave(QStringLiteral("late"), 10), &asker, {});
     QString problem;
