@@ -57,7 +57,8 @@ void RecordingReadings::push_back(ZOVAHistoryDetailModel reading)
     }
     m_recent.push_back(std::move(reading));
     ++m_count;
-    if (!m_memoryOnly && m_recent.size() > Kept)
+    // Only what is in the file already leaves memory.
+    while (!m_memoryOnly && m_recent.size() > Kept && m_count - m_recent.size() < m_writer->written())
         m_recent.pop_front();
 }
 
