@@ -15,7 +15,7 @@ namespace {
 const char *const kTables[] = {"tb_History", "tb_History_detail", "tb_Engineer", "tb_Engineer_record",
                                "tb_Alarm_record", "tb_Outbox_stored"};
 constexpr qint64 kRange = 4096;
-constexpr qint64 kMaxSingleRows = 64 * kRange;
+constexpr qint64 kMaxSingleRows = 8 * kRange;
 
 // -1 when the statement fails.
 qint64 singleNumber(sqlite3 *db, const QByteArray &sql)
@@ -92,15 +92,17 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
             continue;
         }
         qint64 top = singleNumber(from, QByteArray("SELECT max(rowid) FROM main.") + table);
-        if (top < 0) {
-            // The table's last page is unreadable: its ids stay within what was handed out.
-            top = singleNumber(from, "SELECT seq FROM main.sqlite_sequence WHERE name = " + name);
-            if (top < 0)
-                top = qint64(1) << 24;
-            ++counts.lost;
-        }
         // Row by row only so far: a store damaged all over is not read a row at a time.
         qint64 singles = kMaxSingleRows;
+        if (top < 0) {
+            // The table's last page is unreadable: its ids stay within what was handed out,
+            // and only whole ranges are tried.
+            top = singleNumber(from, "SELECT seq FROM main.sqlite_sequence WHERE name = " + name);
+            if (top < 0)
+                top = qint64(1) << 20;
+            singles = 0;
+            ++counts.lost;
+        }
         for (qint64 low = 1; low <= top; low += kRange) {
             const qint64 high = low + kRange - 1;
             const qint64 copied = copyRange(from, insert, low, high);
