@@ -109,6 +109,10 @@ void ZOVAHistoryController::viewDidLoad()
     layoutViews();
     initNavigationBar();
     getDataByUnit(HistoryListState::All);
+    // Recordings the store took once another program let it go are listed at once, not only
+    // after History is opened again.
+    connect(&StoreService::instance(), &StoreService::heldSavesStored, this,
+            [this] { getDataByUnit(m_state.filter()); });
 }
 
 void ZOVAHistoryController::resizeEvent(QResizeEvent *event)
