@@ -33,6 +33,22 @@ QMap<QString, QString> filesOf(const QString &home)
     return files;
 }
 
+// The files once the running copy's start-up writes are done (nothing changed for half a
+// second; at most ten seconds waited).
+QMap<QString, QString> settledFilesOf(const QString &home)
+{
+    QMap<QString, QString> files = filesOf(home);
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(500);
+        QMap<QString, QString> now = filesOf(home);
+        if (now == files)
+            break;
+        files = std::move(now);
+    }
+    return files;
+}
+
 // zova on `home` that takes a screenshot after `seconds` and exits.
 void startApp(QProcess &zova, const QString &home, double seconds)
 {
@@ -62,8 +78,7 @@ TEST(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing)
     QTemporaryDir home;
     QProcess first;
     ASSERT_TRUE(startAndWaitUntilUp(first, home.path(), 8));
-    QThread::msleep(1000); // its start-up writes are done
-    const QMap<QString, QString> before = filesOf(home.path());
+    const QMap<QString, QString> before = settledFilesOf(home.path());
 
     QProcess second;
     second.setProcessEnvironment(appEnvironment(home.path()));
