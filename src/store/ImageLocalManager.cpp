@@ -79,8 +79,11 @@ bool ImageLocalManager::SaveImageToLocal(const QImage &image, const QString &key
     QMetaObject::invokeMethod(
         app,
         [name] {
-            QTimer::singleShot(2000, QCoreApplication::instance(),
-                               [name] { iCloudSynchronizer::synchronizer().uploadDataToiCloud(name); });
+            QTimer::singleShot(2000, QCoreApplication::instance(), [name] {
+                // A photo deleted meanwhile (its record went) has nothing to upload.
+                if (QFile::exists(AppPaths::documentsFile(name)))
+                    iCloudSynchronizer::synchronizer().uploadDataToiCloud(name);
+            });
         },
         Qt::QueuedConnection);
     return true;

@@ -1,4 +1,5 @@
 // The application delegate against a simulated meter on a pty, the way the app runs it.
+#include "StoreService.h"
 #include "AppFixture.h"
 
 #include "AccessoryManager.h"
@@ -104,6 +105,8 @@ TEST_F(AppScenarioTest, LaunchRunsItsStepsInOrderAndTheLaunchSetUpReachesNoScree
     EXPECT_EQ(notes.count(Notifications::BluetoothConnected), 0);
 
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(Notifications::ReceiveData), 1);
+    // The tables are made on the store's writer; the window did not wait for them.
+    StoreService::instance().waitForPendingWork();
     const QStringList tables = tablesOf(ZOVADBManager::databaseFilePath());
     for (const char *table : {"tb_History", "tb_History_detail", "tb_Engineer", "tb_Engineer_record", "tb_Alarm_record"})
         EXPECT_TRUE(tables.contains(QLatin1String(table))) << table;

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "HistoryTestSupport.h"
 #include "WidgetTestSupport.h"
@@ -117,6 +118,23 @@ TEST_F(HistoryScreenTest, FiltersListTheirTypesWithCountsAndTheCompareButton)
     }
     QTest::mouseClick(list->filterButton(HistoryListState::Volt), Qt::LeftButton);
     EXPECT_EQ(list->model()->countText(0), QStringLiteral("(12)")); // from the grouped count
+}
+
+// A recording the store took once another program let it go appears in the open list, under
+// the filter the user chose, without reopening History.
+TEST_F(HistoryScreenTest, HeldRecordingsThatLandAreListedAtOnce)
+{
+    seed();
+    auto *list = open();
+    QTest::mouseClick(list->filterButton(HistoryListState::Volt), Qt::LeftButton);
+    ASSERT_EQ(names(list), QStringList{"#1"});
+    ZOVAHistoryModel landed = recording(QStringLiteral("landed"), QStringLiteral("V"));
+    landed.historyRecordCount = QStringLiteral("0");
+    ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(landed, {}), 0);
+    EXPECT_EQ(names(list), QStringList{"#1"});
+    emit StoreService::instance().heldSavesStored(1, 0);
+    EXPECT_EQ(names(list), (QStringList{"#1", "landed"}));
+    EXPECT_TRUE(list->filterButton(HistoryListState::Volt)->isChecked());
 }
 
 TEST_F(HistoryScreenTest, SwipeRevealsDeleteAndDeleteGoesBackToAll)
