@@ -4,10 +4,11 @@
 //    as the screen repaints it (grid, labels, dots and curve), against a cosmetic 1-px
 //    QPainter::drawPolyline of every point (mapped in the same loop); eleven interleaved
 //    pairs, each stored figure the mean of five repaints. Counters stored_ms (median;
-//    stored_ms_lo / _hi the spread; target <= 3 at 1,000,000 and 10,000,000), polyline_ms,
-//    ratio, first_ms (the chart shown: its first paint, which builds the block extremes),
-//    restore_ms (a paint after zooming in and back to the whole recording). The chart runs
-//    in a process of its own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
+//    stored_ms_lo / _hi the spread; target <= 3 at 1,000,000 and 10,000,000), restore_ms
+//    (in each pair, the paint after zooming in and back to the whole recording, which draws
+//    the curves anew), polyline_ms, ratio, first_ms (the chart shown: its first paint, which
+//    builds the block extremes). The chart runs in a process of its own on a screen of 2
+//    device pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -92,7 +93,7 @@ QByteArray joined(const std::vector<double> &v)
 }
 
 // args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints
-// "first restore stored... polyline..." in ms, the lists comma-separated.
+// "first stored... restore... polyline..." in ms, the lists comma-separated.
 const ChildTaskRegistration storedChartTask(
     QStringLiteral("stored-chart"),
     [](const QStringList &args) {
@@ -113,24 +114,24 @@ const ChildTaskRegistration storedChartTask(
         const double first = double(shown.nsecsElapsed()) / 1e6;
         if (chart.devicePixelRatioF() != 2.0)
             return 1;
-        // A paint after a change: zoomed in and back to the whole recording.
-        chart.zoomInAction();
-        chart.repaint();
-        chart.restoreAction();
-        const double restore = repaintMs(chart);
-
         QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(2);
-        std::vector<double> stored, polyline;
+        std::vector<double> stored, restore, polyline;
         for (int pair = 0; pair < 11; ++pair) {
             const int rounds = 5;
             double sum = 0;
             for (int i = 0; i < rounds; ++i)
                 sum += repaintMs(chart);
             stored.push_back(sum / rounds);
+            // A paint after a change: zoomed in and back to the whole recording.
+            chart.zoomInAction();
+            chart.repaint();
+            chart.restoreAction();
+            restore.push_back(repaintMs(chart));
             polyline.push_back(polylineMs(chart.geometry(), values, img));
         }
-        std::printf("%.4f %.4f %s %s\n", first, restore, joined(stored).constData(), joined(polyline).constData());
+        std::printf("%.4f %s %s %s\n", first, joined(stored).constData(), joined(restore).constData(),
+                    joined(polyline).constData());
         return 0;
     },
     true);
@@ -154,16 +155,16 @@ void StoredChart(benchmark::State &state)
             state.SkipWithError("the chart process failed");
             return;
         }
-        const std::vector<double> stored = numbers(out[2]), polyline = numbers(out[3]);
+        const std::vector<double> stored = numbers(out[1]), restore = numbers(out[2]), polyline = numbers(out[3]);
         std::vector<double> ratio;
         for (size_t i = 0; i < stored.size() && i < polyline.size(); ++i)
             ratio.push_back(stored[i] / polyline[i]);
         state.SetIterationTime(spreadOf(stored).median / 1000.0);
         addSpreadCounters(state, "stored_ms", stored);
+        addSpreadCounters(state, "restore_ms", restore);
         addSpreadCounters(state, "polyline_ms", polyline);
         state.counters["ratio"] = spreadOf(ratio).median;
         state.counters["first_ms"] = out[0].toDouble();
-        state.counters["restore_ms"] = out[1].toDouble();
     }
 }
 BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

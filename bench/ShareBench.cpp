@@ -1,12 +1,20 @@
 // Sharing codecs against Qt's own, in the same run. Run: zova-bench --benchmark_filter=Share
-//  - ShareJson10MB: parse and write a 10 MB reply; counter "ratio" (ours / QJsonDocument)
-//    must stay at or below 3.
+//  - ShareJson10MB: parse a 10 MB reply and write it back as compact UTF-8 (ours: the
+//    parser, the writer and the text's UTF-8; Qt: QJsonDocument::fromJson and toJson), in
+//    eleven interleaved pairs. Counters ours_ms, qt_ms and ratio (ours / Qt; target <= 1.5),
+//    each the median with its _lo / _hi spread.
+//  - ShareJsonFirstParse: the parse alone, and the parse and write, as the first of a fresh
+//    process (its memory not yet touched) against the later ones in that process (the median
+//    of four); nine processes each, taken in turn. Counters parse_first_ms, parse_later_ms,
+//    parse_first_ratio (target <= 1.5), first_ms, later_ms, first_ratio for the parse and
+//    write, each the median with its spread; qt_parse_first_ratio the same for QJsonDocument.
 //  - ShareBase64_16MB: encode and decode 16 MB; counter "ratio" (ours / QByteArray) must stay
 //    at or below 2.
 //  - ShareMail52MB: mail a 52 MB CSV where no sendmail is installed (built and saved to the
 //    Outbox); counter "window_blocked_ms", the longest the window's thread went without
 //    turning its event loop, must stay well under 100 (it was 600 when the message was built
 //    on that thread); "total_ms" is the time until the mail was saved.
+#include "BenchSupport.h"
 #include "GTMBase64.h"
 #include "MailComposer.h"
 #include "TQJsonParser.h"
@@ -20,6 +28,8 @@
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -47,30 +57,103 @@ double msOf(const std::function<void()> &f)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Our parser, then (unless parseOnly) our writer straight to UTF-8.
+double oursJsonMs(const QByteArray &text, bool parseOnly = false)
+{
+    return msOf([&] {
+        TQJsonParser parser;
+        const auto value = parser.objectWithData(text);
+        if (!parseOnly) {
+            TQJsonWriter writer;
+            const QByteArray written = *writer.dataWithObject(*value);
+            benchmark::DoNotOptimize(written.size());
+        }
+    });
+}
+
+double qtJsonMs(const QByteArray &text, bool parseOnly = false)
+{
+    return msOf([&] {
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        if (!parseOnly) {
+            const QByteArray written = doc.toJson(QJsonDocument::Compact);
+            benchmark::DoNotOptimize(written.size());
+        }
+    });
+}
+
 void ShareJson10MB(benchmark::State &state)
 {
     const QByteArray text = reply(10 * 1024 * 1024);
-    double ours = 0, qt = 0;
+    std::vector<double> ours, qt, ratio;
     for (auto _ : state) {
-        ours = msOf([&] {
-            TQJsonParser parser;
-            const auto value = parser.objectWithData(text);
-            TQJsonWriter writer;
-            const auto written = writer.stringWithObject(*value);
-            benchmark::DoNotOptimize(written->size());
-        });
-        qt = msOf([&] {
-            const QJsonDocument doc = QJsonDocument::fromJson(text);
-            const QByteArray written = doc.toJson(QJsonDocument::Compact);
-            benchmark::DoNotOptimize(written.size());
-        });
-        state.SetIterationTime((ours + qt) / 1000.0);
+        for (int pair = 0; pair < 11; ++pair) {
+            ours.push_back(oursJsonMs(text));
+            qt.push_back(qtJsonMs(text));
+            ratio.push_back(ours.back() / qt.back());
+        }
+        state.SetIterationTime(spreadOf(ours).median / 1000.0);
     }
-    state.counters["ours_ms"] = ours;
-    state.counters["qt_ms"] = qt;
-    state.counters["ratio"] = qt > 0 ? ours / qt : 0;
+    addSpreadCounters(state, "ours_ms", ours);
+    addSpreadCounters(state, "qt_ms", qt);
+    addSpreadCounters(state, "ratio", ratio);
 }
-BENCHMARK(ShareJson10MB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShareJson10MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// args: "ours" or "qt", then "parse" or "write" (parse and write). Prints the first of the
+// process and four later ones, in ms.
+const ChildTaskRegistration jsonFirstTask(QStringLiteral("json-first"), [](const QStringList &args) {
+    const bool ours = args.value(0) == QLatin1String("ours");
+    const bool parseOnly = args.value(1) == QLatin1String("parse");
+    const QByteArray text = reply(10 * 1024 * 1024);
+    QByteArrayList times;
+    for (int i = 0; i < 5; ++i)
+        times << QByteArray::number(ours ? oursJsonMs(text, parseOnly) : qtJsonMs(text, parseOnly), 'f', 3);
+    std::printf("%s\n", times.join(' ').constData());
+    return 0;
+});
+
+// The first of a process over the median of its later ones, for each of nine processes.
+bool firstRatios(benchmark::State &state, const QString &side, const QString &what, std::vector<double> &first,
+                 std::vector<double> &later, std::vector<double> &ratio)
+{
+    const QList<QByteArray> out = runChild(QStringLiteral("json-first"), {side, what}).trimmed().split(' ');
+    if (out.size() != 5) {
+        state.SkipWithError("the JSON process failed");
+        return false;
+    }
+    std::vector<double> rest;
+    for (int i = 1; i < 5; ++i)
+        rest.push_back(out[i].toDouble());
+    first.push_back(out[0].toDouble());
+    later.push_back(spreadOf(rest).median);
+    ratio.push_back(first.back() / later.back());
+    return true;
+}
+
+void ShareJsonFirstParse(benchmark::State &state)
+{
+    std::vector<double> first, later, ratio, parseFirst, parseLater, parseRatio, qtFirst, qtLater, qtRatio;
+    const QString ours = QStringLiteral("ours"), qt = QStringLiteral("qt");
+    const QString write = QStringLiteral("write"), parse = QStringLiteral("parse");
+    for (auto _ : state) {
+        for (int run = 0; run < 9; ++run) {
+            if (!firstRatios(state, ours, parse, parseFirst, parseLater, parseRatio)
+                || !firstRatios(state, ours, write, first, later, ratio)
+                || !firstRatios(state, qt, parse, qtFirst, qtLater, qtRatio))
+                return;
+        }
+        state.SetIterationTime(spreadOf(parseFirst).median / 1000.0);
+    }
+    addSpreadCounters(state, "parse_first_ms", parseFirst);
+    addSpreadCounters(state, "parse_later_ms", parseLater);
+    addSpreadCounters(state, "parse_first_ratio", parseRatio);
+    addSpreadCounters(state, "first_ms", first);
+    addSpreadCounters(state, "later_ms", later);
+    addSpreadCounters(state, "first_ratio", ratio);
+    addSpreadCounters(state, "qt_parse_first_ratio", qtRatio);
+}
+BENCHMARK(ShareJsonFirstParse)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ShareBase64_16MB(benchmark::State &state)
 {
