@@ -33,8 +33,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -118,20 +118,21 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// ms to write into 64 MB this process has not touched yet, per MB: what a first run pays
-// for each MB of new memory.
+// ms to write into 64 MB of memory new to this process, per MB: what a first run pays for
+// each MB of new memory. Mapped on its own, as the heap may hold that much already.
 double freshMemoryMsPerMB()
 {
     const size_t size = size_t(64) << 20;
-    char *block = static_cast<char *>(std::malloc(size));
-    if (!block)
+    void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         return 0;
+    char *block = static_cast<char *>(mapped);
     const double ms = msOf([&] {
         for (size_t i = 0; i < size; i += 4096)
             block[i] = char(i);
     });
     benchmark::DoNotOptimize(block[size / 2]);
-    std::free(block);
+    munmap(mapped, size);
     return ms / 64;
 }
 

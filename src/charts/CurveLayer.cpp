@@ -19,7 +19,8 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QTransform world = p.worldTransform();
     const QTransform device = p.deviceTransform();
-    // Only a layer that lands pixel on pixel gives the picture drawing directly gives; the
+    // Only a layer that lands pixel on pixel looks as the curves drawn straight onto the
+    // painter do (their edges blended in another order: at most a level or two apart). The
     // ratios are powers of two so that 1 / dpr is exact.
     const bool aligned = (dpr == 1 || dpr == 2 || dpr == 4) && world.type() <= QTransform::TxTranslate
                          && device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr
@@ -48,10 +49,4 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
     p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
     p.drawImage(QPointF(0, 0), m_image);
     p.restore();
-}
-
-void CurveLayer::clear()
-{
-    m_valid = false;
-    m_image = QImage();
 }

@@ -43,14 +43,12 @@ public:
     // whole device pixels at a ratio of 1, 2 or 4 (or that paints with opacity or another
     // composition mode) gets `draw` directly, and the layer stays as it was.
     void paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw);
-    // Forgets the layer (the next paint draws anew).
-    void clear();
     // How often the layer was drawn anew (what the tests look at).
     int redraws() const { return m_redraws; }
 
 private:
     Key m_key;
-    QImage m_image;  // device pixels, kept at ratio 1 for stamping
+    QImage m_image;  // device pixels, at ratio 1 so that it is put down pixel for pixel
     bool m_valid = false;
     int m_redraws = 0;
 };
