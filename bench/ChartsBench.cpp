@@ -86,10 +86,10 @@ double polylineMs(const ChartGeometry &g, const std::vector<float> &values, QIma
 
 QByteArray joined(const std::vector<double> &v)
 {
-    QByteArrayList parts;
+    QByteArrayList fields;
     for (double x : v)
-        parts << QByteArray::number(x, 'f', 4);
-    return parts.join(',');
+        fields << QByteArray::number(x, 'f', 4);
+    return fields.join(',');
 }
 
 // args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints
