@@ -10,9 +10,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-QByteArray runChild(const QString &name, const QStringList &args)
+#include <memory>
+
+QByteArray runChild(const QString &name, const QStringList &args, const QStringList &environment)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -23,10 +29,12 @@ QByteArray runChild(const QString &name, const QStringList &args)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--child") {
-        QCoreApplication app(argc, argv);
-        const QStringList args = app.arguments().mid(3);
         const auto task = childTasks().find(QString::fromLocal8Bit(argv[2]));
-        return task == childTasks().end() ? 2 : task->second(args);
+        if (task == childTasks().end())
+            return 2;
+        std::unique_ptr<QCoreApplication> app(task->second.gui ? new QApplication(argc, argv)
+                                                               : new QCoreApplication(argc, argv));
+        return task->second.task(app->arguments().mid(3));
     }
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("ZOVA_HOME"))

@@ -75,18 +75,56 @@ inline sqlite3 *openRawReadings(const std::string &path)
 
 // Work a benchmark runs in a fresh zova-bench process of its own ("zova-bench --child NAME
 // ARGS..."), so a first load pays for its page faults as a new app would. The task writes
-// its figures to standard output and answers the exit code.
+// its figures to standard output and answers the exit code. A task that paints gets a
+// QApplication, the others a QCoreApplication.
 using ChildTask = std::function<int(const QStringList &args)>;
-inline std::map<QString, ChildTask> &childTasks()
+struct ChildTaskEntry
 {
-    static std::map<QString, ChildTask> tasks;
+    ChildTask task;
+    bool gui = false;
+};
+inline std::map<QString, ChildTaskEntry> &childTasks()
+{
+    static std::map<QString, ChildTaskEntry> tasks;
     return tasks;
 }
 struct ChildTaskRegistration
 {
-    ChildTaskRegistration(const QString &name, ChildTask task) { childTasks()[name] = std::move(task); }
+    ChildTaskRegistration(const QString &name, ChildTask task, bool gui = false)
+    {
+        childTasks()[name] = ChildTaskEntry{std::move(task), gui};
+    }
 };
 
 // Runs the named task in a fresh process and gives back what it printed; empty when the
-// process failed.
-QByteArray runChild(const QString &name, const QStringList &args);
+// process failed. `environment` ("NAME=VALUE" entries) is added to this process's own.
+QByteArray runChild(const QString &name, const QStringList &args, const QStringList &environment = {});
+
+// Median and extremes of repeated figures, for counters quoted as "median [lo-hi]".
+struct BenchSpread
+{
+    double median = 0;
+    double lo = 0;
+    double hi = 0;
+};
+inline BenchSpread spreadOf(std::vector<double> v)
+{
+    BenchSpread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.lo = v.front();
+    s.hi = v.back();
+    return s;
+}
+
+// Counters NAME (the median), NAME_lo and NAME_hi of repeated figures.
+inline void addSpreadCounters(benchmark::State &state, const std::string &name, const std::vector<double> &v)
+{
+    const BenchSpread s = spreadOf(v);
+    state.counters[name] = s.median;
+    state.counters[name + "_lo"] = s.lo;
+    state.counters[name + "_hi"] = s.hi;
+}

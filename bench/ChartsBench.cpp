@@ -1,21 +1,29 @@
 // Chart drawing cost. Run: zova-bench --benchmark_filter=Chart|LiveGraph
-//  - StoredChart/N: one repaint (grid, dots and curve, 2 device pixels per point) of an
-//    N-reading recording, against a cosmetic 1-px QPainter::drawPolyline of every point
-//    (mapped in the same loop), both in the same run. Counters stored_ms (mean of 10
-//    repaints; targets <= 3 at 1,000,000 and <= 10 at 10,000,000), polyline_ms, ratio,
-//    pyramid_ms (the series' block extremes, built once per load).
+//  - StoredChart/N: the viewer's chart (320 x 228 points at 2 device pixels a point) of an
+//    N-reading recording loaded as the viewer holds it, repainted through its paint event
+//    as the screen repaints it (grid, labels, dots and curve), against a cosmetic 1-px
+//    QPainter::drawPolyline of every point (mapped in the same loop); eleven interleaved
+//    pairs, each stored figure the mean of five repaints. Counters stored_ms (median;
+//    stored_ms_lo / _hi the spread; target <= 3 at 1,000,000 and 10,000,000), restore_ms
+//    (in each pair, the paint after zooming in and back to the whole recording, which draws
+//    the curves anew), polyline_ms, ratio, first_ms (the chart shown: its first paint, which
+//    builds the block extremes). The chart runs in a process of its own on a screen of 2
+//    device pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
 #include "ChartGeometry.h"
 #include "ChartScaling.h"
-#include "ChartSeries.h"
-#include "CurveRenderer.h"
+#include "DataChartView.h"
 #include "HeartbeatChartView.h"
+#include "ReadingColumns.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -35,22 +43,24 @@ std::vector<float> randomWalk(size_t n)
     return v;
 }
 
-double repaintMs(const ChartGeometry &g, const ChartSeries &s, QImage &img)
+// A recording's readings as the viewer holds them once loaded, all of one unit.
+std::shared_ptr<const ReadingColumns> storedReadings(const std::vector<float> &values)
 {
-    CurveStyle style;
-    style.layered = true;
+    auto columns = std::make_shared<ReadingColumns>();
+    columns->reserve(values.size());
+    const ReadingColumns::Utf8 name{"Point", 5}, time{"2026-12-12 08:00:00", 19}, unit{"V", 1}, type{"VDC", 3};
+    for (size_t i = 0; i < values.size(); ++i)
+        columns->append(int32_t(i + 1), int32_t(i + 1), values[i], name, time, unit, {}, type);
+    return columns;
+}
+
+// One repaint of the chart through its paint event into the window's backing store, as
+// the screen repaints it.
+double repaintMs(QWidget &chart)
+{
     QElapsedTimer t;
     t.start();
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const GridLine &l : g.xGrid())
-        p.drawLine(QPointF(l.pos, g.topY), QPointF(l.pos, g.bottomY));
-    for (const GridLine &l : g.yGrid())
-        p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
-    p.setClipRect(g.plotRect());
-    CurveRenderer::draw(p, g, s, g.visibleRange(s.size(), g.rightX - 10, 5), style);
-    p.end();
+    chart.repaint();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -74,37 +84,88 @@ double polylineMs(const ChartGeometry &g, const std::vector<float> &values, QIma
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+QByteArray joined(const std::vector<double> &v)
+{
+    QByteArrayList fields;
+    for (double x : v)
+        fields << QByteArray::number(x, 'f', 4);
+    return fields.join(',');
+}
+
+// args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints
+// "first stored... restore... polyline..." in ms, the lists comma-separated.
+const ChildTaskRegistration storedChartTask(
+    QStringLiteral("stored-chart"),
+    [](const QStringList &args) {
+        if (args.isEmpty())
+            return 1;
+        const std::vector<float> values = randomWalk(size_t(args[0].toLongLong()));
+        DataChartView chart(QRect(0, 0, 320, 228));
+        chart.setTouchable(true);
+        chart.setReadings(storedReadings(values));
+        float lo = 0, hi = 0;
+        ChartScaling::minMaxIgnoreOL(values, lo, hi);
+        chart.setMaxMin(float(double(hi) * 1.3), lo);
+        // Shown: its first paint, which builds the block extremes of the readings.
+        QElapsedTimer shown;
+        shown.start();
+        chart.show();
+        QCoreApplication::processEvents();
+        const double first = double(shown.nsecsElapsed()) / 1e6;
+        if (chart.devicePixelRatioF() != 2.0)
+            return 1;
+        QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        std::vector<double> stored, restore, polyline;
+        for (int pair = 0; pair < 11; ++pair) {
+            const int rounds = 5;
+            double sum = 0;
+            for (int i = 0; i < rounds; ++i)
+                sum += repaintMs(chart);
+            stored.push_back(sum / rounds);
+            // A paint after a change: zoomed in and back to the whole recording.
+            chart.zoomInAction();
+            chart.repaint();
+            chart.restoreAction();
+            restore.push_back(repaintMs(chart));
+            polyline.push_back(polylineMs(chart.geometry(), values, img));
+        }
+        std::printf("%.4f %s %s %s\n", first, joined(stored).constData(), joined(restore).constData(),
+                    joined(polyline).constData());
+        return 0;
+    },
+    true);
+
+std::vector<double> numbers(const QByteArray &list)
+{
+    std::vector<double> v;
+    for (const QByteArray &x : list.split(','))
+        v.push_back(x.toDouble());
+    return v;
+}
+
 void StoredChart(benchmark::State &state)
 {
-    const std::vector<float> values = randomWalk(size_t(state.range(0)));
-    ChartSeries s;
-    s.assignValues(values, true);
-    QElapsedTimer built;
-    built.start();
-    s.pyramid();
-    const double pyramidMs = double(built.nsecsElapsed()) / 1e6;
-    ChartGeometry g;
-    ZoomPanState z;
-    float lo = 0, hi = 0;
-    ChartScaling::minMaxIgnoreOL(values, lo, hi);
-    ChartScaling::scaleStored(g, z, s.size(), hi * 1.3f, lo);
-    QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(2);
-
-    double stored = 0, polyline = 0;
     for (auto _ : state) {
-        const int rounds = 10;
-        double sum = 0;
-        for (int i = 0; i < rounds; ++i)
-            sum += repaintMs(g, s, img);
-        stored = sum / rounds;
-        polyline = polylineMs(g, values, img);
-        state.SetIterationTime((stored + polyline) / 1000.0);
+        const QList<QByteArray> out = runChild(QStringLiteral("stored-chart"), {QString::number(state.range(0))},
+                                               {QStringLiteral("QT_SCALE_FACTOR=2")})
+                                          .trimmed()
+                                          .split(' ');
+        if (out.size() != 4) {
+            state.SkipWithError("the chart process failed");
+            return;
+        }
+        const std::vector<double> stored = numbers(out[1]), restore = numbers(out[2]), polyline = numbers(out[3]);
+        std::vector<double> ratio;
+        for (size_t i = 0; i < stored.size() && i < polyline.size(); ++i)
+            ratio.push_back(stored[i] / polyline[i]);
+        state.SetIterationTime(spreadOf(stored).median / 1000.0);
+        addSpreadCounters(state, "stored_ms", stored);
+        addSpreadCounters(state, "restore_ms", restore);
+        addSpreadCounters(state, "polyline_ms", polyline);
+        state.counters["ratio"] = spreadOf(ratio).median;
+        state.counters["first_ms"] = out[0].toDouble();
     }
-    state.counters["stored_ms"] = stored;
-    state.counters["polyline_ms"] = polyline;
-    state.counters["ratio"] = polyline > 0 ? stored / polyline : 0;
-    state.counters["pyramid_ms"] = pyramidMs;
 }
 BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 

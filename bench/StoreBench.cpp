@@ -240,26 +240,12 @@ void BM_StoreSaveRecordingVsRawGroupInsert(benchmark::State &state)
 }
 BENCHMARK(BM_StoreSaveRecordingVsRawGroupInsert)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
 
-// The median of `values` and its spread (lowest, highest).
-struct Spread
-{
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return {};
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 // A finished recording of the fixture's readings saved as the app saves it: from its outbox
 // file through the store service, against the save of the same readings from memory (how
 // a recording was saved before the outbox) and the raw loop of 50 readings to a statement
 // into the app's tables. Seven interleaved repeats; medians with their spread.
 //   outbox_s, memory_s, raw50_indexed_s; ratio_memory (outbox / memory; the target is
-//   <= 1.1) and ratio_raw50 (outbox / raw50_indexed).
+//   <= 1.1) and ratio_raw50 (outbox / raw50_indexed), each with _lo and _hi.
 void BM_StoreSaveFromOutbox(benchmark::State &state)
 {
     const Fixture &f = fixture();
@@ -300,27 +286,21 @@ void BM_StoreSaveFromOutbox(benchmark::State &state)
         }
     }
     QDir(folder).removeRecursively();
-    const Spread o = spreadOf(outbox), m = spreadOf(memory), r = spreadOf(raw);
-    state.counters["outbox_s"] = o.median;
-    state.counters["outbox_low_s"] = o.low;
-    state.counters["outbox_high_s"] = o.high;
-    state.counters["memory_s"] = m.median;
-    state.counters["raw50_indexed_s"] = r.median;
     std::vector<double> ratios, rawRatios;
     for (size_t i = 0; i < outbox.size(); ++i) {
         ratios.push_back(outbox[i] / memory[i]);
         rawRatios.push_back(outbox[i] / raw[i]);
     }
-    const Spread ratio = spreadOf(ratios), rawRatio = spreadOf(rawRatios);
-    state.counters["ratio_memory"] = ratio.median;
-    state.counters["ratio_memory_low"] = ratio.low;
-    state.counters["ratio_memory_high"] = ratio.high;
-    state.counters["ratio_raw50"] = rawRatio.median;
+    addSpreadCounters(state, "outbox_s", outbox);
+    addSpreadCounters(state, "memory_s", memory);
+    addSpreadCounters(state, "raw50_indexed_s", raw);
+    addSpreadCounters(state, "ratio_memory", ratios);
+    addSpreadCounters(state, "ratio_raw50", rawRatios);
 }
 BENCHMARK(BM_StoreSaveFromOutbox)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Quitting while another program holds the store (BEGIN IMMEDIATE) and a save waits for it:
-// the time shutdown() takes, five repeats (quit_ms median, low, high; the target is about
+// the time shutdown() takes, five repeats (quit_ms median, _lo, _hi; the target is about
 // StoreService::QuitMs), and whether the recording stayed in the outbox for the next start.
 void BM_StoreQuitWithHeldStore(benchmark::State &state)
 {
@@ -352,10 +332,7 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
         }
     }
     QDir(RecordingOutbox::folder()).removeRecursively();
-    const Spread q = spreadOf(quits);
-    state.counters["quit_ms"] = q.median;
-    state.counters["quit_low_ms"] = q.low;
-    state.counters["quit_high_ms"] = q.high;
+    addSpreadCounters(state, "quit_ms", quits);
     state.counters["kept"] = kept;
     if (kept != int(quits.size()))
         state.SkipWithError("a recording was not in the outbox after the quit");

@@ -26,6 +26,7 @@ struct IndexRange
     long long last = -1;
     bool empty() const { return first > last; }
     long long size() const { return empty() ? 0 : last - first + 1; }
+    bool operator==(const IndexRange &) const = default;
 };
 
 // The value-to-pixel mapping of every chart: plot rectangle, samples across, rows, value
@@ -53,6 +54,8 @@ public:
     double centerY = 0;        // zoom centre from the plot's bottom edge, unscaled points
 
     int chartType = 0;         // 0: both curves, right axis and labels; 1: curve 1; 2: curve 2
+
+    bool operator==(const ChartGeometry &) const = default;
 
     double chartWidth() const { return rightX - leftX; }
     double chartHeight() const { return bottomY - topY; }

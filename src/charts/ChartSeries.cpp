@@ -1,12 +1,20 @@
 #include "ChartSeries.h"
 
+#include <atomic>
+
+void ChartSeries::changed()
+{
+    static std::atomic<quint64> last{0};
+    m_generation = ++last;
+}
+
 void ChartSeries::clear()
 {
     values.clear();
     joinPrev.clear();
     m_lastUnit.reset();
     m_pyramid.clear();
-
+    changed();
 }
 
 void ChartSeries::reserve(size_t n)
@@ -21,6 +29,7 @@ void ChartSeries::append(float value, const std::optional<QString> &unit)
     values.push_back(value);
     joinPrev.push_back(join ? 1 : 0);
     m_lastUnit = unit;
+    changed();
 }
 
 void ChartSeries::assign(const ReadingColumns &readings)
@@ -36,6 +45,7 @@ void ChartSeries::assign(const ReadingColumns &readings)
     }
     if (!readings.empty())
         m_lastUnit = readings.unit(readings.size() - 1);
+    changed();
 }
 
 void ChartSeries::assignValues(const std::vector<float> &v, bool joinAll)
@@ -47,6 +57,7 @@ void ChartSeries::assignValues(const std::vector<float> &v, bool joinAll)
         joinPrev[0] = 0;
     if (joinAll)
         m_lastUnit = QString();
+    changed();
 }
 
 const MinMaxPyramid &ChartSeries::pyramid() const

@@ -48,8 +48,14 @@ public:
     // Value extremes by block, brought up to date with the columns on use.
     const MinMaxPyramid &pyramid() const;
 
+    // A number no other state of any series has had, taken anew by every call above that
+    // changes the columns: a drawing made from them holds while it stays the same.
+    quint64 generation() const { return m_generation; }
+
 private:
+    void changed();
+
     std::optional<QString> m_lastUnit;
     mutable MinMaxPyramid m_pyramid;
-
+    quint64 m_generation = 0;
 };

@@ -242,32 +242,61 @@ void ChartView::touchesEnded(QPointF p)
     showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show, true);
 }
 
-void ChartView::drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX)
+std::optional<CurveLayer::Pass> ChartView::prepareCurve(const CurvePass &pass)
 {
-    const size_t mapIndex = size_t(curve + 2 * sequence - 1);
+    const size_t mapIndex = size_t(pass.curve + 2 * pass.sequence - 1);
     if (mapIndex >= m_hitMaps.size())
         m_hitMaps.resize(mapIndex + 1);
     HitMap &map = m_hitMaps[mapIndex];
-    const ChartSeries *s = seriesFor(curve, sequence);
+    const ChartSeries *s = seriesFor(pass.curve, pass.sequence);
     if (!s || s->empty()) {
         map = HitMap();
-        return;
+        return std::nullopt;
     }
-    CurveStyle style;
-    style.color = color;
-    style.lineWidth = lineWidth;
-    style.diameter = diameter;
-    style.showCircle = showCircle;
-    style.layered = layered;
+    CurveLayer::Pass prepared;
+    prepared.series = s;
+    prepared.generation = s->generation();
+    prepared.style.color = pass.color;
+    prepared.style.lineWidth = lineWidth;
+    prepared.style.diameter = diameter;
+    prepared.style.showCircle = showCircle;
+    prepared.style.layered = pass.layered;
     const double margin = diameter / 2 + lineWidth;
-    const IndexRange range = m_geo.visibleRange(s->size(), limitX, margin);
-    p.save();
-    p.setClipRect(m_geo.plotRect());
-    CurveRenderer::draw(p, m_geo, *s, range, style);
-    p.restore();
+    prepared.range = m_geo.visibleRange(s->size(), pass.limitX, margin);
     map.filled = m_touchable;
     map.geo = m_geo;
-    map.lastDrawn = m_touchable ? range.last : -1;
+    map.lastDrawn = m_touchable ? prepared.range.last : -1;
+    return prepared;
+}
+
+void ChartView::paintCurve(QPainter &p, const CurveLayer::Pass &pass) const
+{
+    p.save();
+    p.setClipRect(m_geo.plotRect());
+    CurveRenderer::draw(p, m_geo, *pass.series, pass.range, pass.style);
+    p.restore();
+}
+
+void ChartView::drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX)
+{
+    if (const std::optional<CurveLayer::Pass> pass = prepareCurve({curve, sequence, color, layered, limitX}))
+        paintCurve(p, *pass);
+}
+
+void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &passes)
+{
+    CurveLayer::Key key;
+    key.geometry = m_geo;
+    key.size = size();
+    for (const CurvePass &pass : passes)
+        if (const std::optional<CurveLayer::Pass> prepared = prepareCurve(pass))
+            key.passes.push_back(*prepared);
+    if (key.passes.empty())
+        return;
+    m_curveLayer.paint(p, key, [this, &key](QPainter &q) {
+        for (const CurveLayer::Pass &pass : key.passes)
+            paintCurve(q, pass);
+    });
 }
 
 void ChartView::drawAxis(QPainter &p)

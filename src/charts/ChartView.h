@@ -3,6 +3,7 @@
 #include "AppStyle.h"
 #include "ChartGeometry.h"
 #include "ChartSeries.h"
+#include "CurveLayer.h"
 #include "CurveRenderer.h"
 #include "PopupLayout.h"
 #include "ZOVAPopView.h"
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 // Base of every chart: holds the geometry and zoom state, paints grid, labels and curves,
@@ -97,6 +99,8 @@ public:
 
     // Drawing in a given painter (tests render into images through it).
     void renderTo(QPainter &p) { drawChart(p); }
+    // The stored charts' curves as last drawn.
+    const CurveLayer &curveLayer() const { return m_curveLayer; }
 
 protected:
     // Readings of curve (curve, sequence) for drawing and hit tests.
@@ -110,6 +114,17 @@ protected:
     void drawAxis(QPainter &p);
     // Draws one curve clipped to the plot and records what a tap can hit.
     void drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX);
+    // One curve of a stored chart's paint: drawCurve's arguments.
+    struct CurvePass
+    {
+        int curve = 1;
+        int sequence = 0;
+        QColor color;
+        bool layered = true;
+        double limitX = 0;
+    };
+    // Draws the curves in order as drawCurve does, through the chart's curve layer.
+    void drawStoredCurves(QPainter &p, const std::vector<CurvePass> &passes);
     void clearHitMaps();
     void resizeHitMaps();
     void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show, bool baseForm);
@@ -144,6 +159,12 @@ protected:
     std::vector<HitMap> m_hitMaps;  // index curve + 2 * sequence - 1
 
 private:
+    // The series, readings and look of one curve, its hit map brought up to date; nullopt
+    // when the curve has no readings.
+    std::optional<CurveLayer::Pass> prepareCurve(const CurvePass &pass);
+    void paintCurve(QPainter &p, const CurveLayer::Pass &pass) const;
+
+    CurveLayer m_curveLayer;
     bool m_gestures = false;
     bool m_pressed = false;
     bool m_panning = false;

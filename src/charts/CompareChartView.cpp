@@ -144,6 +144,8 @@ void CompareChartView::drawChart(QPainter &p)
 {
     drawAxis(p);
     clearHitMaps();
+    std::vector<CurvePass> passes;
     for (int i = 0; i < int(m_series.size()); ++i)
-        drawCurve(p, 1, i, colorOf(i), true, curveLimitX());
+        passes.push_back({1, i, colorOf(i), true, curveLimitX()});
+    drawStoredCurves(p, passes);
 }

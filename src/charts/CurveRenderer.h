@@ -17,6 +17,8 @@ struct CurveStyle
     // Layer-drawn look of the stored charts: black discs ringed in the curve colour and
     // round line caps. Otherwise dots are filled in the curve colour, caps are flat.
     bool layered = false;
+
+    bool operator==(const CurveStyle &) const = default;
 };
 
 // Paints one curve of a series over an index range. Where neighbouring readings lie less

@@ -50,5 +50,5 @@ void FastChartView::drawChart(QPainter &p)
     }
     drawAxis(p);
     if (m_geo.chartType == 1)
-        drawCurve(p, 1, 0, temperatureCurveColor, true, curveLimitX());
+        drawStoredCurves(p, {{1, 0, temperatureCurveColor, true, curveLimitX()}});
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -85,10 +87,61 @@ bool overflowsDouble(const QByteArray &text)
 
 struct TQJsonParser::Frame
 {
-    JsonValue value;
     bool object = false;
+    std::size_t start = 0;           // its first member (item) on the scratch stack
     QString key;
-    QHash<QString, qsizetype> index; // key positions, once an object grows large
+    QHash<QString, qsizetype> index; // key positions from start, once an object grows large
+};
+
+// What one parse works with: the members and items of the open containers, one stack each,
+// so a container is made once at its close at its exact size; and the texts made so far of
+// keys, short strings and short numbers, which a reply repeats over and over, so a repeat
+// shares the one made first instead of taking memory of its own.
+struct TQJsonParser::Scratch
+{
+    std::vector<JsonValue::Member> members;
+    std::vector<JsonValue> items;
+
+    static constexpr std::size_t kShortText = 16;   // bytes
+    static constexpr std::size_t kShortNumber = 8;  // characters
+
+    struct Text
+    {
+        QByteArray utf8;
+        QString text;
+    };
+    std::vector<Text> texts;         // 512 slots once used
+    std::vector<QByteArray> numbers; // the same
+
+    static std::size_t slot(const char *p, std::size_t n)
+    {
+        std::uint32_t h = 2166136261u;
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        return (h ^ (h >> 15)) & 511;
+    }
+
+    QString text(const char *p, std::size_t n)
+    {
+        if (texts.empty())
+            texts.resize(512);
+        Text &t = texts[slot(p, n)];
+        if (t.utf8.isNull() || QByteArrayView(t.utf8) != QByteArrayView(p, qsizetype(n))) {
+            t.utf8 = QByteArray(p, qsizetype(n));
+            t.text = QString::fromUtf8(p, qsizetype(n));
+        }
+        return t.text;
+    }
+
+    QByteArray number(const char *p, std::size_t n)
+    {
+        if (numbers.empty())
+            numbers.resize(512);
+        QByteArray &kept = numbers[slot(p, n)];
+        if (kept.isNull() || QByteArrayView(kept) != QByteArrayView(p, qsizetype(n)))
+            kept = QByteArray(p, qsizetype(n));
+        return kept;
+    }
 };
 
 std::optional<JsonValue> TQJsonParser::fragmentWithString(const QString &text)
@@ -122,6 +175,13 @@ std::optional<JsonValue> TQJsonParser::parse(const QByteArray &utf8, bool object
     }
     depth = 0;
     c = utf8.constData();
+    Scratch scratch;
+    m_scratch = &scratch;
+    struct Done
+    {
+        Scratch *&scratch;
+        ~Done() { scratch = nullptr; }
+    } done{m_scratch};
     std::vector<Frame> stack;
     JsonValue result;
     if (!scanValue(result, stack))
@@ -197,7 +257,17 @@ bool TQJsonParser::scanValue(JsonValue &out, std::vector<Frame> &stack)
             }
             ++c;
             --depth;
-            out = std::move(f.value);
+            if (f.object) {
+                auto &members = m_scratch->members;
+                const auto first = members.begin() + std::ptrdiff_t(f.start);
+                out = JsonValue(JsonValue::Object(std::make_move_iterator(first), std::make_move_iterator(members.end())));
+                members.erase(first, members.end());
+            } else {
+                auto &items = m_scratch->items;
+                const auto first = items.begin() + std::ptrdiff_t(f.start);
+                out = JsonValue(JsonValue::Array(std::make_move_iterator(first), std::make_move_iterator(items.end())));
+                items.erase(first, items.end());
+            }
             stack.pop_back();
             return 0;
         }
@@ -208,7 +278,7 @@ bool TQJsonParser::scanValue(JsonValue &out, std::vector<Frame> &stack)
             return -1;
         }
         ++c;
-        if (!scanRestOfString(f.key)) {
+        if (!scanRestOfString(f.key, SIZE_MAX)) {
             addErrorWithCode(3, QStringLiteral("Object key string expected"));
             return -1;
         }
@@ -234,7 +304,7 @@ bool TQJsonParser::scanValue(JsonValue &out, std::vector<Frame> &stack)
             return failChildOf(stack);
         case '"': {
             QString s;
-            if (!scanRestOfString(s))
+            if (!scanRestOfString(s, Scratch::kShortText))
                 return failChildOf(stack);
             out = JsonValue(std::move(s));
             delivered = true;
@@ -265,10 +335,9 @@ bool TQJsonParser::scanValue(JsonValue &out, std::vector<Frame> &stack)
                 return failChildOf(stack);
             }
             ++depth;
-            Frame f;
+            Frame &f = stack.emplace_back();
             f.object = (ch == '{');
-            f.value = f.object ? JsonValue(JsonValue::Object()) : JsonValue(JsonValue::Array());
-            stack.push_back(std::move(f));
+            f.start = f.object ? m_scratch->members.size() : m_scratch->items.size();
             const int next = openNext(false);
             if (next < 0)
                 return failSelf();
@@ -293,30 +362,31 @@ bool TQJsonParser::scanValue(JsonValue &out, std::vector<Frame> &stack)
                 return true;
             Frame &f = stack.back();
             if (f.object) {
-                JsonValue::Object &members = f.value.objectMembers();
-                if (members.size() > 16 && f.index.isEmpty())
-                    for (qsizetype i = 0; i < qsizetype(members.size()); ++i)
-                        f.index.insert(members[size_t(i)].first, i);
+                auto &members = m_scratch->members;
+                const qsizetype count = qsizetype(members.size() - f.start);
+                if (count > 16 && f.index.isEmpty())
+                    for (qsizetype i = 0; i < count; ++i)
+                        f.index.insert(members[f.start + size_t(i)].first, i);
                 qsizetype at = -1;
                 if (!f.index.isEmpty()) {
                     at = f.index.value(f.key, -1);
                 } else {
-                    for (qsizetype i = 0; i < qsizetype(members.size()); ++i)
-                        if (members[size_t(i)].first == f.key) {
+                    for (qsizetype i = 0; i < count; ++i)
+                        if (members[f.start + size_t(i)].first == f.key) {
                             at = i;
                             break;
                         }
                 }
                 // A repeated key keeps its first place and takes the later value.
                 if (at >= 0) {
-                    members[size_t(at)].second = std::move(out);
+                    members[f.start + size_t(at)].second = std::move(out);
                 } else {
                     if (!f.index.isEmpty())
-                        f.index.insert(f.key, qsizetype(members.size()));
+                        f.index.insert(f.key, count);
                     members.emplace_back(f.key, std::move(out));
                 }
             } else {
-                f.value.arrayItems().push_back(std::move(out));
+                m_scratch->items.push_back(std::move(out));
             }
             skipWhitespace();
             const char close = f.object ? '}' : ']';
@@ -339,13 +409,19 @@ bool TQJsonParser::scanValue(JsonValue &out, std::vector<Frame> &stack)
     }
 }
 
-bool TQJsonParser::scanRestOfString(QString &out)
+bool TQJsonParser::scanRestOfString(QString &out, std::size_t shareUpTo)
 {
     out.clear();
-    for (;;) {
+    for (bool first = true;; first = false) {
         const char *start = c;
         while (!ctrl[static_cast<unsigned char>(*c)])
             ++c;
+        const std::size_t n = std::size_t(c - start);
+        if (first && *c == '"' && n > 0 && n <= shareUpTo) {
+            ++c;
+            out = m_scratch->text(start, n);
+            return true;
+        }
         if (c > start) {
             if (out.isEmpty())
                 out = QString::fromUtf8(start, c - start);
@@ -470,6 +546,7 @@ bool TQJsonParser::scanNumber(JsonValue &out)
         while (isDigit(*c))
             ++c;
     }
+    const std::ptrdiff_t intDigits = c - start - (*start == '-' ? 1 : 0);
     if (*c == '.') {
         ++c;
         if (!isDigit(*c)) {
@@ -479,7 +556,8 @@ bool TQJsonParser::scanNumber(JsonValue &out)
         while (isDigit(*c))
             ++c;
     }
-    if (*c == 'e' || *c == 'E') {
+    const bool exponent = (*c == 'e' || *c == 'E');
+    if (exponent) {
         ++c;
         if (*c == '-' || *c == '+')
             ++c;
@@ -490,13 +568,17 @@ bool TQJsonParser::scanNumber(JsonValue &out)
         while (isDigit(*c))
             ++c;
     }
-    QByteArray text(start, c - start);
-    double d = 0;
-    const auto res = std::from_chars(text.constData(), text.constData() + text.size(), d);
-    if (res.ec == std::errc::result_out_of_range && overflowsDouble(text)) {
-        addErrorWithCode(2, QStringLiteral("Failed creating decimal instance"));
-        return false;
+    const std::size_t n = std::size_t(c - start);
+    // Without an exponent, fewer than 309 digits before the point never pass the double range.
+    if (exponent || intDigits > 308) {
+        double d = 0;
+        const auto res = std::from_chars(start, c, d);
+        if (res.ec == std::errc::result_out_of_range && overflowsDouble(QByteArray(start, qsizetype(n)))) {
+            addErrorWithCode(2, QStringLiteral("Failed creating decimal instance"));
+            return false;
+        }
     }
-    out = JsonValue::numberFromText(std::move(text));
+    out = JsonValue::numberFromText(n <= Scratch::kShortNumber ? m_scratch->number(start, n)
+                                                               : QByteArray(start, qsizetype(n)));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 // Strict JSON parser. The text ends at its first NUL byte; a null QString or QByteArray is
@@ -24,9 +25,11 @@ public:
 
 private:
     struct Frame;
+    struct Scratch;
     std::optional<JsonValue> parse(const QByteArray &utf8, bool objectOnly);
     bool scanValue(JsonValue &out, std::vector<Frame> &stack);
-    bool scanRestOfString(QString &out);
+    // A text without escapes of up to shareUpTo bytes may be one made before in this parse.
+    bool scanRestOfString(QString &out, std::size_t shareUpTo);
     bool scanUnicodeChar(char32_t &out);
     bool scanHexQuad(char16_t &out);
     bool scanNumber(JsonValue &out);
@@ -35,4 +38,5 @@ private:
     bool failChildOf(std::vector<Frame> &stack);
 
     const char *c = nullptr;
+    Scratch *m_scratch = nullptr;  // during a parse
 };

@@ -3,60 +3,180 @@
 #include <algorithm>
 #include <numeric>
 
-std::optional<QString> TQJsonWriter::stringWithFragment(const JsonValue &value)
+namespace {
+
+// The writer's output, as UTF-16 text or as UTF-8 bytes.
+void put(QString &out, QLatin1StringView ascii)
+{
+    out.append(ascii);
+}
+
+void put(QByteArray &out, QLatin1StringView ascii)
+{
+    out.append(ascii.data(), ascii.size());
+}
+
+void put(QString &out, char ascii)
+{
+    out.append(QLatin1Char(ascii));
+}
+
+void put(QByteArray &out, char ascii)
+{
+    out.append(ascii);
+}
+
+QLatin1StringView escapeOf(char16_t ch)
+{
+    switch (ch) {
+    case '"': return QLatin1StringView("\\\"");
+    case '\\': return QLatin1StringView("\\\\");
+    case '\t': return QLatin1StringView("\\t");
+    case '\n': return QLatin1StringView("\\n");
+    case '\r': return QLatin1StringView("\\r");
+    case 0x08: return QLatin1StringView("\\b");
+    case 0x0C: return QLatin1StringView("\\f");
+    default: return {};
+    }
+}
+
+bool needsEscape(char16_t ch)
+{
+    return ch < 0x20 || ch == u'"' || ch == u'\\';
+}
+
+template<typename Text>
+void putEscaped(Text &out, char16_t ch)
+{
+    const QLatin1StringView named = escapeOf(ch);
+    if (!named.isEmpty()) {
+        put(out, named);
+        return;
+    }
+    static const char hex[] = "0123456789abcdef";
+    const char u[6] = {'\\', 'u', '0', '0', hex[(ch >> 4) & 0xF], hex[ch & 0xF]};
+    put(out, QLatin1StringView(u, 6));
+}
+
+void putString(QString &out, const QString &s)
+{
+    out.append(QLatin1Char('"'));
+    if (std::none_of(s.begin(), s.end(), [](QChar ch) { return needsEscape(ch.unicode()); })) {
+        out.append(s);
+    } else {
+        for (const QChar ch : s) {
+            if (needsEscape(ch.unicode()))
+                putEscaped(out, ch.unicode());
+            else
+                out.append(ch);
+        }
+    }
+    out.append(QLatin1Char('"'));
+}
+
+void putString(QByteArray &out, const QString &s)
+{
+    out.append('"');
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    const char16_t *const end = p + s.size();
+    while (p < end) {
+        const char16_t *run = p;
+        while (p < end && *p < 0x80 && !needsEscape(*p))
+            ++p;
+        if (p > run) {
+            const qsizetype at = out.size();
+            out.resize(at + (p - run));
+            char *to = out.data() + at;
+            for (const char16_t *q = run; q < p; ++q)
+                *to++ = char(*q);
+        }
+        if (p == end)
+            break;
+        if (*p < 0x80) {
+            putEscaped(out, *p++);
+            continue;
+        }
+        // A run from 0x80 on, encoded as QString::toUtf8 does it: a surrogate without its
+        // other half becomes '?'.
+        run = p;
+        while (p < end && *p >= 0x80)
+            ++p;
+        const qsizetype at = out.size();
+        out.resize(at + 3 * (p - run));
+        char *to = out.data() + at;
+        for (const char16_t *q = run; q < p; ++q) {
+            const char32_t u = *q;
+            if (u < 0x800) {
+                *to++ = char(0xC0 | (u >> 6));
+                *to++ = char(0x80 | (u & 0x3F));
+            } else if (!QChar::isSurrogate(u)) {
+                *to++ = char(0xE0 | (u >> 12));
+                *to++ = char(0x80 | ((u >> 6) & 0x3F));
+                *to++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && q + 1 < p && QChar::isLowSurrogate(q[1])) {
+                const char32_t c = QChar::surrogateToUcs4(char16_t(u), q[1]);
+                ++q;
+                *to++ = char(0xF0 | (c >> 18));
+                *to++ = char(0x80 | ((c >> 12) & 0x3F));
+                *to++ = char(0x80 | ((c >> 6) & 0x3F));
+                *to++ = char(0x80 | (c & 0x3F));
+            } else {
+                *to++ = '?';
+            }
+        }
+        out.resize(to - out.constData());
+    }
+    out.append('"');
+}
+
+} // namespace
+
+template<typename Text>
+std::optional<Text> TQJsonWriter::write(const JsonValue &value, bool objectOnly)
 {
     clearErrorTrace();
+    if (objectOnly && !value.isContainer()) {
+        addErrorWithCode(4, QStringLiteral("Not valid type for JSON"));
+        return std::nullopt;
+    }
     depth = 0;
-    QString out;
+    Text out;
     out.reserve(128);
     if (!appendValue(value, out))
         return std::nullopt;
     return out;
 }
 
+std::optional<QString> TQJsonWriter::stringWithFragment(const JsonValue &value)
+{
+    return write<QString>(value, false);
+}
+
 std::optional<QString> TQJsonWriter::stringWithObject(const JsonValue &value)
 {
-    if (value.isContainer())
-        return stringWithFragment(value);
-    clearErrorTrace();
-    addErrorWithCode(4, QStringLiteral("Not valid type for JSON"));
-    return std::nullopt;
+    return write<QString>(value, true);
 }
 
-void TQJsonWriter::indent(QString &out) const
+std::optional<QByteArray> TQJsonWriter::dataWithFragment(const JsonValue &value)
 {
-    out.append(QLatin1Char('\n'));
-    out.append(QString(qsizetype(depth) * 2, QLatin1Char(' ')));
+    return write<QByteArray>(value, false);
 }
 
-void TQJsonWriter::appendString(const QString &s, QString &out) const
+std::optional<QByteArray> TQJsonWriter::dataWithObject(const JsonValue &value)
 {
-    out.append(QLatin1Char('"'));
-    const auto needsEscape = [](QChar ch) { return ch.unicode() < 0x20 || ch == u'"' || ch == u'\\'; };
-    if (std::none_of(s.begin(), s.end(), needsEscape)) {
-        out.append(s);
-    } else {
-        for (const QChar ch : s) {
-            switch (ch.unicode()) {
-            case '"': out.append(QLatin1String("\\\"")); break;
-            case '\\': out.append(QLatin1String("\\\\")); break;
-            case '\t': out.append(QLatin1String("\\t")); break;
-            case '\n': out.append(QLatin1String("\\n")); break;
-            case '\r': out.append(QLatin1String("\\r")); break;
-            case 0x08: out.append(QLatin1String("\\b")); break;
-            case 0x0C: out.append(QLatin1String("\\f")); break;
-            default:
-                if (ch.unicode() < 0x20)
-                    out.append(QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')));
-                else
-                    out.append(ch);
-            }
-        }
-    }
-    out.append(QLatin1Char('"'));
+    return write<QByteArray>(value, true);
 }
 
-bool TQJsonWriter::appendValue(const JsonValue &root, QString &out)
+template<typename Text>
+void TQJsonWriter::indent(Text &out) const
+{
+    put(out, '\n');
+    for (std::uint32_t i = 0; i < depth; ++i)
+        put(out, QLatin1StringView("  "));
+}
+
+template<typename Text>
+bool TQJsonWriter::appendValue(const JsonValue &root, Text &out)
 {
     struct Frame
     {
@@ -80,20 +200,20 @@ bool TQJsonWriter::appendValue(const JsonValue &root, QString &out)
     for (;;) {
         switch (current->type()) {
         case JsonValue::Type::Null:
-            out.append(QLatin1String("null"));
+            put(out, QLatin1StringView("null"));
             break;
         case JsonValue::Type::Bool:
-            out.append(current->toBool() ? QLatin1String("true") : QLatin1String("false"));
+            put(out, current->toBool() ? QLatin1StringView("true") : QLatin1StringView("false"));
             break;
         case JsonValue::Type::Number:
             if (!current->isFiniteNumber()) {
                 addErrorWithCode(1, QStringLiteral("JSON serialisation not supported for non-finite number"));
                 return fail();
             }
-            out.append(QLatin1String(current->numberText()));
+            put(out, QLatin1StringView(current->numberText()));
             break;
         case JsonValue::Type::String:
-            appendString(current->toString(), out);
+            putString(out, current->toString());
             break;
         case JsonValue::Type::Array:
         case JsonValue::Type::Object: {
@@ -111,7 +231,7 @@ bool TQJsonWriter::appendValue(const JsonValue &root, QString &out)
                 std::stable_sort(f.order.begin(), f.order.end(),
                                  [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
             }
-            out.append(current->isObject() ? QLatin1Char('{') : QLatin1Char('['));
+            put(out, current->isObject() ? '{' : '[');
             stack.push_back(std::move(f));
             break;
         }
@@ -124,13 +244,13 @@ bool TQJsonWriter::appendValue(const JsonValue &root, QString &out)
             const std::size_t count = std::size_t(f.value->size());
             if (f.next < count) {
                 if (f.next > 0)
-                    out.append(QLatin1Char(','));
+                    put(out, ',');
                 if (m_humanReadable)
                     indent(out);
                 if (f.value->isObject()) {
                     const auto &member = f.value->objectMembers()[f.order.empty() ? f.next : f.order[f.next]];
-                    appendString(member.first, out);
-                    out.append(m_humanReadable ? QLatin1String(" : ") : QLatin1String(":"));
+                    putString(out, member.first);
+                    put(out, m_humanReadable ? QLatin1StringView(" : ") : QLatin1StringView(":"));
                     current = &member.second;
                 } else {
                     current = &f.value->arrayItems()[f.next];
@@ -140,7 +260,7 @@ bool TQJsonWriter::appendValue(const JsonValue &root, QString &out)
                 --depth;
                 if (m_humanReadable && count > 0)
                     indent(out);
-                out.append(f.value->isObject() ? QLatin1Char('}') : QLatin1Char(']'));
+                put(out, f.value->isObject() ? '}' : ']');
                 stack.pop_back();
             }
         }

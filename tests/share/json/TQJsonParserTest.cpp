@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct FailCase
@@ -35,6 +37,9 @@ TEST_P(ParserFailure, ReportsInnermostAndOutermostError)
     EXPECT_EQ(outer.domain, QStringLiteral("org.kolvendar.JSON.ErrorDomain"));
 }
 
+// 309 digits before the point, beyond the double range without an exponent.
+const std::string kPastTheDoubleRange = "[2" + std::string(308, '0') + "]";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ParserFailure,
     ::testing::Values(
@@ -52,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"+1", 2, "Leading + disallowed in number", 2, "Leading + disallowed in number"},
         FailCase{"1e400", 2, "Failed creating decimal instance", 2, "Failed creating decimal instance"},
         FailCase{"-123456789e308", 2, "Failed creating decimal instance", 2, "Failed creating decimal instance"},
+        FailCase{kPastTheDoubleRange.c_str(), 2, "Failed creating decimal instance", 3,
+                 "Expected value while parsing array"},
         FailCase{"true false", 10, "Garbage after JSON", 10, "Garbage after JSON"},
         FailCase{"truex", 10, "Garbage after JSON", 10, "Garbage after JSON"},
         FailCase{"tru", 3, "Expected 'true'", 3, "Expected 'true'"},
@@ -116,6 +123,11 @@ TEST(TQJsonParser, ParsesValuesExactly)
     v = parser.fragmentWithString(QStringLiteral("1e-400"));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->numberText(), QByteArray("1e-400"));
+    // 308 digits before the point stay within the double range.
+    const QByteArray widest = QByteArray(308, '9') + ".5";
+    v = parser.fragmentWithData(widest);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->numberText(), widest);
     v = parser.fragmentWithString(QStringLiteral(" [true] "));
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, JsonValue::array({true}));
@@ -133,6 +145,34 @@ TEST(TQJsonParser, ParsesValuesExactly)
     v = parser.fragmentWithData(QByteArray("[1]\0garbage", 11));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->size(), 1);
+}
+
+// A reply repeats its keys, short texts and small numbers over and over, in containers
+// within containers; each must come back as written, wherever it sits.
+TEST(TQJsonParser, RepeatedAndManyDistinctTextsAndNestsComeBackAsWritten)
+{
+    QByteArray text = "[";
+    JsonValue::Array expected;
+    for (int i = 0; i < 3000; ++i) {
+        // 3000 distinct keys and texts (more than any table of them holds), each seen twice,
+        // beside keys every element shares; long texts and long numbers among them.
+        const QByteArray k = "k" + QByteArray::number(i % 1500);
+        const QByteArray t = (i % 3 ? "t" : "a longer text than a short one ") + QByteArray::number(i % 1500);
+        const QByteArray n = QByteArray::number(i % 1500 + 1) + (i % 2 ? "" : "123456789.25");
+        text += (i ? "," : "") + ("{\"id\":" + n + ",\"" + k + "\":\"" + t + "\",\"in\":[{\"" + k + "\":[" + n
+                                  + ",{}]},[],\"" + t + "\"],\"id\":\"" + k + "\"}");
+        const JsonValue number = JsonValue::numberFromText(n);
+        expected.push_back(JsonValue::object(
+            {{"id", JsonValue(QString::fromLatin1(k))},
+             {QString::fromLatin1(k), JsonValue(QString::fromLatin1(t))},
+             {"in", JsonValue::array({JsonValue::object({{QString::fromLatin1(k), JsonValue::array({number, JsonValue::object({})})}}),
+                                      JsonValue::array({}), JsonValue(QString::fromLatin1(t))})}}));
+    }
+    text += "]";
+    TQJsonParser parser;
+    const auto v = parser.objectWithData(text);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(*v == JsonValue(expected));
 }
 
 TEST(TQJsonParser, RepeatedKeysInALargeObjectKeepTheLaterValueInTheFirstPlace)

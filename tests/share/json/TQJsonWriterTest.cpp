@@ -81,6 +81,41 @@ TEST(TQJsonWriter, DepthLimitAppliesOnlyWhenSet)
     EXPECT_FALSE(text->contains(QString(601 * 2 + 2, QLatin1Char(' '))));
 }
 
+TEST(TQJsonWriter, Utf8TextIsTheTextInUtf8)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const struct
+    {
+        const char *name;
+        JsonValue value;
+    } cases[] = {
+        {"plain", JsonValue::object({{"a", JsonValue::array({1, "x", nullptr, false})}})},
+        {"escapes", JsonValue(QStringLiteral("q\"b\\\t\n\r") + QChar(8) + QChar(12) + QChar(1) + QChar(0x1F) + QStringLiteral("/"))},
+        {"non-ASCII between ASCII", JsonValue(QString::fromUtf8("\xC2\xB5" "A \xE6\xB5\x8B\xE9\x87\x8F\n\xF0\x9F\x98\x80!"))},
+        {"non-ASCII keys", JsonValue::object({{QString::fromUtf8("\xC3\xA9t\xC3\xA9"), 1}, {QString::fromUtf8("\xE6\xB8\xA9"), 2}})},
+        {"lone high surrogate at the end", JsonValue(QStringLiteral("a") + high)},
+        {"lone high surrogate before ASCII", JsonValue(QString(high) + QStringLiteral("b"))},
+        {"lone low surrogate", JsonValue(QStringLiteral("\xE9") + low + QStringLiteral("c"))},
+        {"pair then a lone half", JsonValue(QString(high) + low + high)},
+    };
+    for (const auto &c : cases) {
+        for (int options = 0; options < 4; ++options) {
+            TQJsonWriter writer;
+            writer.setSortKeys(options & 1);
+            writer.setHumanReadable(options & 2);
+            const auto text = writer.stringWithFragment(c.value);
+            const auto data = writer.dataWithFragment(c.value);
+            ASSERT_TRUE(text && data) << c.name;
+            EXPECT_EQ(*data, text->toUtf8()) << c.name << " options " << options;
+        }
+    }
+    TQJsonWriter writer;
+    EXPECT_FALSE(writer.dataWithObject(JsonValue(QStringLiteral("s"))));
+    EXPECT_EQ(writer.lastError()->code, 4);
+    EXPECT_FALSE(writer.dataWithObject(JsonValue::object({{"k", JsonValue::array({std::nan("")})}})));
+    EXPECT_EQ(writer.lastError()->description, QStringLiteral("Unsupported value for key k in object"));
+}
+
 TEST(TQJsonWriter, RoundTripKeepsNumberTextAndKeyOrder)
 {
     const QByteArray text = "{\"z\":-0.5e-3,\"a\":[1E2,12345678901234567890123,0],\"m\":\"x\"}";
