@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // The header of an automatic recording of `readings` volt readings, as the benchmarks store it.
 inline ZOVAHistoryModel benchRecordingHeader(const QString &name, int readings)
@@ -24,6 +26,23 @@ inline ZOVAHistoryModel benchRecordingHeader(const QString &name, int readings)
     h.recordDate = QStringLiteral("2026-12-12 08:00:00");
     h.recordType = QStringLiteral("V");
     return h;
+}
+
+// The median of repeated figures with their range, as the benchmark notes quote them.
+struct Spread
+{
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+inline Spread spreadOf(std::vector<double> figures)
+{
+    if (figures.empty())
+        return {};
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    const double median = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+    return {median, figures.front(), figures.back()};
 }
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
