@@ -444,12 +444,15 @@ double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Load
 {
     QObject asker;
     bool answered = false;
+    double ms = 0;
+    ZOVAHistoryController::Loaded fresh;
     QElapsedTimer timer;
     timer.start();
     StoreService::instance().read<ZOVAHistoryController::Loaded>(
         &asker, [filter](ZOVADBManager &db) { return ZOVAHistoryController::load(db, filter); },
         [&](ZOVAHistoryController::Loaded loaded) {
-            kept = std::move(loaded);
+            ms = double(timer.nsecsElapsed()) / 1e6;
+            fresh = std::move(loaded);
             answered = true;
         },
         [&](const QString &) {
@@ -460,7 +463,8 @@ double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Load
     while (!answered && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ok = ok && answered;
-    return double(timer.nsecsElapsed()) / 1e6;
+    kept = std::move(fresh);
+    return ms;
 }
 
 void BM_StoreHistoryScreenOnReader(benchmark::State &state)
