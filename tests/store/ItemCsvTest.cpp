@@ -332,7 +332,10 @@ TEST_F(StoredItemCsvTest, ProjectCsvGivesTheConnectionItsOwnCacheBack)
     EXPECT_TRUE(csv.contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n")) << csv.constData();
     EXPECT_EQ(cacheSize(), 123);
     ASSERT_TRUE(db.executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
-    build([&](CsvWriter &w) { EXPECT_FALSE(ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr)); });
+    QTemporaryDir dir;
+    EXPECT_FALSE(ItemCsv::writeFile(dir.filePath(QStringLiteral("Lab.csv")), [&](CsvWriter &w) {
+        ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr);
+    }));
     EXPECT_EQ(cacheSize(), 123);
 }
 
