@@ -41,6 +41,23 @@ inline ZOVAHistoryModel benchRecordingHeader(const QString &name, int readings)
     return h;
 }
 
+// The median of repeated figures with their range, as the benchmark notes quote them.
+struct Spread
+{
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+inline Spread spreadOf(std::vector<double> figures)
+{
+    if (figures.empty())
+        return {};
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    const double median = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+    return {median, figures.front(), figures.back()};
+}
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
 inline long statusKB(const char *field)
 {
@@ -100,31 +117,11 @@ struct ChildTaskRegistration
 // process failed. `environment` ("NAME=VALUE" entries) is added to this process's own.
 QByteArray runChild(const QString &name, const QStringList &args, const QStringList &environment = {});
 
-// Median and extremes of repeated figures, for counters quoted as "median [lo-hi]".
-struct BenchSpread
-{
-    double median = 0;
-    double lo = 0;
-    double hi = 0;
-};
-inline BenchSpread spreadOf(std::vector<double> v)
-{
-    BenchSpread s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    s.lo = v.front();
-    s.hi = v.back();
-    return s;
-}
-
 // Counters NAME (the median), NAME_lo and NAME_hi of repeated figures.
 inline void addSpreadCounters(benchmark::State &state, const std::string &name, const std::vector<double> &v)
 {
-    const BenchSpread s = spreadOf(v);
+    const Spread s = spreadOf(v);
     state.counters[name] = s.median;
-    state.counters[name + "_lo"] = s.lo;
-    state.counters[name + "_hi"] = s.hi;
+    state.counters[name + "_lo"] = s.low;
+    state.counters[name + "_hi"] = s.high;
 }

@@ -20,6 +20,14 @@
 //   another program holding the store (BEGIN IMMEDIATE) and three saves waiting behind it:
 //   held_cold_ms and held_warm_ms (a read waits for the saves asked before it at most
 //   StoreService::ReadWaitsForWritesMs, here 2,000 ms, then answers from its snapshot).
+// StoreHistoryScreenOnReader/0..1: the History screen's own read (ZOVAHistoryController::load)
+//   asked of the store service on a warm snapshot reader and answered on the main thread, for
+//   All (0: 10,000 headers) and the V filter (1: its headers and reading counts), against the
+//   same statements stepped in raw SQLite on a connection of its own reading every column.
+//   Eleven interleaved pairs: raw_ms and reader_ms are medians, ratio is the median of the
+//   pairs' ratios with ratio_low and ratio_high its range (the target is <= 1.5); work_ratio
+//   is the median of the read's own time on the reader's thread against raw (what the
+//   thread hops and a busy machine's scheduling add is the difference).
 #include "StoreService.h"
 #include "BaseDao.h"
 #include "OutboxWriter.h"
@@ -27,6 +35,7 @@
 #include "BenchSupport.h"
 #include "DB.h"
 #include "ZOVADBManager.h"
+#include "ZOVAHistoryController.h"
 #include "ZOVAHistoryDAO.h"
 
 #include <benchmark/benchmark.h>
@@ -369,29 +378,44 @@ bool historyStore(int count)
             .arg(count));
 }
 
+// Milliseconds to step `sql` (bound to `type` when given, then the first page) to its end
+// on `db`, every column read.
+double rawStepMs(sqlite3 *db, const char *sql, const char *type, size_t &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    int index = 0;
+    if (type)
+        sqlite3_bind_text(stmt, ++index, type, -1, SQLITE_STATIC);
+    if (sqlite3_bind_parameter_count(stmt) > index) {
+        sqlite3_bind_int(stmt, ++index, 0);
+        sqlite3_bind_int(stmt, ++index, BaseDao::kPageSize);
+    }
+    int64_t sum = 0;
+    rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sum += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c)
+                                                               : sqlite3_column_int64(stmt, c);
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // The list's SELECT stepped on a connection of its own, every column read.
 double rawHistorySteps(size_t &rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    int64_t sum = 0;
     const double s = bestOfFive<int>([&] {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from tb_History limit ?,?", -1, &stmt, nullptr);
-        sqlite3_bind_int(stmt, 1, 0);
-        sqlite3_bind_int(stmt, 2, BaseDao::kPageSize);
-        rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                sum += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c)
-                                                                   : sqlite3_column_int64(stmt, c);
-        }
-        sqlite3_finalize(stmt);
+        rawStepMs(db, "select * from tb_History limit ?,?", nullptr, rows);
         return 0;
     });
-    benchmark::DoNotOptimize(sum);
     sqlite3_close(db);
     return s;
 }
@@ -504,5 +528,101 @@ void BM_StoreHistoryListOnReader(benchmark::State &state)
     state.counters["held_warm_ms"] = heldWarm;
 }
 BENCHMARK(BM_StoreHistoryListOnReader)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Milliseconds until the screen's read for `filter` is answered on this thread; `kept` holds
+// the answer (as the screen keeps it) so that freeing the previous one is not timed.
+// `workMs` gets the part spent in the read itself on the reader's thread.
+double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Loaded &kept, bool &ok, double &workMs)
+{
+    QObject asker;
+    bool answered = false;
+    double ms = 0;
+    ZOVAHistoryController::Loaded fresh;
+    QElapsedTimer timer;
+    timer.start();
+    StoreService::instance().read<ZOVAHistoryController::Loaded>(
+        &asker, [filter, &workMs](ZOVADBManager &db) {
+            QElapsedTimer work;
+            work.start();
+            ZOVAHistoryController::Loaded loaded = ZOVAHistoryController::load(db, filter);
+            workMs = double(work.nsecsElapsed()) / 1e6;
+            return loaded;
+        },
+        [&](ZOVAHistoryController::Loaded loaded) {
+            ms = double(timer.nsecsElapsed()) / 1e6;
+            fresh = std::move(loaded);
+            answered = true;
+        },
+        [&](const QString &) {
+            ok = false;
+            answered = true;
+        });
+    // Waiting as the app's event loop waits, not spinning beside the reader.
+    while (!answered && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ok = ok && answered;
+    kept = std::move(fresh);
+    return ms;
+}
+
+void BM_StoreHistoryScreenOnReader(benchmark::State &state)
+{
+    const bool all = state.range(0) == 0;
+    const HistoryListState::Filter filter = all ? HistoryListState::All : HistoryListState::Volt;
+    // The statements the list runs for the filter, as ZOVAHistoryDAO words them.
+    const char *const headersSql = all ? "select * from tb_History limit ?,?"
+                                       : "select * from tb_History where recordType = ? limit ?,?";
+    const char *const countsSql =
+        "select historyRecordID as id, case when trim(recordCount) <> '' and trim(recordCount) not glob "
+        "'*[^0-9]*' then cast(trim(recordCount) as integer) else (select count(*) from tb_History_detail d where "
+        "d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end as n from tb_History h where "
+        "recordType = ?";
+    std::vector<double> raws, readers, ratios, workRatios;
+    bool ok = true, same = true;
+    for (auto _ : state) {
+        if (!historyStore(20000)) {
+            state.SkipWithError("could not build the store");
+            return;
+        }
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        ZOVAHistoryController::Loaded kept;
+        size_t rows = 0, counted = 0;
+        // Warm: the reader open, both sides' pages cached.
+        double workMs = 0;
+        rawStepMs(db, headersSql, all ? nullptr : "V", rows);
+        screenReadMs(filter, kept, ok, workMs);
+        for (int i = 0; i < 11; ++i) {
+            double raw = 0, reader = 0;
+            const auto rawSide = [&] {
+                raw = rawStepMs(db, headersSql, all ? nullptr : "V", rows);
+                if (!all)
+                    raw += rawStepMs(db, countsSql, "V", counted);
+            };
+            if (i % 2 == 0)
+                rawSide();
+            reader = screenReadMs(filter, kept, ok, workMs);
+            if (i % 2 == 1)
+                rawSide();
+            same = same && kept.headers.size() == rows && (all || (kept.counts && size_t(kept.counts->size()) == counted));
+            raws.push_back(raw);
+            readers.push_back(reader);
+            ratios.push_back(reader / raw);
+            workRatios.push_back(workMs / raw);
+        }
+        sqlite3_close(db);
+    }
+    StoreService::instance().closeConnections();
+    if (!ok || !same)
+        state.SkipWithError("the screen's read failed or differed from the raw rows");
+    const Spread ratio = spreadOf(ratios);
+    state.counters["raw_ms"] = spreadOf(raws).median;
+    state.counters["reader_ms"] = spreadOf(readers).median;
+    state.counters["ratio"] = ratio.median;
+    state.counters["ratio_low"] = ratio.low;
+    state.counters["ratio_high"] = ratio.high;
+    state.counters["work_ratio"] = spreadOf(workRatios).median;
+}
+BENCHMARK(BM_StoreHistoryScreenOnReader)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

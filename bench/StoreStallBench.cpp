@@ -6,16 +6,20 @@
 //     takes), a preset add and the History list during an item CSV (a 1,000,000-reading
 //     recording), a project CSV and Export all, against the same idle. Goals: save within
 //     1.5x its idle time, preset and History within their idle time + 100 ms.
+//   BM_StoreSaveDuringProjectCsv: a 10,000-reading save while the project CSV (a quarter of
+//     the store's readings in 100 records) runs, against the same save idle; nine interleaved
+//     pairs, ratio the median of their ratios with its range. Goal: within 1.5x.
 //   BM_StoreOlderStoreBeforeWindow: the store work before the window on an older store
 //     (no indexes) against an empty store. Goal: within 1.5x.
 //   BM_StoreExportAllReplace: the longest event-loop gap while Export all replaces two
 //     512 MB files, against that replace done on the main thread.
-//   zova-bench --benchmark_filter='StoreStall|StoreFlows|StoreOlder|StoreExportAll'
+//   zova-bench --benchmark_filter='StoreStall|StoreFlows|StoreSaveDuring|StoreOlder|StoreExportAll'
 // The store holds $ZOVA_BENCH_STALL_READINGS readings (default 2,000,000); set it to 20000000
 // to run the full-size case by hand (about 2 GB, built once per process into the temporary
 // home).
 #include "BaseDao.h"
 #include "BenchSupport.h"
+#include "RecordingSave.h"
 #include "BulkCsvBuilder.h"
 #include "DB.h"
 #include "RecordStoreCheck.h"
@@ -315,6 +319,25 @@ struct Probes
     bool ok = true;
 };
 
+// Milliseconds until `save`, handed over as a finished recording is, is answered stored;
+// `loopGapMs` gets the event loop's longest gap meanwhile.
+double saveMs(const RecordingSave &save, bool &ok, double &loopGapMs)
+{
+    QObject asker;
+    QElapsedTimer timer;
+    bool answered = false;
+    double ms = 0;
+    timer.start();
+    StoreService::instance().saveRecording(save, &asker, [&](StoreService::SaveAnswer a) {
+        ms = double(timer.nsecsElapsed()) / 1e6;
+        ok = ok && a == StoreService::SaveAnswer::Stored;
+        answered = true;
+    });
+    loopGapMs = std::max(loopGapMs, loopUntil([&answered] { return answered; }));
+    ok = ok && answered;
+    return ms;
+}
+
 Probes probeFlows(const RecordingSave &save)
 {
     Probes p;
@@ -323,13 +346,7 @@ Probes probeFlows(const RecordingSave &save)
     bool answered = false;
     const auto wait = [&answered] { return loopUntil([&answered] { return answered; }); };
 
-    timer.start();
-    StoreService::instance().saveRecording(save, &asker, [&](StoreService::SaveAnswer a) {
-        p.saveMs = double(timer.nsecsElapsed()) / 1e6;
-        p.ok = p.ok && a == StoreService::SaveAnswer::Stored;
-        answered = true;
-    });
-    p.loopGapMs = std::max(p.loopGapMs, wait());
+    p.saveMs = saveMs(save, p.ok, p.loopGapMs);
 
     answered = false;
     ZOVAToolModel tool;
@@ -432,6 +449,68 @@ void BM_StoreFlowsDuringExport(benchmark::State &state)
     state.counters["loop_gap_ms"] = during.loopGapMs;
 }
 BENCHMARK(BM_StoreFlowsDuringExport)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
+
+// The project CSV as its screen starts it, on a snapshot reader, into `csv`.
+std::function<void(std::function<void()>)> projectCsv(const QString &csv, bool *ok)
+{
+    return onReader([csv](ZOVADBManager &db) {
+        return CsvExportFlow::writeProjectCsv(db, csv, db.getEngineerByEngineerID(1), false, StoredTimeText());
+    }, ok);
+}
+
+// A 10,000-reading save while the project CSV runs against the same save idle: nine
+// interleaved pairs (the idle save before the CSV in one pair, after it in the next).
+void BM_StoreSaveDuringProjectCsv(benchmark::State &state)
+{
+    const int64_t readings = storeOrSkip(state);
+    if (readings == 0)
+        return;
+    RecordingSave save;
+    save.header = benchRecordingHeader(QStringLiteral("probe"), 10000);
+    save.readings = benchReadings(10000);
+    const QString csv = QDir(QDir::tempPath()).filePath(QStringLiteral("zova-bench-project.csv"));
+    std::vector<double> idle, during, ratios, csvSeconds;
+    bool ok = true, exportOk = true, overlapped = true;
+    double loopGapMs = 0;
+    for (auto _ : state) {
+        double warm = 0;
+        saveMs(save, ok, warm);
+        for (int i = 0; i < 9; ++i) {
+            double quiet = 0, busy = 0;
+            if (i % 2 == 0)
+                quiet = saveMs(save, ok, loopGapMs);
+            bool exporting = true;
+            QElapsedTimer clock;
+            clock.start();
+            projectCsv(csv, &exportOk)([&exporting] { exporting = false; });
+            loopUntil([] { return false; }, 200);
+            busy = saveMs(save, ok, loopGapMs);
+            overlapped = overlapped && exporting;
+            loopGapMs = std::max(loopGapMs, loopUntil([&exporting] { return !exporting; }));
+            csvSeconds.push_back(double(clock.nsecsElapsed()) / 1e9);
+            if (i % 2 == 1)
+                quiet = saveMs(save, ok, loopGapMs);
+            idle.push_back(quiet);
+            during.push_back(busy);
+            ratios.push_back(busy / quiet);
+        }
+    }
+    QFile::remove(csv);
+    if (!ok || !exportOk)
+        state.SkipWithError("a save or the project CSV failed");
+    else if (!overlapped)
+        state.SkipWithError("the project CSV ended before the save; raise ZOVA_BENCH_STALL_READINGS");
+    const Spread ratio = spreadOf(ratios);
+    state.counters["project_readings"] = double(readings / 4);
+    state.counters["csv_s"] = spreadOf(csvSeconds).median;
+    state.counters["save_idle_ms"] = spreadOf(idle).median;
+    state.counters["save_during_ms"] = spreadOf(during).median;
+    state.counters["ratio"] = ratio.median;
+    state.counters["ratio_low"] = ratio.low;
+    state.counters["ratio_high"] = ratio.high;
+    state.counters["loop_gap_ms"] = loopGapMs;
+}
+BENCHMARK(BM_StoreSaveDuringProjectCsv)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What runs before the window, for an older store (no indexes) and for an empty one: the
 // header check and the tables; an older store's index build comes after the window.

@@ -52,17 +52,19 @@ public:
     QAbstractButton *filterButton(HistoryListState::Filter filter) const;
     bool isLoading() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
+    // What the list asks of the store for a filter (a benchmark times this same read).
     struct Loaded
     {
         std::vector<ZOVAHistoryModel> headers;
         std::optional<QHash<int32_t, int64_t>> counts;
     };
     static Loaded load(ZOVADBManager &store, HistoryListState::Filter filter);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     void getDataByUnit(HistoryListState::Filter filter);
     void reloadDataAndRemoveLoadingView(Loaded loaded);
     void initNavigationBar();

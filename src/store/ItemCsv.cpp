@@ -11,6 +11,10 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 Q_LOGGING_CATEGORY(lcItemCsv, "zova.store.csv", QtInfoMsg)
 
 namespace {
@@ -27,6 +31,17 @@ void writeReading(CsvWriter &out, long long k, const Text &name, const Text &typ
     out.text(extra);
     out.time(time, times);
     out.endLine();
+}
+
+// The first column of the statement's first row as text; empty when there is none.
+QByteArray singleText(sqlite3 *handle, const char *sql)
+{
+    QByteArray text;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        text = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    return text;
 }
 
 } // namespace
@@ -186,10 +201,25 @@ void ItemCsv::writeProject(CsvWriter &out, const ZOVAEngineerModel &project, con
 bool ItemCsv::writeStoredProject(ZOVADBManager &store, CsvWriter &out, const ZOVAEngineerModel &project,
                                  const StoredTimeText *times)
 {
-    return writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
+    // A project's records take turns in the readings table, so each record's pass over its
+    // readings visits the pages of all the others: with the connection's usual cache every
+    // page came from the file once per record (a read of the store file per reading, which
+    // also slowed saves meanwhile). A cache that holds the project's pages reads each once;
+    // the connection gets its own size back, and the memory with it, when the CSV is done.
+    FMDatabase &db = *store.database();
+    std::lock_guard guard(db.lock());
+    sqlite3 *handle = db.sqliteHandle();
+    const QByteArray usual = handle ? singleText(handle, "PRAGMA cache_size") : QByteArray();
+    if (!usual.isEmpty())
+        sqlite3_exec(handle, ("PRAGMA cache_size=" + QByteArray::number(kProjectCsvCacheSize)).constData(), nullptr,
+                     nullptr, nullptr);
+    const bool ok = writeProjectWith(out, project, times, [&](const ZOVAEngineerRecordModel &record) {
         return writeStoredReadings(store, out, kProjectRecordReadings,
                                    {record.engineerID, record.engineerRecordID}, times);
     });
+    if (!usual.isEmpty())
+        sqlite3_exec(handle, ("PRAGMA cache_size=" + usual).constData(), nullptr, nullptr, nullptr);
+    return ok;
 }
 
 bool ItemCsv::writeFile(const QString &path, const std::function<void(CsvWriter &)> &build)

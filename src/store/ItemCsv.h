@@ -54,6 +54,9 @@ public:
     // The statement the stored readings are read with, for an owner condition such as
     // these (ids bound in their order).
     static constexpr const char *kRecordingReadings = "historyRecordID = ? and historyRecordID <> -1";
+    // The page cache a project CSV reads with, as PRAGMA cache_size takes it (negative: KiB):
+    // 64 MiB, room for the pages of a project of about a million readings.
+    static constexpr int kProjectCsvCacheSize = -65536;
     static constexpr const char *kProjectRecordReadings = "engineerID = ? and engineerRecordID = ? and engineerID <> -1";
     static QByteArray readingsSql(const char *where);
 

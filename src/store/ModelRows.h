@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -78,6 +79,10 @@ public:
                         columns[i].index = c;
                 }
             }
+            // Room for the whole page at once: growing a long list step by step moved every
+            // model again and faulted in each larger buffer. Untouched room costs no memory
+            // (a buffer this size is mapped lazily) and a short list is given it back below.
+            list.reserve(size_t(BaseDao::kPageSize));
             while (rs->next()) {
                 Model &m = list.emplace_back();
                 for (size_t i = 0; i < fields.size(); ++i) {
@@ -88,19 +93,56 @@ public:
                 }
             }
         }
+        if (list.capacity() > 2 * list.size())
+            list.shrink_to_fit();
         if (ok)
             *ok = stmt && !rs->failed();
         return list;
     }
 
 private:
-    // One column's reads; a text equal to the previous row's shares its string.
+    // One column's reads. A text equal to one of the column's last few distinct texts shares
+    // its string (a type, place or mode repeats in turns, not only row after row); a column
+    // whose texts seldom repeat stops looking after a while and pays one allocation a row.
     struct Column
     {
+        static constexpr size_t kRecent = 8;
+        static constexpr int kTrialRows = 256;
+
         int index = -1;
-        std::string lastBytes;
-        QString lastText;
-        bool haveLast = false;
+        std::string recentBytes[kRecent];
+        QString recentText[kRecent];
+        size_t recentCount = 0;
+        size_t nextSlot = 0;
+        int rows = 0;
+        int hits = 0;
+
+        const QString *recent(const char *bytes, size_t size)
+        {
+            const size_t look = rows < kTrialRows || hits * 8 >= rows ? recentCount : std::min<size_t>(recentCount, 1);
+            // The newest first: a column of one repeated text finds it at once.
+            for (size_t k = 0; k < look; ++k) {
+                const size_t slot = (nextSlot + kRecent - 1 - k) % kRecent;
+                const std::string &b = recentBytes[slot];
+                if (b.size() == size && std::memcmp(b.data(), bytes, size) == 0)
+                    return &recentText[slot];
+            }
+            return nullptr;
+        }
+        QString textOf(const char *bytes, size_t size)
+        {
+            ++rows;
+            if (const QString *known = recent(bytes, size)) {
+                ++hits;
+                return *known;
+            }
+            recentBytes[nextSlot].assign(bytes, size);
+            recentText[nextSlot] = QString::fromUtf8(bytes, qsizetype(size));
+            const QString &made = recentText[nextSlot];
+            nextSlot = (nextSlot + 1) % kRecent;
+            recentCount = std::min(recentCount + 1, kRecent);
+            return made;
+        }
 
         // The value as FMResultSet::resultDict put it in the row's map.
         QVariant stored(sqlite3_stmt *stmt) const
@@ -134,13 +176,7 @@ private:
             switch (sqlite3_column_type(stmt, index)) {
             case SQLITE_TEXT: {
                 const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-                const int size = sqlite3_column_bytes(stmt, index);
-                if (!haveLast || lastBytes.size() != size_t(size) || std::memcmp(lastBytes.data(), bytes, size_t(size)) != 0) {
-                    lastBytes.assign(bytes, size_t(size));
-                    lastText = QString::fromUtf8(bytes, size);
-                    haveLast = true;
-                }
-                return lastText;
+                return textOf(bytes, size_t(sqlite3_column_bytes(stmt, index)));
             }
             case SQLITE_INTEGER:
                 return QString::number(sqlite3_column_int(stmt, index));

@@ -113,6 +113,31 @@ TEST_F(HeaderListsTest, ListsKeepTheirCapAndOrder)
     EXPECT_EQ(list, throughRowMaps());
 }
 
+// Texts that repeat in turns share strings; each row must still get its own text whatever
+// the pattern: a few values in turns, more values in turns than are remembered, texts that
+// never repeat (past the point where the list stops looking for them, then repeating again),
+// NULLs and numbers between texts, and a text that changes only in its last byte.
+TEST_F(HeaderListsTest, RepeatedTextsKeepEachRowsOwnValue)
+{
+    fillRows(QStringLiteral("insert into tb_History(recordType,gps,recordName,recordMode,recordDate,recordFunction,"
+                            "sampleRate) select char(65+i%3), 'street '||(i%13), 'r'||i, "
+                            "case i%4 when 0 then NULL when 1 then '' when 2 then 'Auto' else 7 end, "
+                            "case when i < 400 then 'd'||i else 'd'||(i%2) end, "
+                            "case when i < 300 then 'DC' else 'AC'||i end, 'x'||char(48+i%10) from n"),
+             700);
+    const auto list = store().getAllHistory();
+    ASSERT_EQ(list.size(), 700u);
+    EXPECT_EQ(list, throughRowMaps());
+    EXPECT_EQ(list[0].recordType, QStringLiteral("B"));
+    EXPECT_EQ(list[12].gps, QStringLiteral("street 0"));
+    EXPECT_EQ(list[3].recordMode, std::nullopt);
+    EXPECT_EQ(list[6].recordMode, QStringLiteral("7"));
+    EXPECT_EQ(list[401].recordDate, QStringLiteral("d0"));
+    EXPECT_EQ(list[402].recordDate, QStringLiteral("d1"));
+    EXPECT_EQ(list[699].recordFunction, QStringLiteral("AC700"));
+    EXPECT_EQ(list[8].sampleRate, QStringLiteral("x9"));
+}
+
 // A read that fails is told apart from an empty answer, for each list: the table is gone
 // (a statement prepared earlier then fails at its step, a new one at its preparation).
 TEST_F(HeaderListsTest, AFailedReadIsToldApartFromAnEmptyOne)

@@ -1,5 +1,6 @@
 #include "ZOVADBManager.h"
 #include "CsvWriter.h"
+#include "FMResultSet.h"
 #include "ItemCsv.h"
 #include "StoreTestSupport.h"
 #include "StoredTimeText.h"
@@ -308,6 +309,34 @@ TEST_F(StoredItemCsvTest, ProjectCsvTakesEveryRecordsReadingsFromTheStore)
     project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{record};
     const QByteArray csv = build([&](CsvWriter &w) { ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr); });
     EXPECT_TRUE(csv.contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n")) << csv.constData();
+}
+
+// A project CSV reads with a larger page cache; the connection (a pooled reader in the app)
+// gets its own size back whether the CSV was written or its read failed.
+TEST_F(StoredItemCsvTest, ProjectCsvGivesTheConnectionItsOwnCacheBack)
+{
+    FMDatabase &db = *StoreTest::store().database();
+    const auto cacheSize = [&db] {
+        auto rs = db.executeQuery(QStringLiteral("PRAGMA cache_size"));
+        return rs && rs->next() ? rs->intForColumnIndex(0) : 0;
+    };
+    ASSERT_TRUE(db.executeUpdate(QStringLiteral("PRAGMA cache_size=123")));
+    ASSERT_TRUE(ZOVADBManager::defaultManager().historyDetailDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
+    ZOVAEngineerRecordModel record;
+    record.engineerID = 3;
+    record.engineerRecordID = 9;
+    ZOVAEngineerModel project;
+    project.engineerID = 3;
+    project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{record};
+    const QByteArray csv = build([&](CsvWriter &w) { EXPECT_TRUE(ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr)); });
+    EXPECT_TRUE(csv.contains("\n3,R_3,VDC,,2014-05-06 13:00:00\n")) << csv.constData();
+    EXPECT_EQ(cacheSize(), 123);
+    ASSERT_TRUE(db.executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
+    QTemporaryDir dir;
+    EXPECT_FALSE(ItemCsv::writeFile(dir.filePath(QStringLiteral("Lab.csv")), [&](CsvWriter &w) {
+        ItemCsv::writeStoredProject(StoreTest::store(), w, project, nullptr);
+    }));
+    EXPECT_EQ(cacheSize(), 123);
 }
 
 TEST_F(StoredItemCsvTest, AFailedReadFailsTheFileAndKeepsTheOldOne)
