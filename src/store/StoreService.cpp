@@ -1034,6 +1034,8 @@ bool StoreService::shutdown(QString *problem)
     }
     m_storedUnchecked.clear();
     m_heldTold = false;
+    // Its storeFree, had it been told, was dropped with the epoch.
+    m_holdAnnounced = false;
     ++m_epoch;
     if (!why.isEmpty()) {
         qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << why;

@@ -608,6 +608,7 @@ TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
         EXPECT_TRUE(service().ownExportHoldsStore());
 
         QSignalSpy held(&service(), &StoreService::savesHeld);
+        QSignalSpy free(&service(), &StoreService::storeFree);
         std::optional<Answer> answer;
         service().saveRecording(recordingSave(QStringLiteral("during"), 10), &asker,
                                 [&answer](Answer a) { answer = a; });
@@ -623,6 +624,8 @@ TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
         EXPECT_FALSE(service().ownExportHoldsStore());
         EXPECT_EQ(recordingsNamed(QStringLiteral("during")), 1);
         EXPECT_EQ(outboxFiles(), 0);
+        // ... and the alert that it waits goes by itself.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return free.count() > 0; }, Timeout));
         service().shutdown(); // no connection outlives the file system it was opened on
     }
 }
