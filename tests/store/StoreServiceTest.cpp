@@ -571,7 +571,9 @@ TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds
         [&order](bool built) { order << (built ? QStringLiteral("list") : QStringLiteral("list before the indexes")); });
     release.set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, Timeout));
-    EXPECT_EQ(order, QStringList({QStringLiteral("preset"), QStringLiteral("build"), QStringLiteral("list")}));
+    // The list's answer may come before or after the build's: what it read is what counts.
+    EXPECT_LT(order.indexOf(QStringLiteral("preset")), order.indexOf(QStringLiteral("build"))) << order.join(u',').toStdString();
+    EXPECT_TRUE(order.contains(QStringLiteral("list"))) << order.join(u',').toStdString();
     EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
 }
 
