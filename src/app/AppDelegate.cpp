@@ -379,8 +379,12 @@ void AppDelegate::buildIndexesThen(std::function<void()> then)
         return;
     }
     m_storeProgress->begin(localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
-    StoreService::instance().writeBeforeReads(
-        this, [](ZOVADBManager &db) { db.createIndexes(); },
+    // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
+    std::vector<StoreService::Work> steps;
+    for (const QString &statement : ZOVADBManager::indexBuildSteps())
+        steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
+    StoreService::instance().writeInSteps(
+        this, std::move(steps),
         [this, then = std::move(then)] {
             m_storeProgress->end();
             then();

@@ -557,7 +557,12 @@ void RecordingSession::watchForHeldStore(quint64 save)
     StoreService::instance().watchForHeldStore(
         this, [this, save] { return m_waitedOn == save && m_state == State::Saving; },
         [this] {
-            qCWarning(lcLive) << "the record store is in use by another program; the recording is saved once it is free";
+            if (StoreService::instance().ownExportHoldsStore())
+                qCInfo(lcLive) << "the record store is busy with an export of this app; the recording is saved once "
+                                  "it ends";
+            else
+                qCWarning(lcLive) << "the record store is in use by another program; the recording is saved once it is "
+                                     "free";
             m_waitedOn = 0;
             settleAfterSave();
             emit saveWaiting();

@@ -82,7 +82,7 @@ QString BaseDao::SQL(const QString &text)
 bool BaseDao::logIfError(bool ok) const
 {
     if (!ok)
-        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
+        FMDatabase::problemLog(m_db->lastErrorCode()).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
     return ok;
 }
 

@@ -161,6 +161,18 @@ bool FMDatabase::goodConnection()
     return true;
 }
 
+bool FMDatabase::isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+QDebug FMDatabase::problemLog(int code)
+{
+    QMessageLogger logger;
+    return isBusy(code) ? logger.debug(lcStore()) : logger.warning(lcStore());
+}
+
 void FMDatabase::compainAboutInUse() const
 {
     qCWarning(lcStore).noquote()
@@ -249,9 +261,8 @@ bool FMDatabase::shouldRetryBusy(int &numberOfRetries, const char *operation) co
     // statement then instead of holding the thread (a save is held and tried again later).
     const int limit = m_busyRetryTimeout > 0 ? m_busyRetryTimeout : 0;
     if (numberOfRetries++ >= limit) {
-        qCWarning(lcStore).noquote()
+        qCDebug(lcStore).noquote()
             << QStringLiteral("%1:%2 Database busy (%3)").arg(QString::fromLatin1(operation)).arg(__LINE__).arg(m_databasePath);
-        qCWarning(lcStore).noquote() << QStringLiteral("Database busy");
         return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -302,8 +313,8 @@ std::shared_ptr<FMStatement> FMDatabase::prepareAndBind(const QString &sql, cons
             }
             noteFailure(lastErrorMessage());
             if (m_logsErrors) {
-                qCWarning(lcStore).noquote() << QStringLiteral("DB Error: %1 \"%2\"").arg(lastErrorCode()).arg(lastErrorMessage());
-                qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+                problemLog(rc).noquote() << QStringLiteral("DB Error: %1 \"%2\"").arg(lastErrorCode()).arg(lastErrorMessage());
+                problemLog(rc).noquote() << QStringLiteral("DB Query: %1").arg(sql);
             }
             if (outError)
                 *outError = lastErrorMessage();
@@ -396,8 +407,8 @@ bool FMDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(const QString &s
             line = QStringLiteral("Error calling sqlite3_step (%1: %2) SQLITE_MISUSE");
         else
             line = QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu");
-        qCWarning(lcStore).noquote() << line.arg(rc).arg(QString::fromUtf8(message));
-        qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(sql);
+        problemLog(rc).noquote() << line.arg(rc).arg(QString::fromUtf8(message));
+        problemLog(rc).noquote() << QStringLiteral("DB Query: %1").arg(sql);
     }
 
     if (m_shouldCacheStatements && !fromCache && !cachedStatementForQuery(sql)) {

@@ -4,6 +4,7 @@
 #include "FMStatement.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -40,6 +41,11 @@ public:
 
     static std::unique_ptr<FMDatabase> databaseWithPath(const QString &path);
     static QString sqliteLibVersion();
+    // Where the low-level lines of a failed statement go: a store another program holds is
+    // expected and told in plain words by the store service, so busy and locked are debug
+    // lines; every other error stays a warning.
+    static bool isBusy(int code);
+    static QDebug problemLog(int code);
 
     QString databasePath() const { return m_databasePath; }
     // Another file for the next open (only while closed).

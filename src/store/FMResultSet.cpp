@@ -140,10 +140,10 @@ bool FMResultSet::next()
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
         if (rc == SQLITE_ERROR || rc == SQLITE_MISUSE)
-            qCWarning(lcStore).noquote() << QStringLiteral("Error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
+            FMDatabase::problemLog(rc).noquote() << QStringLiteral("Error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
         else
-            qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
-        qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(m_query);
+            FMDatabase::problemLog(rc).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) rs").arg(rc).arg(message);
+        FMDatabase::problemLog(rc).noquote() << QStringLiteral("DB Query: %1").arg(m_query);
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         if (m_parentDB)

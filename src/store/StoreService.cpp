@@ -112,6 +112,7 @@ struct StoreService::Reader
     std::shared_ptr<FMDatabase> db;
     std::unique_ptr<ZOVADBManager> store;
     quint64 generation = 0;
+    bool rollback = false; // no write-ahead log: while it reads, no save can commit
 };
 
 // The connections running a read now, so that a quit can cut them short.
@@ -119,6 +120,7 @@ struct StoreService::Running
 {
     std::mutex mutex;
     std::vector<sqlite3 *> handles;
+    int rollbackReads = 0;
 };
 
 StoreService &StoreService::instance()
@@ -264,6 +266,51 @@ void StoreService::writeBeforeReads(QObject *context, Work work, std::function<v
     submitWrite(context, std::move(work), std::move(done), true);
 }
 
+void StoreService::writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_inSteps = true;
+        m_stepsFrom = m_writesAsked + 1;
+    }
+    submitStep(context, std::make_shared<std::vector<Work>>(std::move(steps)), 0, m_epoch.load(), std::move(done));
+}
+
+void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step,
+                              quint64 epoch, std::function<void()> done)
+{
+    if (step >= steps->size()) {
+        endSteps();
+        submitWrite(context, [](ZOVADBManager &) {}, std::move(done), false);
+        return;
+    }
+    const bool last = step + 1 == steps->size();
+    const QPointer<QObject> guard(context);
+    Work work = [this, guard, hadContext = context != nullptr, steps, step, epoch, last,
+                 done](ZOVADBManager &db) mutable {
+        runCaught(db, (*steps)[step]);
+        // The next step queues behind whatever was asked while this one ran.
+        if (last || epoch != m_epoch.load()) {
+            endSteps();
+            return;
+        }
+        if (!hadContext || guard)
+            submitStep(guard.data(), steps, step + 1, epoch, std::move(done));
+        else
+            endSteps();
+    };
+    submitWrite(context, std::move(work), last ? std::move(done) : std::function<void()>(), false);
+}
+
+void StoreService::endSteps()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_inSteps = false;
+    }
+    m_writesChanged.notify_all();
+}
+
 void StoreService::writeAndWait(const Work &work)
 {
     if (onWriterThread()) {
@@ -345,6 +392,7 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
     sqlite3 *handle = reader->db->sqliteHandle();
     DB::waitForLocks(handle);
     exec(handle, "PRAGMA query_only=1");
+    reader->rollback = !usesWriteAheadLog(handle);
     reader->db->setShouldCacheStatements(true);
     keepFileAsFound(handle, m_checkPending.load());
     return reader;
@@ -411,7 +459,7 @@ void StoreService::submitRead(Work work, std::function<void(const QString &reaso
         {
             std::unique_lock lock(m_mutex);
             const quint64 barrier = std::min(m_barrier, after);
-            m_writesChanged.wait(lock, [&] { return m_writesDone >= barrier; });
+            m_writesChanged.wait(lock, [&] { return m_writesDone >= barrier && !(m_inSteps && after >= m_stepsFrom); });
             m_writesChanged.wait_for(lock, std::chrono::milliseconds(ReadWaitsForWritesMs),
                                      [&] { return m_writesDone >= after; });
         }
@@ -422,6 +470,7 @@ void StoreService::submitRead(Work work, std::function<void(const QString &reaso
             {
                 std::lock_guard running(m_running->mutex);
                 m_running->handles.push_back(handle);
+                m_running->rollbackReads += reader->rollback ? 1 : 0;
             }
             // One read transaction: every statement of the work sees the same store.
             exec(handle, "BEGIN");
@@ -430,13 +479,18 @@ void StoreService::submitRead(Work work, std::function<void(const QString &reaso
             {
                 std::lock_guard running(m_running->mutex);
                 m_running->handles.erase(std::find(m_running->handles.begin(), m_running->handles.end(), handle));
+                m_running->rollbackReads -= reader->rollback ? 1 : 0;
             }
             const bool clean = sqlite3_get_autocommit(handle) != 0;
+            const bool heldSaves = reader->rollback;
             held.unlock();
             if (clean)
                 giveBack(std::move(reader));
             else
                 reader->db->close();
+            // The saves this read held go in now, not at the next retry.
+            if (heldSaves && heldCount() > 0 && !m_quitting.load())
+                retryHeld();
         } else {
             // No file to open a reader on yet: the writer makes it.
             readHere(writer(), work, &reason);
@@ -511,6 +565,12 @@ struct StoreService::Waiting
     bool waited = false; // held once, or kept from an earlier run: its storing is told
     QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
 };
+
+bool StoreService::ownExportHoldsStore() const
+{
+    std::lock_guard running(m_running->mutex);
+    return m_running->rollbackReads > 0;
+}
 
 int StoreService::heldCount() const
 {
@@ -728,7 +788,11 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
         // Told once while the hold lasts, however many recordings wait.
         if (!m_holdAnnounced) {
             m_holdAnnounced = true;
-            qCWarning(lcStore) << "the record store is in use by another program; recordings wait for it in the outbox";
+            if (ownExportHoldsStore())
+                qCInfo(lcStore) << "the record store is busy with an export of this app; recordings wait for it in "
+                                   "the outbox";
+            else
+                qCWarning(lcStore) << "the record store is in use by another program; recordings wait for it in the outbox";
             emit storeHeldByAnother();
         }
         answer(SaveAnswer::Held);
@@ -921,6 +985,7 @@ bool StoreService::shutdown(QString *problem)
     DB::giveUpWaiting(true);
     m_writer.clear();
     m_readers.clear();
+    endSteps(); // its next step, if queued, was just dropped
     // Not taking the connection's lock: its holder is what is being cut short.
     if (!writerDone)
         if (sqlite3 *handle = m_writerDb->sqliteHandle())
@@ -969,6 +1034,8 @@ bool StoreService::shutdown(QString *problem)
     }
     m_storedUnchecked.clear();
     m_heldTold = false;
+    // Its storeFree, had it been told, was dropped with the epoch.
+    m_holdAnnounced = false;
     ++m_epoch;
     if (!why.isEmpty()) {
         qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << why;

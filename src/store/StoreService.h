@@ -57,6 +57,11 @@ public:
     // A write that reads asked after it wait for however long it takes (an older store's
     // index build: lists and loads show their busy cover until the indexes exist).
     void writeBeforeReads(QObject *context, Work work, std::function<void()> done);
+    // A long write in steps, each a write of its own, so that writes asked meanwhile run
+    // between them (an older store's index build); reads asked once it has begun wait for its
+    // last step, as for writeBeforeReads. A quit stops it between steps; `done` follows the
+    // last one.
+    void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
               std::function<void(const QString &reason)> failed = {});
@@ -127,6 +132,10 @@ public:
     void saveRecording(RecordingSave save, QObject *context, std::function<void(SaveAnswer)> answered);
     // Recordings waiting for the store (held, or not yet tried).
     int heldCount() const;
+    // Whether a read of this app (an export, a list) holds the store now: where the store has
+    // no write-ahead log, saves wait for it, and the user is told that rather than "another
+    // program". A held save goes in as soon as such a read ends.
+    bool ownExportHoldsStore() const;
     // Whether the writer is waiting for a lock another program holds (within the last second).
     bool writerWaitingForLock() const;
     // While `waiting()` holds, calls `letGo` once the writer has waited about two seconds for
@@ -195,6 +204,9 @@ private:
     // `openFirst`: the writer's connection is opened for the work if it is not open.
     void runWrite(const Work &work, bool openFirst);
     void submitWrite(QObject *context, Work work, std::function<void()> done, bool barrier, bool openFirst = true);
+    void submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step, quint64 epoch,
+                    std::function<void()> done);
+    void endSteps();
     // Runs `work` on a reader; `finished` gets why a statement failed (empty: none), on the
     // reader's thread.
     void submitRead(Work work, std::function<void(const QString &reason)> finished);
@@ -224,6 +236,8 @@ private:
     quint64 m_writesAsked = 0;
     quint64 m_writesDone = 0;
     quint64 m_barrier = 0;            // reads asked after this write wait for it in full
+    bool m_inSteps = false;           // a writeInSteps runs: reads asked from m_stepsFrom wait for it
+    quint64 m_stepsFrom = 0;
     std::vector<std::shared_ptr<Reader>> m_idleReaders;
     std::unique_ptr<Running> m_running;
     std::atomic<quint64> m_generation{0};

@@ -15,13 +15,13 @@ StoreTransaction::StoreTransaction(FMDatabase *db) : m_db(db)
     m_ok = m_db->beginImmediateTransaction();
     m_owner = m_ok;
     if (!m_ok)
-        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
+        FMDatabase::problemLog(m_db->lastErrorCode()).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
 }
 
 StoreTransaction::~StoreTransaction()
 {
     if (m_owner && !m_done && !m_db->rollback())
-        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
+        FMDatabase::problemLog(m_db->lastErrorCode()).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
 }
 
 bool StoreTransaction::commit()
@@ -31,7 +31,7 @@ bool StoreTransaction::commit()
     if (!m_owner)
         return true;
     if (!m_db->commit()) {
-        qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
+        FMDatabase::problemLog(m_db->lastErrorCode()).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
         return false;
     }
     m_done = true;

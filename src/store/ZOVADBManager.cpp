@@ -103,7 +103,7 @@ bool ZOVADBManager::runCreateStatements(const char *const *begin, const char *co
     bool ok = true;
     for (const char *const *sql = begin; sql != end; ++sql) {
         if (!m_db->executeUpdate(QString::fromLatin1(*sql))) {
-            qCWarning(lcStore).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
+            FMDatabase::problemLog(m_db->lastErrorCode()).noquote() << QStringLiteral("Err %1: %2").arg(m_db->lastErrorCode()).arg(m_db->lastErrorMessage());
             ok = false;
         }
     }
@@ -146,18 +146,29 @@ bool ZOVADBManager::createIndexes()
 {
     QElapsedTimer timer;
     timer.start();
-    std::vector<QByteArray> drops;
-    for (const char *name : kRetiredIndexes)
-        drops.push_back(QByteArray("DROP INDEX IF EXISTS ") + name);
-    std::vector<const char *> statements;
-    for (const QByteArray &drop : drops)
-        statements.push_back(drop.constData());
-    statements.insert(statements.end(), std::begin(kIndexes), std::end(kIndexes));
-    const bool ok = runCreateStatements(statements.data(), statements.data() + statements.size());
+    bool ok = true;
+    for (const QString &statement : indexBuildSteps())
+        ok = runIndexBuildStep(statement) && ok;
     // Only the first opening of an older store builds them, and on a large one that shows.
     if (timer.elapsed() >= 100)
         qCInfo(lcStore).noquote() << QStringLiteral("the reading indexes took %1 s to build").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1);
     return ok;
+}
+
+QStringList ZOVADBManager::indexBuildSteps()
+{
+    QStringList steps;
+    for (const char *name : kRetiredIndexes)
+        steps << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name));
+    for (const char *sql : kIndexes)
+        steps << QString::fromLatin1(sql);
+    return steps;
+}
+
+bool ZOVADBManager::runIndexBuildStep(const QString &statement)
+{
+    const QByteArray sql = statement.toLatin1();
+    return runCreateStatements({sql.constData()});
 }
 
 QStringList ZOVADBManager::indexNames()

@@ -75,6 +75,10 @@ public:
     // Builds the reading indexes, replacing those of earlier versions (on an older store of
     // many readings this takes about a second per million readings).
     bool createIndexes();
+    // The statements of createIndexes() in order, each a step of its own: an older store's
+    // build runs them as separate writes, so that writes asked meanwhile go between them.
+    static QStringList indexBuildSteps();
+    bool runIndexBuildStep(const QString &statement);
     // The names of the indexes createIndexes() makes.
     static QStringList indexNames();
     // Whether the open file has every index createIndexes() makes and none it replaces.

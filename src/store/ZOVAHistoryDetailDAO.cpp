@@ -356,10 +356,10 @@ bool ZOVAHistoryDetailDAO::insertDetails(const std::vector<ZOVAHistoryDetailMode
                 binders[r].bind(stmt, details[next + r], owner);
             const int rc = database->stepStatement(stmt);
             if (rc != SQLITE_DONE) {
-                qCWarning(lcStore).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu")
-                                                    .arg(rc)
-                                                    .arg(QString::fromUtf8(sqlite3_errmsg(database->sqliteHandle())));
-                qCWarning(lcStore).noquote() << QStringLiteral("DB Query: %1").arg(insertSQL());
+                FMDatabase::problemLog(rc).noquote() << QStringLiteral("Unknown error calling sqlite3_step (%1: %2) eu")
+                                                            .arg(rc)
+                                                            .arg(QString::fromUtf8(sqlite3_errmsg(database->sqliteHandle())));
+                FMDatabase::problemLog(rc).noquote() << QStringLiteral("DB Query: %1").arg(insertSQL());
                 sqlite3_reset(stmt);
                 sqlite3_clear_bindings(stmt);
                 return false;

@@ -138,6 +138,7 @@ QList<AlertCase> everyAlert(const QString &home)
         {"save failed", warning, localized("Main_Save_Failed")},
         {"save held", warning, localized("Main_Save_Held")},
         {"save waits for a store in use", warning, localized("Main_Save_Waiting")},
+        {"save waits for an export of this app", warning, localized("Main_Save_Waiting_Export")},
         {"store cannot be used", warning, [&] {
              RecordStoreCheck::Result result(Outcome::Unwritable, Problem::Unreadable, QString(), false,
                                              QStringLiteral("disk I/O error (disk I/O error)"));

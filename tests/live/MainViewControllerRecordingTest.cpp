@@ -5,13 +5,16 @@
 
 #include "Alert.h"
 #include "BTDataManager.h"
+#include "DB.h"
 #include "DeviceType.h"
+#include "FaultyVfs.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "OnScreenKeyboard.h"
 #include "RecordingSession.h"
 #include "SettingManager.h"
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "ZOVAMainView.h"
 
@@ -24,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <limits>
 
 namespace {
@@ -515,5 +520,70 @@ TEST(MainViewControllerRecordingTest, TheLandscapeSwitchShowsTheModeAfterARecord
         EXPECT_FALSE(s.graphyViewMode);
         EXPECT_TRUE(s.heartBeatHorView->isHidden());
         EXPECT_TRUE(shows(s._graphySwitch4HBtn, "home_meter_button_curve"));
+    }
+}
+
+// A save the store cannot take at once is told as waiting, naming what holds the store: another
+// program, or, where the store has no write-ahead log, an export of this app. Either way it
+// goes in once the hold ends, and the alert goes by itself.
+TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
+{
+    enum class Hold { AnotherProgram, ExportOfThisApp };
+    struct Case
+    {
+        const char *name;
+        Hold hold;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"another program", Hold::AnotherProgram, "Main_Save_Waiting"},
+        {"an export of this app, rollback journal", Hold::ExportOfThisApp, "Main_Save_Waiting_Export"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreService::instance().shutdown();
+        for (const char *side : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(DB::databaseFilePath() + QLatin1String(side));
+        FaultyVfs vfs;
+        if (c.hold == Hold::ExportOfThisApp)
+            vfs.set(FaultyVfs::Fault::NoSharedMemory);
+        {
+            RecordingScreen w(480);
+            MainViewController &s = *w.screen;
+            sqlite3 *other = nullptr;
+            std::promise<void> release;
+            const std::shared_future<void> released = release.get_future().share();
+            std::atomic<bool> reading{false};
+            if (c.hold == Hold::AnotherProgram) {
+                ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            } else {
+                StoreService::instance().read(nullptr, [&reading, released](ZOVADBManager &db) {
+                    db.getAllHistory();
+                    reading = true;
+                    released.wait();
+                }, {});
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 30000));
+            }
+            w.pressRecord();
+            s._addRecordNameTextField->setText("Held");
+            s.addViewSaveButtonAction();
+            w.pressRecord();
+            s.shareButtonAction(); // Save
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, 60000));
+            EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(c.key)});
+            EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+
+            if (other) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+            }
+            release.set_value();
+            ASSERT_TRUE(QTest::qWaitFor([] { return ZOVADBManager::defaultManager().getAllHistory().size() == 1; },
+                                        60000));
+            EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().front().recordName, "Held");
+            StoreService::instance().waitForPendingWork();
+        }
+        StoreService::instance().shutdown(); // no connection outlives the file system it was opened on
     }
 }

@@ -7,6 +7,7 @@
 #include "BaseDao.h"
 #include "DB.h"
 #include "LogCapture.h"
+#include "RecordingSave.h"
 #include "StoreTestSupport.h"
 #include "WithoutFileOverride.h"
 #include "ZOVADBManager.h"
@@ -16,12 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -105,8 +108,13 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         {"truncated mid-page",
          truncatedStore,
          Outcome::Renewed, Problem::Malformed},
-        {"cut at the header's page count",
-         truncatedStore,
+        {"cut at a page boundary, short of the header's page count",
+         [](const QString &path) {
+             if (!realStore(path))
+                 return false;
+             const QByteArray bytes = readAll(path);
+             return write(path, bytes.left(bytes.size() / 2 / 4096 * 4096));
+         },
          Outcome::Renewed, Problem::Malformed},
     };
     for (const StoreCase &c : cases) {
@@ -118,7 +126,7 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         const QDateTime when(QDate(2026, 12, 12), QTime(14, 30, 5));
         const QString expectedKept = path + QStringLiteral(".damaged-20261212-143005");
         // One damaged file of that second is there already: it is not overwritten.
-        const bool earlier = QString::fromLatin1(c.name) == QLatin1String("cut at the header's page count");
+        const bool earlier = QString::fromLatin1(c.name) == QLatin1String("cut at a page boundary, short of the header's page count");
         if (earlier) {
             ASSERT_TRUE(write(expectedKept, "earlier"));
         }
@@ -141,6 +149,78 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         StoreService::instance().closeConnections();
         QFile::remove(result.keptPath);
         QFile::remove(expectedKept);
+    }
+}
+
+// Every object of the file, as its schema lists them (empty when it cannot be read).
+QStringList schemaOf(const QString &path)
+{
+    QStringList objects;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_master ORDER BY name", -1, &query, nullptr)
+               == SQLITE_OK)
+        while (sqlite3_step(query) == SQLITE_ROW)
+            objects << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return objects;
+}
+
+// A view, index or trigger under one of our tables' names is not damage: the file stays
+// exactly as it is, the user is told, and a save waits in the outbox instead of being lost.
+TEST(RecordStoreCheckTest, ATableNameTakenByAnotherKindOfObjectLeavesTheFileAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+        StoreService::SaveAnswer answer;
+    };
+    const Case cases[] = {
+        {"a table's name taken by a view", "CREATE VIEW tb_History AS SELECT 1 AS historyRecordID",
+         StoreService::SaveAnswer::Held},
+        {"a table's name taken by an index", "CREATE TABLE notes(x); CREATE INDEX tb_Engineer ON notes(x)",
+         StoreService::SaveAnswer::Held},
+        {"a table's name taken by a trigger",
+         "CREATE TABLE notes(x); CREATE TRIGGER tb_History_detail AFTER INSERT ON notes BEGIN SELECT 1; END",
+         StoreService::SaveAnswer::Held},
+    };
+    const QString path = DB::databaseFilePath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreService::instance().shutdown();
+        QFile::remove(path);
+        QDir(StoreService::keptSavesFolder()).removeRecursively();
+        ASSERT_TRUE(execute(path, c.sql));
+        const QStringList before = schemaOf(path);
+        ASSERT_FALSE(before.isEmpty());
+
+        LogCapture log;
+        const RecordStoreCheck::Result result = RecordStoreCheck::check(path);
+        EXPECT_EQ(result.outcome, Outcome::Unwritable);
+        EXPECT_EQ(result.problem, Problem::Tables);
+        // In its place with nothing added (its journal mode aside, as at every opening).
+        EXPECT_EQ(schemaOf(path), before);
+        EXPECT_TRUE(QDir(QFileInfo(path).absolutePath())
+                        .entryList({QStringLiteral("sample.sqlite.damaged-*")}, QDir::Files)
+                        .isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("cannot get its tables")));
+
+        QObject asker;
+        std::optional<StoreService::SaveAnswer> answer;
+        RecordingSave save;
+        save.header = StoreTest::header(QStringLiteral("kept"));
+        save.readings = StoreTest::readings(5);
+        StoreService::instance().saveRecording(save, &asker, [&answer](StoreService::SaveAnswer a) { answer = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
+        EXPECT_EQ(*answer, c.answer);
+        EXPECT_EQ(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).size(), 1);
+        StoreService::instance().shutdown();
+        EXPECT_EQ(schemaOf(path), before);
+        QDir(StoreService::keptSavesFolder()).removeRecursively();
+        QFile::remove(path);
     }
 }
 

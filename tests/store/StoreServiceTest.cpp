@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -492,6 +493,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
     sqlite3 *other = nullptr;
     ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
 
+    LogCapture log;
     QObject asker;
     QSignalSpy told(&service(), &StoreService::storeHeldByAnother);
     QSignalSpy stored(&service(), &StoreService::heldSavesStored);
@@ -504,6 +506,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
     for (const std::optional<Answer> &answer : answers)
         EXPECT_EQ(*answer, Answer::Held);
     EXPECT_EQ(told.count(), 1);
+    EXPECT_FALSE(service().ownExportHoldsStore()); // another program, not an export of this app
     EXPECT_EQ(outboxFiles(), 3);
     // The list still answers while the store is held.
     std::optional<size_t> listed;
@@ -528,6 +531,110 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(headers[i].recordName, QStringLiteral("Q%1").arg(i + 1)) << "stored in the order made";
     EXPECT_EQ(outboxFiles(), 0);
+    // The console says it in plain words; SQLite's own lines of each retry are debug lines.
+    EXPECT_TRUE(log.contains(QStringLiteral("in use by another program")));
+    for (const QString &line : log.linesOfType(QtWarningMsg))
+        for (const char *lowLevel : {"database is locked", "Database busy", "DB Query"})
+            EXPECT_FALSE(line.contains(QLatin1String(lowLevel))) << line.toStdString();
+}
+
+// An older store's index build runs a step at a time: a write asked during it goes in
+// between its steps, while a read asked during it still waits for the whole build.
+TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds)
+{
+    removeStoreFiles();
+    ZOVADBManager &db = ZOVADBManager::defaultManager();
+    ASSERT_TRUE(db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+    ASSERT_FALSE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
+
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> building{false};
+    std::vector<StoreService::Work> steps;
+    const QStringList statements = ZOVADBManager::indexBuildSteps();
+    ASSERT_GT(statements.size(), 1);
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        steps.push_back([&building, released, first = i == 0, statement = statements[i]](ZOVADBManager &store) {
+            if (first) {
+                building = true;
+                released.wait();
+            }
+            EXPECT_TRUE(store.runIndexBuildStep(statement));
+        });
+    QObject asker;
+    QStringList order;
+    service().writeInSteps(&asker, std::move(steps), [&order] { order << QStringLiteral("build"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return building.load(); }, Timeout));
+
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("meanwhile");
+    service().write<int32_t>(
+        &asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); },
+        [&order](int32_t id) { order << (id > 0 ? QStringLiteral("preset") : QStringLiteral("preset failed")); });
+    service().read<bool>(
+        &asker, [](ZOVADBManager &store) { return ZOVADBManager::indexesUpToDate(store.database()->sqliteHandle()); },
+        [&order](bool built) { order << (built ? QStringLiteral("list") : QStringLiteral("list before the indexes")); });
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, Timeout));
+    // The list's answer may come before or after the build's: what it read is what counts.
+    EXPECT_LT(order.indexOf(QStringLiteral("preset")), order.indexOf(QStringLiteral("build"))) << order.join(u',').toStdString();
+    EXPECT_TRUE(order.contains(QStringLiteral("list"))) << order.join(u',').toStdString();
+    EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
+}
+
+// Where the store has no write-ahead log, an export of this app holds saves while it reads:
+// the save waits in the outbox, the cause is known to be the app's own export, and it goes
+// in as soon as the export ends rather than at the next retry.
+TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
+{
+    removeStoreFiles();
+    {
+        FaultyVfs vfs;
+        vfs.set(FaultyVfs::Fault::NoSharedMemory);
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("before")),
+                                                                         StoreTest::readings(20)),
+                  0);
+        EXPECT_FALSE(service().ownExportHoldsStore());
+
+        // The export: it has read, and holds its snapshot until released.
+        QObject asker;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> reading{false};
+        bool exported = false;
+        service().read(
+            &asker,
+            [&reading, released](ZOVADBManager &store) {
+                EXPECT_EQ(store.getAllHistory().size(), 1u);
+                reading = true;
+                released.wait();
+            },
+            [&exported] { exported = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, Timeout));
+        EXPECT_TRUE(service().ownExportHoldsStore());
+
+        QSignalSpy held(&service(), &StoreService::savesHeld);
+        QSignalSpy free(&service(), &StoreService::storeFree);
+        std::optional<Answer> answer;
+        service().saveRecording(recordingSave(QStringLiteral("during"), 10), &asker,
+                                [&answer](Answer a) { answer = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() > 0 && answer.has_value(); }, Timeout));
+        EXPECT_EQ(*answer, Answer::Held);
+        EXPECT_EQ(outboxFiles(), 1);
+        EXPECT_TRUE(service().ownExportHoldsStore()); // the live screen names the export
+
+        release.set_value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exported; }, Timeout));
+        // No event has run the retry's timer since: the read's end itself let the save in.
+        service().waitForPendingWork();
+        EXPECT_FALSE(service().ownExportHoldsStore());
+        EXPECT_EQ(recordingsNamed(QStringLiteral("during")), 1);
+        EXPECT_EQ(outboxFiles(), 0);
+        // ... and the alert that it waits goes by itself.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return free.count() > 0; }, Timeout));
+        service().shutdown(); // no connection outlives the file system it was opened on
+    }
 }
 
 // A kill can land at any step of the outbox; what it leaves on disk is one of these, and the
