@@ -250,8 +250,9 @@ TEST(ChartGeometry, GridFollowsTheSamplesWithRoomAtTheEnd)
         g.deltaX = c.deltaX;
         g.centerX = c.centerX;
         EXPECT_NEAR(g.spacing(), 260.0 / 30 * c.scale, 1e-9);
-        if (c.scale == 1.0f)
+        if (c.scale == 1.0f) {
             EXPECT_NEAR(g.sampleX(29), g.rightX - 10, 1e-9);
+        }
         int labelled = 0;
         for (const GridLine &l : g.xGrid()) {
             if (!l.labelled)

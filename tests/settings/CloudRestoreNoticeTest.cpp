@@ -52,8 +52,9 @@ protected:
         auto *more = presentOver(host, new ZOVAMoreController(true));
         QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
         ASSERT_TRUE(SettingManager::iCloudTurnOn());
-        if (untilNotice)
+        if (untilNotice) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !notices().isEmpty(); }, 20000));
+        }
         settle();
     }
     QList<Alert::Request> notices() const
