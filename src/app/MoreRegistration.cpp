@@ -1,5 +1,6 @@
 #include "MoreRegistration.h"
 
+#include "CloudRestoreNotice.h"
 #include "ScreenFactories.h"
 #include "ScreenHost.h"
 #include "ZOVAAlarmController.h"
@@ -11,6 +12,8 @@ void registerMoreScreens()
     ScreenFactories::setTabRoot(ScreenFactories::MoreTab, [](bool tall) -> HostedScreen * {
         return new ZOVAMoreController(tall);
     });
+    // A restore may follow any screen's backup, not only the More tab's switch.
+    CloudRestoreNotice::install();
 }
 
 void showStandaloneAlarmEditor(ScreenHost *host)

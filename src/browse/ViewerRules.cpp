@@ -34,6 +34,12 @@ bool ViewerRules::chineseTimes(ViewerSubject::Profile profile)
 QString ViewerRules::span(ViewerSubject::Profile profile, const QString &first, const QString &last,
                           bool chineseTimes, const StoredTimeText &times)
 {
+    const bool otherDay = StoredTimeText::parse(first) && StoredTimeText::parse(last) && first.left(10) != last.left(10);
+    // Two whole dates take a line each.
+    if (otherDay) {
+        const QString between = QStringLiteral("~\n");
+        return chineseTimes ? first + between + last : times.listDate(first) + between + times.listDate(last);
+    }
     if (chineseTimes)
         return first.left(19) + u'~' + last.mid(11, 8);
     const QString afterDay = profile == ViewerSubject::Recording ? QStringLiteral(" \n") : QStringLiteral("\n");

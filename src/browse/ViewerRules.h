@@ -63,6 +63,7 @@ public:
                                bool englishLayout, bool chineseTimes, const StoredTimeText &times);
     static ViewerHeader headerOf(const ViewerSubject &subject, const ReadingColumns &readings, bool englishLayout,
                                  bool chineseTimes, const StoredTimeText &times);
+    // First to last reading; the end names its day too when that is not the start's.
     static QString span(ViewerSubject::Profile profile, const QString &first, const QString &last, bool chineseTimes,
                         const StoredTimeText &times);
     // The table's time column.

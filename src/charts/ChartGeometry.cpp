@@ -48,7 +48,12 @@ double ChartGeometry::spacing() const
 {
     if (xPoints <= 0)
         return 0;
-    return chartWidth() / xPoints * double(scale);
+    return samplesWidth() / xPoints * double(scale);
+}
+
+double ChartGeometry::samplesWidth() const
+{
+    return std::max(0.0, chartWidth() - endInset);
 }
 
 double ChartGeometry::sampleX(long long j) const
@@ -142,10 +147,11 @@ std::vector<GridLine> ChartGeometry::xGrid() const
     if (xPoints <= 0 || !(scale > 0))
         return lines;
     const double w = chartWidth();
-    const double step = w / xPoints * 2 * double(scale);
+    // Lines follow the samples: every second one, numbered as they are.
+    const double step = samplesWidth() / xPoints * 2 * double(scale);
     if (!(step > 0) || !std::isfinite(step))
         return lines;
-    const double s0 = xPoints * centerX / w;
+    const double s0 = xPoints * centerX / samplesWidth();
     const long long k = gridStride(xPoints, scale);
 
     auto add = [&](long long i, double x, double L) {

@@ -52,6 +52,7 @@ public:
     double deltaY = 0;
     double centerX = 0;        // zoom centre from the plot's left edge, unscaled points
     double centerY = 0;        // zoom centre from the plot's bottom edge, unscaled points
+    double endInset = 0;       // points left free right of the last of xPoints samples
 
     int chartType = 0;         // 0: both curves, right axis and labels; 1: curve 1; 2: curve 2
 
@@ -59,12 +60,15 @@ public:
 
     double chartWidth() const { return rightX - leftX; }
     double chartHeight() const { return bottomY - topY; }
+    // The width the samples spread over: the plot's less endInset.
+    double samplesWidth() const;
     QRectF plotRect() const { return QRectF(leftX, topY, chartWidth(), chartHeight()); }
 
     // Order left, right, top, bottom, as the callers pass it.
     void setBorder(int left, int right, int top, int bottom);
 
-    // Horizontal distance between neighbouring readings.
+    // Horizontal distance between neighbouring readings: xPoints of them across the plot
+    // width less endInset.
     double spacing() const;
     // x of the reading at index j (the first reading sits one spacing right of the axis).
     double sampleX(long long j) const;

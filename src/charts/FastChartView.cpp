@@ -3,6 +3,8 @@
 FastChartView::FastChartView(const QRect &frame, QWidget *parent)
     : ChartView(frame, parent)
 {
+    // Wider than a dot with its ring: the last reading is not cut by the plot's edge.
+    m_geo.endInset = kCurveEndMargin;
 }
 
 const std::vector<float> *FastChartView::windowValues() const

@@ -28,6 +28,13 @@ QRect bluetoothStatusFrame(bool is568, bool menuOpen)
     return menuOpen ? QRect(0, 0, 88, 18) : QRect(0, is568 ? 71 : 51, 88, 18);
 }
 
+QRect meterPanelFrame(bool is568)
+{
+    // The short screen has no room to lower the pills: the panel goes down instead, into
+    // the room above the key row.
+    return QRect(0, is568 ? 47 : 27, 320, 203);
+}
+
 QRect bellStatusFrame(bool is568, bool menuOpen)
 {
     return menuOpen ? QRect(270, 0, 50, 16) : QRect(270, is568 ? 71 : 51, 50, 16);

@@ -10,6 +10,10 @@ QRect mainViewFrame(bool is568, bool recordingArmed);
 QRect tabViewFrame(bool is568);
 QRect topMenuFrame(bool open);
 QRect bluetoothStatusFrame(bool is568, bool menuOpen);
+// The meter panel in the main view. Its picture's bezel starts MeterPanelBezelTop below the
+// frame; the LINK and bell pills above it keep the same gap to it on both screens.
+QRect meterPanelFrame(bool is568);
+constexpr int MeterPanelBezelTop = 4;
 QRect bellStatusFrame(bool is568, bool menuOpen);
 QRect saveSuccessFrame(bool is568);
 QRect heartBeatHorFrame(bool is568);

@@ -3,6 +3,7 @@
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "KeyPressMachine.h"
+#include "LiveLayout.h"
 #include "LiveSupport.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainViewDelegate.h"
@@ -11,8 +12,7 @@ ZOVAMainView::ZOVAMainView(const QRect &frame, bool is568, TimerService &timers,
     : QWidget(parent)
 {
     setGeometry(frame);
-    // On the taller screen the panel moves down 30, the key row 50 and the bottom row 70.
-    const int panelDy = is568 ? 30 : 0;
+    // On the taller screen the key row moves down 50 and the bottom row 70.
     const int rowDy = is568 ? 50 : 0;
     const int bottomDy = is568 ? 70 : 0;
 
@@ -40,7 +40,7 @@ ZOVAMainView::ZOVAMainView(const QRect &frame, bool is568, TimerService &timers,
     _relButton = makeKey({241, 235 + rowDy, 74, 49}, 8, QStringLiteral("home_meter_button_rel"),
                          QStringLiteral("home_meter_button_rel_down"));
 
-    mainGraphicView = new ZOVAMainGraphView(QRect(0, 17 + panelDy, 320, 203), this);
+    mainGraphicView = new ZOVAMainGraphView(LiveLayout::meterPanelFrame(is568), this);
     mainGraphicView->setDelegate(this);
     mainGraphicView->raise();
 

@@ -18,4 +18,6 @@ inline constexpr QLatin1StringView UpdateAlarms{"UPDATE_ALARMS"};
 inline constexpr QLatin1StringView EngineerRecord{"Notification_Engineer_Record"};
 inline constexpr QLatin1StringView AccessoryConnectName{"Notification_Accessory_Connect_Name"};
 inline constexpr QLatin1StringView AccessoryDisconnectName{"Notification_Accessory_Disconnect_Name"};
+// A cloud backup replaced the local record store (posted on the thread that restored it).
+inline constexpr QLatin1StringView CloudRestored{"Notification_Cloud_Restored"};
 } // namespace Notifications

@@ -3,6 +3,8 @@
 #include "Alert.h"
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
 #include "SettingManager.h"
 #include "iCloudSynchronizer.h"
 
@@ -42,12 +44,18 @@ void iCloudManager::upDate18NUI()
 bool iCloudManager::download()
 {
     iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
-    std::lock_guard sync(engine.syncMutex());
-    const bool ok = engine.synchronizeDataFromiCloud();
+    bool ok = false;
+    {
+        std::lock_guard sync(engine.syncMutex());
+        ok = engine.synchronizeDataFromiCloud();
+        if (ok)
+            engine.synchronizeVersion(false);
+        else
+            tellRestoreFailed(engine.lastRestoreOutcome());
+    }
+    // Told once the engine is free: whoever tells the person reads the restored store.
     if (ok)
-        engine.synchronizeVersion(false);
-    else
-        tellRestoreFailed(engine.lastRestoreOutcome());
+        NotificationCenter::defaultCenter().post(Notifications::CloudRestored);
     return ok;
 }
 

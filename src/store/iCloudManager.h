@@ -25,8 +25,9 @@ public:
 
     // Fills the four texts from the localisation tables.
     void upDate18NUI();
-    // Replaces the local database by the cloud copy and takes over the cloud's version; a
-    // copy that is refused or cannot be read is told, and nothing local changes.
+    // Replaces the local database by the cloud copy and takes over the cloud's version, then
+    // posts Notifications::CloudRestored; a copy that is refused or cannot be read is told,
+    // and nothing local changes.
     bool download();
     // The sync with confirmation.
     void startSynchronizeData();

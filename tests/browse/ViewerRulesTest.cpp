@@ -122,6 +122,42 @@ TEST(ViewerRulesTest, ProjectRecordHeaderDiffersWhereItShould)
     EXPECT_TRUE(ViewerRules::unitTheSame(absentFirst));
 }
 
+// A span over more than one day names the day it ends on, in both presentations.
+TEST(ViewerRulesTest, TheEndOfASpanNamesItsDayWhenItIsAnotherOne)
+{
+    struct Case
+    {
+        ViewerSubject::Profile profile;
+        const char *first, *last;
+        bool chineseTimes;
+        QString span;
+    };
+    const Case cases[] = {
+        {ViewerSubject::Recording, "2026-11-01 09:00:00", "2026-11-03 22:46:39", false,
+         QStringLiteral("Nov 01,2026 09:00:00 AM~\nNov 03,2026 10:46:39 PM")},
+        {ViewerSubject::ProjectRecord, "2026-11-01 09:00:00", "2026-11-03 22:46:39", false,
+         QStringLiteral("Nov 01,2026 09:00:00 AM~\nNov 03,2026 10:46:39 PM")},
+        {ViewerSubject::Recording, "2026-11-01 09:00:00", "2026-11-03 22:46:39", true,
+         QStringLiteral("2026-11-01 09:00:00~\n2026-11-03 22:46:39")},
+        {ViewerSubject::Recording, "2026-12-31 23:59:58", "2027-01-01 00:00:01", false,
+         QStringLiteral("Dec 31,2026 11:59:58 PM~\nJan 01,2027 12:00:01 AM")},
+        {ViewerSubject::ProjectRecord, "2026-10-31 23:59:58", "2026-11-01 00:00:01", true,
+         QStringLiteral("2026-10-31 23:59:58~\n2026-11-01 00:00:01")},
+        // One day: the day once, as before.
+        {ViewerSubject::Recording, "2026-11-01 00:00:00", "2026-11-01 23:59:59", false,
+         QStringLiteral("Nov 01,2026 \n12:00:00 AM~11:59:59 PM")},
+        {ViewerSubject::Recording, "2026-11-01 00:00:00", "2026-11-01 23:59:59", true,
+         QStringLiteral("2026-11-01 00:00:00~23:59:59")},
+    };
+    const StoredTimeText times(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.last + (c.chineseTimes ? " zh" : " en"));
+        EXPECT_EQ(ViewerRules::span(c.profile, QString::fromLatin1(c.first), QString::fromLatin1(c.last),
+                                    c.chineseTimes, times),
+                  c.span);
+    }
+}
+
 TEST(ViewerRulesTest, ShortStoredTimesGiveTheCharactersThereAre)
 {
     const StoredTimeText times;

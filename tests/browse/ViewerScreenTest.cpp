@@ -223,6 +223,47 @@ TEST_F(ViewerScreenTest, ChineseTablesKeepStoredTimesInHeaderTableAndCsv)
     EXPECT_TRUE(documentsFile(QStringLiteral("Z.csv")).endsWith("2,R,DC,2.000,2014-05-06 13:20:00\n"));
 }
 
+// A recording over several days shows the day it ended on, each line whole in its label.
+TEST_F(ViewerScreenTest, ASpanOverDaysShowsBothDatesWhole)
+{
+    struct Case
+    {
+        const char *language;
+        QString span;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("Nov 01,2026 09:00:00 AM~\nNov 03,2026 10:46:39 PM")},
+        {"zh-Hans", QStringLiteral("2026-11-01 09:00:00~\n2026-11-03 22:46:39")},
+    };
+    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>(std::vector<ZOVAHistoryDetailModel>{
+        reading(1, "V", "2026-11-01 09:00:00"), reading(2, "V", "2026-11-02 12:00:00"),
+        reading(3, "V", "2026-11-03 22:46:39")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        for (bool project : {false, true}) {
+            SCOPED_TRACE(project ? "project record" : "recording");
+            ScreenHost window;
+            window.resize(320, 568);
+            ZOVAEngineerRecordModel record;
+            record.engineerRecordName = QStringLiteral("Pump");
+            const ViewerSubject subject = project ? ViewerSubject::ofRecord(record)
+                                                  : ViewerSubject::ofRecording(recording("Z"));
+            auto *v = new ZOVAHistoryDetailController(subject, list);
+            window.setRootScreen(v);
+            window.show();
+            QLabel *label = v->valueLabel(QStringLiteral("recordTimeLabel"));
+            EXPECT_EQ(label->text(), c.span);
+            const QStringList lines = label->text().split(u'\n');
+            EXPECT_LE(lines.size() * label->fontMetrics().lineSpacing(), label->contentsRect().height());
+            for (const QString &line : lines)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+                    << line.toStdString();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
 // The recording's mode is stored in English words and shown in the person's language; a
 // mode this app never writes is shown as stored.
 TEST_F(ViewerScreenTest, TheModeIsShownInThePersonsLanguage)

@@ -225,6 +225,45 @@ TEST(ChartGeometry, GridStaysSparseForLongRecordings)
     }
 }
 
+// With room kept right of the last sample, the samples spread over the rest of the plot and
+// every numbered grid line still stands on the sample of its number, zoomed or panned.
+TEST(ChartGeometry, GridFollowsTheSamplesWithRoomAtTheEnd)
+{
+    struct Case
+    {
+        const char *name;
+        float scale;
+        double xOffset, deltaX, centerX;
+    };
+    const Case cases[] = {
+        {"as first shown", 1.0f, 0, 0, 0},
+        {"zoomed about the middle", 2.0f, 0, -135, 135},
+        {"zoomed and panned", 3.5f, -40, -2.5 * 61, 61},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartGeometry g;
+        g.xPoints = 30;
+        g.endInset = 10;
+        g.scale = c.scale;
+        g.xOffset = c.xOffset;
+        g.deltaX = c.deltaX;
+        g.centerX = c.centerX;
+        EXPECT_NEAR(g.spacing(), 260.0 / 30 * c.scale, 1e-9);
+        if (c.scale == 1.0f) {
+            EXPECT_NEAR(g.sampleX(29), g.rightX - 10, 1e-9);
+        }
+        int labelled = 0;
+        for (const GridLine &l : g.xGrid()) {
+            if (!l.labelled)
+                continue;
+            ++labelled;
+            EXPECT_NEAR(l.pos, g.sampleX(l.label.toLongLong() - 1), 1e-9) << l.label.toStdString();
+        }
+        EXPECT_GT(labelled, 0);
+    }
+}
+
 TEST(ChartGeometry, FormatsLabelNumbers)
 {
     struct Case

@@ -114,6 +114,32 @@ TEST(ChartRender, StoredChartDrawsInsideThePlot)
     }
 }
 
+// The last reading of a stored chart is drawn, whole, whatever the number of readings:
+// its dot and ring stay left of the plot's edge and a tap on it finds it.
+TEST(ChartRender, TheLastReadingOfAStoredChartIsDrawnWhole)
+{
+    for (int n : {6, 11, 60, 700, 5000}) {
+        SCOPED_TRACE(n);
+        auto list = readings(wave(n, 12, 4, 1.5));
+        DataChartView chart;
+        chart.setTouchable(true);
+        chart.setDataItem(&list);
+        setMaxMinLikeTheViewer(chart, list);
+        const QImage img = renderChart(chart);
+        if (n == 11)
+            saveArtifact(img, QStringLiteral("stored-chart-11.png"));
+
+        const ChartGeometry &g = chart.geometry();
+        const QPointF last = g.point(n - 1, list.back().value);
+        const double outer = chart.diameter / 2 + chart.lineWidth;
+        EXPECT_LE(last.x() + outer, g.rightX);
+        EXPECT_EQ(chart.hitAt(last, 4).index, n - 1);
+        // The ring's right side is in the curve colour; right of it the curve has ended.
+        EXPECT_LT(colourDistance(pixelAt(img, last + QPointF(chart.diameter / 2, 0)), kCurve), 60);
+        EXPECT_GT(colourDistance(pixelAt(img, last + QPointF(outer + 1.5, 0)), kCurve), 60);
+    }
+}
+
 TEST(ChartRender, StoredChartDotsAreBlackDiscsRingedInTheCurveColour)
 {
     // Two readings of different units: no line, so the disc centres stay clear.
@@ -184,8 +210,14 @@ TEST(ChartRender, CompareChartOfFiveRecordings)
         EXPECT_EQ(n.outside, 0);
         // The shorter recording ends further left: its last point at the same spacing.
         const auto &list = *(*data)[size_t(i)].historyDetailArray;
-        EXPECT_NEAR(chart.geometry().sampleX((long long)list.size() - 1), 50 + 270.0 / 80 * double(list.size()), 1e-9);
+        EXPECT_NEAR(chart.geometry().sampleX((long long)list.size() - 1),
+                    50 + (270.0 - FastChartView::kCurveEndMargin) / 80 * double(list.size()), 1e-9);
     }
+    // The longest recording's last reading is drawn, inside the plot with its ring.
+    const auto &longest = *(*data)[0].historyDetailArray;
+    const QPointF end = chart.geometry().point(79, longest[79].value);
+    EXPECT_LE(end.x() + chart.diameter / 2 + chart.lineWidth, chart.geometry().rightX);
+    EXPECT_EQ(chart.hitAt(end, 4).index, 79);
 
     // New colours move nothing, they only recolour.
     const auto &last = *(*data)[4].historyDetailArray;

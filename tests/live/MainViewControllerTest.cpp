@@ -86,6 +86,32 @@ TEST(MainViewControllerTest, FramesForBothScreenHeights)
     }
 }
 
+// The LINK and bell pills stand clear of the meter panel's top edge, by the same gap on
+// both screens, and the panel still ends above the key row.
+TEST(MainViewControllerTest, ThePillsKeepOneGapAboveTheMeterPanelOnBothScreens)
+{
+    struct Seen
+    {
+        int linkGap, bellGap;
+    };
+    std::vector<Seen> seen;
+    for (int height : {480, 568}) {
+        SCOPED_TRACE(height);
+        LiveScreenFixture f(height);
+        MainViewController &s = *f.screen;
+        const ZOVAMainGraphView *panel = s.mainView->mainGraphicView;
+        const int bezelTop = panel->mapTo(&s, QPoint(0, LiveLayout::MeterPanelBezelTop)).y();
+        const auto gapBelow = [&](const QWidget *pill) { return bezelTop - (pill->geometry().bottom() + 1); };
+        seen.push_back({gapBelow(s._bluetoothStatusBtn), gapBelow(s._bellStatusBtn)});
+        EXPECT_GE(seen.back().linkGap, 10);
+        EXPECT_LE(panel->geometry().bottom() + 1, s.mainView->_hzButton->y());
+        // The pills stay below the top bar.
+        EXPECT_GE(s._bluetoothStatusBtn->y(), s.mainView->y());
+    }
+    EXPECT_EQ(seen[0].linkGap, seen[1].linkGap);
+    EXPECT_EQ(seen[0].bellGap, seen[1].bellGap);
+}
+
 TEST(MainViewControllerTest, ClockRunsOnlyWhileShownWithTheFirstTickAfterOneSecond)
 {
     LiveScreenFixture f;

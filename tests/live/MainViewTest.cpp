@@ -33,7 +33,7 @@ TEST(MainViewTest, FramesForBothScreenHeights)
 {
     struct Frames { QRect bg, panel, hz, range, max, rel, mode, record, hold; };
     const std::pair<bool, Frames> cases[] = {
-        {false, {{0, 0, 320, 381}, {0, 17, 320, 203}, {3, 235, 74, 49}, {83, 235, 74, 49}, {161, 235, 74, 49},
+        {false, {{0, 0, 320, 381}, {0, 27, 320, 203}, {3, 235, 74, 49}, {83, 235, 74, 49}, {161, 235, 74, 49},
                  {241, 235, 74, 49}, {4, 290, 66, 66}, {85, 289, 150, 69}, {251, 290, 65, 65}}},
         {true, {{0, 0, 320, 475}, {0, 47, 320, 203}, {3, 285, 74, 49}, {83, 285, 74, 49}, {161, 285, 74, 49},
                 {241, 285, 74, 49}, {4, 360, 66, 66}, {85, 359, 150, 69}, {251, 360, 65, 65}}},
@@ -148,11 +148,11 @@ TEST(MainViewTest, KeyVisibilityAndRecordKey)
     EXPECT_EQ(v.mainGraphicView->bgView->height(), 263);
     // The stretched background is seen whole, not cut at the panel's usual height.
     EXPECT_TRUE(v.mainGraphicView->rect().contains(v.mainGraphicView->bgView->geometry()));
-    EXPECT_EQ(v.mainGraphicView->geometry(), QRect(0, 17, 320, 263));
+    EXPECT_EQ(v.mainGraphicView->geometry(), QRect(0, 27, 320, 263));
     v.setHiddenForButton(false);
     EXPECT_FALSE(v.holdButton->isHidden());
     EXPECT_EQ(v.mainGraphicView->bgView->height(), 203);
-    EXPECT_EQ(v.mainGraphicView->geometry(), QRect(0, 17, 320, 203));
+    EXPECT_EQ(v.mainGraphicView->geometry(), QRect(0, 27, 320, 203));
 
     v.setRecordButtonEnable(false);
     EXPECT_FALSE(v.recordButton->isEnabled());
