@@ -64,8 +64,7 @@ void CloudRestoreNotice::tell()
 {
     TaskRunner::read<Counts>(
         this,
-        [] {
-            ZOVADBManager &store = ZOVADBManager::defaultManager();
+        [](ZOVADBManager &store) {
             return Counts{qsizetype(store.getAllHistory().size()), qsizetype(store.getAllEngineers().size()),
                           qsizetype(store.getAllTools().size())};
         },

@@ -2,7 +2,9 @@
 
 #include "Logging.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 #include <QStringList>
 #include <QTimer>
 
@@ -15,6 +17,10 @@ RejectTally::RejectTally(Clock clock, Alarm alarm) : m_clock(std::move(clock)), 
     if (!m_alarm) {
         m_timers = std::make_unique<QObject>();
         m_alarm = [timers = m_timers.get()](std::chrono::milliseconds after, std::function<void()> then) {
+            // Without an event loop on this thread (a tool, a fuzzer) nothing could ring it:
+            // the tally is then told with the next bytes only.
+            if (!QCoreApplication::instance() || !timers->thread()->eventDispatcher())
+                return;
             QTimer::singleShot(after, Qt::PreciseTimer, timers, std::move(then));
         };
     }
