@@ -817,21 +817,26 @@ void StoreService::restoreKeptSaves()
     if (files.isEmpty())
         return;
     {
-        std::lock_guard lock(m_mutex);
         // Kept ones go first: they were made before anything of this run.
-        std::deque<Waiting> kept;
-        for (const QString &file : files) {
-            Waiting waiting;
-            waiting.id = ++m_saveIds;
-            waiting.file = file;
-            waiting.waited = true;
-            kept.push_back(std::move(waiting));
-        }
-        kept.insert(kept.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
-        m_waiting.swap(kept);
+        std::lock_guard lock(m_mutex);
+        queueFirst(std::vector<QString>(files.begin(), files.end()), true);
     }
     qCInfo(lcStore) << files.size() << "recordings in the outbox from the last run are being saved";
     retryHeld();
+}
+
+void StoreService::queueFirst(const std::vector<QString> &files, bool waited)
+{
+    std::deque<Waiting> first;
+    for (const QString &file : files) {
+        Waiting waiting;
+        waiting.id = ++m_saveIds;
+        waiting.file = file;
+        waiting.waited = waited;
+        first.push_back(std::move(waiting));
+    }
+    first.insert(first.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
+    m_waiting.swap(first);
 }
 
 void StoreService::keepMemoryOnDisk()
@@ -914,16 +919,8 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
         // The outbox's recordings stored since the start go in again wherever the damage
         // took them, before those still waiting (they were made earlier).
         std::lock_guard lock(m_mutex);
-        std::deque<Waiting> again;
-        for (const QString &file : m_storedUnchecked) {
-            Waiting waiting;
-            waiting.id = ++m_saveIds;
-            waiting.file = file;
-            again.push_back(std::move(waiting));
-        }
+        queueFirst(m_storedUnchecked, false);
         m_storedUnchecked.clear();
-        again.insert(again.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
-        m_waiting.swap(again);
         if (moved)
             *moved = int(m_waiting.size());
         // The fresh store is whole: nothing waits for a check any more.

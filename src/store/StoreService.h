@@ -216,6 +216,8 @@ private:
     // the saves now stored.
     std::vector<quint64> drain();
     void enqueue(Waiting waiting);
+    // Outbox files go before everything that waits (they were made earlier); m_mutex held.
+    void queueFirst(const std::vector<QString> &files, bool waited);
     void scheduleRetry();
     // On the writer: the renewal of a damaged store (the check's, or a write's that met it).
     RecordStoreCheck::Result renewOnWriter(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
