@@ -26,4 +26,20 @@ public:
         (void)bytes;
 #endif
     }
+
+    // Makes a buffer about to be filled whole resident in one call: a fault per page costs
+    // far more, above all in a virtual machine. Harmless where the kernel cannot.
+    static void populate(const void *data, size_t bytes)
+    {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        constexpr uintptr_t kPage = 4096;
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+        if (last > first)
+            madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#else
+        (void)data;
+        (void)bytes;
+#endif
+    }
 };

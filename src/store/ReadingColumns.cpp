@@ -129,6 +129,7 @@ void reserveColumn(std::vector<T> &column, size_t n)
 {
     column.reserve(n);
     HugePages::advise(column.data(), column.capacity() * sizeof(T));
+    HugePages::populate(column.data(), column.capacity() * sizeof(T));
 }
 
 } // namespace

@@ -54,13 +54,39 @@ ReadingColumns::Utf8 utf8At(sqlite3_stmt *stmt, int column)
 }
 
 // Steps the owner's readings straight into columns: no model, no string per reading.
-void readColumns(FMDatabase &db, const QString &where, const QVariantList &owner, ReadingColumns &columns)
+// `ownerTerms` finds the owner's readings through its index; `ownerFilter` tells them
+// apart without it. Readings of one owner are mostly stored in one go, so their ids form
+// one run: reading that run of the table in id order skips a seek through the index per
+// reading. Where the run is far longer than the count hint (other readings lie between
+// them), the index is read instead.
+void readColumns(FMDatabase &db, const QString &ownerTerms, const QString &ownerFilter, const QVariantList &owner,
+                 size_t hint, ReadingColumns &columns)
 {
+    QString where = ownerTerms;
+    QVariantList arguments = owner;
+    if (hint > 0) {
+        const QString ids = QStringLiteral(" from tb_History_detail where ") + ownerTerms + QLatin1Char(')');
+        auto span = db.executeQuery(QStringLiteral("select (select min(historyDetailRecordID)") + ids
+                                        + QStringLiteral(", (select max(historyDetailRecordID)") + ids,
+                                    owner + owner);
+        if (!span || !span->next())
+            return;
+        sqlite3_stmt *spanStmt = span->statement() ? span->statement()->statement() : nullptr;
+        if (!spanStmt || sqlite3_column_type(spanStmt, 0) == SQLITE_NULL)
+            return; // no readings
+        const int64_t first = sqlite3_column_int64(spanStmt, 0);
+        const int64_t last = sqlite3_column_int64(spanStmt, 1);
+        span->close();
+        if (uint64_t(last - first) < uint64_t(hint) * 2 + 1024) {
+            where = QStringLiteral("historyDetailRecordID between ? and ? and ") + ownerFilter;
+            arguments = QVariantList{qlonglong(first), qlonglong(last)} + owner;
+        }
+    }
     auto rs = db.executeQuery(QStringLiteral("select historyDetailRecordID,recordNumble,value,valueName,recordTime,"
                                              "valueUnit,valueExtra,valueType,historyRecordID,engineerID,engineerRecordID "
                                              "from tb_History_detail where ")
                                   + where,
-                              owner);
+                              arguments);
     if (!rs)
         return;
     sqlite3_stmt *stmt = rs->statement() ? rs->statement()->statement() : nullptr;
@@ -427,9 +453,12 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRec
     if (!database)
         return columns;
     columns.setOwner(historyRecordID, -1, -1);
-    columns.reserve(boundedHint(*database, database->intForQuery(
-        QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID})));
-    readColumns(*database, QStringLiteral("historyRecordID = ? and historyRecordID <> -1"), {historyRecordID}, columns);
+    const size_t hint = boundedHint(*database, database->intForQuery(
+        QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
+    columns.reserve(hint);
+    // The unary plus keeps the filter off the index: the run is read in id order.
+    readColumns(*database, QStringLiteral("historyRecordID = ? and historyRecordID <> -1"),
+                QStringLiteral("+historyRecordID = ?"), {historyRecordID}, hint, columns);
     return columns;
 }
 
@@ -441,11 +470,13 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineer
     if (!database)
         return columns;
     columns.setOwner(-1, engineerID, engineerRecordID);
-    columns.reserve(boundedHint(*database, database->intForQuery(
+    const size_t hint = boundedHint(*database, database->intForQuery(
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
-        {engineerRecordID, engineerID})));
+        {engineerRecordID, engineerID}));
+    columns.reserve(hint);
     readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
-                {engineerID, engineerRecordID}, columns);
+                QStringLiteral("+engineerID = ? and +engineerRecordID = ?"), {engineerID, engineerRecordID}, hint,
+                columns);
     return columns;
 }
 

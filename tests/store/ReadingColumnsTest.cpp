@@ -128,4 +128,60 @@ TEST_F(ReadingColumnsLoadTest, LoadsTheSameReadingsAsTheModelLoadForEitherOwner)
     EXPECT_EQ(cases[0].columns.size(), 30u);
 }
 
+// A load reads an owner's readings as one run of ids when they lie close together and
+// through the index when others lie far between them; either way exactly the owner's
+// readings come back in id order, whatever its count text says.
+TEST_F(ReadingColumnsLoadTest, AnOwnersReadingsComeBackWhetherStoredInOneRunOrAmongOthers)
+{
+    ZOVADBManager &s = store();
+    ZOVAHistoryDetailDAO &dao = s.historyDetailDAO();
+    struct Case
+    {
+        const char *what;
+        std::vector<int> pieces; // the owner's readings, stored in these runs
+        int between;             // another recording's readings stored between two runs
+        QString count;           // the owner's count text
+    };
+    const Case cases[] = {
+        {"one run, its count", {40}, 0, QStringLiteral("40")},
+        {"a stranger inside the run", {20, 20}, 1, QStringLiteral("40")},
+        {"one by one with another recording", std::vector<int>(30, 1), 1, QStringLiteral("30")},
+        {"far apart", {10, 10}, 3000, QStringLiteral("20")},
+        {"count text too low", {10, 10}, 50, QStringLiteral("3")},
+        {"count text too high", {10, 10}, 50, QStringLiteral("900000")},
+        {"count text 0", {25}, 0, QStringLiteral("0")},
+        {"count text not a number", {5, 5}, 5, QStringLiteral("many")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t other = s.addHistoryWithDetails(header(QStringLiteral("other")), {});
+        ZOVAHistoryModel h = header(QStringLiteral("owner"));
+        h.historyRecordCount = c.count;
+        const int32_t owner = s.addHistoryWithDetails(h, {});
+        ZOVAEngineerModel project;
+        project.engineerName = QStringLiteral("p");
+        const int32_t projectId = s.addEngineerWithModel(project);
+        ZOVAEngineerRecordModel record;
+        record.engineerID = projectId;
+        record.engineerRecordName = QStringLiteral("r");
+        record.engineerRecordCount = c.count;
+        const int32_t recordId = s.addEngineerRecordWithModel(record);
+        size_t stored = 0;
+        for (size_t piece = 0; piece < c.pieces.size(); ++piece) {
+            if (piece > 0) // the other recording's and another project record's readings between
+                ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(c.between, QStringLiteral("x")), other, -1, -1));
+            ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(c.pieces[piece]), owner, -1, -1));
+            ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(c.pieces[piece], QStringLiteral("p")), -1, projectId,
+                                                      recordId));
+            stored += size_t(c.pieces[piece]);
+        }
+        const ReadingColumns recording = dao.readingColumnsByRecordId(owner);
+        const ReadingColumns projectRecord = dao.readingColumnsByEngineerID(projectId, recordId);
+        EXPECT_EQ(recording.size(), stored);
+        EXPECT_EQ(recording.models(), dao.getHistoryDetailByRecordId(owner));
+        EXPECT_EQ(projectRecord.size(), stored);
+        EXPECT_EQ(projectRecord.models(), dao.getHistoryDetailByEngineerID(projectId, recordId));
+    }
+}
+
 } // namespace
