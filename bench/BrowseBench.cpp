@@ -3,18 +3,19 @@
 //   zova-bench --benchmark_filter=Browse
 // BM_BrowseFirstLoadVsRawStep: one recording's readings loaded as the viewer keeps them, in
 //   a fresh process (its first load, page faults included), against a fresh process
-//   stepping the same query with raw SQLite and touching every column; the best of three
-//   process pairs. Counters load_s, raw_s, ratio (target <= 1.3), bytes_per_reading (resident
-//   memory the loaded readings hold; target <= 64), held_bytes_per_reading (as counted by
-//   the columns themselves).
+//   stepping the same query with raw SQLite and touching every column; nine interleaved
+//   process pairs. Counters load_s, raw_s, ratio (target <= 1.1), bytes_per_reading (resident
+//   memory the loaded readings hold; target <= 48), held_bytes_per_reading (as counted by
+//   the columns themselves); each with _lo and _hi, the spread.
 // BM_BrowseRecordingCsvVsSqliteTool: a recording's CSV as the viewer saves it (English
 //   times, the rows streamed from the store), against the sqlite3 tool running the CSV's
 //   own statement into a file. Counters csv_s, sqlite3_s, ratio (target <= 1), added_MB
 //   (resident memory added while exporting; target <= 20).
 // BM_BrowseOpenAndExportVsSqliteTool: what a user does: the viewer opened on the recording
 //   from the History list, its load waited for on the store worker and the screen painted,
-//   then its CSV saved from the readings it loaded; against the same sqlite3 tool run. Counters open_s, total_s,
-//   sqlite3_s, ratio (total / tool; target <= 1.5).
+//   then its CSV saved from the readings it loaded; against the same sqlite3 tool run, nine
+//   interleaved pairs. Counters open_s, total_s, sqlite3_s, ratio (total / tool; target
+//   <= 1.3), each with _lo and _hi.
 // BM_BrowseViewerAndCompareVsLoads: the viewer opened on one such recording (its full load,
 //   header, extremes and first table rows painted) against one full store load, and the
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
@@ -146,35 +147,37 @@ const ChildTaskRegistration columnsLoadTask(QStringLiteral("columns-load"), [](c
                    + QByteArray::number(qulonglong(columns.bytesHeld())));
 });
 
+constexpr int kPairs = 9;
+
 void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
     StoreService::instance().closeConnections(); // the fresh processes open it themselves
     const QString id = QString::number(ids[0]);
-    double load = 1e9, raw = 1e9, bytesPerReading = 0, heldPerReading = 0;
+    std::vector<double> load, raw, ratio, bytesPerReading;
+    double heldPerReading = 0;
     for (auto _ : state) {
-        for (int pair = 0; pair < 3; ++pair) {
+        for (int pair = 0; pair < kPairs; ++pair) {
             const QList<QByteArray> r = runChild(QStringLiteral("raw-step"), {DB::databaseFilePath(), id}).split(' ');
             const QList<QByteArray> c = runChild(QStringLiteral("columns-load"), {id}).split(' ');
             if (r.size() < 4 || c.size() < 4 || c[2].toLongLong() != kReadings || r[2].toLongLong() != kReadings) {
                 state.SkipWithError("a fresh-process load failed or lost readings");
                 return;
             }
-            raw = std::min(raw, r[0].toDouble());
-            if (c[0].toDouble() < load) {
-                load = c[0].toDouble();
-                bytesPerReading = c[1].toDouble() * 1024.0 / double(kReadings);
-                heldPerReading = c[3].toDouble() / double(kReadings);
-            }
+            raw.push_back(r[0].toDouble());
+            load.push_back(c[0].toDouble());
+            ratio.push_back(load.back() / raw.back());
+            bytesPerReading.push_back(c[1].toDouble() * 1024.0 / double(kReadings));
+            heldPerReading = c[3].toDouble() / double(kReadings);
         }
     }
-    state.counters["load_s"] = load;
-    state.counters["raw_s"] = raw;
-    state.counters["ratio"] = load / raw;
-    state.counters["bytes_per_reading"] = bytesPerReading;
+    addSpreadCounters(state, "load_s", load);
+    addSpreadCounters(state, "raw_s", raw);
+    addSpreadCounters(state, "ratio", ratio);
+    addSpreadCounters(state, "bytes_per_reading", bytesPerReading);
     state.counters["held_bytes_per_reading"] = heldPerReading;
 }
-BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
+BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The sqlite3 tool writing the rows of recording `id`'s CSV into `dir`/tool.csv, by the CSV's own
 // statement; the best time is kept in `best`. Without the tool the run is skipped.
@@ -256,10 +259,12 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
     const QString dir = QFileInfo(DB::databaseFilePath()).path();
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     TaskRunner::setCurrent(nullptr); // the store worker, as in the app
-    double total = 1e9, open = 1e9, tool = 1e9;
+    std::vector<double> total, open, tool, ratio;
     for (auto _ : state) {
-        if (!sqliteToolExport(state, ids[0], dir, tool))
+        double toolSeconds = 1e9;
+        if (!sqliteToolExport(state, ids[0], dir, toolSeconds))
             return;
+        tool.push_back(toolSeconds);
         QElapsedTimer timer;
         timer.start();
         ScreenHost host;
@@ -272,7 +277,7 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
         if (!viewer->readings())
             loop.exec();
         benchmark::DoNotOptimize(host.grab());
-        open = std::min(open, seconds(timer));
+        open.push_back(seconds(timer));
         if (!viewer->readings() || viewer->readings()->size() != size_t(kReadings)) {
             state.SkipWithError("the viewer did not load every reading");
             return;
@@ -281,14 +286,15 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
         if (!CsvExportFlow::writeViewerCsv(ZOVADBManager::defaultManager(), dir + QStringLiteral("/ours.csv"),
                                            viewer->subject(), viewer->readings().get(), false, english))
             state.SkipWithError("CSV write failed");
-        total = std::min(total, seconds(timer));
+        total.push_back(seconds(timer));
+        ratio.push_back(total.back() / tool.back());
     }
-    state.counters["open_s"] = open;
-    state.counters["total_s"] = total;
-    state.counters["sqlite3_s"] = tool;
-    state.counters["ratio"] = total / tool;
+    addSpreadCounters(state, "open_s", open);
+    addSpreadCounters(state, "total_s", total);
+    addSpreadCounters(state, "sqlite3_s", tool);
+    addSpreadCounters(state, "ratio", ratio);
 }
-BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(3)->Unit(benchmark::kSecond)->Apply(medianOfRepeats);
+BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(kPairs)->Unit(benchmark::kSecond);
 
 void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
 {
