@@ -132,6 +132,12 @@ void reserveColumn(std::vector<T> &column, size_t n)
     HugePages::populate(column.data(), column.capacity() * sizeof(T));
 }
 
+template<typename T>
+void releaseColumn(const std::vector<T> &column)
+{
+    HugePages::release(column.data() + column.size(), (column.capacity() - column.size()) * sizeof(T));
+}
+
 } // namespace
 
 ReadingColumns::Dictionary::Dictionary()
@@ -190,6 +196,19 @@ void ReadingColumns::reserve(size_t n)
         reserveColumn(m_extras, n);
     } catch (const std::bad_alloc &) {
     }
+}
+
+void ReadingColumns::releaseSpare()
+{
+    releaseColumn(m_values);
+    releaseColumn(m_ids);
+    releaseColumn(m_numbles);
+    releaseColumn(m_units);
+    releaseColumn(m_types);
+    releaseColumn(m_times);
+    releaseColumn(m_prefixes);
+    releaseColumn(m_numbers);
+    releaseColumn(m_extras);
 }
 
 void ReadingColumns::setOwner(int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID)

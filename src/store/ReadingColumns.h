@@ -34,6 +34,8 @@ public:
     size_t size() const { return m_values.size(); }
     bool empty() const { return m_values.empty(); }
     void reserve(size_t n);
+    // Gives back the memory reserved beyond the readings held (a count hint that was too high).
+    void releaseSpare();
 
     void append(int32_t id, int32_t recordNumble, float value, Utf8 name, Utf8 time, Utf8 unit, Utf8 extra,
                 Utf8 type);

@@ -459,6 +459,7 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRec
     // The unary plus keeps the filter off the index: the run is read in id order.
     readColumns(*database, QStringLiteral("historyRecordID = ? and historyRecordID <> -1"),
                 QStringLiteral("+historyRecordID = ?"), {historyRecordID}, hint, columns);
+    columns.releaseSpare();
     return columns;
 }
 
@@ -477,6 +478,7 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineer
     readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
                 QStringLiteral("+engineerID = ? and +engineerRecordID = ?"), {engineerID, engineerRecordID}, hint,
                 columns);
+    columns.releaseSpare();
     return columns;
 }
 

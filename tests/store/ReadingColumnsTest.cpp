@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 using namespace StoreTest;
 
 namespace {
@@ -182,6 +184,38 @@ TEST_F(ReadingColumnsLoadTest, AnOwnersReadingsComeBackWhetherStoredInOneRunOrAm
         EXPECT_EQ(projectRecord.size(), stored);
         EXPECT_EQ(projectRecord.models(), dao.getHistoryDetailByEngineerID(projectId, recordId));
     }
+}
+
+long residentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A count text far above what is stored sizes the load, but the memory it asked for is
+// given back once the readings are in.
+TEST_F(ReadingColumnsLoadTest, ACountTextTooHighLeavesNoMemoryHeld)
+{
+    ZOVADBManager &s = store();
+    ZOVAHistoryModel h = header(QStringLiteral("owner"));
+    h.historyRecordCount = QStringLiteral("1000000");
+    const int32_t owner = s.addHistoryWithDetails(h, {});
+    ASSERT_TRUE(s.historyDetailDAO().addHistoryDetailWithOwner(readings(10), owner, -1, -1));
+    // The table's highest id bounds the hint: make it high enough for a 1,000,000 hint.
+    ASSERT_TRUE(s.database()->executeUpdate(
+        QStringLiteral("INSERT INTO tb_History_detail (historyDetailRecordID, historyRecordID) VALUES (2000000, -1)")));
+    const long before = residentKB();
+    const ReadingColumns columns = s.historyDetailDAO().readingColumnsByRecordId(owner);
+    const long after = residentKB();
+    ASSERT_EQ(columns.size(), 10u);
+    EXPECT_EQ(columns.name(9), readings(10)[9].valueName);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 8 * 1024) << "kB held after loading 10 readings";
 }
 
 } // namespace
