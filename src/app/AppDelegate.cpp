@@ -373,22 +373,28 @@ void AppDelegate::reportStartupProblems()
 
 void AppDelegate::buildIndexesThen(std::function<void()> then)
 {
-    const QString path = ZOVADBManager::databaseFilePath();
-    if (!RecordStoreCheck::indexesMissing(path)) {
-        then();
-        return;
-    }
-    m_storeProgress->begin(localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
-    // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
-    std::vector<StoreService::Work> steps;
-    for (const QString &statement : ZOVADBManager::indexBuildSteps())
-        steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
-    StoreService::instance().writeInSteps(
-        this, std::move(steps),
-        [this, then = std::move(then)] {
-            m_storeProgress->end();
-            then();
-        });
+    // Asked of a store reader, so the window never waits for the answer.
+    auto next = std::make_shared<std::function<void()>>(std::move(then));
+    StoreService::instance().read<bool>(
+        this,
+        [](ZOVADBManager &db) { return db.indexesMissing(); },
+        [this, next](bool missing) {
+            if (!missing) {
+                (*next)();
+                return;
+            }
+            m_storeProgress->begin(
+                localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
+            // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
+            std::vector<StoreService::Work> steps;
+            for (const QString &statement : ZOVADBManager::indexBuildSteps())
+                steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
+            StoreService::instance().writeInSteps(this, std::move(steps), [this, next] {
+                m_storeProgress->end();
+                (*next)();
+            });
+        },
+        [next](const QString &) { (*next)(); });
 }
 
 void AppDelegate::listenToStoreService()

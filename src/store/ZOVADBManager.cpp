@@ -179,6 +179,12 @@ QStringList ZOVADBManager::indexNames()
     return names;
 }
 
+bool ZOVADBManager::indexesMissing()
+{
+    const auto db = database();
+    return db && !indexesUpToDate(db->sqliteHandle());
+}
+
 bool ZOVADBManager::indexesUpToDate(sqlite3 *db)
 {
     sqlite3_stmt *query = nullptr;

@@ -83,6 +83,8 @@ public:
     static QStringList indexNames();
     // Whether the open file has every index createIndexes() makes and none it replaces.
     static bool indexesUpToDate(sqlite3 *db);
+    // The same of this connection's store; false where it cannot be read (its check tells).
+    bool indexesMissing();
     // The reading indexes hold only the readings of recordings ("historyRecordID <> -1") or
     // only those of project records ("engineerID <> -1"): a statement over either kind
     // states that condition too, or SQLite passes over every reading instead.

@@ -356,7 +356,10 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
     launch(options);
     EXPECT_TRUE(app->window()->isVisible());
-    // Then the build on the store's writer, and a read asked meanwhile waits for it.
+    // Even whether they are missing is asked of the store after the window.
+    EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
+    // Then the build on the store's writer, the readings kept.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !RecordStoreCheck::indexesMissing(path); }, Timeout));
     auto counted = std::make_shared<int>(-1);
     StoreService::instance().read<int>(
         app.get(), [](ZOVADBManager &db) { return int(db.getAllHistory().size()); },
