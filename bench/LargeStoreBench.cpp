@@ -324,13 +324,12 @@ void BM_StoreLargeFilterCount(benchmark::State &state)
 BENCHMARK(BM_StoreLargeFilterCount)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 // What start-up does with the store before the window: the header check (or, on an older
-// store, the full one) and the tables step.
+// store, the full one) and the tables step; whether indexes are missing is asked after it.
 double storeStartup()
 {
     QElapsedTimer timer;
     timer.start();
     const QString path = DB::databaseFilePath();
-    RecordStoreCheck::indexesMissing(path);
     RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
     ZOVADBManager::defaultManager().createAllTableNeeded();
     return seconds(timer);

@@ -2,10 +2,9 @@
 #include "ReadingColumns.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDetailDAO.h"
+#include "ResidentMemory.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 using namespace StoreTest;
 
@@ -186,17 +185,6 @@ TEST_F(ReadingColumnsLoadTest, AnOwnersReadingsComeBackWhetherStoredInOneRunOrAm
     }
 }
 
-long residentKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // A count text far above what is stored sizes the load, but the memory it asked for is
 // given back once the readings are in.
 TEST_F(ReadingColumnsLoadTest, ACountTextTooHighLeavesNoMemoryHeld)
@@ -209,13 +197,13 @@ TEST_F(ReadingColumnsLoadTest, ACountTextTooHighLeavesNoMemoryHeld)
     // The table's highest id bounds the hint: make it high enough for a 1,000,000 hint.
     ASSERT_TRUE(s.database()->executeUpdate(
         QStringLiteral("INSERT INTO tb_History_detail (historyDetailRecordID, historyRecordID) VALUES (2000000, -1)")));
-    const long before = residentKB();
+    const qint64 before = residentBytes();
     const ReadingColumns columns = s.historyDetailDAO().readingColumnsByRecordId(owner);
-    const long after = residentKB();
+    const qint64 after = residentBytes();
     ASSERT_EQ(columns.size(), 10u);
     EXPECT_EQ(columns.name(9), readings(10)[9].valueName);
     ASSERT_GE(before, 0);
-    EXPECT_LT(after - before, 8 * 1024) << "kB held after loading 10 readings";
+    EXPECT_LT(after - before, 8 << 20) << "bytes held after loading 10 readings";
 }
 
 } // namespace
