@@ -7,6 +7,7 @@
 #include "MeterClassifiers.h"
 #include "ReadingNumber.h"
 #include "RecordingLimits.h"
+#include "RecordingSave.h"
 #include "RecordingStore.h"
 #include "ReverseGeocoder.h"
 #include "StoreService.h"
@@ -33,12 +34,7 @@ QString formatDate(const QDateTime &t, const QString &format)
 // inserts). Asked on the store worker, where the store is.
 int32_t recordIDIn(RecordingStore &store, int32_t engineerID, int32_t posted)
 {
-    if (posted > 0)
-        return posted;
-    int32_t newest = 0;
-    for (const ZOVAEngineerRecordModel &r : store.getEngineerRecordsByEngineerID(engineerID))
-        newest = std::max(newest, r.engineerRecordID);
-    return newest;
+    return posted > 0 ? posted : RecordingSave::newestRecordID(store.getEngineerRecordsByEngineerID(engineerID));
 }
 } // namespace
 

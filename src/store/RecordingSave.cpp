@@ -28,10 +28,13 @@ void get(QDataStream &in, std::optional<QString> &text)
 
 int32_t RecordingSave::resolvedRecordID(ZOVADBManager &store) const
 {
-    if (engineerRecordID > 0)
-        return engineerRecordID;
+    return engineerRecordID > 0 ? engineerRecordID : newestRecordID(store.getEngineerRecordsByEngineerID(engineerID));
+}
+
+int32_t RecordingSave::newestRecordID(const std::vector<ZOVAEngineerRecordModel> &records)
+{
     int32_t newest = 0;
-    for (const ZOVAEngineerRecordModel &record : store.getEngineerRecordsByEngineerID(engineerID))
+    for (const ZOVAEngineerRecordModel &record : records)
         newest = std::max(newest, record.engineerRecordID);
     return newest;
 }

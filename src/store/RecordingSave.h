@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZOVAEngineerRecordModel.h"
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 
@@ -26,6 +27,8 @@ struct RecordingSave
     // The project record's id; one posted without it is its project's newest record (ids
     // rise with inserts).
     int32_t resolvedRecordID(ZOVADBManager &store) const;
+    // The newest of a project's records (ids rise with inserts); 0 when it has none.
+    static int32_t newestRecordID(const std::vector<ZOVAEngineerRecordModel> &records);
     // What the user calls it ("Q1", or the project record's id).
     QString title() const;
 
