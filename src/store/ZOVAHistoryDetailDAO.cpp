@@ -55,10 +55,12 @@ ReadingColumns::Utf8 utf8At(sqlite3_stmt *stmt, int column)
 
 // Steps the owner's readings straight into columns: no model, no string per reading.
 // `ownerTerms` finds the owner's readings through its index; `ownerFilter` tells them
-// apart without it. Readings of one owner are mostly stored in one go, so their ids form
-// one run: reading that run of the table in id order skips a seek through the index per
-// reading. Where the run is far longer than the count hint (other readings lie between
-// them), the index is read instead.
+// apart without it (its unary plus keeps the planner off the index). Readings of one owner
+// are mostly stored in one go, so their ids form one run: reading that run of the table in
+// id order skips a seek through the index per reading. Where the run is far longer than
+// the count hint (other readings lie between them), the index is read instead. Room is
+// made for the hint's readings, never more than the run holds, and what stays unused is
+// given back.
 void readColumns(FMDatabase &db, const QString &ownerTerms, const QString &ownerFilter, const QVariantList &owner,
                  size_t hint, ReadingColumns &columns)
 {
@@ -77,10 +79,13 @@ void readColumns(FMDatabase &db, const QString &ownerTerms, const QString &owner
         const int64_t first = sqlite3_column_int64(spanStmt, 0);
         const int64_t last = sqlite3_column_int64(spanStmt, 1);
         span->close();
-        if (uint64_t(last - first) < uint64_t(hint) * 2 + 1024) {
+        const uint64_t run = uint64_t(last - first) + 1;
+        if (run <= uint64_t(hint) * 2 + 1024) {
             where = QStringLiteral("historyDetailRecordID between ? and ? and ") + ownerFilter;
             arguments = QVariantList{qlonglong(first), qlonglong(last)} + owner;
+            hint = size_t(std::min<uint64_t>(hint, run));
         }
+        columns.reserve(hint);
     }
     auto rs = db.executeQuery(QStringLiteral("select historyDetailRecordID,recordNumble,value,valueName,recordTime,"
                                              "valueUnit,valueExtra,valueType,historyRecordID,engineerID,engineerRecordID "
@@ -97,6 +102,7 @@ void readColumns(FMDatabase &db, const QString &ownerTerms, const QString &owner
                        utf8At(stmt, 3), utf8At(stmt, 4), utf8At(stmt, 5), utf8At(stmt, 6), utf8At(stmt, 7));
     }
     rs->close();
+    columns.releaseSpare();
 }
 
 // Binds one text column of the bulk insert from a UTF-8 buffer of its own. Bindings stay
@@ -455,11 +461,8 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByRecordId(int32_t historyRec
     columns.setOwner(historyRecordID, -1, -1);
     const size_t hint = boundedHint(*database, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
-    columns.reserve(hint);
-    // The unary plus keeps the filter off the index: the run is read in id order.
     readColumns(*database, QStringLiteral("historyRecordID = ? and historyRecordID <> -1"),
                 QStringLiteral("+historyRecordID = ?"), {historyRecordID}, hint, columns);
-    columns.releaseSpare();
     return columns;
 }
 
@@ -474,11 +477,9 @@ ReadingColumns ZOVAHistoryDetailDAO::readingColumnsByEngineerID(int32_t engineer
     const size_t hint = boundedHint(*database, database->intForQuery(
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID}));
-    columns.reserve(hint);
     readColumns(*database, QStringLiteral("engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
                 QStringLiteral("+engineerID = ? and +engineerRecordID = ?"), {engineerID, engineerRecordID}, hint,
                 columns);
-    columns.releaseSpare();
     return columns;
 }
 

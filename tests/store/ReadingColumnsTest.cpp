@@ -194,9 +194,13 @@ TEST_F(ReadingColumnsLoadTest, ACountTextTooHighLeavesNoMemoryHeld)
     h.historyRecordCount = QStringLiteral("1000000");
     const int32_t owner = s.addHistoryWithDetails(h, {});
     ASSERT_TRUE(s.historyDetailDAO().addHistoryDetailWithOwner(readings(10), owner, -1, -1));
-    // The table's highest id bounds the hint: make it high enough for a 1,000,000 hint.
+    // The table's highest id bounds the hint: make it high enough for a 1,000,000 hint. The
+    // last reading far from the others makes a run long enough for the whole hint.
     ASSERT_TRUE(s.database()->executeUpdate(
         QStringLiteral("INSERT INTO tb_History_detail (historyDetailRecordID, historyRecordID) VALUES (2000000, -1)")));
+    ASSERT_TRUE(s.database()->executeUpdate(QStringLiteral(
+        "UPDATE tb_History_detail SET historyDetailRecordID = 1500000 WHERE historyDetailRecordID = "
+        "(SELECT max(historyDetailRecordID) FROM tb_History_detail WHERE historyRecordID = %1)").arg(owner)));
     const qint64 before = residentBytes();
     const ReadingColumns columns = s.historyDetailDAO().readingColumnsByRecordId(owner);
     const qint64 after = residentBytes();
