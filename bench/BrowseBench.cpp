@@ -21,6 +21,7 @@
 //   compare screen on two (loads, scale, chart painted) against two loads. Counters
 //   viewer_ratio, compare_ratio (targets <= 2), bytes_per_reading held by the first full
 //   load.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
@@ -65,7 +66,7 @@ std::vector<int32_t> storeRecordings(int count)
 {
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     store.createAllTableNeeded();
     std::vector<int32_t> ids;
     for (int r = 0; r < count; ++r) {
@@ -84,7 +85,7 @@ std::vector<int32_t> storeRecordings(int count)
                              "-1, -1, ")
             + (r == 0 ? QStringLiteral("'V'") : QStringLiteral("'mV'"))
             + QStringLiteral(", printf('%.2f', (i % 1000) * 0.01), 'DC' FROM n");
-        if (!StoreService::instance().writer().database()->executeUpdate(sql))
+        if (!StoreTestAccess::writer().database()->executeUpdate(sql))
             qWarning("bench: readings not stored");
         ids.push_back(id);
     }
@@ -138,11 +139,11 @@ const ChildTaskRegistration rawStepTask(QStringLiteral("raw-step"), [](const QSt
 
 // args: recording id (the store of $ZOVA_HOME).
 const ChildTaskRegistration columnsLoadTask(QStringLiteral("columns-load"), [](const QStringList &args) {
-    if (args.isEmpty() || !StoreService::instance().writer().database())
+    if (args.isEmpty() || !StoreTestAccess::writer().database())
         return 1;
     ReadingColumns columns;
     const QByteArray line = measured(
-        [&] { columns = StoreService::instance().writer().readingColumnsByRecordId(args[0].toInt()); });
+        [&] { columns = StoreTestAccess::writer().readingColumnsByRecordId(args[0].toInt()); });
     return printed(line + ' ' + QByteArray::number(qulonglong(columns.size())) + ' '
                    + QByteArray::number(qulonglong(columns.bytesHeld())));
 });
@@ -208,7 +209,7 @@ bool sqliteToolExport(benchmark::State &state, int32_t id, const QString &dir, d
 const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QStringList &args) {
     if (args.size() < 2)
         return 1;
-    const ZOVAHistoryModel header = StoreService::instance().writer().getHistoryHeaderByHistoryRecordID(args[0].toInt());
+    const ZOVAHistoryModel header = StoreTestAccess::writer().getHistoryHeaderByHistoryRecordID(args[0].toInt());
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     bool written = false;
     StoreService::instance().readAndWait([&](ZOVADBManager &db) {
@@ -220,7 +221,7 @@ const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QSt
 void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
-    const ViewerSubject subject = ViewerSubject::ofRecording(StoreService::instance().writer().getAllHistory().front());
+    const ViewerSubject subject = ViewerSubject::ofRecording(StoreTestAccess::writer().getAllHistory().front());
     const QString dir = QFileInfo(DB::databaseFilePath()).path();
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     double csv = 1e9, tool = 1e9, addedMB = 0;
@@ -255,7 +256,7 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
     // As the History list hands it over: a header without readings.
-    const ZOVAHistoryModel header = StoreService::instance().writer().getAllHistory().front();
+    const ZOVAHistoryModel header = StoreTestAccess::writer().getAllHistory().front();
     const QString dir = QFileInfo(DB::databaseFilePath()).path();
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     TaskRunner::setCurrent(nullptr); // the store worker, as in the app
@@ -283,7 +284,7 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
             return;
         }
         // Saved as the viewer saves readings it loaded itself: from those readings.
-        if (!CsvExportFlow::writeViewerCsv(StoreService::instance().writer(), dir + QStringLiteral("/ours.csv"),
+        if (!CsvExportFlow::writeViewerCsv(StoreTestAccess::writer(), dir + QStringLiteral("/ours.csv"),
                                            viewer->subject(), viewer->readings().get(), false, english))
             state.SkipWithError("CSV write failed");
         total.push_back(seconds(timer));
@@ -299,7 +300,7 @@ BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(kPairs)->Unit(benchmar
 void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(2);
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     TaskRunner::setCurrent(&TaskRunner::synchronous());
     ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
     double load = 1e9, viewer = 1e9, compare = 1e9, bytesPerReading = 0;

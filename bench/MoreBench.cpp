@@ -7,6 +7,7 @@
 //   Counters export_s, sqlite3_s, ratio (target <= 1), added_MB (resident memory added
 //   while exporting; target <= 64), readings. ZOVA_BENCH_BULK_READINGS=1000 makes a ten
 //   times smaller store for a quick run.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
@@ -51,7 +52,7 @@ void insertReadings(int count, int historyID, int engineerID, int engineerRecord
                                                       "printf('2026-12-12 %02d:%02d:%02d', (i/3600) % 24, (i/60) % 60, i % 60), ")
         + QString::number(engineerID) + QLatin1Char(',') + QString::number(engineerRecordID)
         + QStringLiteral(", 'V', printf('%.2f', (i % 1000) * 0.01), 'DCV' FROM n");
-    if (!StoreService::instance().writer().database()->executeUpdate(sql))
+    if (!StoreTestAccess::writer().database()->executeUpdate(sql))
         qWarning("bench: readings not stored");
 }
 
@@ -59,7 +60,7 @@ void fillStore(int perOwner)
 {
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     store.createAllTableNeeded();
     // Recordings and projects interleaved, so neither CSV finds its rows in table order.
     for (int r = 0; r < 100; ++r) {

@@ -28,6 +28,7 @@
 //   pairs' ratios with ratio_low and ratio_high its range (the target is <= 1.5); work_ratio
 //   is the median of the read's own time on the reader's thread against raw (what the
 //   thread hops and a busy machine's scheduling add is the difference).
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
 #include "OutboxWriter.h"
@@ -112,7 +113,7 @@ void freshStore()
 {
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    StoreService::instance().writer().createAllTableNeeded();
+    StoreTestAccess::writer().createAllTableNeeded();
 }
 
 // A new raw database: the readings table alone, or every table and index as the app makes
@@ -186,7 +187,7 @@ double rawRun(bool indexed, const Owner &owner, int rows)
 double facadeRun(bool project)
 {
     freshStore();
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     if (!project) {
         const ZOVAHistoryModel header = benchHeader();
         QElapsedTimer timer;
@@ -370,7 +371,7 @@ double bestOfFive(const std::function<Kept()> &work)
 bool historyStore(int count)
 {
     freshStore();
-    return StoreService::instance().writer().database()->executeUpdate(
+    return StoreTestAccess::writer().database()->executeUpdate(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) INSERT INTO "
                        "tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
                        "recordFunction,recordCount) SELECT 'Recording '||i,'Auto','1',5,printf('2026-12-%02d "
@@ -422,7 +423,7 @@ double rawHistorySteps(size_t &rows)
 
 void BM_StoreHistoryListVsRawStep(benchmark::State &state)
 {
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     double facade = 0, raw = 0, rowMaps = 0, small = 0;
     size_t listed = 0, rawRows = 0;
     for (auto _ : state) {
@@ -442,7 +443,7 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
             return list;
         });
         rowMaps = bestOfFive<List>([&] {
-            const FMRows rows = StoreService::instance().writer().historyDAO().queryByConfitionCurrentPagePageSize(
+            const FMRows rows = StoreTestAccess::writer().historyDAO().queryByConfitionCurrentPagePageSize(
                 QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
             List list;
             for (const QVariantMap &row : rows)

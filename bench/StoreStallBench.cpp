@@ -17,6 +17,7 @@
 // The store holds $ZOVA_BENCH_STALL_READINGS readings (default 2,000,000); set it to 20000000
 // to run the full-size case by hand (about 2 GB, built once per process into the temporary
 // home).
+#include "StoreTestAccess.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
 #include "RecordingSave.h"
@@ -101,7 +102,7 @@ int64_t benchStore()
         && run(db, "INSERT INTO tb_Alarm_record(alarmType,alarmMin,alarmMax,alarmName) VALUES('V',1,5,'a'),('A',0,2,'b')")
         && run(db, "COMMIT");
     sqlite3_close(db);
-    if (filled && StoreService::instance().writer().createIndexes())
+    if (filled && StoreTestAccess::writer().createIndexes())
         built = readings;
     return built;
 }
@@ -521,7 +522,7 @@ double beforeWindowMs(const QString &path)
     timer.start();
     const bool sound = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header)
                            .outcome == RecordStoreCheck::Outcome::Sound;
-    StoreService::instance().writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
+    StoreTestAccess::writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     return sound ? ms : -1;
 }
@@ -538,11 +539,11 @@ void BM_StoreOlderStoreBeforeWindow(benchmark::State &state)
         older = beforeWindowMs(path);
         QElapsedTimer timer;
         timer.start();
-        StoreService::instance().writer().createIndexes();
+        StoreTestAccess::writer().createIndexes();
         build = double(timer.nsecsElapsed()) / 1e6;
         StoreService::instance().shutdown();
         QFile::rename(path, kept);
-        StoreService::instance().writer().createAllTableNeeded();
+        StoreTestAccess::writer().createAllTableNeeded();
         empty = beforeWindowMs(path);
         StoreService::instance().shutdown();
         QFile::remove(path);

@@ -482,9 +482,20 @@ void StoreService::submitRead(Work work, std::function<void(const QString &reaso
                 m_running->rollbackReads += reader->rollback ? 1 : 0;
             }
             // One read transaction: every statement of the work sees the same store.
-            exec(handle, "BEGIN");
-            readHere(*reader->store, work, &reason);
-            exec(handle, "COMMIT");
+            for (;;) {
+                exec(handle, "BEGIN");
+                readHere(*reader->store, work, &reason);
+                const int code = sqlite3_errcode(handle) & 0xff;
+                exec(handle, "COMMIT");
+                // Without a write-ahead log, a save waiting for this app's own export keeps new
+                // readers out until the export ends: the read waits for it, as saves do, and
+                // never fails for it.
+                if (reason.isEmpty() || !reader->rollback || (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+                    || m_quitting.load() || !ownExportBesides())
+                    break;
+                reason.clear();
+                QThread::msleep(50);
+            }
             {
                 std::lock_guard running(m_running->mutex);
                 m_running->handles.erase(std::find(m_running->handles.begin(), m_running->handles.end(), handle));
@@ -575,6 +586,13 @@ struct StoreService::Waiting
     QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
 };
 
+bool StoreService::ownExportBesides() const
+{
+    // The read asking is one of them.
+    std::lock_guard running(m_running->mutex);
+    return m_running->rollbackReads > 1;
+}
+
 bool StoreService::ownExportHoldsStore() const
 {
     std::lock_guard running(m_running->mutex);
@@ -663,6 +681,11 @@ std::vector<quint64> StoreService::drain()
                     continue;
             }
             heldReason = result.reason.isEmpty() ? QStringLiteral("not stored") : result.reason;
+            // A connection opened while the file could not be written stays read-only: the
+            // next try opens it afresh, so a fault that passed lets the recording in at once.
+            const int primary = result.code & 0xff;
+            if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
+                closeConnections();
             break;
         }
         {

@@ -92,10 +92,6 @@ public:
     // synchronous stand-in): true when no statement failed, else `reason` says why.
     static bool readHere(ZOVADBManager &store, const Work &work, QString *reason);
 
-    // The writer's store, its connection opened first if it is not open (a store that could
-    // not be opened is tried again at each use). Tasks on the writer are handed it; nothing
-    // else in the app uses it (tests look at the store through it).
-    ZOVADBManager &writer();
     // Closes every connection (readers when they are next given back); the next use opens
     // the file again. For after the file was replaced or set aside, and tests.
     void closeConnections();
@@ -136,6 +132,8 @@ public:
     // no write-ahead log, saves wait for it, and the user is told that rather than "another
     // program". A held save goes in as soon as such a read ends.
     bool ownExportHoldsStore() const;
+    // Whether another read of this app runs on a store without a write-ahead log (asked by a read).
+    bool ownExportBesides() const;
     // Whether the writer is waiting for a lock another program holds (within the last second).
     bool writerWaitingForLock() const;
     // While `waiting()` holds, calls `letGo` once the writer has waited about two seconds for
@@ -190,6 +188,11 @@ signals:
     void storeHeldByAnother();
 
 private:
+    friend class StoreTestAccess;
+    // The writer's store, its connection opened first if it is not open (a store that could
+    // not be opened is tried again at each use): what tasks on the writer are handed.
+    ZOVADBManager &writer();
+
     StoreService();
     ~StoreService() override;
 

@@ -1,5 +1,6 @@
 // Alarms made on the Tools tab and the settings screen, checked against readings that the
 // simulator sends and the protocol layer decodes, as the live screen checks them.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "AlarmChecker.h"
 #include "WidgetTestSupport.h"
@@ -64,7 +65,7 @@ struct AlarmScreensTest : ::testing::Test
     {
         if (!MeterSimProcess::available())
             GTEST_SKIP() << "meter-sim is not built";
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         readings = simulatedReadings();
         ASSERT_FALSE(readings.isEmpty());
         ASSERT_EQ(readings[0].dataUnit, "VDC");
@@ -100,7 +101,7 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.topScreen() == tools; }, 10000));
     StoreService::instance().waitForPendingWork();
     QCoreApplication::processEvents();
-    const auto presets = StoreService::instance().writer().getAllTools();
+    const auto presets = StoreTestAccess::writer().getAllTools();
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0].alarmType, "DC V");
 

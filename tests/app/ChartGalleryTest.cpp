@@ -1,4 +1,5 @@
 // Developer → Chart gallery: fed by the store, or a generated series when it is empty.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "AppFixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(ChartGalleryTest, EmptyStoreShowsAGeneratedSeriesOnEveryPage)
 
 TEST_F(ChartGalleryTest, NewestRecordingsFeedTheCharts)
 {
-    ZOVADBManager &db = StoreService::instance().writer();
+    ZOVADBManager &db = StoreTestAccess::writer();
     ASSERT_TRUE(db.createAllTableNeeded());
     for (int r = 0; r < 7; ++r) {
         ZOVAHistoryModel h;

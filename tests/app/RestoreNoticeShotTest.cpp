@@ -1,6 +1,7 @@
 // A cloud restore as a person meets it in both languages: the More tab's cloud switch, two
 // questions answered yes, and then the app's dialog saying it is done and what came back,
 // whole over the More page.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "AlertDialogFixture.h"
 #include "AppStyle.h"
@@ -32,7 +33,7 @@ protected:
     {
         zovaInitResources();
         AppStyle::apply(*qApp);
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     }
     void TearDown() override
     {

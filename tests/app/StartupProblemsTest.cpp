@@ -1,5 +1,6 @@
 // The app starts in a poor environment and says what is wrong: no meter, a settings file
 // it cannot read, a Documents folder it cannot write.
+#include "StoreTestAccess.h"
 #include "AppFixture.h"
 
 #include "AccessoryManager.h"
@@ -192,7 +193,7 @@ TEST_F(StartupProblemsTest, ARecordStoreProblemIsToldInPlainWords)
 // A store whose header and schema read but with a page in the middle overwritten.
 bool storeDamagedInside(const QString &path)
 {
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ZOVAHistoryModel header;
     header.recordName = QStringLiteral("old");
     std::vector<ZOVAHistoryDetailModel> readings(400);
@@ -233,7 +234,7 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1) << kept.join(' ').toStdString();
     EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first())), damaged);
     // What could still be read came along.
-    EXPECT_EQ(StoreService::instance().writer().getAllHistory().size(), 1u);
+    EXPECT_EQ(StoreTestAccess::writer().getAllHistory().size(), 1u);
 }
 
 // Another program holds the store locked when the app starts: it is busy, not damaged.
@@ -246,10 +247,10 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     {
         ZOVAHistoryModel header;
         header.recordName = QStringLiteral("theirs");
-        ZOVADBManager &store = StoreService::instance().writer();
+        ZOVADBManager &store = StoreTestAccess::writer();
         ASSERT_TRUE(store.createAllTableNeeded());
         ASSERT_GT(store.addHistoryWithDetails(header, std::vector<ZOVAHistoryDetailModel>(20)), 0);
-        auto db = StoreService::instance().writer().database();
+        auto db = StoreTestAccess::writer().database();
         ASSERT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode=DELETE")), QStringLiteral("delete"));
         StoreService::instance().closeConnections();
     }
@@ -278,10 +279,10 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     sqlite3_close(other);
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(LateStoreCheck::stampPath()); }, Timeout));
     LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
-    const auto history = StoreService::instance().writer().getAllHistory();
+    const auto history = StoreTestAccess::writer().getAllHistory();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history.front().recordName, QStringLiteral("theirs"));
-    EXPECT_EQ(StoreService::instance().writer().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(StoreTestAccess::writer().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     for (const StartupProblem &p : app->startupProblems())
         EXPECT_NE(p.kind, StartupProblem::StoreDamaged);
 }
@@ -291,7 +292,7 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
 TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksAgain)
 {
     const QString path = ZOVADBManager::databaseFilePath();
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     std::vector<ZOVAHistoryDetailModel> readings(200000);
     for (size_t i = 0; i < readings.size(); ++i)
@@ -340,7 +341,7 @@ TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksA
 TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfter)
 {
     const QString path = ZOVADBManager::databaseFilePath();
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
     ZOVAHistoryModel header;
     header.recordName = QStringLiteral("old");

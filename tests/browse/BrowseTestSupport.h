@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "WidgetTestSupport.h"
 
@@ -31,7 +32,7 @@ inline int32_t addPreset(const QString &name, const QString &type, int min, int 
     tool.alarmType = type;
     tool.alarmMin = min;
     tool.alarmMax = max;
-    return StoreService::instance().writer().addToolByToolModel(tool);
+    return StoreTestAccess::writer().addToolByToolModel(tool);
 }
 
 // Screens ask the store on its worker: waits (running the event loop) until `answered`.
@@ -60,7 +61,7 @@ struct HeldRunner : TaskRunner
     {
         auto now = std::exchange(queue, {});
         for (auto &[work, done] : now) {
-            work(StoreService::instance().writer());
+            work(StoreTestAccess::writer());
             done();
         }
     }

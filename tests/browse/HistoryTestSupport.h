@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "Alert.h"
 #include "AppPaths.h"
@@ -78,7 +79,7 @@ protected:
             composer = c;
         });
         ShareServices::setInstance(&share);
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     }
     void TearDown() override
     {

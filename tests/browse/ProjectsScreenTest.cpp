@@ -1,5 +1,6 @@
 // The Projects list, the new project form, the project detail and its new-record panel,
 // inside a real tab container over a host, with the store on disk and the work run at once.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BrowseTestSupport.h"
 #include "HistoryTestSupport.h"
@@ -133,7 +134,7 @@ protected:
         ZOVAEngineerModel m = ProjectRules::newProject(name, "About " + name, "", "2014-03-01 10:00:00");
         m.engineerModifyTime = modified;
         m.projectRecordCount = count;
-        return StoreService::instance().writer().addEngineerWithModel(m);
+        return StoreTestAccess::writer().addEngineerWithModel(m);
     }
     int32_t addRecord(int32_t project, const QString &name, int readings)
     {
@@ -143,7 +144,7 @@ protected:
         in.time = "2014-03-05 14:07:09";
         ZOVAEngineerRecordModel r = ProjectRules::newRecord(in);
         r.engineerRecordCount = QString::number(readings);
-        const int32_t id = StoreService::instance().writer().addEngineerRecordWithModel(r);
+        const int32_t id = StoreTestAccess::writer().addEngineerRecordWithModel(r);
         std::vector<ZOVAHistoryDetailModel> list;
         for (int k = 0; k < readings; ++k) {
             ZOVAHistoryDetailModel d = reading(float(k), "V");
@@ -151,7 +152,7 @@ protected:
             d.engineerRecordID = id;
             list.push_back(d);
         }
-        EXPECT_TRUE(StoreService::instance().writer().addHistoryDetailWithArr(list));
+        EXPECT_TRUE(StoreTestAccess::writer().addHistoryDetailWithArr(list));
         return id;
     }
 
@@ -223,7 +224,7 @@ TEST_F(ProjectsScreenTest, ListRowsRevealAndDeleteCascadeInSQLite)
     addRecord(a, "A2", 2);
     addRecord(b, "B1", 4);
     ZOVAHistoryModel free = recording("Free", "V");
-    const int32_t freeId = StoreService::instance().writer().addHistoryWithDetails(free, {reading(1, "V"), reading(2, "V")});
+    const int32_t freeId = StoreTestAccess::writer().addHistoryWithDetails(free, {reading(1, "V"), reading(2, "V")});
     ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(80, 60), "Alpha_2014-03-01 10:00:00"));
 
     open();
@@ -317,7 +318,7 @@ TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
         alerts.clear();
         backups = 0;
         UserDefaults::standardUserDefaults().setString("iCouldOn", c.cloud ? "1" : "0");
-        const size_t before = StoreService::instance().writer().getAllEngineers().size();
+        const size_t before = StoreTestAccess::writer().getAllEngineers().size();
         list->addButtonAction();
         QCoreApplication::processEvents();
         auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
@@ -335,7 +336,7 @@ TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
         }
         form->doneButtonAction();
         QThreadPool::globalInstance()->waitForDone();
-        const auto all = StoreService::instance().writer().getAllEngineers();
+        const auto all = StoreTestAccess::writer().getAllEngineers();
         if (!c.alert.isEmpty()) {
             EXPECT_EQ(messages(), QStringList{en(qPrintable(c.alert))});
             EXPECT_EQ(all.size(), before);
@@ -505,7 +506,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
          [&] {
              EXPECT_EQ(stored("tb_Engineer_record"), 1);
              EXPECT_EQ(stored("tb_History_detail"), 2);
-             EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "1");
+             EXPECT_EQ(StoreTestAccess::writer().getEngineerByEngineerID(p).projectRecordCount, "1");
              EXPECT_EQ(shownName(0), "R2");
              EXPECT_TRUE(alerts.empty());
          }},
@@ -555,7 +556,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
              EXPECT_EQ(posted[0].engineerRecordName, "R3");
              EXPECT_EQ(posted[0].engineerRecordPicture, "2014-03-05 14:07:09");
              EXPECT_GT(posted[0].engineerRecordID, r2);
-             EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "2");
+             EXPECT_EQ(StoreTestAccess::writer().getEngineerByEngineerID(p).projectRecordCount, "2");
              EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, 5000));
          }},
     };
@@ -592,7 +593,7 @@ TEST_F(ProjectsScreenTest, ARecordPhotoThatCannotBeStoredIsToldAndNotNamed)
     EXPECT_TRUE(samePicture(detail->panel()->addEngRecImageBtn->backgroundImage(), "Engineer_Add_Button_Img"));
     detail->panel()->newRecordNameTextField->setText("R");
     detail->addViewSaveBtnAction();
-    const auto stored = StoreService::instance().writer().getEngineerRecordsByEngineerID(p);
+    const auto stored = StoreTestAccess::writer().getEngineerRecordsByEngineerID(p);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].engineerRecordPicture, " ");
 }
@@ -617,13 +618,13 @@ TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerRecordID=%1").arg(r1))), 0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r1))), 0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
-    EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "1");
+    EXPECT_EQ(StoreTestAccess::writer().getEngineerByEngineerID(p).projectRecordCount, "1");
     EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
     EXPECT_FALSE(detail->isLoading());
 
     detail->deleteRecord(0);
     EXPECT_EQ(detail->engineerRecordLabel()->text(), " 0");
-    EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "0");
+    EXPECT_EQ(StoreTestAccess::writer().getEngineerByEngineerID(p).projectRecordCount, "0");
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer WHERE engineerID=%1").arg(p))), 1);
     detail->deleteRecord(0);   // nothing left: nothing happens
     EXPECT_TRUE(alerts.empty());
@@ -747,7 +748,7 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     ObserverToken token(NotificationCenter::defaultCenter().addObserver(
         Notifications::EngineerRecord, [&](const std::any &o) {
             posted.push_back(std::any_cast<ZOVAEngineerRecordModel>(o));
-            countsAtPost.push_back(int(StoreService::instance().writer().getEngineerRecordsByEngineerID(p).size()));
+            countsAtPost.push_back(int(StoreTestAccess::writer().getEngineerRecordsByEngineerID(p).size()));
         }));
     clock = clock.addSecs(5);
     panel->newRecordNameTextField->setText("12345678");
@@ -756,7 +757,7 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     const ZOVAEngineerRecordModel &r = posted[0];
     EXPECT_GT(r.engineerRecordID, 0);
     EXPECT_EQ(countsAtPost[0], 2);   // stored before the post
-    const auto stored = StoreService::instance().writer().getEngineerRecordsByEngineerID(p);
+    const auto stored = StoreTestAccess::writer().getEngineerRecordsByEngineerID(p);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored.back().engineerRecordID, r.engineerRecordID);
     EXPECT_EQ(stored.back().engineerRecordName, "12345678");
@@ -765,7 +766,7 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     EXPECT_EQ(stored.back().engineerRecordRate, " ");
     EXPECT_EQ(stored.back().engineerRecordSize, "100");
     EXPECT_FALSE(stored.back().engineerRecGPS.has_value());
-    const ZOVAEngineerModel project = StoreService::instance().writer().getEngineerByEngineerID(p);
+    const ZOVAEngineerModel project = StoreTestAccess::writer().getEngineerByEngineerID(p);
     EXPECT_EQ(project.engineerModifyTime, "2014-03-05 14:07:14");
     EXPECT_EQ(project.engineerModifyTime, r.engineerRecTime);
     EXPECT_EQ(project.projectRecordCount, "2");
@@ -793,7 +794,7 @@ TEST_F(ProjectsScreenTest, ARecordTheStoreRefusesPostsNothingAndKeepsThePanel)
     EXPECT_EQ(messages(), QStringList{en("Main_Save_Failed")});
     EXPECT_TRUE(detail->panel()->isOpen());
     EXPECT_EQ(detail->panel()->newRecordNameTextField->text(), "R");
-    EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).engineerModifyTime, "2014-03-05 14:07:09");
+    EXPECT_EQ(StoreTestAccess::writer().getEngineerByEngineerID(p).engineerModifyTime, "2014-03-05 14:07:09");
     EXPECT_EQ(host.presentedScreen(), tabs);
     // Cancel closes it; the texts stay for the next opening to clear.
     detail->addViewCancelBtnAction();
@@ -892,7 +893,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
         EXPECT_EQ(detail->engineerRecordModel().engineerRecGPS, c.answerBeforeSave ? c.inMemory : std::nullopt);
         QPointer<ZOVAEngineerDetailContoller> alive(detail);
         detail->addViewSaveBtnAction();
-        const auto stored = StoreService::instance().writer().getEngineerRecordsByEngineerID(p);
+        const auto stored = StoreTestAccess::writer().getEngineerRecordsByEngineerID(p);
         ASSERT_FALSE(stored.empty());
         EXPECT_EQ(stored.back().engineerRecGPS, c.stored);
         if (!c.answerBeforeSave) {
@@ -901,7 +902,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
             ASSERT_TRUE(server.waitForRequests(1));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
             QCoreApplication::processEvents();
-            EXPECT_EQ(StoreService::instance().writer().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
+            EXPECT_EQ(StoreTestAccess::writer().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
                       std::nullopt);
         }
         // Open the tab again for the next case.

@@ -1,6 +1,7 @@
 // The Delete and Backspace keys over History, Projects and a project's records: a key acts
 // only on a row the person selected and sees selected, asks first naming it, and Backspace
 // never deletes.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "AppStyle.h"
 #include "HistoryListModel.h"
@@ -52,7 +53,7 @@ protected:
             asked << r.message;
             return std::optional<int>(answer);
         });
-        ZOVADBManager &store = StoreService::instance().writer();
+        ZOVADBManager &store = StoreTestAccess::writer();
         for (const auto &h : store.getAllHistory())
             store.delHistoryByHistoryRecordID(h.historyRecordID);
         for (const auto &p : store.getAllEngineers()) {
@@ -118,7 +119,7 @@ protected:
     }
     QStringList rowsInStore() const
     {
-        ZOVADBManager &store = StoreService::instance().writer();
+        ZOVADBManager &store = StoreTestAccess::writer();
         QStringList names;
         if (list == List::History) {
             for (const auto &h : store.getAllHistory())

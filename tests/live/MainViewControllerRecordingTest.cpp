@@ -1,5 +1,6 @@
 // The live screen's recording views: the add-record dialog, the recording bar, the
 // loading view and the confirmation, driven through the screen's own handlers.
+#include "StoreTestAccess.h"
 #include "LiveTestSupport.h"
 #include "ReadingTestSupport.h"
 
@@ -38,7 +39,7 @@ struct RecordingScreen : LiveScreenFixture
 {
     explicit RecordingScreen(int height = 568, bool landscape = false) : LiveScreenFixture(height)
     {
-        EXPECT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        EXPECT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         // Manual recordings, as on a fresh start, whatever an earlier case chose.
         SettingManager::setAutoRecord(false);
         Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
@@ -192,7 +193,7 @@ TEST(MainViewControllerRecordingTest, BarLoadingViewAndConfirmation)
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
     w.timers.advance(1);
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);
-    const auto headers = StoreService::instance().writer().getAllHistory();
+    const auto headers = StoreTestAccess::writer().getAllHistory();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].historyRecordCount, "4");
     EXPECT_TRUE(w.alerts.isEmpty());
@@ -277,7 +278,7 @@ TEST(MainViewControllerRecordingTest, ScheduledRecordingButtonsAndUnitAlert)
     s.alertView(3062, 0);
     EXPECT_FALSE(s.isRecording);
     EXPECT_TRUE(s.detailDataArray.empty());
-    EXPECT_TRUE(StoreService::instance().writer().getAllHistory().empty());
+    EXPECT_TRUE(StoreTestAccess::writer().getAllHistory().empty());
     EXPECT_FALSE(s._tabView->isHidden());
 }
 
@@ -364,9 +365,9 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
 
         s.shareButtonAction();   // Save
         w.waitForSave();
-        const auto headers = StoreService::instance().writer().getAllHistory();
+        const auto headers = StoreTestAccess::writer().getAllHistory();
         ASSERT_FALSE(headers.empty());
-        const auto stored = StoreService::instance().writer().getHistoryDetailByRecordId(headers.back().historyRecordID);
+        const auto stored = StoreTestAccess::writer().getHistoryDetailByRecordId(headers.back().historyRecordID);
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[1].valueName.value_or(QString()), c.expectedName);
     }
@@ -572,16 +573,16 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
             s.shareButtonAction(); // Save
             ASSERT_TRUE(QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, 60000));
             EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(c.key)});
-            EXPECT_TRUE(StoreService::instance().writer().getAllHistory().empty());
+            EXPECT_TRUE(StoreTestAccess::writer().getAllHistory().empty());
 
             if (other) {
                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
                 sqlite3_close(other);
             }
             release.set_value();
-            ASSERT_TRUE(QTest::qWaitFor([] { return StoreService::instance().writer().getAllHistory().size() == 1; },
+            ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; },
                                         60000));
-            EXPECT_EQ(StoreService::instance().writer().getAllHistory().front().recordName, "Held");
+            EXPECT_EQ(StoreTestAccess::writer().getAllHistory().front().recordName, "Held");
             StoreService::instance().waitForPendingWork();
         }
         StoreService::instance().shutdown(); // no connection outlives the file system it was opened on

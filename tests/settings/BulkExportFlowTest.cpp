@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "BulkExportFlow.h"
@@ -51,9 +52,9 @@ protected:
     {
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         flow.setRunner([this](std::function<void(ZOVADBManager &)> task) {
-            runner.tasks.push_back([task] { task(StoreService::instance().writer()); });
+            runner.tasks.push_back([task] { task(StoreTestAccess::writer()); });
         });
         flow.setComposerFactory([this]() -> MailComposer * { return mailAvailable ? new MailComposer : nullptr; });
         flow.setView({[this] { ++overlayShown; overlay = true; }, [this] { overlay = false; },

@@ -1,5 +1,6 @@
 // A cloud restore started from the More tab's switch, answered yes twice: once the backup has
 // replaced the local store, one alert says so and what came back, in the person's language.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "CloudBackupFiles.h"
 #include "CloudRestoreNotice.h"
@@ -20,7 +21,7 @@ class CloudRestoreNoticeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         // Both questions are answered with `answers`; every other alert with its button.
         Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
             requests << r;
@@ -114,7 +115,7 @@ TEST_F(CloudRestoreNoticeTest, ARestoreSaysItIsDoneAndWhatCameBack)
         EXPECT_EQ(told[0].buttons, QStringList{L("Ok_Title")});
         EXPECT_EQ(requests.last().title, c.title);
         // What it says is what the store now holds.
-        ZOVADBManager &store = StoreService::instance().writer();
+        ZOVADBManager &store = StoreTestAccess::writer();
         EXPECT_EQ(store.getAllHistory().size(), size_t(c.cloud.recordings));
         EXPECT_EQ(store.getAllEngineers().size(), size_t(c.cloud.projects));
         EXPECT_EQ(store.getAllTools().size(), size_t(c.cloud.presets));
@@ -157,7 +158,7 @@ TEST_F(CloudRestoreNoticeTest, NoNoticeWithoutARestore)
             ASSERT_FALSE(requests.isEmpty());
             EXPECT_EQ(requests.last().message, L(c.toldKey));
         }
-        EXPECT_EQ(StoreService::instance().writer().getAllHistory().size(), 0u);
+        EXPECT_EQ(StoreTestAccess::writer().getAllHistory().size(), 0u);
     }
 }
 

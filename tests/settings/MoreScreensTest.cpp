@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "AlertText.h"
@@ -102,7 +103,7 @@ struct MoreScreenFixture : ::testing::Test
     void SetUp() override
     {
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         ZOVARootController::setCloudBackupHandler([this] { ++backups; });
     }
     void TearDown() override
@@ -231,7 +232,7 @@ TEST_F(MoreScreenFixture, ExportOverlayCoversTheWindowAndTheDateStyleFollowsTheT
     open();
     std::vector<std::function<void()>> tasks;
     screen->exportFlow().setRunner([&](std::function<void(ZOVADBManager &)> task) {
-        tasks.push_back([task] { task(StoreService::instance().writer()); });
+        tasks.push_back([task] { task(StoreTestAccess::writer()); });
     });
     EXPECT_FALSE(screen->chineseDates());
     QTest::mouseClick(screen->exportToLocalBtn(), Qt::LeftButton);
@@ -264,7 +265,7 @@ TEST_F(MoreScreenFixture, BulkMailComposerOpensOverTheAppWindow)
     open();
     std::vector<std::function<void()>> tasks;
     screen->exportFlow().setRunner([&](std::function<void(ZOVADBManager &)> task) {
-        tasks.push_back([task] { task(StoreService::instance().writer()); });
+        tasks.push_back([task] { task(StoreTestAccess::writer()); });
     });
     screen->cvsBtnAction();
     ASSERT_EQ(tasks.size(), 1u);

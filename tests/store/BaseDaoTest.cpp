@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "BaseDao.h"
@@ -13,7 +14,7 @@ namespace {
 class BaseDaoTest : public TablesTest
 {
 protected:
-    BaseDao dao{StoreService::instance().writer().database()};
+    BaseDao dao{StoreTestAccess::writer().database()};
 };
 
 TEST_F(BaseDaoTest, BuildsPlaceholderColumnAndSetLists)
@@ -44,7 +45,7 @@ TEST_F(BaseDaoTest, InsertNamesOnlyItsColumnsAndEmptyDictionariesDoNothing)
                                                  {QStringLiteral("alarmMax"), 2}},
                                                 QStringLiteral("tb_Alarm_record"));
     EXPECT_EQ(id, 1);
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select typeof(alarmType) from tb_Alarm_record")), QStringLiteral("null"));
     EXPECT_FALSE(dao.insertInTable({}, QStringLiteral("tb_Alarm_record")));
     EXPECT_FALSE(dao.updateWhereIsInTable({}, QStringLiteral("alarmID"), 1, QStringLiteral("tb_Alarm_record")));

@@ -1,6 +1,7 @@
 // Every statement the record store runs for one recording, project record or project,
 // planned by SQLite itself: none may pass over every reading of the store, whose size
 // grows with each recording kept.
+#include "StoreTestAccess.h"
 #include "ZOVADBManager.h"
 #include "StoreService.h"
 #include "StoreTestSupport.h"
@@ -173,7 +174,7 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
         {"delete a recording's readings", [&](const Fixture &x) { s.delHistoryDetailByRecordId(x.recording + 1); }},
         {"delete a recording", [&](const Fixture &x) { s.delHistoryByHistoryRecordID(x.recording); }},
     };
-    sqlite3 *db = StoreService::instance().writer().database()->sqliteHandle();
+    sqlite3 *db = StoreTestAccess::writer().database()->sqliteHandle();
     for (const Call &call : calls) {
         SCOPED_TRACE(call.name);
         StatementTrace trace(db);
@@ -189,14 +190,14 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
 {
     // A store as older versions left it: the tables alone.
     const Fixture f = filledStore();
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     for (const QString &name : ZOVADBManager::indexNames())
         ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
     StoreService::instance().closeConnections();
     const QString path = ZOVADBManager::databaseFilePath();
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
     // Without them the readings of one recording are found by a pass over all of them.
-    db = StoreService::instance().writer().database();
+    db = StoreTestAccess::writer().database();
     EXPECT_FALSE(readingScans(db->sqliteHandle(),
                               QStringLiteral("select * from tb_History_detail where historyRecordID = ?"))
                      .isEmpty());
@@ -215,7 +216,7 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
 TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpening)
 {
     const Fixture f = filledStore();
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     for (const QString &name : ZOVADBManager::indexNames())
         ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
     // As the version before made them: every reading in both.
@@ -229,7 +230,7 @@ TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpenin
 
     ASSERT_TRUE(store().createIndexes());
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
-    db = StoreService::instance().writer().database();
+    db = StoreTestAccess::writer().database();
     EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name in "
                                              "('idx_History_detail_historyRecordID', 'idx_History_detail_engineer')")),
               0);

@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "ReadingColumns.h"
@@ -101,7 +102,7 @@ class ReadingColumnsLoadTest : public TablesTest
 // The compact load gives the same readings, in the same order, as the model load.
 TEST_F(ReadingColumnsLoadTest, LoadsTheSameReadingsAsTheModelLoadForEitherOwner)
 {
-    ZOVAHistoryDetailDAO &dao = StoreService::instance().writer().historyDetailDAO();
+    ZOVAHistoryDetailDAO &dao = StoreTestAccess::writer().historyDetailDAO();
     std::vector<ZOVAHistoryDetailModel> list = readings(30);
     list[3].valueName.reset();
     list[4].valueExtra = QString();

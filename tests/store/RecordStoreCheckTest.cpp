@@ -1,5 +1,6 @@
 // The record store file at start-up: damaged files are kept byte for byte under a new
 // name and a fresh store replaces them; files that cannot be written stay as they are.
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "RecordStoreCheck.h"
 #include "StoreFileRows.h"
@@ -64,7 +65,7 @@ bool execute(const QString &path, const char *sql)
 // A store of several pages with one recording in it.
 bool realStore(const QString &path)
 {
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     const bool ok = store.createAllTableNeeded()
                     && store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(400)) > 0;
     StoreService::instance().closeConnections();
@@ -82,7 +83,7 @@ bool truncatedStore(const QString &path)
 
 int historyCount()
 {
-    return int(StoreService::instance().writer().getAllHistory().size());
+    return int(StoreTestAccess::writer().getAllHistory().size());
 }
 
 struct StoreCase
@@ -143,7 +144,7 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         EXPECT_TRUE(log.contains(result.keptPath));
         // The fresh store works.
         EXPECT_EQ(historyCount(), 0);
-        EXPECT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("n")),
+        EXPECT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("n")),
                                                                          StoreTest::readings(3)), 0);
         EXPECT_EQ(historyCount(), 1);
         StoreService::instance().closeConnections();
@@ -377,7 +378,7 @@ TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMea
     ASSERT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
               Outcome::Sound);
 
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     // Saved since the start, and still only in the log: on a store this small the check could
     // otherwise end before a save made beside it.
@@ -395,7 +396,7 @@ TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMea
     EXPECT_EQ(rowsIn(found.keptPath, "tb_Alarm_record"), 1);
     // The fresh store works (the writer opens it at its next use), and no log of the old file
     // was left to be read into it.
-    ZOVADBManager &renewed = StoreService::instance().writer();
+    ZOVADBManager &renewed = StoreTestAccess::writer();
     EXPECT_TRUE(renewed.getAllHistory().empty());
     EXPECT_TRUE(renewed.getAllTools().empty());
     EXPECT_GT(renewed.addHistoryWithDetails(StoreTest::header(QStringLiteral("after")), StoreTest::readings(5)), 0);
@@ -462,7 +463,7 @@ TEST(RecordStoreCheckTest, AStoreHeldByAnotherProgramIsBusyAndLeftAsItIs)
 TEST(RecordStoreCheckTest, ACancelledCheckStopsAtOnceAndProvesNothing)
 {
     const QString path = DB::databaseFilePath();
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     for (int i = 0; i < 6; ++i)
         ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(50000)), 0);
@@ -511,7 +512,7 @@ namespace {
 // stored whole, and the check still finds the store sound.
 TEST(RecordStoreCheckTest, ARecordingSavedDuringTheWholeFileCheckIsStoredWhole)
 {
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     for (int i = 0; i < 4; ++i)
         ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("old")), StoreTest::readings(50000)), 0);

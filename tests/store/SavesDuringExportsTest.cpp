@@ -1,6 +1,7 @@
 // Exports read a snapshot on a reader of the store service: a save, a preset and the History
 // list asked while one is half-way are answered before it ends, and the export holds the store
 // as it was when it began.
+#include "StoreTestAccess.h"
 #include "StoreTestSupport.h"
 
 #include "BulkCsvBuilder.h"
@@ -67,7 +68,7 @@ private:
 
 TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay)
 {
-    ZOVADBManager &db = StoreService::instance().writer();
+    ZOVADBManager &db = StoreTestAccess::writer();
     ASSERT_TRUE(db.createAllTableNeeded());
     const int32_t recording = db.addHistoryWithDetails(StoreTest::header(QStringLiteral("Exported")),
                                                        StoreTest::readings(3000, QStringLiteral("exported")));
@@ -149,7 +150,7 @@ TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay
 // done while the export waits, and the file holds the recording as it was when it began.
 TEST(SavesDuringExportsTest, ARecordingDeletedWhileItIsExportedIsStillWrittenWhole)
 {
-    ZOVADBManager &db = StoreService::instance().writer();
+    ZOVADBManager &db = StoreTestAccess::writer();
     ASSERT_TRUE(db.createAllTableNeeded());
     ZOVAHistoryModel exported = StoreTest::header(QStringLiteral("exported"));
     exported.historyRecordID = db.addHistoryWithDetails(exported, StoreTest::readings(60000));

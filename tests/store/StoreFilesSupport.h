@@ -2,6 +2,7 @@
 
 // The record store's files as the store service tests handle them: a fresh start, damage to a
 // chosen page, and what the outbox holds.
+#include "StoreTestAccess.h"
 #include "AppPaths.h"
 #include "DB.h"
 #include "StoreService.h"
@@ -42,7 +43,7 @@ inline int outboxFiles()
 inline void holdFreshStore(sqlite3 **other)
 {
     removeStoreFiles();
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(*other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 }

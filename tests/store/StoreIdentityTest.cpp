@@ -1,6 +1,7 @@
 // A stored recording is known by its outbox key, never by a row id SQLite hands out again:
 // whatever the user saved, deleted, renamed or added, a quit and the next start (its check
 // passing, pending or finding damage) leave the store as the user last saw it.
+#include "StoreTestAccess.h"
 #include "StoreFilesSupport.h"
 #include "StoreTestSupport.h"
 
@@ -149,7 +150,7 @@ void quit()
 void freshStart(Seen &seen)
 {
     StoreFiles::removeStoreFiles();
-    ASSERT_TRUE(service().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("old"), 30)));
     seen.history[QStringLiteral("old")] = {30, QStringLiteral("old_1")};
     service().storeChecked(true);
@@ -398,7 +399,7 @@ TEST(StoreIdentityTest, EditsAskedBeforeAQuitAreMadeAndTheLongSaveGoesInNextTime
 TEST(StoreIdentityTest, AReadWaitsOnlyForTheUsersOwnWrites)
 {
     StoreFiles::removeStoreFiles();
-    ASSERT_TRUE(service().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("old"), 3)));
     quit();
     // A recording kept from the last run waits in the outbox.
@@ -434,7 +435,7 @@ TEST(StoreIdentityTest, AReadWaitsOnlyForTheUsersOwnWrites)
 TEST(StoreIdentityTest, TheStoresTablesAreOneList)
 {
     StoreFiles::removeStoreFiles();
-    ASSERT_TRUE(service().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     for (const QString &table : StoreTables::names()) {
         SCOPED_TRACE(table.toStdString());
         EXPECT_EQ(StoreTest::rowCount(table), 0);

@@ -1,6 +1,7 @@
 // The one way to the record store: writes in order on the writer, reads on snapshot
 // readers, answers on the asker's thread or not at all, failures told, saves never dropped,
 // and at quit one whole file.
+#include "StoreTestAccess.h"
 #include "StoreTestSupport.h"
 #include "StoreFileRows.h"
 
@@ -80,7 +81,7 @@ std::optional<Answer> saveAndWait(const RecordingSave &save, QObject *asker)
 int recordingsNamed(const QString &name)
 {
     int found = 0;
-    for (const ZOVAHistoryModel &m : StoreService::instance().writer().getAllHistory())
+    for (const ZOVAHistoryModel &m : StoreTestAccess::writer().getAllHistory())
         found += m.recordName == name ? 1 : 0;
     return found;
 }
@@ -103,14 +104,14 @@ struct ShownAlerts
 
 TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeIt)
 {
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     QObject asker;
     // A delete followed by an add of the same kind, many times over: the writer keeps the order.
     auto order = std::make_shared<std::vector<int>>();
     ZOVAToolModel tool;
     tool.alarmName = QStringLiteral("P");
     tool.alarmType = QStringLiteral("DC V");
-    int32_t id = StoreService::instance().writer().addToolByToolModel(tool);
+    int32_t id = StoreTestAccess::writer().addToolByToolModel(tool);
     auto last = std::make_shared<int32_t>(id);
     for (int i = 0; i < 40; ++i) {
         service().write(&asker, [order, last, i](ZOVADBManager &db) {
@@ -132,12 +133,12 @@ TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeI
     EXPECT_EQ(*order, expected);
     // Every delete found the preset the add before it made: one preset, the newest.
     EXPECT_EQ(*seen, 1u);
-    EXPECT_EQ(StoreService::instance().writer().getAllTools().front().alarmID, *last);
+    EXPECT_EQ(StoreTestAccess::writer().getAllTools().front().alarmID, *last);
 }
 
 TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
 {
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     QObject kept;
     auto *gone = new QObject;
     QThread *answeredOn = nullptr;
@@ -156,8 +157,8 @@ TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
 
 TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
 {
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
-    ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("kept")),
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("kept")),
                                                                      StoreTest::readings(2)), 0);
     // Another program broke the table the list reads.
     ASSERT_TRUE(execute(DB::databaseFilePath(), "ALTER TABLE tb_History RENAME TO tb_History_gone"));
@@ -183,7 +184,7 @@ TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
 
 TEST(StoreServiceTest, AtQuitTheStoreFileAloneHoldsEverySave)
 {
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     QObject asker;
     ASSERT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 2), &asker), Answer::Stored);
     const QString path = DB::databaseFilePath();
@@ -226,8 +227,8 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
         for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
             QFile::remove(QDir(AppPaths::documents()).filePath(name));
         if (!c.fresh) {
-            ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
-            ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+            ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+            ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
                                                                              StoreTest::readings(40)), 0);
             service().shutdown();
         }
@@ -246,7 +247,7 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
             EXPECT_TRUE(QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}).isEmpty());
             if (c.fresh) {
                 // What the app does next at its first start.
-                EXPECT_TRUE(StoreService::instance().writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+                EXPECT_TRUE(StoreTestAccess::writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
             }
 
             QObject asker;
@@ -313,9 +314,9 @@ void removeStoreFiles()
 
 int readingsOf(const QString &name)
 {
-    for (const ZOVAHistoryModel &m : StoreService::instance().writer().getAllHistory())
+    for (const ZOVAHistoryModel &m : StoreTestAccess::writer().getAllHistory())
         if (m.recordName == name)
-            return int(StoreService::instance().writer().getHistoryDetailByRecordId(m.historyRecordID).size());
+            return int(StoreTestAccess::writer().getHistoryDetailByRecordId(m.historyRecordID).size());
     return -1;
 }
 
@@ -323,7 +324,7 @@ int readingsOf(const QString &name)
 void holdFreshStore(sqlite3 **other)
 {
     removeStoreFiles();
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(*other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 }
@@ -354,8 +355,8 @@ TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryR
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         removeStoreFiles();
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
-        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
                                                                          StoreTest::readings(3000)), 0);
         service().shutdown();
         const qint64 pages = QFileInfo(path).size() / 4096;
@@ -410,7 +411,7 @@ TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryR
 TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
 {
     removeStoreFiles();
-    ZOVADBManager &store = StoreService::instance().writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("old")), StoreTest::readings(3000)), 0);
     const int32_t gone = store.addHistoryWithDetails(StoreTest::header(QStringLiteral("gone")), StoreTest::readings(5));
@@ -463,7 +464,7 @@ TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
 TEST(StoreServiceTest, UntilTheCheckPassesTheFileStaysAsFoundAcrossAQuitAndTheOutboxKeepsTheSaves)
 {
     removeStoreFiles();
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     service().shutdown();
     const QString path = DB::databaseFilePath();
     const QByteArray found = fileBytes(path);
@@ -526,7 +527,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
         toldStored += signal.at(0).toInt();
     EXPECT_EQ(toldStored, 3);
     EXPECT_LE(stored.count(), 2);
-    const auto headers = StoreService::instance().writer().getAllHistory();
+    const auto headers = StoreTestAccess::writer().getAllHistory();
     ASSERT_EQ(headers.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(headers[i].recordName, QStringLiteral("Q%1").arg(i + 1)) << "stored in the order made";
@@ -544,7 +545,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
 TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds)
 {
     removeStoreFiles();
-    ZOVADBManager &db = StoreService::instance().writer();
+    ZOVADBManager &db = StoreTestAccess::writer();
     ASSERT_TRUE(db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
     ASSERT_FALSE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
 
@@ -594,8 +595,8 @@ TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
     {
         FaultyVfs vfs;
         vfs.set(FaultyVfs::Fault::NoSharedMemory);
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
-        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("before")),
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("before")),
                                                                          StoreTest::readings(20)),
                   0);
         EXPECT_FALSE(service().ownExportHoldsStore());
@@ -627,8 +628,17 @@ TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
         EXPECT_EQ(outboxFiles(), 1);
         EXPECT_TRUE(service().ownExportHoldsStore()); // the live screen names the export
 
+        // History asked meanwhile waits for the export as the save does, and never fails for it.
+        std::optional<size_t> listed;
+        QString failure;
+        service().read<size_t>(
+            &asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); }, [&listed](size_t n) { listed = n; },
+            [&failure](const QString &why) { failure = why; });
+        QTest::qWait(3000);
         release.set_value();
         ASSERT_TRUE(QTest::qWaitFor([&] { return exported; }, Timeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value() || !failure.isEmpty(); }, Timeout));
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
         // No event has run the retry's timer since: the read's end itself let the save in.
         service().waitForPendingWork();
         EXPECT_FALSE(service().ownExportHoldsStore());
@@ -661,7 +671,7 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         removeStoreFiles();
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         RecordingSave header;
         header.header = StoreTest::header(QStringLiteral("cut"));
         auto writer = OutboxWriter::create(StoreService::keptSavesFolder(), header);
@@ -699,7 +709,7 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
         QCoreApplication::processEvents();
         EXPECT_EQ(recordingsNamed(QStringLiteral("cut")), 1);
         EXPECT_EQ(readingsOf(QStringLiteral("cut")), c.expected);
-        const auto headers = StoreService::instance().writer().getAllHistory();
+        const auto headers = StoreTestAccess::writer().getAllHistory();
         ASSERT_EQ(headers.size(), 1u);
         EXPECT_EQ(headers.front().historyRecordCount, QString::number(c.expected));
         EXPECT_EQ(outboxFiles(), 0);
@@ -715,7 +725,7 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
 TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
 {
     removeStoreFiles();
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     service().closeConnections(); // opened again on the full disk below
     RecordingSave save = recordingSave(QStringLiteral("kept"), 25);
     save.header.gps.reset();                // NULL stays NULL
@@ -780,10 +790,10 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
-        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
-        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(
                       StoreTest::header(QStringLiteral("before %1").arg(round)), StoreTest::readings(3)), 0);
-        const size_t stored = StoreService::instance().writer().getAllHistory().size();
+        const size_t stored = StoreTestAccess::writer().getAllHistory().size();
         service().closeConnections();
         QObject asker;
         if (c.warmReader) {
@@ -830,7 +840,7 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
 // reader's own, on which nothing can be written (a read that tries fails and says why).
 TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
 {
-    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     struct Handed
     {
         bool writer = false;
@@ -843,7 +853,7 @@ TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
     service().write<Handed>(
         &asker,
         [tool](ZOVADBManager &db) {
-            return Handed{&db == &StoreService::instance().writer(), db.addToolByToolModel(tool)};
+            return Handed{&db == &StoreTestAccess::writer(), db.addToolByToolModel(tool)};
         },
         [&wrote](Handed h) { wrote = h; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return wrote.has_value(); }, Timeout));
@@ -855,11 +865,11 @@ TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
     service().read<Handed>(
         &asker,
         [tool](ZOVADBManager &db) {
-            return Handed{&db == &StoreService::instance().writer(), db.addToolByToolModel(tool)};
+            return Handed{&db == &StoreTestAccess::writer(), db.addToolByToolModel(tool)};
         },
         [&read](Handed h) { read = h; }, [&reason](const QString &r) { reason = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value() || !reason.isEmpty(); }, Timeout));
     EXPECT_FALSE(read.has_value());
     EXPECT_TRUE(reason.contains(QStringLiteral("readonly"))) << reason.toStdString();
-    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 1u);
+    EXPECT_EQ(StoreTestAccess::writer().getAllTools().size(), 1u);
 }

@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "ReadOnlyStore.h"
 #include "ZOVADBManager.h"
 #include "StoreService.h"
@@ -70,7 +71,7 @@ TEST(ZOVADBManagerTest, CreatesTheTablesExactlyAndAgainChangesNothing)
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath()));
     // No template is shipped: a first start is the normal path, with no error line.
     EXPECT_EQ(log.count(QStringLiteral("error")), 0);
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     EXPECT_EQ(schemaOf(*db), kSchema);
     EXPECT_TRUE(store().getAllHistory().empty());
     EXPECT_TRUE(store().getAllEngineers().empty());
@@ -178,7 +179,7 @@ TEST(ZOVADBManagerTest, FullDiskRollsTheWholeRecordingBack)
     ASSERT_TRUE(store().createAllTableNeeded());
     const int32_t kept = store().addHistoryWithDetails(header(QStringLiteral("kept")), readings(50));
     ASSERT_GT(kept, 0);
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     const int pages = db->intForQuery(QStringLiteral("PRAGMA page_count"));
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3)));
 
@@ -219,7 +220,7 @@ TEST(ZOVADBManagerTest, CorruptFileIsReportedAndLeftAsItWas)
 TEST(ZOVADBManagerTest, BackgroundStoresWhileMainListsAndDeletes)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA synchronous=OFF")));
     std::vector<int32_t> doomed;
     for (int i = 0; i < 20; ++i)
@@ -281,7 +282,7 @@ TEST(ZOVADBManagerTest, ReopenSeesAFileReplacedOnDisk)
     ASSERT_TRUE(store().createAllTableNeeded());
     ASSERT_GT(store().addHistory(header(QStringLiteral("old file"))), 0);
     {
-        std::lock_guard guard(StoreService::instance().writer().database()->lock());
+        std::lock_guard guard(StoreTestAccess::writer().database()->lock());
         StoreService::instance().closeConnections();
         ASSERT_TRUE(QFile::remove(ZOVADBManager::databaseFilePath()));
         ASSERT_TRUE(store().reopenDatabase());
@@ -318,7 +319,7 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
     EXPECT_GT(logLeft, 0); // the kills left saves in the write-ahead log beside the file
 
     ASSERT_TRUE(store().createAllTableNeeded()); // opening reads the log back into the store
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = store().getAllHistory();
@@ -370,8 +371,8 @@ namespace {
 TEST(ZOVADBManagerTest, CreatingTablesInsideAnOpenTransactionDoesNotWaitForItself)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    auto db = StoreService::instance().writer().database();
-    std::lock_guard guard(StoreService::instance().writer().database()->lock());
+    auto db = StoreTestAccess::writer().database();
+    std::lock_guard guard(StoreTestAccess::writer().database()->lock());
     ASSERT_TRUE(db->beginImmediateTransaction());
     ASSERT_GT(store().addHistory(header(QStringLiteral("pending"))), 0);
     EXPECT_TRUE(store().createAllTableNeeded());

@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "LogCapture.h"
@@ -134,7 +135,7 @@ TEST_F(ZOVAHistoryDAOTest, DeleteRemovesReadingsAndHeaderTogether)
 TEST_F(ZOVAHistoryDAOTest, AFailedReadingDeleteKeepsTheHeader)
 {
     const int32_t id = store().addHistoryWithDetails(header(QStringLiteral("guarded")), readings(5));
-    auto db = StoreService::instance().writer().database();
+    auto db = StoreTestAccess::writer().database();
     // Make the readings delete fail: a trigger that aborts it.
     ASSERT_TRUE(db->executeUpdate(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON tb_History_detail BEGIN SELECT RAISE(ABORT, 'refused'); END")));

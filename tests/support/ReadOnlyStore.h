@@ -2,6 +2,7 @@
 
 // The store service's writer opened read-only on the store file, as on a read-only medium:
 // every write through it fails, reads go on.
+#include "StoreTestAccess.h"
 #include "FMDatabase.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
@@ -13,7 +14,7 @@
 inline bool reopenWriterReadOnly()
 {
     StoreService::instance().waitForPendingWork();
-    FMDatabase &db = *StoreService::instance().writer().database();
+    FMDatabase &db = *StoreTestAccess::writer().database();
     std::lock_guard guard(db.lock());
     db.close();
     if (!db.openWithFlags(SQLITE_OPEN_READONLY))
