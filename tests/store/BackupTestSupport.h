@@ -20,6 +20,15 @@ inline void exec(sqlite3 *db, const QString &sql)
     ASSERT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql.toStdString();
 }
 
+// Runs `sql` (one or more statements) on the database file at `path`.
+inline void execIn(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    exec(db, sql);
+    sqlite3_close(db);
+}
+
 // The store's tables at `path` (created if missing) plus `rows` presets named `tag`, then
 // `extraSql` (a trigger, a view...) as the file's last statements.
 inline void makeDatabase(const QString &path, const QString &tag, int rows = 3, const QString &extraSql = {})

@@ -274,12 +274,8 @@ TEST_F(ManagerFixture, RefusedBackupsAreToldAndChangeNothingLocal)
         SCOPED_TRACE(c.name);
         prepare(1, 5);
         const QString cloudDb = cloud.filePath("sample.sqlite");
-        if (c.extraSql) {
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudDb).constData(), &db), SQLITE_OK);
-            BackupTest::exec(db, QString::fromLatin1(c.extraSql));
-            sqlite3_close(db);
-        }
+        if (c.extraSql)
+            BackupTest::execIn(cloudDb, QString::fromLatin1(c.extraSql));
         if (c.sparseSize > 0) {
             QFile f(cloudDb);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -372,10 +368,7 @@ TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
         prepare(1, 5);
         const QString cloudDb = cloud.filePath("sample.sqlite");
         if (c.extraSql) {
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudDb).constData(), &db), SQLITE_OK);
-            BackupTest::exec(db, QString::fromLatin1(c.extraSql));
-            sqlite3_close(db);
+            BackupTest::execIn(cloudDb, QString::fromLatin1(c.extraSql));
         } else {
             QFile f(cloudDb);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
