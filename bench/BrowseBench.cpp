@@ -65,7 +65,7 @@ std::vector<int32_t> storeRecordings(int count)
 {
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     store.createAllTableNeeded();
     std::vector<int32_t> ids;
     for (int r = 0; r < count; ++r) {
@@ -84,7 +84,7 @@ std::vector<int32_t> storeRecordings(int count)
                              "-1, -1, ")
             + (r == 0 ? QStringLiteral("'V'") : QStringLiteral("'mV'"))
             + QStringLiteral(", printf('%.2f', (i % 1000) * 0.01), 'DC' FROM n");
-        if (!ZOVADBManager::defaultManager().database()->executeUpdate(sql))
+        if (!StoreService::instance().writer().database()->executeUpdate(sql))
             qWarning("bench: readings not stored");
         ids.push_back(id);
     }
@@ -138,11 +138,11 @@ const ChildTaskRegistration rawStepTask(QStringLiteral("raw-step"), [](const QSt
 
 // args: recording id (the store of $ZOVA_HOME).
 const ChildTaskRegistration columnsLoadTask(QStringLiteral("columns-load"), [](const QStringList &args) {
-    if (args.isEmpty() || !ZOVADBManager::defaultManager().database())
+    if (args.isEmpty() || !StoreService::instance().writer().database())
         return 1;
     ReadingColumns columns;
     const QByteArray line = measured(
-        [&] { columns = ZOVADBManager::defaultManager().readingColumnsByRecordId(args[0].toInt()); });
+        [&] { columns = StoreService::instance().writer().readingColumnsByRecordId(args[0].toInt()); });
     return printed(line + ' ' + QByteArray::number(qulonglong(columns.size())) + ' '
                    + QByteArray::number(qulonglong(columns.bytesHeld())));
 });
@@ -208,7 +208,7 @@ bool sqliteToolExport(benchmark::State &state, int32_t id, const QString &dir, d
 const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QStringList &args) {
     if (args.size() < 2)
         return 1;
-    const ZOVAHistoryModel header = ZOVADBManager::defaultManager().getHistoryHeaderByHistoryRecordID(args[0].toInt());
+    const ZOVAHistoryModel header = StoreService::instance().writer().getHistoryHeaderByHistoryRecordID(args[0].toInt());
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     bool written = false;
     StoreService::instance().readAndWait([&](ZOVADBManager &db) {
@@ -220,7 +220,7 @@ const ChildTaskRegistration itemCsvTask(QStringLiteral("item-csv"), [](const QSt
 void BM_BrowseRecordingCsvVsSqliteTool(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
-    const ViewerSubject subject = ViewerSubject::ofRecording(ZOVADBManager::defaultManager().getAllHistory().front());
+    const ViewerSubject subject = ViewerSubject::ofRecording(StoreService::instance().writer().getAllHistory().front());
     const QString dir = QFileInfo(DB::databaseFilePath()).path();
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     double csv = 1e9, tool = 1e9, addedMB = 0;
@@ -255,7 +255,7 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(1);
     // As the History list hands it over: a header without readings.
-    const ZOVAHistoryModel header = ZOVADBManager::defaultManager().getAllHistory().front();
+    const ZOVAHistoryModel header = StoreService::instance().writer().getAllHistory().front();
     const QString dir = QFileInfo(DB::databaseFilePath()).path();
     const StoredTimeText english(QLocale(QLocale::English, QLocale::UnitedStates));
     TaskRunner::setCurrent(nullptr); // the store worker, as in the app
@@ -283,7 +283,7 @@ void BM_BrowseOpenAndExportVsSqliteTool(benchmark::State &state)
             return;
         }
         // Saved as the viewer saves readings it loaded itself: from those readings.
-        if (!CsvExportFlow::writeViewerCsv(ZOVADBManager::defaultManager(), dir + QStringLiteral("/ours.csv"),
+        if (!CsvExportFlow::writeViewerCsv(StoreService::instance().writer(), dir + QStringLiteral("/ours.csv"),
                                            viewer->subject(), viewer->readings().get(), false, english))
             state.SkipWithError("CSV write failed");
         total.push_back(seconds(timer));
@@ -299,7 +299,7 @@ BENCHMARK(BM_BrowseOpenAndExportVsSqliteTool)->Iterations(kPairs)->Unit(benchmar
 void BM_BrowseViewerAndCompareVsLoads(benchmark::State &state)
 {
     const std::vector<int32_t> ids = storeRecordings(2);
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     TaskRunner::setCurrent(&TaskRunner::synchronous());
     ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
     double load = 1e9, viewer = 1e9, compare = 1e9, bytesPerReading = 0;

@@ -107,7 +107,7 @@ Built largeStore(int64_t wanted)
             useStore(b.path);
             QElapsedTimer timer;
             timer.start();
-            if (!ZOVADBManager::defaultManager().createIndexes())
+            if (!StoreService::instance().writer().createIndexes())
                 b.path.clear();
             b.indexBuildSeconds = seconds(timer);
             useStore(QString());
@@ -119,7 +119,7 @@ Built largeStore(int64_t wanted)
     // an older store is on its first opening.
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
+    StoreService::instance().writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
     StoreService::instance().closeConnections();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
@@ -146,7 +146,7 @@ Built largeStore(int64_t wanted)
     sqlite3_close(db);
     QElapsedTimer timer;
     timer.start();
-    const bool indexed = filled && ZOVADBManager::defaultManager().createIndexes();
+    const bool indexed = filled && StoreService::instance().writer().createIndexes();
     b.indexBuildSeconds = seconds(timer);
     StoreService::instance().closeConnections();
     if (!indexed || !QFile::rename(DB::databaseFilePath(), b.path)) {
@@ -188,7 +188,7 @@ double facadeOpen(int32_t id)
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const ReadingColumns readings = ZOVADBManager::defaultManager().readingColumnsByRecordId(id);
+        const ReadingColumns readings = StoreService::instance().writer().readingColumnsByRecordId(id);
         best = std::min(best, seconds(timer));
         if (readings.size() != size_t(kPerRecording))
             return 0;
@@ -285,7 +285,7 @@ void BM_StoreLargeFilterCount(benchmark::State &state)
     Built large, small;
     if (!largeAndSmallStores(state, large, small))
         return;
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     const QString type = QStringLiteral("V");
     double countSmall = 0, countLarge = 0, headersLarge = 0, before = 0;
     for (auto _ : state) {
@@ -331,7 +331,7 @@ double storeStartup()
     timer.start();
     const QString path = DB::databaseFilePath();
     RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
-    ZOVADBManager::defaultManager().createAllTableNeeded();
+    StoreService::instance().writer().createAllTableNeeded();
     return seconds(timer);
 }
 
@@ -347,7 +347,7 @@ void BM_StoreLargeStartup(benchmark::State &state)
         for (int i = 0; i < 3; ++i) {
             StoreService::instance().closeConnections();
             QFile::remove(DB::databaseFilePath());
-            ZOVADBManager::defaultManager().createAllTableNeeded();
+            StoreService::instance().writer().createAllTableNeeded();
             StoreService::instance().closeConnections();
             empty = std::min(empty, storeStartup());
             useStore(large.path);

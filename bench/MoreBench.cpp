@@ -51,7 +51,7 @@ void insertReadings(int count, int historyID, int engineerID, int engineerRecord
                                                       "printf('2026-12-12 %02d:%02d:%02d', (i/3600) % 24, (i/60) % 60, i % 60), ")
         + QString::number(engineerID) + QLatin1Char(',') + QString::number(engineerRecordID)
         + QStringLiteral(", 'V', printf('%.2f', (i % 1000) * 0.01), 'DCV' FROM n");
-    if (!ZOVADBManager::defaultManager().database()->executeUpdate(sql))
+    if (!StoreService::instance().writer().database()->executeUpdate(sql))
         qWarning("bench: readings not stored");
 }
 
@@ -59,7 +59,7 @@ void fillStore(int perOwner)
 {
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     store.createAllTableNeeded();
     // Recordings and projects interleaved, so neither CSV finds its rows in table order.
     for (int r = 0; r < 100; ++r) {

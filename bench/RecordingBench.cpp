@@ -5,6 +5,7 @@
 // tenth) and tenth_ratio (last / first; target <= 1.5); bytes_per_reading (resident memory
 // held per reading while recording: flat, the readings are in the outbox); raw_s / save_s and
 // save_ratio (save from the outbox / raw; target <= 1.5).
+#include "StoreService.h"
 #include "BenchSupport.h"
 #include "DB.h"
 #include "MainScreen.h"
@@ -74,7 +75,7 @@ double rawInsert(const RawRows &rows)
 
 void BM_Recording24hAtATenthOfASecond(benchmark::State &state)
 {
-    ZOVADBManager::defaultManager().createAllTableNeeded();
+    StoreService::instance().writer().createAllTableNeeded();
     UserDefaults &d = UserDefaults::standardUserDefaults();
     d.setString(QStringLiteral("auto_record"), QStringLiteral("1"));
     d.setString(QStringLiteral("START_RECORD_MODE"), QStringLiteral("MANUAL"));
@@ -161,7 +162,7 @@ void BM_Recording24hAtATenthOfASecond(benchmark::State &state)
     state.counters["save_ratio"] = save / raw;
     if (samples != 864000)
         state.SkipWithError(QStringLiteral("the recording took %1 samples").arg(samples).toStdString().c_str());
-    if (ZOVADBManager::defaultManager().getAllHistory().empty())
+    if (StoreService::instance().writer().getAllHistory().empty())
         state.SkipWithError("the recording was not stored");
 }
 BENCHMARK(BM_Recording24hAtATenthOfASecond)->Iterations(1)->Unit(benchmark::kSecond);

@@ -112,7 +112,7 @@ void freshStore()
 {
     StoreService::instance().closeConnections();
     QFile::remove(DB::databaseFilePath());
-    ZOVADBManager::defaultManager().createAllTableNeeded();
+    StoreService::instance().writer().createAllTableNeeded();
 }
 
 // A new raw database: the readings table alone, or every table and index as the app makes
@@ -186,7 +186,7 @@ double rawRun(bool indexed, const Owner &owner, int rows)
 double facadeRun(bool project)
 {
     freshStore();
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     if (!project) {
         const ZOVAHistoryModel header = benchHeader();
         QElapsedTimer timer;
@@ -370,7 +370,7 @@ double bestOfFive(const std::function<Kept()> &work)
 bool historyStore(int count)
 {
     freshStore();
-    return ZOVADBManager::defaultManager().database()->executeUpdate(
+    return StoreService::instance().writer().database()->executeUpdate(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) INSERT INTO "
                        "tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
                        "recordFunction,recordCount) SELECT 'Recording '||i,'Auto','1',5,printf('2026-12-%02d "
@@ -422,7 +422,7 @@ double rawHistorySteps(size_t &rows)
 
 void BM_StoreHistoryListVsRawStep(benchmark::State &state)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     double facade = 0, raw = 0, rowMaps = 0, small = 0;
     size_t listed = 0, rawRows = 0;
     for (auto _ : state) {
@@ -442,7 +442,7 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
             return list;
         });
         rowMaps = bestOfFive<List>([&] {
-            const FMRows rows = ZOVADBManager::defaultManager().historyDAO().queryByConfitionCurrentPagePageSize(
+            const FMRows rows = StoreService::instance().writer().historyDAO().queryByConfitionCurrentPagePageSize(
                 QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
             List list;
             for (const QVariantMap &row : rows)

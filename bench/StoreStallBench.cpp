@@ -101,7 +101,7 @@ int64_t benchStore()
         && run(db, "INSERT INTO tb_Alarm_record(alarmType,alarmMin,alarmMax,alarmName) VALUES('V',1,5,'a'),('A',0,2,'b')")
         && run(db, "COMMIT");
     sqlite3_close(db);
-    if (filled && ZOVADBManager::defaultManager().createIndexes())
+    if (filled && StoreService::instance().writer().createIndexes())
         built = readings;
     return built;
 }
@@ -521,7 +521,7 @@ double beforeWindowMs(const QString &path)
     timer.start();
     const bool sound = RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header)
                            .outcome == RecordStoreCheck::Outcome::Sound;
-    ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
+    StoreService::instance().writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     return sound ? ms : -1;
 }
@@ -538,11 +538,11 @@ void BM_StoreOlderStoreBeforeWindow(benchmark::State &state)
         older = beforeWindowMs(path);
         QElapsedTimer timer;
         timer.start();
-        ZOVADBManager::defaultManager().createIndexes();
+        StoreService::instance().writer().createIndexes();
         build = double(timer.nsecsElapsed()) / 1e6;
         StoreService::instance().shutdown();
         QFile::rename(path, kept);
-        ZOVADBManager::defaultManager().createAllTableNeeded();
+        StoreService::instance().writer().createAllTableNeeded();
         empty = beforeWindowMs(path);
         StoreService::instance().shutdown();
         QFile::remove(path);

@@ -13,6 +13,7 @@
 //   the columns count themselves.
 // BM_CompareActions/N: the compare screen on two such recordings (no cover hold): the same
 //   actions on its chart, push_ms and loaded_ms.
+#include "StoreService.h"
 #include "AppStyle.h"
 #include "BenchSupport.h"
 #include "CompareChartView.h"
@@ -122,7 +123,7 @@ ZOVAHistoryModel storeRecording(int readings, const QString &name, const QString
         m.valueExtra = QString::number(double(x), 'f', 4);
         m.recordTime = QStringLiteral("2026-12-12 08:00:00");
     }
-    h.historyRecordID = ZOVADBManager::defaultManager().addHistoryWithDetails(h, list);
+    h.historyRecordID = StoreService::instance().writer().addHistoryWithDetails(h, list);
     return h;
 }
 
@@ -150,7 +151,7 @@ struct Host
 void BM_ViewerActions(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    ZOVADBManager::defaultManager().createAllTableNeeded();
+    StoreService::instance().writer().createAllTableNeeded();
     const ZOVAHistoryModel header = storeRecording(n, QStringLiteral("viewer%1").arg(n), QStringLiteral("V"));
     for (auto _ : state) {
         Host h;
@@ -196,7 +197,7 @@ BENCHMARK(BM_ViewerActions)->Arg(5000)->Arg(1000000)->Iterations(1)->Unit(benchm
 void BM_CompareActions(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    ZOVADBManager::defaultManager().createAllTableNeeded();
+    StoreService::instance().writer().createAllTableNeeded();
     const std::vector<ZOVAHistoryModel> headers = {
         storeRecording(n, QStringLiteral("compareA%1").arg(n), QStringLiteral("V")),
         storeRecording(n, QStringLiteral("compareB%1").arg(n), QStringLiteral("mV")),

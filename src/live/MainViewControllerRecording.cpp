@@ -196,8 +196,7 @@ void MainViewController::bindRecording()
             showSaveConfirmation();
         else
             showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
-                       LiveSupport::text(s->savesAreHeld() ? QStringLiteral("Main_Save_Held")
-                                                            : QStringLiteral("Main_Save_Failed")),
+                       LiveSupport::text(QStringLiteral("Main_Save_Held")),
                        {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
     };
     connect(s, &RecordingSession::saveFinished, this, [this, tellSaved](bool ok) {

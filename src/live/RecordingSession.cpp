@@ -32,9 +32,9 @@ QString formatDate(const QDateTime &t, const QString &format)
 
 // A project record posted without its id is its project's newest one (ids rise with
 // inserts). Asked on the store worker, where the store is.
-int32_t recordIDIn(RecordingStore &store, int32_t engineerID, int32_t posted)
+int32_t recordIDIn(RecordingStore &store, ZOVADBManager &db, int32_t engineerID, int32_t posted)
 {
-    return posted > 0 ? posted : RecordingSave::newestRecordID(store.getEngineerRecordsByEngineerID(engineerID));
+    return posted > 0 ? posted : RecordingSave::newestRecordID(store.getEngineerRecordsByEngineerID(db, engineerID));
 }
 } // namespace
 
@@ -406,9 +406,8 @@ void RecordingSession::createDetailModel()
     reading.valueExtra = text;
     reading.valueType = function;
     reading.valueUnit = unit;
-    // The app's own store takes recordings from the outbox, where each reading goes as it
-    // comes; a test's stand-in store gets them from memory.
-    if (m_readings->empty() && savesAreHeld())
+    // A recording goes into the store from the outbox, where each reading goes as it comes.
+    if (m_readings->empty())
         m_readings->begin(StoreService::keptSavesFolder(), outboxHeader());
     m_readings->push_back(std::move(reading));
     m_readings->setHeader(outboxHeader());
@@ -451,12 +450,12 @@ void RecordingSession::removeEmptyEngineerRecord()
     const int32_t posted = m_engineerRecord.engineerRecordID;
     RecordingStore *store = m_s.store;
     m_s.runner->run(
-        [store, engineerID, posted](ZOVADBManager &) {
-            const int32_t recordID = recordIDIn(*store, engineerID, posted);
-            if (!store->delEngineerRecordWithEngineerRecordID(recordID))
+        [store, engineerID, posted](ZOVADBManager &db) {
+            const int32_t recordID = recordIDIn(*store, db, engineerID, posted);
+            if (!store->delEngineerRecordWithEngineerRecordID(db, recordID))
                 qCWarning(lcLive) << "the empty project record" << recordID << "was not removed";
-            const auto remaining = store->getEngineerRecordsByEngineerID(engineerID);
-            store->modifyEngineerRecordCount(engineerID, QString::number(remaining.size()));
+            const auto remaining = store->getEngineerRecordsByEngineerID(db, engineerID);
+            store->modifyEngineerRecordCount(db, engineerID, QString::number(remaining.size()));
         },
         this, [] {});
 }
@@ -486,48 +485,26 @@ void RecordingSession::stop()
         emit stoppedEmpty();
         return;
     }
-    // The job owns what it stores: nothing the main thread does next can change it.
-    auto header = std::make_shared<ZOVAHistoryModel>(m_header);
-    if (!header->sampleRate || header->sampleRate->isEmpty())
-        header->sampleRate = QStringLiteral("1");
-    header->historyRecordCount = QString::number(m_readings->size());
+    ZOVAHistoryModel header = m_header;
+    if (!header.sampleRate || header.sampleRate->isEmpty())
+        header.sampleRate = QStringLiteral("1");
+    header.historyRecordCount = QString::number(m_readings->size());
     RecordingSave finished = outboxHeader();
     if (!finished.project)
-        finished.header = *header;
+        finished.header = header;
     auto readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
     const QString outboxFile = m_readings->finish(finished, readings.get());
-    const bool project = m_isEngineerRecord;
-    const int32_t engineerID = m_engineerRecord.engineerID;
-    const int32_t engineerRecordID = m_engineerRecord.engineerRecordID;
     const quint64 save = ++m_saves;
     m_waitedOn = save;
     setState(State::Saving);
     emit savingStarted();
     watchForHeldStore(save);
-    if (savesAreHeld()) {
-        // The one way a recording goes into the app's store: from the outbox, which keeps it
-        // until the store has it (or, where the outbox could not be written, from memory).
-        auto answered = [this, save](StoreService::SaveAnswer answer) {
-            storeFinished(save, answer == StoreService::SaveAnswer::Stored);
-        };
-        if (!outboxFile.isEmpty()) {
-            StoreService::instance().saveRecording(outboxFile, this, answered);
-        } else {
-            finished.readings = std::move(*readings);
-            StoreService::instance().saveRecording(std::move(finished), this, answered);
-        }
-        return;
-    }
-    RecordingStore *store = m_s.store;
-    TaskRunner::call<bool>(
-        *m_s.runner, this,
-        [=](ZOVADBManager &) {
-            if (project)
-                return store->addEngineerRecordDetails(engineerID, recordIDIn(*store, engineerID, engineerRecordID),
-                                                       *readings);
-            return store->addHistoryWithDetails(*header, *readings) > 0;
-        },
-        [this, save](bool ok) { storeFinished(save, ok); });
+    // The one way a recording goes into the store: from the outbox, which keeps it until the
+    // store has it (or, where the outbox could not be written, from memory).
+    if (outboxFile.isEmpty())
+        finished.readings = std::move(*readings);
+    m_s.store->saveRecording(outboxFile, std::move(finished), this,
+                             [this, save](bool stored) { storeFinished(save, stored); });
 }
 
 RecordingSave RecordingSession::outboxHeader() const
@@ -541,11 +518,6 @@ RecordingSave RecordingSession::outboxHeader() const
         save.header = m_header;
     }
     return save;
-}
-
-bool RecordingSession::savesAreHeld() const
-{
-    return m_s.store == &RecordingStore::database();
 }
 
 void RecordingSession::watchForHeldStore(quint64 save)
@@ -642,9 +614,9 @@ void RecordingSession::engineerRecordHandedOver(const ZOVAEngineerRecordModel &r
     const quint64 handOver = ++m_handOvers;
     TaskRunner::call<int32_t>(
         *m_s.runner, this,
-        [store, engineerID, posted, function](ZOVADBManager &) {
-            const int32_t recordID = recordIDIn(*store, engineerID, posted);
-            store->modifyEnineerRecordFunction(function, recordID);
+        [store, engineerID, posted, function](ZOVADBManager &db) {
+            const int32_t recordID = recordIDIn(*store, db, engineerID, posted);
+            store->modifyEnineerRecordFunction(db, function, recordID);
             return recordID;
         },
         [this, handOver](int32_t recordID) {

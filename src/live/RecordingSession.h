@@ -106,8 +106,6 @@ public:
     QString addressLine() const { return m_address; }
     // The name shown while recording: the header's, or the project record's.
     QString recordingName() const;
-    // Whether a save the store does not take is held until it does (the app's own store).
-    bool savesAreHeld() const;
 
 signals:
     void changed();

@@ -1,37 +1,41 @@
 #include "RecordingStore.h"
 
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 
-int32_t RecordingStore::addHistoryWithDetails(const ZOVAHistoryModel &header,
-                                              const std::vector<ZOVAHistoryDetailModel> &readings)
+void RecordingStore::saveRecording(const QString &outboxFile, RecordingSave inMemory, QObject *context,
+                                   std::function<void(bool)> answered)
 {
-    return ZOVADBManager::defaultManager().addHistoryWithDetails(header, readings);
+    auto answer = [answered = std::move(answered)](StoreService::SaveAnswer a) {
+        answered(a == StoreService::SaveAnswer::Stored);
+    };
+    if (!outboxFile.isEmpty())
+        StoreService::instance().saveRecording(outboxFile, context, std::move(answer));
+    else
+        StoreService::instance().saveRecording(std::move(inMemory), context, std::move(answer));
 }
 
-bool RecordingStore::addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
-                                              const std::vector<ZOVAHistoryDetailModel> &readings)
+bool RecordingStore::delEngineerRecordWithEngineerRecordID(ZOVADBManager &db, int32_t engineerRecordID)
 {
-    return ZOVADBManager::defaultManager().addEngineerRecordDetails(engineerID, engineerRecordID, readings);
+    return db.delEngineerRecordWithEngineerRecordID(engineerRecordID);
 }
 
-bool RecordingStore::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
+std::vector<ZOVAEngineerRecordModel> RecordingStore::getEngineerRecordsByEngineerID(ZOVADBManager &db,
+                                                                                   int32_t engineerID)
 {
-    return ZOVADBManager::defaultManager().delEngineerRecordWithEngineerRecordID(engineerRecordID);
+    return db.getEngineerRecordsByEngineerID(engineerID);
 }
 
-std::vector<ZOVAEngineerRecordModel> RecordingStore::getEngineerRecordsByEngineerID(int32_t engineerID)
+bool RecordingStore::modifyEngineerRecordCount(ZOVADBManager &db, int32_t engineerID,
+                                               const std::optional<QString> &count)
 {
-    return ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(engineerID);
+    return db.modifyEngineerRecordCount(engineerID, count);
 }
 
-bool RecordingStore::modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &count)
+bool RecordingStore::modifyEnineerRecordFunction(ZOVADBManager &db, const std::optional<QString> &function,
+                                                 int32_t engineerRecordID)
 {
-    return ZOVADBManager::defaultManager().modifyEngineerRecordCount(engineerID, count);
-}
-
-bool RecordingStore::modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID)
-{
-    return ZOVADBManager::defaultManager().modifyEnineerRecordFunction(function, engineerRecordID);
+    return db.modifyEnineerRecordFunction(function, engineerRecordID);
 }
 
 RecordingStore &RecordingStore::database()

@@ -1,31 +1,35 @@
 #pragma once
 
+#include "RecordingSave.h"
 #include "ZOVAEngineerRecordModel.h"
-#include "ZOVAHistoryDetailModel.h"
-#include "ZOVAHistoryModel.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
-// What a recording needs of the record store, called in tasks on the store service's
-// writer. The default forwards to the writer's store (ZOVADBManager::defaultManager()); tests
-// pass a fake to see every call or to make one fail.
+class QObject;
+class ZOVADBManager;
+
+// What a recording needs of the record store. A finished recording goes in one way: from its
+// outbox file through the store service. The other calls run in tasks on the service's
+// writer, on the store they are handed. Tests pass a fake to see every call or to make one
+// fail.
 class RecordingStore
 {
 public:
     virtual ~RecordingStore() = default;
-    // Header and readings in one transaction; the new header's id, or -1 with nothing stored.
-    virtual int32_t addHistoryWithDetails(const ZOVAHistoryModel &header,
-                                          const std::vector<ZOVAHistoryDetailModel> &readings);
-    // Readings and the record's count in one transaction.
-    virtual bool addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
-                                          const std::vector<ZOVAHistoryDetailModel> &readings);
-    virtual bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
-    virtual std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t engineerID);
-    virtual bool modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &count);
-    virtual bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t engineerRecordID);
+    // From `outboxFile`, or, where the outbox could not be written, from `inMemory` (with its
+    // readings). `answered(true)` once it is in the store; false: it waits (the store did
+    // not take it yet) and goes in as soon as the store takes it, or at the next start.
+    virtual void saveRecording(const QString &outboxFile, RecordingSave inMemory, QObject *context,
+                               std::function<void(bool stored)> answered);
+    virtual bool delEngineerRecordWithEngineerRecordID(ZOVADBManager &db, int32_t engineerRecordID);
+    virtual std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(ZOVADBManager &db, int32_t engineerID);
+    virtual bool modifyEngineerRecordCount(ZOVADBManager &db, int32_t engineerID, const std::optional<QString> &count);
+    virtual bool modifyEnineerRecordFunction(ZOVADBManager &db, const std::optional<QString> &function,
+                                             int32_t engineerRecordID);
 
     static RecordingStore &database();
 };

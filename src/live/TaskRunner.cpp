@@ -22,7 +22,7 @@ class SynchronousRunner : public TaskRunner
 public:
     void run(Work work, QObject *, std::function<void()> done) override
     {
-        work(ZOVADBManager::defaultManager());
+        StoreService::instance().writeAndWait(work);
         done();
     }
 };

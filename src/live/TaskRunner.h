@@ -31,7 +31,7 @@ public:
     static TaskRunner &current();
     // Installs a runner (not owned); nullptr restores the store service.
     static void setCurrent(TaskRunner *runner);
-    // Runs everything at once on the calling thread, on the writer's store.
+    // Runs everything on the store service's writer and waits for it (tests).
     static TaskRunner &synchronous();
 
     // A write.

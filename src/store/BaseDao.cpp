@@ -1,5 +1,7 @@
 #include "BaseDao.h"
 
+#include "FMResultSet.h"
+
 #include "Logging.h"
 
 namespace {
@@ -132,6 +134,17 @@ bool BaseDao::removeIsInTable(const QString &column, const QVariant &value, cons
     const QString sql = SQLInTableInColumn(QStringLiteral("DELETE FROM %1 WHERE %2 = ?"), table, column);
     qCDebug(lcStore).noquote() << QStringLiteral("sql %1").arg(sql);
     return logIfError(m_db->executeUpdate(sql, {value}));
+}
+
+bool BaseDao::rowExists(const QString &table, const QString &column, const QVariant &value, bool *ok)
+{
+    const auto guard = lock();
+    auto rs = m_db->executeQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(table, column), {value});
+    const bool found = rs && rs->next();
+    *ok = rs && !rs->failed();
+    if (rs)
+        rs->close();
+    return *ok && found;
 }
 
 bool BaseDao::run(const QString &sql, const QVariantList &arguments)

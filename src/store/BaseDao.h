@@ -55,6 +55,8 @@ public:
     bool updateWhereIsInTable(const FMColumnValues &dict, const QString &column, const QVariant &value,
                               const QString &table);
     bool removeIsInTable(const QString &column, const QVariant &value, const QString &table);
+    // Whether `table` has a row whose `column` is `value`; `ok` false when the read failed.
+    bool rowExists(const QString &table, const QString &column, const QVariant &value, bool *ok);
     // A write statement written out, its placeholders taking `arguments`.
     bool run(const QString &sql, const QVariantList &arguments);
 

@@ -484,6 +484,11 @@ bool FMDatabase::transactionStatement(const QString &sql, bool inTransactionAfte
 bool FMDatabase::rollback()
 {
     std::lock_guard guard(m_lock);
+    // An interrupted statement (a quit) or a failed commit may have rolled back already.
+    if (m_db && sqlite3_get_autocommit(m_db)) {
+        m_inTransaction = false;
+        return true;
+    }
     const bool b = executeUpdate(QStringLiteral("ROLLBACK TRANSACTION;"));
     // A failed commit may already have rolled back on its own.
     if (b || (m_db && sqlite3_get_autocommit(m_db)))

@@ -1,9 +1,9 @@
 #include "RecordStoreCheck.h"
 
-#include "RecordingOutbox.h"
 #include "DB.h"
 #include "Logging.h"
 #include "StoreService.h"
+#include "StoreTables.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -17,9 +17,6 @@
 namespace {
 
 using Problem = RecordStoreCheck::Problem;
-
-const char *const kTables[] = {"tb_History_detail", "tb_History", "tb_Engineer", "tb_Engineer_record",
-                               "tb_Alarm_record"};
 
 // Opening read-write changes no byte; it only asks whether writes would be allowed.
 Problem writeProblem(const QString &path)
@@ -206,11 +203,11 @@ bool hasAllTables(const QString &path)
     if (all)
         all = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
                                  &query, nullptr) == SQLITE_OK;
-    for (const char *table : kTables) {
+    for (const StoreTables::Table &table : StoreTables::all()) {
         if (!all)
             break;
         sqlite3_reset(query);
-        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(query, 1, table.name, -1, SQLITE_STATIC);
         all = sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == 1;
     }
     sqlite3_finalize(query);
@@ -228,9 +225,9 @@ bool tableNameTaken(const QString &path)
     if (openForCheck(path, SQLITE_OPEN_READONLY, &db)
         && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name = ? COLLATE NOCASE",
                               -1, &query, nullptr) == SQLITE_OK) {
-        for (const char *table : kTables) {
+        for (const StoreTables::Table &table : StoreTables::all()) {
             sqlite3_reset(query);
-            sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+            sqlite3_bind_text(query, 1, table.name, -1, SQLITE_STATIC);
             taken = taken || (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) > 0);
         }
     }
@@ -239,10 +236,21 @@ bool tableNameTaken(const QString &path)
     return taken;
 }
 
-// Through the store service's writer connection, opened again for it (its thread waits).
+// On a connection of its own: the check runs while the store service holds its connections
+// closed.
 bool createTables(const QString &path, ZOVADBManager::Indexes indexes)
 {
-    return StoreService::instance().writer().createAllTableNeeded(indexes) && hasAllTables(path);
+    sqlite3 *db = nullptr;
+    bool ok = openForCheck(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db);
+    for (const char *sql : ZOVADBManager::tableStatements())
+        ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (indexes == ZOVADBManager::Indexes::Build)
+        for (const char *sql : ZOVADBManager::indexStatements())
+            ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok && db)
+        qCWarning(lcStore).noquote() << "the record store's tables could not be made:" << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return ok && hasAllTables(path);
 }
 
 // The quick check on a connection opened read-write (a hot journal is rolled back first).
@@ -269,7 +277,6 @@ bool RecordStoreCheck::createFreshStore(const QString &path)
     for (const auto &statements : {ZOVADBManager::tableStatements(), ZOVADBManager::indexStatements()})
         for (const char *sql : statements)
             ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_exec(db, RecordingOutbox::keysTableStatement(), nullptr, nullptr, nullptr) == SQLITE_OK;
     ok = sqlite3_close(db) == SQLITE_OK && ok;
     return ok;
 }

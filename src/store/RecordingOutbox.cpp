@@ -3,8 +3,11 @@
 #include "AppPaths.h"
 #include "FMDatabase.h"
 #include "Logging.h"
+#include "OutboxKeyDAO.h"
 #include "OutboxReader.h"
 #include "StoreTransaction.h"
+#include "ZOVAEngineerRecordDAO.h"
+#include "ZOVAHistoryDAO.h"
 #include "ZOVAHistoryDetailDAO.h"
 #include "ZOVADBManager.h"
 
@@ -15,59 +18,53 @@
 
 namespace {
 
-// One row per recording taken from the outbox: older versions of the app, and our other
-// tables, never read it.
-const char *const kCreateKeys = "CREATE TABLE IF NOT EXISTS tb_Outbox_stored(outboxKey blob primary key, "
-                                 "historyRecordID integer, engineerID integer, engineerRecordID integer, "
-                                 "readings integer)";
+using Result = RecordingOutbox::Result;
+using Outcome = RecordingOutbox::Outcome;
 
-bool bindKeyAndStep(sqlite3 *handle, const char *sql, const QByteArray &key, int *rc)
+Result &failed(Result &result, FMDatabase &db)
 {
-    sqlite3_stmt *statement = nullptr;
-    *rc = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
-    if (*rc != SQLITE_OK)
+    result.outcome = Outcome::NotStored;
+    result.code = db.lastErrorCode();
+    result.reason = db.lastErrorMessage();
+    if (result.reason.isEmpty() || result.code == SQLITE_OK) {
+        result.code = result.code == SQLITE_OK ? SQLITE_ERROR : result.code;
+        result.reason = result.reason.isEmpty() ? QStringLiteral("not stored") : result.reason;
+    }
+    return result;
+}
+
+// Whether a reading the store holds already stands for this one; `present` counts the
+// readings of each number the owner holds (null: it holds none).
+bool alreadyThere(QHash<int32_t, int32_t> *present, int32_t recordNumble)
+{
+    if (!present)
         return false;
-    sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-    *rc = sqlite3_step(statement);
-    sqlite3_finalize(statement);
+    const auto it = present->find(recordNumble);
+    if (it == present->end() || *it <= 0)
+        return false;
+    --*it;
     return true;
 }
 
-} // namespace
-
-const char *RecordingOutbox::keysTableStatement()
+// The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID),
+// through the readings' own insert statements, a frame at a time; those `present` accounts
+// for are left out. `inserted` counts what went in.
+bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3],
+                    QHash<int32_t, int32_t> *present, quint64 *inserted)
 {
-    return kCreateKeys;
-}
-
-QString RecordingOutbox::folder()
-{
-    return QDir(AppPaths::library()).filePath(QStringLiteral("held-recordings"));
-}
-
-QStringList RecordingOutbox::files()
-{
-    const QDir dir(folder());
-    QStringList list;
-    for (const QString &name : dir.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name))
-        list << dir.filePath(name);
-    return list;
-}
-
-bool RecordingOutbox::insertReadings(FMDatabase &db, ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3])
-{
+    FMDatabase &db = *store.database();
     std::vector<ZOVAHistoryDetailModel> batch;
     std::vector<OutboxReader::RawReading> raw;
     if (!reader.nextRaw(raw)) {
         // A whole file of an earlier run holds models, not a journal's frames.
-        while (reader.next(batch, BatchReadings)) {
-            for (ZOVAHistoryDetailModel &reading : batch) {
-                reading.historyRecordID = owner[0];
-                reading.engineerID = owner[1];
-                reading.engineerRecordID = owner[2];
-            }
-            if (!store.addHistoryDetailWithArr(batch))
+        while (reader.next(batch, RecordingOutbox::BatchReadings)) {
+            std::vector<ZOVAHistoryDetailModel> wanted;
+            for (ZOVAHistoryDetailModel &reading : batch)
+                if (!alreadyThere(present, reading.recordNumble))
+                    wanted.push_back(std::move(reading));
+            if (!store.historyDetailDAO().addHistoryDetailWithOwner(wanted, owner[0], owner[1], owner[2]))
                 return false;
+            *inserted += wanted.size();
         }
         return true;
     }
@@ -98,19 +95,29 @@ bool RecordingOutbox::insertReadings(FMDatabase &db, ZOVADBManager &store, Outbo
         sqlite3_reset(stmt);
         return rc == SQLITE_DONE;
     };
+    std::vector<OutboxReader::RawReading> wanted;
     do {
+        const std::vector<OutboxReader::RawReading> *rows = &raw;
+        if (present) {
+            wanted.clear();
+            for (const OutboxReader::RawReading &r : raw)
+                if (!alreadyThere(present, r.recordNumble))
+                    wanted.push_back(r);
+            rows = &wanted;
+        }
         size_t next = 0;
-        for (; next + size_t(perGroup) <= raw.size(); next += size_t(perGroup)) {
+        for (; next + size_t(perGroup) <= rows->size(); next += size_t(perGroup)) {
             for (int r = 0; r < perGroup; ++r)
-                bindRow(group->statement(), r * 10, raw[next + size_t(r)]);
+                bindRow(group->statement(), r * 10, (*rows)[next + size_t(r)]);
             if (!step(group->statement()))
                 return false;
         }
-        for (; next < raw.size(); ++next) {
-            bindRow(single->statement(), 0, raw[next]);
+        for (; next < rows->size(); ++next) {
+            bindRow(single->statement(), 0, (*rows)[next]);
             if (!step(single->statement()))
                 return false;
         }
+        *inserted += rows->size();
         // The texts belong to this frame: nothing stays bound to them.
         sqlite3_clear_bindings(group->statement());
         sqlite3_clear_bindings(single->statement());
@@ -118,18 +125,47 @@ bool RecordingOutbox::insertReadings(FMDatabase &db, ZOVADBManager &store, Outbo
     return true;
 }
 
-bool RecordingOutbox::holds(FMDatabase &db, const QByteArray &key)
+// A project record's readings whose record is gone go to History as a recording of their
+// own, where the user finds them.
+ZOVAHistoryModel headerInsteadOfRecord(const QString &title)
 {
-    int rc = SQLITE_OK;
-    // A store without the table has taken no recording from the outbox.
-    return bindKeyAndStep(db.sqliteHandle(), "SELECT 1 FROM tb_Outbox_stored WHERE outboxKey = ?", key, &rc)
-           && rc == SQLITE_ROW;
+    ZOVAHistoryModel header;
+    header.recordName = title;
+    header.recordMode = QStringLiteral("Auto");
+    header.sampleRate = QStringLiteral("1");
+    header.sampleSize = 0;
+    header.recordType = QStringLiteral("N");
+    return header;
 }
 
-QByteArray RecordingOutbox::keyOf(const QString &file)
+} // namespace
+
+QString RecordingOutbox::folder()
 {
-    auto reader = OutboxReader::open(file);
-    return reader ? reader->key() : QByteArray();
+    return QDir(AppPaths::library()).filePath(QStringLiteral("held-recordings"));
+}
+
+QStringList RecordingOutbox::files()
+{
+    const QDir dir(folder());
+    QStringList list;
+    for (const QString &name : dir.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name))
+        list << dir.filePath(name);
+    return list;
+}
+
+void RecordingOutbox::forget(const QList<QByteArray> &keys)
+{
+    if (keys.isEmpty())
+        return;
+    // A file's name ends with the start of its key (OutboxWriter).
+    const QStringList waiting = files();
+    for (const QByteArray &key : keys) {
+        const QString ending = QStringLiteral("-%1.zrec").arg(QString::fromLatin1(key.toHex().left(12)));
+        for (const QString &file : waiting)
+            if (file.endsWith(ending) && QFile::remove(file))
+                qCDebug(lcStore).noquote() << "a deleted recording's outbox file went with it:" << file;
+    }
 }
 
 QString RecordingOutbox::setAside(const QString &file)
@@ -141,20 +177,20 @@ QString RecordingOutbox::setAside(const QString &file)
     return aside;
 }
 
-RecordingOutbox::Result RecordingOutbox::store(FMDatabase &db, ZOVADBManager &store, const QString &file)
+RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QString &file)
 {
     QString why;
-    return storeFrom(db, store, OutboxReader::open(file, &why), why);
+    return storeFrom(store, OutboxReader::open(file, &why), why);
 }
 
-RecordingOutbox::Result RecordingOutbox::storeBytes(FMDatabase &db, ZOVADBManager &store, const QByteArray &bytes)
+RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes)
 {
     QString why;
-    return storeFrom(db, store, OutboxReader::fromBytes(bytes, &why), why);
+    return storeFrom(store, OutboxReader::fromBytes(bytes, &why), why);
 }
 
-RecordingOutbox::Result RecordingOutbox::storeFrom(FMDatabase &db, ZOVADBManager &store,
-                                                   std::unique_ptr<OutboxReader> reader, const QString &why)
+RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader,
+                                                   const QString &why)
 {
     Result result;
     if (!reader) {
@@ -162,199 +198,127 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(FMDatabase &db, ZOVADBManager
         result.reason = why;
         return result;
     }
-    RecordingSave save = reader->header();
+    FMDatabase &db = *store.database();
+    const RecordingSave &save = reader->header();
+    const QByteArray key = reader->key();
     result.title = save.title();
     result.interrupted = !reader->finished();
-    result.readings = reader->count();
+    result.project = save.project;
     StoreTransaction transaction(&db);
-    if (!transaction.ok()) {
-        result.code = db.lastErrorCode();
-        result.reason = db.lastErrorMessage();
-        return result;
-    }
-    if (holds(db, reader->key())) {
-        result.outcome = Outcome::AlreadyStored;
-        return result;
-    }
-    sqlite3 *handle = db.sqliteHandle();
-    if (sqlite3_exec(handle, keysTableStatement(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        result.code = sqlite3_errcode(handle);
-        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
-        return result;
-    }
-    int32_t historyRecordID = -1, engineerID = -1, engineerRecordID = -1;
-    if (save.project) {
-        engineerID = save.engineerID;
-        engineerRecordID = save.resolvedRecordID(store);
-        if (!store.modifyEnineerRecordCount(QString::number(reader->count()), engineerRecordID)) {
-            result.code = db.lastErrorCode();
-            result.reason = db.lastErrorMessage();
-            return result;
-        }
-    } else {
-        // The count of a recording cut off by a crash is what it got to.
-        save.header.historyRecordCount = QString::number(reader->count());
-        if (!save.header.sampleRate || save.header.sampleRate->isEmpty())
-            save.header.sampleRate = QStringLiteral("1");
-        save.header.historyDetailArray.reset();
-        historyRecordID = store.addHistory(save.header);
-        if (historyRecordID < 0) {
-            result.code = db.lastErrorCode();
-            result.reason = db.lastErrorMessage();
-            return result;
+    if (!transaction.ok())
+        return failed(result, db);
+    bool ok = false;
+    std::optional<OutboxKeyDAO::Entry> entry = store.outboxKeyDAO().find(key, &ok);
+    if (!ok)
+        return failed(result, db);
+
+    if (entry && entry->project()) {
+        // Its record lost with the damage and none of its readings left: it goes in afresh.
+        const bool record = store.engineerRecordDAO().hasEngineerRecord(entry->engineerRecordID, &ok);
+        if (!ok)
+            return failed(result, db);
+        if (!record) {
+            if (!store.outboxKeyDAO().removeForProjectRecord(entry->engineerRecordID))
+                return failed(result, db);
+            entry.reset();
         }
     }
-    const int32_t owner[3] = {historyRecordID, engineerID, engineerRecordID};
-    if (!insertReadings(db, store, *reader, owner)) {
-        result.code = db.lastErrorCode();
-        result.reason = db.lastErrorMessage();
-        return result;
-    }
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle,
-                                "INSERT INTO tb_Outbox_stored(outboxKey, historyRecordID, engineerID, engineerRecordID, "
-                                "readings) VALUES (?, ?, ?, ?, ?)",
-                                -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray key = reader->key();
-        sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(statement, 2, historyRecordID);
-        sqlite3_bind_int(statement, 3, engineerID);
-        sqlite3_bind_int(statement, 4, engineerRecordID);
-        sqlite3_bind_int64(statement, 5, sqlite3_int64(reader->count()));
-        rc = sqlite3_step(statement);
-    }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE || !transaction.commit()) {
-        result.code = sqlite3_errcode(handle);
-        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
-        return result;
-    }
-    result.outcome = Outcome::Stored;
-    return result;
-}
-
-namespace {
-
-qint64 single(sqlite3 *handle, const char *sql, std::initializer_list<qint64> arguments, bool *found = nullptr)
-{
-    sqlite3_stmt *statement = nullptr;
-    qint64 value = -1;
-    if (found)
-        *found = false;
-    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK) {
-        int index = 1;
-        for (const qint64 argument : arguments)
-            sqlite3_bind_int64(statement, index++, argument);
-        if (sqlite3_step(statement) == SQLITE_ROW) {
-            value = sqlite3_column_int64(statement, 0);
-            if (found)
-                *found = true;
-        }
-    }
-    sqlite3_finalize(statement);
-    return value;
-}
-
-bool run(sqlite3 *handle, const char *sql, std::initializer_list<qint64> arguments)
-{
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        int index = 1;
-        for (const qint64 argument : arguments)
-            sqlite3_bind_int64(statement, index++, argument);
-        rc = sqlite3_step(statement);
-    }
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE;
-}
-
-} // namespace
-
-RecordingOutbox::Result RecordingOutbox::storeAgain(FMDatabase &db, ZOVADBManager &store, const QString &file)
-{
-    // Opened once: opening checks every frame of the file.
-    QString why;
-    std::unique_ptr<OutboxReader> reader = OutboxReader::open(file, &why);
-    if (!reader)
-        return storeFrom(db, store, nullptr, why);
-    const QByteArray key = reader->key();
-    sqlite3 *handle = db.sqliteHandle();
-    qint64 historyRecordID = -1, engineerID = -1, engineerRecordID = -1, readings = -1;
-    {
-        sqlite3_stmt *statement = nullptr;
-        bool found = false;
-        if (sqlite3_prepare_v2(handle,
-                               "SELECT historyRecordID, engineerID, engineerRecordID, readings FROM tb_Outbox_stored "
-                               "WHERE outboxKey = ?",
-                               -1, &statement, nullptr)
-            == SQLITE_OK) {
-            sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) {
-                found = true;
-                historyRecordID = sqlite3_column_int64(statement, 0);
-                engineerID = sqlite3_column_int64(statement, 1);
-                engineerRecordID = sqlite3_column_int64(statement, 2);
-                readings = sqlite3_column_int64(statement, 3);
+    if (entry) {
+        // The store has it: only what damage took of it goes in again.
+        result.engineerID = entry->engineerID;
+        result.engineerRecordID = entry->engineerRecordID;
+        if (!entry->project()) {
+            const bool header = store.historyDAO().hasHistory(entry->historyRecordID, &ok);
+            if (!ok)
+                return failed(result, db);
+            if (!header) {
+                ZOVAHistoryModel restored = save.header;
+                restored.historyRecordCount = QString::number(entry->readings);
+                if (!restored.sampleRate || restored.sampleRate->isEmpty())
+                    restored.sampleRate = QStringLiteral("1");
+                restored.historyDetailArray.reset();
+                if (!store.historyDAO().restoreHeader(entry->historyRecordID, restored))
+                    return failed(result, db);
             }
         }
-        sqlite3_finalize(statement);
-        if (!found)
-            return storeFrom(db, store, std::move(reader), why);
-    }
-    Result result;
-    const bool project = historyRecordID == -1;
-    bool owner = false;
-    if (project)
-        single(handle, "SELECT 1 FROM tb_Engineer_record WHERE engineerRecordID = ?", {engineerRecordID}, &owner);
-    else
-        single(handle, "SELECT 1 FROM tb_History WHERE historyRecordID = ?", {historyRecordID}, &owner);
-    if (!owner) {
-        // Its header went with a delete the user made since it was stored.
-        result.outcome = Outcome::Deleted;
+        std::optional<QHash<int32_t, int32_t>> present =
+            entry->project() ? store.historyDetailDAO().recordNumbleCountsByEngineerID(entry->engineerID,
+                                                                                       entry->engineerRecordID)
+                             : store.historyDetailDAO().recordNumbleCountsByRecordId(entry->historyRecordID);
+        if (!present)
+            return failed(result, db);
+        qint64 held = 0;
+        for (const int32_t n : std::as_const(*present))
+            held += n;
+        result.readings = quint64(entry->readings);
+        if (held >= entry->readings) {
+            if (!transaction.commit())
+                return failed(result, db);
+            result.outcome = Outcome::AlreadyStored;
+            return result;
+        }
+        const int32_t owner[3] = {entry->historyRecordID, entry->engineerID, entry->engineerRecordID};
+        quint64 inserted = 0;
+        if (!insertReadings(store, *reader, owner, &*present, &inserted) || !transaction.commit())
+            return failed(result, db);
+        qCInfo(lcStore).noquote() << QStringLiteral("%1 readings of \"%2\" lost with the damage went in again")
+                                         .arg(inserted)
+                                         .arg(result.title);
+        result.outcome = Outcome::Repaired;
         return result;
     }
-    const qint64 counted =
-        project ? single(handle,
-                         "SELECT count(*) FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? "
-                         "AND engineerID <> -1",
-                         {engineerID, engineerRecordID})
-                : single(handle,
-                         "SELECT count(*) FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1",
-                         {historyRecordID});
-    if (counted == readings) {
-        result.outcome = Outcome::AlreadyStored;
+
+    if (reader->count() == 0) {
+        // A recording cut off before its first reading: there is nothing to keep.
+        result.outcome = Outcome::Empty;
         return result;
     }
-    // Part of it was lost with the damage: what is left goes, and the whole comes again.
-    StoreTransaction transaction(&db);
-    const bool cleared =
-        transaction.ok()
-        && (project ? run(handle,
-                          "DELETE FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? AND engineerID <> -1",
-                          {engineerID, engineerRecordID})
-                    : run(handle, "DELETE FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1",
-                          {historyRecordID})
-                          && run(handle, "DELETE FROM tb_History WHERE historyRecordID = ?", {historyRecordID}));
-    sqlite3_stmt *statement = nullptr;
-    bool keyGone = false;
-    if (cleared && sqlite3_prepare_v2(handle, "DELETE FROM tb_Outbox_stored WHERE outboxKey = ?", -1, &statement, nullptr)
-                       == SQLITE_OK) {
-        sqlite3_bind_blob(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        keyGone = sqlite3_step(statement) == SQLITE_DONE;
+    int32_t owner[3] = {-1, -1, -1};
+    bool history = !save.project;
+    if (save.project) {
+        const int32_t recordID = save.resolvedRecordID(store);
+        const bool record = recordID > 0 && store.engineerRecordDAO().hasEngineerRecord(recordID, &ok);
+        if (recordID > 0 && !ok)
+            return failed(result, db);
+        result.engineerID = save.engineerID;
+        result.engineerRecordID = recordID;
+        if (record) {
+            owner[1] = save.engineerID;
+            owner[2] = recordID;
+        } else {
+            history = true;
+            result.inHistoryInstead = true;
+            qCWarning(lcStore).noquote() << "the project record of a kept recording is gone; it goes to History as"
+                                         << result.title;
+        }
     }
-    sqlite3_finalize(statement);
-    if (!keyGone) {
-        result.code = sqlite3_errcode(handle);
-        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
-        return result;
+    ZOVAHistoryModel header = save.project ? headerInsteadOfRecord(result.title) : save.header;
+    if (history) {
+        header.historyRecordCount = QString::number(reader->count());
+        if (!header.sampleRate || header.sampleRate->isEmpty())
+            header.sampleRate = QStringLiteral("1");
+        header.historyDetailArray.reset();
+        const int64_t id = store.historyDAO().insertHeader(header);
+        if (id < 0)
+            return failed(result, db);
+        owner[0] = int32_t(id);
     }
-    result = storeFrom(db, store, std::move(reader), why);
-    if (result.outcome == Outcome::Stored && !transaction.commit()) {
-        result.outcome = Outcome::NotStored;
-        result.code = sqlite3_errcode(handle);
-        result.reason = QString::fromUtf8(sqlite3_errmsg(handle));
-    }
+    quint64 inserted = 0;
+    if (!insertReadings(store, *reader, owner, nullptr, &inserted))
+        return failed(result, db);
+    // The count stored is what was stored.
+    const QString count = QString::number(inserted);
+    if (history ? (inserted != reader->count() && !store.historyDAO().modifyHistoryRecordCount(owner[0], count))
+                : !store.modifyEnineerRecordCount(count, owner[2]))
+        return failed(result, db);
+    OutboxKeyDAO::Entry stored;
+    stored.historyRecordID = owner[0];
+    stored.engineerID = owner[1];
+    stored.engineerRecordID = owner[2];
+    stored.readings = qint64(inserted);
+    if (!store.outboxKeyDAO().add(key, stored) || !transaction.commit())
+        return failed(result, db);
+    result.readings = inserted;
+    result.outcome = Outcome::Stored;
     return result;
 }

@@ -1,20 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-class FMDatabase;
 class OutboxReader;
 class ZOVADBManager;
 
 // The outbox: every recording not yet in a store known to be whole, one file each in
 // Library/held-recordings, named in the order they were made. A recording goes in with its
-// key, in the same transaction as its rows, so that a store can tell a recording it already
-// has (a kill between the commit and the file's removal stores nothing twice); its file is
-// removed only once the store has it and has passed its check.
+// key (tb_Outbox_stored), in the same transaction as its rows; the store knows it by that
+// key alone, so storing a file again — after a kill between the commit and the file's
+// removal, or after a renewal lost some of its rows — never stores it twice, never brings
+// back one the user deleted (a delete takes the key and the file) and never touches a
+// recording made later under a reused id. A file is removed only once the store has it and
+// has passed its check.
 class RecordingOutbox
 {
 public:
@@ -22,7 +25,14 @@ public:
     // The recordings waiting, oldest first.
     static QStringList files();
 
-    enum class Outcome { Stored, AlreadyStored, Deleted, NotStored, Unreadable };
+    enum class Outcome {
+        Stored,        // it went in
+        AlreadyStored, // the store had it whole
+        Repaired,      // the store had it in part (damage took some rows): the rest went in
+        Empty,         // it holds no reading: nothing to store
+        NotStored,     // the store did not take it (reason, code)
+        Unreadable,    // the file holds no recording (reason)
+    };
     struct Result
     {
         Outcome outcome = Outcome::NotStored;
@@ -30,31 +40,27 @@ public:
         int code = 0;         // SQLite's result code when the store did not take it
         QString title;        // what the user calls it
         bool interrupted = false; // cut off by a crash before it was finished
-        quint64 readings = 0;
+        quint64 readings = 0;     // as many as the store holds of it
+        bool project = false;     // a project record's readings
+        int32_t engineerID = -1;  // its project and record, where it is one
+        int32_t engineerRecordID = -1;
+        // A project record whose record was gone went into History as a recording instead.
+        bool inHistoryInstead = false;
     };
-    // Puts the recording of `file` into the store of `db`/`store` in one transaction with its
-    // key, streaming its readings; a recording whose key is there already is not stored again.
-    static Result store(FMDatabase &db, ZOVADBManager &store, const QString &file);
+    // The one way a recording goes into the store, from its outbox file: in one transaction
+    // with its key, its readings streamed a batch at a time; a recording whose key the store
+    // holds is completed where damage took some of its readings and otherwise left as it is
+    // (renames and edits made since stay).
+    static Result store(ZOVADBManager &store, const QString &file);
     // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()).
-    static Result storeBytes(FMDatabase &db, ZOVADBManager &store, const QByteArray &bytes);
-    // After a renewal: a recording the new store has whole stays as it is; one it has in part
-    // (damage took some of its rows) goes in again; one the user deleted stays deleted
-    // (Deleted); one it lacks goes in.
-    static Result storeAgain(FMDatabase &db, ZOVADBManager &store, const QString &file);
-    // Whether the store of `db` holds the recording with `key`.
-    static bool holds(FMDatabase &db, const QByteArray &key);
-    // The key of the recording in `file` (empty when unreadable).
-    static QByteArray keyOf(const QString &file);
+    static Result storeBytes(ZOVADBManager &store, const QByteArray &bytes);
+    // The files of recordings the user deleted go with them.
+    static void forget(const QList<QByteArray> &keys);
     // An unreadable file is renamed so it is not tried again; answers the new name.
     static QString setAside(const QString &file);
 
     static constexpr int BatchReadings = 4000;
-    // The table of keys of recordings taken from the outbox.
-    static const char *keysTableStatement();
 
 private:
-    // The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID).
-    static bool insertReadings(FMDatabase &db, ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3]);
-    static Result storeFrom(FMDatabase &db, ZOVADBManager &store, std::unique_ptr<OutboxReader> reader,
-                            const QString &why);
+    static Result storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader, const QString &why);
 };

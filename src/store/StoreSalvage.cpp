@@ -1,6 +1,7 @@
 #include "StoreSalvage.h"
 
 #include "Logging.h"
+#include "StoreTables.h"
 
 #include <QFile>
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-const char *const kTables[] = {"tb_History", "tb_History_detail", "tb_Engineer", "tb_Engineer_record",
-                               "tb_Alarm_record", "tb_Outbox_stored"};
 constexpr qint64 kRange = 4096;
 constexpr qint64 kMaxSingleRows = 8 * kRange;
 
@@ -46,12 +45,6 @@ qint64 copyRange(sqlite3 *db, const QByteArray &insert, qint64 low, qint64 high)
 
 } // namespace
 
-const char *const *StoreSalvage::tables(int *count)
-{
-    *count = int(std::size(kTables));
-    return kTables;
-}
-
 StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &freshPath)
 {
     Counts counts;
@@ -74,7 +67,8 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
     // Each range is a statement of its own: a read that meets the damage ends the
     // transaction it is in. The new file is synced once, when it is whole.
     sqlite3_exec(from, "PRAGMA renewed.journal_mode=OFF; PRAGMA renewed.synchronous=OFF", nullptr, nullptr, nullptr);
-    for (const char *table : kTables) {
+    for (const StoreTables::Table &each : StoreTables::all()) {
+        const char *table = each.name;
         const QByteArray name = QByteArray("'") + table + "'";
         // A table either side lacks (or whose schema cannot be read) has nothing to give.
         if (singleNumber(from, "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = " + name) != 1

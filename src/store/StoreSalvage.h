@@ -19,6 +19,4 @@ public:
     };
     // `from` is the damaged store's open connection; `freshPath` a new file with our tables.
     static Counts copyReadable(sqlite3 *from, const QString &freshPath);
-    // The tables a renewal carries over.
-    static const char *const *tables(int *count);
 };

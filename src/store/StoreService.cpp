@@ -193,7 +193,7 @@ void StoreService::withStoreClosed(const std::function<void()> &fn)
         hold->closed = true;
         hold->changed.notify_all();
         hold->changed.wait(lock, [&] { return hold->done; });
-    }, {}, false, false);
+    }, {}, Write::Housekeeping, false);
     {
         std::unique_lock lock(hold->mutex);
         hold->changed.wait(lock, [&] { return hold->closed; });
@@ -258,21 +258,21 @@ void StoreService::runWrite(const Work &work, bool openFirst)
 
 void StoreService::write(QObject *context, Work work, std::function<void()> done)
 {
-    submitWrite(context, std::move(work), std::move(done), false);
+    submitWrite(context, std::move(work), std::move(done), Write::User);
 }
 
 void StoreService::writeBeforeReads(QObject *context, Work work, std::function<void()> done)
 {
-    submitWrite(context, std::move(work), std::move(done), true);
+    submitWrite(context, std::move(work), std::move(done), Write::Barrier);
+}
+
+void StoreService::housekeeping(Work work)
+{
+    submitWrite(nullptr, std::move(work), {}, Write::Housekeeping);
 }
 
 void StoreService::writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_inSteps = true;
-        m_stepsFrom = m_writesAsked + 1;
-    }
     submitStep(context, std::make_shared<std::vector<Work>>(std::move(steps)), 0, m_epoch.load(), std::move(done));
 }
 
@@ -280,35 +280,25 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
                               quint64 epoch, std::function<void()> done)
 {
     if (step >= steps->size()) {
-        endSteps();
-        submitWrite(context, [](ZOVADBManager &) {}, std::move(done), false);
+        submitWrite(context, [](ZOVADBManager &) {}, std::move(done), Write::Housekeeping);
         return;
     }
     const bool last = step + 1 == steps->size();
     const QPointer<QObject> guard(context);
     Work work = [this, guard, hadContext = context != nullptr, steps, step, epoch, last,
                  done](ZOVADBManager &db) mutable {
-        runCaught(db, (*steps)[step]);
-        // The next step queues behind whatever was asked while this one ran.
-        if (last || epoch != m_epoch.load()) {
-            endSteps();
+        if (epoch != m_epoch.load())
             return;
-        }
+        m_interruptible = true;
+        runCaught(db, (*steps)[step]);
+        m_interruptible = false;
+        // The next step queues behind whatever was asked while this one ran.
+        if (last || epoch != m_epoch.load())
+            return;
         if (!hadContext || guard)
             submitStep(guard.data(), steps, step + 1, epoch, std::move(done));
-        else
-            endSteps();
     };
-    submitWrite(context, std::move(work), last ? std::move(done) : std::function<void()>(), false);
-}
-
-void StoreService::endSteps()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_inSteps = false;
-    }
-    m_writesChanged.notify_all();
+    submitWrite(context, std::move(work), last ? std::move(done) : std::function<void()>(), Write::Housekeeping);
 }
 
 void StoreService::writeAndWait(const Work &work)
@@ -319,10 +309,10 @@ void StoreService::writeAndWait(const Work &work)
     }
     auto finished = std::make_shared<std::promise<void>>();
     std::future<void> answer = finished->get_future();
-    write(nullptr, [work, finished](ZOVADBManager &db) {
+    submitWrite(nullptr, [work, finished](ZOVADBManager &db) {
         runCaught(db, work);
         finished->set_value();
-    }, {});
+    }, {}, Write::Housekeeping);
     answer.wait();
 }
 
@@ -337,7 +327,7 @@ bool StoreService::readAndWait(const Work &work, QString *reason)
     return why.isEmpty();
 }
 
-void StoreService::submitWrite(QObject *context, Work work, std::function<void()> done, bool barrier, bool openFirst)
+void StoreService::submitWrite(QObject *context, Work work, std::function<void()> done, Write kind, bool openFirst)
 {
     const QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
@@ -345,14 +335,27 @@ void StoreService::submitWrite(QObject *context, Work work, std::function<void()
     {
         std::lock_guard lock(m_mutex);
         ++m_writesAsked;
-        if (barrier)
+        // Reads wait only for what the user asked; the service's own writes never hold one.
+        if (kind != Write::Housekeeping)
+            m_userWritesAsked = m_writesAsked;
+        if (kind == Write::Barrier)
             m_barrier = m_writesAsked;
     }
-    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst]() mutable {
+    const bool user = kind != Write::Housekeeping;
+    if (user)
+        ++m_userWritesPending;
+    m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst,
+                    user]() mutable {
         m_writerThread = std::this_thread::get_id();
         m_writerDb->takeFailure();
         runWrite(work, openFirst);
-        m_writerDb->takeFailure();
+        const QString failure = m_writerDb->takeFailure();
+        if (user) {
+            // A quit tells whether every write the user asked was made.
+            if (m_quitting.load() && !failure.isEmpty())
+                ++m_quitFailures;
+            --m_userWritesPending;
+        }
         m_writerThread = std::thread::id();
         {
             std::lock_guard lock(m_mutex);
@@ -420,6 +423,12 @@ void StoreService::closeReaders()
         reader->db->close();
 }
 
+void StoreService::interruptWriter()
+{
+    if (sqlite3 *handle = m_writerDb->sqliteHandle())
+        sqlite3_interrupt(handle);
+}
+
 void StoreService::interruptReaders()
 {
     std::lock_guard running(m_running->mutex);
@@ -453,13 +462,13 @@ void StoreService::submitRead(Work work, std::function<void(const QString &reaso
     quint64 after = 0;
     {
         std::lock_guard lock(m_mutex);
-        after = m_writesAsked;
+        after = m_userWritesAsked;
     }
     m_readers.start([this, after, work = std::move(work), finished = std::move(finished)] {
         {
             std::unique_lock lock(m_mutex);
             const quint64 barrier = std::min(m_barrier, after);
-            m_writesChanged.wait(lock, [&] { return m_writesDone >= barrier && !(m_inSteps && after >= m_stepsFrom); });
+            m_writesChanged.wait(lock, [&] { return m_writesDone >= barrier; });
             m_writesChanged.wait_for(lock, std::chrono::milliseconds(ReadWaitsForWritesMs),
                                      [&] { return m_writesDone >= after; });
         }
@@ -618,14 +627,23 @@ std::vector<quint64> StoreService::drain()
                 break;
             next = m_waiting.front();
         }
+        if (!next.file.isEmpty() && !QFileInfo::exists(next.file)) {
+            // Deleted by the user since it was stored: its file went with it.
+            std::lock_guard lock(m_mutex);
+            m_waiting.pop_front();
+            stored.push_back(next.id);
+            continue;
+        }
         RecordingOutbox::Result result;
         ZOVADBManager &store = writer();
         if (FMDatabase &db = *store.database(); db.sqliteHandle()) {
             std::lock_guard guard(db.lock());
-            // A recording the store has already (a kill before its file went, a kept file of a
-            // store that then passed its check) is not stored twice.
-            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(db, store, next.bytes)
-                                         : RecordingOutbox::storeAgain(db, store, next.file);
+            // Known by its key: a recording the store has already (a kill before its file
+            // went, a kept file of a store that then passed its check) is not stored twice.
+            m_storingRecording = true;
+            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(store, next.bytes)
+                                         : RecordingOutbox::store(store, next.file);
+            m_storingRecording = false;
             store.takeFailure();
         } else {
             result.reason = QStringLiteral("the record store cannot be opened");
@@ -661,9 +679,12 @@ std::vector<quint64> StoreService::drain()
             unreadable << QDir::toNativeSeparators(aside);
             continue;
         }
-        case RecordingOutbox::Outcome::Deleted:
-            // Deleted by the user after it was stored: its file goes too.
-            QFile::remove(next.file);
+        case RecordingOutbox::Outcome::Empty:
+            qCInfo(lcStore).noquote() << "a recording cut off before its first reading was not saved:"
+                                      << (next.file.isEmpty() ? next.title() : next.file);
+            if (!next.file.isEmpty())
+                QFile::remove(next.file);
+            stored.push_back(next.id);
             continue;
         default:
             break;
@@ -722,7 +743,7 @@ std::vector<quint64> StoreService::drain()
 
 void StoreService::retryHeld()
 {
-    write(this, [this](ZOVADBManager &) { drain(); }, {});
+    submitWrite(this, [this](ZOVADBManager &) { drain(); }, {}, Write::Housekeeping);
 }
 
 void StoreService::saveRecording(RecordingSave save, QObject *context, std::function<void(SaveAnswer)> answered)
@@ -874,10 +895,10 @@ void StoreService::awaitCheck()
 {
     if (m_checkPending.exchange(true))
         return;
-    write(nullptr, [](ZOVADBManager &db) {
+    housekeeping([](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), true);
-    }, {});
+    });
     // Readers opened from now on follow; those open keep what they had until they close.
     closeReaders();
 }
@@ -886,7 +907,7 @@ void StoreService::storeChecked(bool whole)
 {
     if (!whole || !m_checkPending.exchange(false))
         return;
-    write(nullptr, [this](ZOVADBManager &db) {
+    housekeeping([this](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), false);
         for (const QString &file : m_storedUnchecked)
@@ -894,7 +915,7 @@ void StoreService::storeChecked(bool whole)
         if (!m_storedUnchecked.empty())
             qCInfo(lcStore) << m_storedUnchecked.size() << "recordings stored before the check passed left the outbox";
         m_storedUnchecked.clear();
-    }, {});
+    });
 }
 
 RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const QDateTime &now,
@@ -974,22 +995,35 @@ bool StoreService::shutdown(QString *problem)
     ++m_epoch;
     m_retry.stop();
     const QDeadlineTimer deadline(QuitMs);
-    // A save asked on the way out usually goes in at once; past a second, every recording is
-    // in the outbox already, so whatever runs on the store is cut short (an index build starts
-    // again next time) and what has not started is left for the next start.
-    const bool writerDone = m_writer.waitForDone(QuitMs * 2 / 3);
+    // Every write the user asked before the quit is made. A recording being stored is cut
+    // short (the outbox keeps it for the next start), and so is the service's own work (an
+    // index build starts again next time); queued saves and steps do nothing from here on.
     m_quitting = true;
-    DB::giveUpWaiting(true);
-    m_writer.clear();
+    m_quitFailures = 0;
     m_readers.clear();
-    endSteps(); // its next step, if queued, was just dropped
-    // Not taking the connection's lock: its holder is what is being cut short.
-    if (!writerDone)
-        if (sqlite3 *handle = m_writerDb->sqliteHandle())
-            sqlite3_interrupt(handle);
     interruptReaders();
-    bool settled = m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)))
-                   && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
+    const QDeadlineTimer lockWait(QuitMs / 2);
+    bool writerDone = false;
+    for (;;) {
+        // Not taking the connection's lock: its holder is what is being cut short.
+        if (m_storingRecording.load() || m_interruptible.load())
+            interruptWriter();
+        writerDone = m_writer.waitForDone(20);
+        if (writerDone || deadline.hasExpired())
+            break;
+        // Another program holds the store: the writes waiting for it give up.
+        if (lockWait.hasExpired())
+            DB::giveUpWaiting(true);
+    }
+    DB::giveUpWaiting(true);
+    int undone = 0;
+    if (!writerDone) {
+        m_writer.clear();
+        interruptWriter();
+        writerDone = m_writer.waitForDone(200);
+    }
+    undone = m_userWritesPending.exchange(0) + m_quitFailures.exchange(0);
+    bool settled = writerDone && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 100)));
     keepMemoryOnDisk();
     QString why;
     if (!settled) {
@@ -1019,9 +1053,13 @@ bool StoreService::shutdown(QString *problem)
                 keepFileAsFound(handle, true);
             }
             closeConnections();
-        }, {}, false, false);
+        }, {}, Write::Housekeeping, false);
         m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
         why = *closed;
+    }
+    if (undone > 0) {
+        const QString left = QStringLiteral("%1 changes asked before the quit could not be made").arg(undone);
+        why = why.isEmpty() ? left : left + QStringLiteral("; ") + why;
     }
     m_quitting = false;
     DB::giveUpWaiting(false);

@@ -28,11 +28,12 @@ struct sqlite3;
 // read waits behind a save and no save behind an export. Each connection carries its own
 // store (ZOVADBManager, with data-access objects of its own), and a task is handed the store
 // of the connection it runs on. Answers arrive on the asking object's thread and are dropped
-// when that object is gone. A read sees every write asked before it (it waits for them, at
-// most ReadWaitsForWritesMs, so that a store another program holds does not hold lists
-// back; a reader is opened on the store's file without waiting for the writer), and a read
-// whose statement fails answers its `failed` (by default the user is told), never an empty
-// list.
+// when that object is gone. A read waits for the writes the user asked before it, at most
+// ReadWaitsForWritesMs (a store another program holds does not hold lists back for longer;
+// the read then sees the store without them); the service's own writes (start-up, the
+// check, index builds, retries of held saves) never hold a read. A reader is opened on the
+// store's file without waiting for the writer, and a read whose statement fails answers its
+// `failed` (by default the user is told), never an empty list.
 //
 // Recordings are never dropped: each is in the outbox (RecordingOutbox, Library/held-recordings)
 // from its first reading until a store known to be whole has it. A save the store does not
@@ -57,10 +58,9 @@ public:
     // A write that reads asked after it wait for however long it takes (an older store's
     // index build: lists and loads show their busy cover until the indexes exist).
     void writeBeforeReads(QObject *context, Work work, std::function<void()> done);
-    // A long write in steps, each a write of its own, so that writes asked meanwhile run
-    // between them (an older store's index build); reads asked once it has begun wait for its
-    // last step, as for writeBeforeReads. A quit stops it between steps; `done` follows the
-    // last one.
+    // A long write of the service's own in steps, each a write of its own, so that writes
+    // asked meanwhile run between them (an older store's index build); reads never wait for
+    // it. A quit cuts the running step short and drops the rest; `done` follows the last one.
     void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
@@ -92,9 +92,9 @@ public:
     // synchronous stand-in): true when no statement failed, else `reason` says why.
     static bool readHere(ZOVADBManager &store, const Work &work, QString *reason);
 
-    // The writer's store (ZOVADBManager::defaultManager()), its connection opened first if it
-    // is not open (a store that could not be opened is tried again at each use). Tasks are
-    // handed it; a direct call from another thread waits for the writer's current statement.
+    // The writer's store, its connection opened first if it is not open (a store that could
+    // not be opened is tried again at each use). Tasks on the writer are handed it; nothing
+    // else in the app uses it (tests look at the store through it).
     ZOVADBManager &writer();
     // Closes every connection (readers when they are next given back); the next use opens
     // the file again. For after the file was replaced or set aside, and tests.
@@ -162,11 +162,12 @@ public:
     RecordStoreCheck::Result renewDamaged(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
                                           int *moved);
 
-    // At quit, within about QuitMs whatever holds or runs on the store: work that has not
-    // started is dropped (the outbox has every recording), running work is interrupted, the
-    // store is checkpointed when it passed its check, and every connection closed. Answers
-    // whether the store was closed whole (else `problem` says why). The service can be used
-    // again afterwards (tests).
+    // At quit, within about QuitMs whatever holds or runs on the store: every write the user
+    // asked before is made; a recording being stored and the service's own work (an index
+    // build) are cut short (the outbox keeps every recording, the build starts again next
+    // time); the store is checkpointed when it passed its check, and every connection
+    // closed. Answers whether the store was closed whole with nothing asked left undone
+    // (else `problem` says why). The service can be used again afterwards (tests).
     static constexpr int QuitMs = 1500;
     bool shutdown(QString *problem = nullptr);
     // The note an unclean quit leaves for the next start (Library/store-not-closed).
@@ -198,15 +199,20 @@ private:
     std::shared_ptr<Reader> takeReader();
     void giveBack(std::shared_ptr<Reader> reader);
     void closeReaders();
-    // Cuts short what the readers run (at quit).
+    // Cuts short what the readers, or the writer, run (at quit).
     void interruptReaders();
+    void interruptWriter();
     void answerWhenDrained(quint64 id, QObject *context, std::function<void(SaveAnswer)> answered);
     // `openFirst`: the writer's connection is opened for the work if it is not open.
     void runWrite(const Work &work, bool openFirst);
-    void submitWrite(QObject *context, Work work, std::function<void()> done, bool barrier, bool openFirst = true);
+    // User: asked by the user (reads asked after it wait for it); Barrier: the same, for as
+    // long as it takes; Housekeeping: the service's own (start-up, the check, index builds,
+    // retries), which no read waits for.
+    enum class Write { User, Barrier, Housekeeping };
+    void submitWrite(QObject *context, Work work, std::function<void()> done, Write kind, bool openFirst = true);
+    void housekeeping(Work work);
     void submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step, quint64 epoch,
                     std::function<void()> done);
-    void endSteps();
     // Runs `work` on a reader; `finished` gets why a statement failed (empty: none), on the
     // reader's thread.
     void submitRead(Work work, std::function<void(const QString &reason)> finished);
@@ -237,9 +243,8 @@ private:
     std::condition_variable m_writesChanged;
     quint64 m_writesAsked = 0;
     quint64 m_writesDone = 0;
+    quint64 m_userWritesAsked = 0;    // the last write the user asked (reads wait for it)
     quint64 m_barrier = 0;            // reads asked after this write wait for it in full
-    bool m_inSteps = false;           // a writeInSteps runs: reads asked from m_stepsFrom wait for it
-    quint64 m_stepsFrom = 0;
     std::vector<std::shared_ptr<Reader>> m_idleReaders;
     std::unique_ptr<Running> m_running;
     std::atomic<quint64> m_generation{0};
@@ -250,6 +255,10 @@ private:
     quint64 m_saveIds = 0;
     std::atomic<bool> m_checkPending{false};
     std::atomic<bool> m_quitting{false};
+    std::atomic<bool> m_storingRecording{false}; // the writer stores a recording from the outbox now
+    std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
+    std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
+    std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held
     QTimer m_retry;

@@ -3,7 +3,11 @@
 #include "DB.h"
 #include "FMDatabase.h"
 #include "Logging.h"
+#include "OutboxKeyDAO.h"
+#include "RecordingOutbox.h"
+#include "StoreTransaction.h"
 #include "StoreService.h"
+#include "StoreTables.h"
 #include "ZOVAEngineerDAO.h"
 #include "ZOVAEngineerRecordDAO.h"
 #include "ZOVAHistoryDAO.h"
@@ -17,29 +21,6 @@
 #include <iterator>
 
 namespace {
-
-// The stored layout; other devices and older versions read these files, so the texts stay
-// exactly as they are.
-const char *const kCreateHistoryDetail =
-    "CREATE TABLE IF NOT EXISTS tb_History_detail(historyDetailRecordID integer primary key,recordNumble "
-    "integer,value float,valueName text,recordTime text,historyRecordID integer, engineerID integer, "
-    "engineerRecordID integer,valueUnit text,valueExtra text,valueType text)";
-const char *const kCreateHistory =
-    "CREATE TABLE IF NOT EXISTS tb_History(historyRecordID integer primary key,recordName text,recordMode "
-    "text,sampleRate text,sampleSize integer,recordDate text,gps text,recordType text,recordFunction "
-    "text,recordCount text)";
-const char *const kCreateEngineer =
-    "CREATE TABLE IF NOT EXISTS tb_Engineer(engineerID integer primary key, engineerCreatTime "
-    "text,engineerModifyTime text, engineerIntroduction text, engineerName text, engineerPicture text, "
-    "projectRecordCount text)";
-const char *const kCreateEngineerRecord =
-    "CREATE TABLE IF NOT EXISTS tb_Engineer_record(engineerRecordID integer primary key, engineerRecordName "
-    "text, engineerRecordPicture text, engineerRecordNote text, engineerRecordType text, engineerID "
-    "integer,engineerRecTime text , engineerRecordSize text, engineerRecordRate text, engineerRecGPS text, "
-    "engineerRecordFunction text, engineerRecordCount text)";
-const char *const kCreateTools =
-    "CREATE TABLE IF NOT EXISTS tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin "
-    "integer, alarmMax integer, alarmName text)";
 
 // Every query for one recording, project record or project finds its rows through these
 // instead of passing over every reading of the store. Older stores gain them on opening;
@@ -61,18 +42,29 @@ const char *const kRetiredIndexes[] = {"idx_History_detail_historyRecordID", "id
 
 } // namespace
 
-ZOVADBManager &ZOVADBManager::defaultManager()
-{
-    return StoreService::instance().writer();
-}
-
 ZOVADBManager::ZOVADBManager(std::shared_ptr<FMDatabase> db, bool writer)
     : m_db(std::move(db)), m_writer(writer), m_details(std::make_unique<ZOVAHistoryDetailDAO>(m_db)),
       m_history(std::make_unique<ZOVAHistoryDAO>(m_db, *m_details)),
       m_records(std::make_unique<ZOVAEngineerRecordDAO>(m_db, *m_details)),
       m_engineers(std::make_unique<ZOVAEngineerDAO>(m_db, *m_records, *m_details)),
-      m_tools(std::make_unique<ZOVAToolDAO>(m_db))
+      m_tools(std::make_unique<ZOVAToolDAO>(m_db)), m_keys(std::make_unique<OutboxKeyDAO>(m_db))
 {
+}
+
+bool ZOVADBManager::deleteWithKeys(const std::function<bool()> &remove,
+                                   const std::function<std::optional<QList<QByteArray>>()> &keys)
+{
+    StoreTransaction transaction(m_db.get());
+    if (!transaction.ok() || !remove())
+        return false;
+    const std::optional<QList<QByteArray>> gone = keys();
+    if (!gone)
+        return false;
+    // Their outbox files go before the commit: a replay after a kill at any point never
+    // brings back what the user deleted (at worst a kill before the commit leaves the
+    // recording stored without its file).
+    RecordingOutbox::forget(*gone);
+    return transaction.commit();
 }
 
 ZOVADBManager::~ZOVADBManager() = default;
@@ -85,11 +77,6 @@ QString ZOVADBManager::takeFailure()
 QString ZOVADBManager::databaseFilePath()
 {
     return DB::databaseFilePath();
-}
-
-bool ZOVADBManager::createTable(const char *sql)
-{
-    return runCreateStatements({sql});
 }
 
 bool ZOVADBManager::runCreateStatements(std::initializer_list<const char *> statements)
@@ -110,35 +97,10 @@ bool ZOVADBManager::runCreateStatements(const char *const *begin, const char *co
     return ok;
 }
 
-bool ZOVADBManager::createHistoryDetailTable()
-{
-    return createTable(kCreateHistoryDetail);
-}
-
-bool ZOVADBManager::createHistoryTable()
-{
-    return createTable(kCreateHistory);
-}
-
-bool ZOVADBManager::createEngineerTable()
-{
-    return createTable(kCreateEngineer);
-}
-
-bool ZOVADBManager::createEngineerRecordTable()
-{
-    return createTable(kCreateEngineerRecord);
-}
-
-bool ZOVADBManager::createToolsTable()
-{
-    return createTable(kCreateTools);
-}
-
 bool ZOVADBManager::createAllTableNeeded(Indexes indexes)
 {
-    const bool tables =
-        runCreateStatements({kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools});
+    const std::vector<const char *> statements = tableStatements();
+    const bool tables = runCreateStatements(statements.data(), statements.data() + statements.size());
     return indexes == Indexes::TablesOnly ? tables : createIndexes() && tables;
 }
 
@@ -212,7 +174,7 @@ std::vector<const char *> ZOVADBManager::indexStatements()
 
 std::vector<const char *> ZOVADBManager::tableStatements()
 {
-    return {kCreateHistoryDetail, kCreateHistory, kCreateEngineer, kCreateEngineerRecord, kCreateTools};
+    return StoreTables::createStatements();
 }
 
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
@@ -252,7 +214,8 @@ QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QStrin
 
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
-    return m_history->delHistoryByHistoryRecordID(historyRecordID);
+    return deleteWithKeys([&] { return m_history->delHistoryByHistoryRecordID(historyRecordID); },
+                          [&] { return m_keys->removeForRecording(historyRecordID); });
 }
 
 int32_t ZOVADBManager::addHistory(const ZOVAHistoryModel &history)
@@ -342,7 +305,8 @@ int32_t ZOVADBManager::addEngineerWithModel(const ZOVAEngineerModel &engineer)
 
 bool ZOVADBManager::delEngineerWithEngineerID(int32_t engineerID)
 {
-    return m_engineers->delEngineerWithEngineerID(engineerID);
+    return deleteWithKeys([&] { return m_engineers->delEngineerWithEngineerID(engineerID); },
+                          [&] { return m_keys->removeForProject(engineerID); });
 }
 
 std::vector<ZOVAEngineerModel> ZOVADBManager::getAllEngineers()
@@ -382,17 +346,20 @@ bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRec
 
 bool ZOVADBManager::delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID)
 {
-    return m_records->delEngineerRecordWithReadings(engineerID, engineerRecordID);
+    return deleteWithKeys([&] { return m_records->delEngineerRecordWithReadings(engineerID, engineerRecordID); },
+                          [&] { return m_keys->removeForProjectRecord(engineerRecordID); });
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID)
 {
-    return m_records->delEngineerRecordWithEngineerRecordID(engineerRecordID);
+    return deleteWithKeys([&] { return m_records->delEngineerRecordWithEngineerRecordID(engineerRecordID); },
+                          [&] { return m_keys->removeForProjectRecord(engineerRecordID); });
 }
 
 bool ZOVADBManager::delEngineerRecordWithEngineerID(int32_t engineerID)
 {
-    return m_records->delEngineerRecordWithEngineerID(engineerID);
+    return deleteWithKeys([&] { return m_records->delEngineerRecordWithEngineerID(engineerID); },
+                          [&] { return m_keys->removeForProject(engineerID); });
 }
 
 std::vector<ZOVAEngineerRecordModel> ZOVADBManager::getAllEngineerRecords()

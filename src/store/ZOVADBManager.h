@@ -7,7 +7,9 @@
 #include "ZOVAHistoryModel.h"
 #include "ZOVAToolModel.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -23,6 +25,7 @@ class ZOVAEngineerRecordDAO;
 class ZOVAHistoryDAO;
 class ZOVAHistoryDetailDAO;
 class ZOVAToolDAO;
+class OutboxKeyDAO;
 struct sqlite3;
 
 // The record store's statements on one connection: "sample.sqlite" in Documents with its
@@ -38,9 +41,6 @@ struct sqlite3;
 class ZOVADBManager
 {
 public:
-    // The writer's (owned by the store service).
-    static ZOVADBManager &defaultManager();
-
     // `writer`: the store service's writer connection (its waits for another program's lock
     // are watched).
     explicit ZOVADBManager(std::shared_ptr<FMDatabase> db, bool writer = false);
@@ -57,17 +57,12 @@ public:
     ZOVAEngineerDAO &engineerDAO() { return *m_engineers; }
     ZOVAEngineerRecordDAO &engineerRecordDAO() { return *m_records; }
     ZOVAToolDAO &toolDAO() { return *m_tools; }
+    OutboxKeyDAO &outboxKeyDAO() { return *m_keys; }
 
     // The database file ("sample.sqlite" in Documents).
     static QString databaseFilePath();
 
-    // Each creates its table; true when the statement ran.
-    bool createHistoryDetailTable();
-    bool createHistoryTable();
-    bool createEngineerTable();
-    bool createEngineerRecordTable();
-    bool createToolsTable();
-    // The five tables and the reading indexes, if missing (run at launch); true when every
+    // The store's tables and the reading indexes, if missing (run at launch); true when every
     // statement ran. TablesOnly leaves the indexes to a later createIndexes(): on an older
     // store of many readings their first build takes a while.
     enum class Indexes { Build, TablesOnly };
@@ -88,8 +83,8 @@ public:
     // The reading indexes hold only the readings of recordings ("historyRecordID <> -1") or
     // only those of project records ("engineerID <> -1"): a statement over either kind
     // states that condition too, or SQLite passes over every reading instead.
-    // The statements that create the five tables and the indexes, for building a store
-    // elsewhere.
+    // The statements that create the store's tables (StoreTables) and the indexes, for
+    // building a store elsewhere.
     static std::vector<const char *> tableStatements();
     static std::vector<const char *> indexStatements();
 
@@ -163,7 +158,10 @@ public:
     bool reopenDatabase();
 
 private:
-    bool createTable(const char *sql);
+    // A delete of recordings or project records with the outbox keys of what it takes, in
+    // one transaction.
+    bool deleteWithKeys(const std::function<bool()> &remove,
+                        const std::function<std::optional<QList<QByteArray>>()> &keys);
     bool runCreateStatements(std::initializer_list<const char *> statements);
     bool runCreateStatements(const char *const *begin, const char *const *end);
 
@@ -174,4 +172,5 @@ private:
     std::unique_ptr<ZOVAEngineerRecordDAO> m_records;
     std::unique_ptr<ZOVAEngineerDAO> m_engineers;
     std::unique_ptr<ZOVAToolDAO> m_tools;
+    std::unique_ptr<OutboxKeyDAO> m_keys;
 };

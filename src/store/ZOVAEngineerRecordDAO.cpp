@@ -82,6 +82,11 @@ bool ZOVAEngineerRecordDAO::addEngineerRecordWithArray(const std::vector<ZOVAEng
     return transaction.commit();
 }
 
+bool ZOVAEngineerRecordDAO::hasEngineerRecord(int32_t engineerRecordID, bool *ok)
+{
+    return rowExists(kTable, QStringLiteral("engineerRecordID"), engineerRecordID, ok);
+}
+
 bool ZOVAEngineerRecordDAO::delEngineerRecordWithEngineerID(int32_t engineerID)
 {
     return removeIsInTable(QStringLiteral("engineerID"), engineerID, kTable);

@@ -26,6 +26,7 @@ public:
     int32_t addEngineerRecordWithModel(const ZOVAEngineerRecordModel &record);
     // All records in list order, in one transaction (they keep the engineerID they carry).
     bool addEngineerRecordWithArray(const std::vector<ZOVAEngineerRecordModel> &records);
+    bool hasEngineerRecord(int32_t engineerRecordID, bool *ok);
     bool delEngineerRecordWithEngineerID(int32_t engineerID);
     bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
     // The record and its readings, in one transaction: a failure keeps both.

@@ -143,9 +143,32 @@ bool ZOVAHistoryDAO::delHistoryByHistoryRecordID(int32_t historyRecordID)
     return transaction.commit();
 }
 
+bool ZOVAHistoryDAO::restoreHeader(int32_t historyRecordID, const ZOVAHistoryModel &history)
+{
+    FMColumnValues dict = headerColumns(history);
+    dict.insert(dict.begin(), {QStringLiteral("historyRecordID"), historyRecordID});
+    return insertReturningRowId(dict, kTable) == historyRecordID;
+}
+
+bool ZOVAHistoryDAO::modifyHistoryRecordCount(int32_t historyRecordID, const QString &count)
+{
+    return updateWhereIsInTable({{QStringLiteral("recordCount"), count}}, QStringLiteral("historyRecordID"),
+                                historyRecordID, kTable);
+}
+
+bool ZOVAHistoryDAO::hasHistory(int32_t historyRecordID, bool *ok)
+{
+    return rowExists(kTable, QStringLiteral("historyRecordID"), historyRecordID, ok);
+}
+
 int64_t ZOVAHistoryDAO::insertHeader(const ZOVAHistoryModel &m)
 {
-    const FMColumnValues dict = {
+    return insertReturningRowId(headerColumns(m), kTable);
+}
+
+FMColumnValues ZOVAHistoryDAO::headerColumns(const ZOVAHistoryModel &m)
+{
+    return {
         {QStringLiteral("recordName"), text(m.recordName)},
         {QStringLiteral("recordMode"), text(m.recordMode)},
         {QStringLiteral("sampleRate"), text(m.sampleRate)},
@@ -156,7 +179,6 @@ int64_t ZOVAHistoryDAO::insertHeader(const ZOVAHistoryModel &m)
         {QStringLiteral("recordFunction"), text(m.recordFunction)},
         {QStringLiteral("recordCount"), text(m.historyRecordCount)},
     };
-    return insertReturningRowId(dict, kTable);
 }
 
 int32_t ZOVAHistoryDAO::addHeaderWith(const ZOVAHistoryModel &history,

@@ -45,12 +45,19 @@ public:
 
     static ZOVAHistoryModel modelFromRow(const QVariantMap &row);
 
+    // The header alone (its own readings list is not used); the new id, or -1.
+    int64_t insertHeader(const ZOVAHistoryModel &history);
+    // A header lost to damage put back under its own id (its readings still carry it).
+    bool restoreHeader(int32_t historyRecordID, const ZOVAHistoryModel &history);
+    bool modifyHistoryRecordCount(int32_t historyRecordID, const QString &count);
+    bool hasHistory(int32_t historyRecordID, bool *ok);
+
 private:
     void attachDetails(std::vector<ZOVAHistoryModel> &list);
     // The first page of a "select *" of headers.
     std::vector<ZOVAHistoryModel> headers(const QString &sql, const QVariantList &arguments, bool *ok);
     FMRows headerRows(int32_t historyRecordID);
-    int64_t insertHeader(const ZOVAHistoryModel &history);
+    static FMColumnValues headerColumns(const ZOVAHistoryModel &history);
     // The header, then what `addReadings` stores under its new id, in one transaction.
     int32_t addHeaderWith(const ZOVAHistoryModel &history, const std::function<bool(int32_t id)> &addReadings);
 

@@ -509,6 +509,39 @@ ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
                         [](const ZOVAHistoryDetailModel &m) { return engineerKey(m.engineerID, m.engineerRecordID); });
 }
 
+namespace {
+std::optional<QHash<int32_t, int32_t>> numbersOf(FMDatabase &database, const QString &sql, const QVariantList &arguments)
+{
+    auto rs = database.executeQuery(sql, arguments);
+    sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+    QHash<int32_t, int32_t> numbers;
+    while (stmt && rs->next())
+        ++numbers[sqlite3_column_int(stmt, 0)];
+    const bool ok = stmt && !rs->failed();
+    if (rs)
+        rs->close();
+    return ok ? std::optional(numbers) : std::nullopt;
+}
+} // namespace
+
+std::optional<QHash<int32_t, int32_t>> ZOVAHistoryDetailDAO::recordNumbleCountsByRecordId(int32_t historyRecordID)
+{
+    const auto guard = lock();
+    return numbersOf(*db(),
+                     QStringLiteral("SELECT recordNumble FROM tb_History_detail WHERE historyRecordID = ? AND "
+                                    "historyRecordID <> -1"),
+                     {historyRecordID});
+}
+
+std::optional<QHash<int32_t, int32_t>> ZOVAHistoryDetailDAO::recordNumbleCountsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
+{
+    const auto guard = lock();
+    return numbersOf(*db(),
+                     QStringLiteral("SELECT recordNumble FROM tb_History_detail WHERE engineerID = ? AND "
+                                    "engineerRecordID = ? AND engineerID <> -1"),
+                     {engineerID, engineerRecordID});
+}
+
 bool ZOVAHistoryDetailDAO::delHistoryDetailByRecordId(int32_t historyRecordID)
 {
     return run(QStringLiteral("DELETE FROM tb_History_detail WHERE historyRecordID = ? AND historyRecordID <> -1"),

@@ -4,6 +4,7 @@
 #include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 
+#include <QHash>
 #include <QSet>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     static int64_t engineerKey(int32_t engineerID, int32_t engineerRecordID);
     std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>>
     getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys);
+
+    // How many readings an owner holds of each reading number (nullopt: the read failed); a
+    // replay after damage puts back only the readings a recording lost.
+    std::optional<QHash<int32_t, int32_t>> recordNumbleCountsByRecordId(int32_t historyRecordID);
+    std::optional<QHash<int32_t, int32_t>> recordNumbleCountsByEngineerID(int32_t engineerID, int32_t engineerRecordID);
 
     bool delHistoryDetailByRecordId(int32_t historyRecordID);
     bool delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID);

@@ -64,7 +64,7 @@ struct AlarmScreensTest : ::testing::Test
     {
         if (!MeterSimProcess::available())
             GTEST_SKIP() << "meter-sim is not built";
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         readings = simulatedReadings();
         ASSERT_FALSE(readings.isEmpty());
         ASSERT_EQ(readings[0].dataUnit, "VDC");
@@ -100,7 +100,7 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.topScreen() == tools; }, 10000));
     StoreService::instance().waitForPendingWork();
     QCoreApplication::processEvents();
-    const auto presets = ZOVADBManager::defaultManager().getAllTools();
+    const auto presets = StoreService::instance().writer().getAllTools();
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0].alarmType, "DC V");
 

@@ -1,4 +1,5 @@
 // Developer → Chart gallery: fed by the store, or a generated series when it is empty.
+#include "StoreService.h"
 #include "AppFixture.h"
 
 #include "ChartGalleryViewController.h"
@@ -78,7 +79,7 @@ TEST_F(ChartGalleryTest, EmptyStoreShowsAGeneratedSeriesOnEveryPage)
 
 TEST_F(ChartGalleryTest, NewestRecordingsFeedTheCharts)
 {
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
+    ZOVADBManager &db = StoreService::instance().writer();
     ASSERT_TRUE(db.createAllTableNeeded());
     for (int r = 0; r < 7; ++r) {
         ZOVAHistoryModel h;

@@ -1,5 +1,6 @@
 // A project record made in the Projects tab is handed to the real live screen, which
 // records the next readings of a simulated meter into exactly that record.
+#include "StoreService.h"
 #include "AppFixture.h"
 
 #include "MainViewController.h"
@@ -28,7 +29,7 @@ TEST_F(ProjectRecordHandOverTest, TheLiveScreenRecordsIntoTheInsertedRecordPastT
 {
     if (!MeterSimProcess::available())
         GTEST_SKIP() << "meter-sim was not built";
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     // Another project's 10,001 records come first, so "the newest listed record" would be wrong.
     const int32_t other = store.addEngineerWithModel(ProjectRules::newProject("Other", "", "", "2014-01-01 00:00:00"));

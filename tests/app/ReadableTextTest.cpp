@@ -1,6 +1,7 @@
 // Every text on every screen of the app reads against what it is drawn on: the screens are
 // walked as a person walks them, in both languages, with recordings and a project's records
 // in the store, and each visible label, button, field and list row is checked.
+#include "StoreService.h"
 #include "AppFixture.h"
 #include "../store/StoreTestSupport.h"
 
@@ -53,7 +54,7 @@ protected:
 
     static void fillStore()
     {
-        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ZOVADBManager &store = StoreService::instance().writer();
         ASSERT_TRUE(store.createAllTableNeeded());
         for (const QString &name : {QStringLiteral("Pump A"), QStringLiteral("泵站二号")})
             ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(name, QStringLiteral("V"), 3), StoreTest::readings(3, name)), 0);

@@ -53,11 +53,11 @@ TEST_F(RecordingQuitTest, RecordingRunningAtQuitIsStoredAfterExit)
     // What main() does once the loop has ended; no event is processed any more.
     QThreadPool::globalInstance()->waitForDone();
     StoreService::instance().waitForPendingWork();
-    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    const auto headers = StoreService::instance().writer().getAllHistory();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].recordName, QStringLiteral("AtQuit"));
     EXPECT_EQ(headers[0].historyRecordCount, QStringLiteral("3"));
-    EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(headers[0].historyRecordID).size(), 3u);
+    EXPECT_EQ(StoreService::instance().writer().getHistoryDetailByRecordId(headers[0].historyRecordID).size(), 3u);
     meter.stop();
 }
 
@@ -102,13 +102,13 @@ TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
                                 Timeout));
     ASSERT_TRUE(QTest::qWaitFor(idle, Timeout));
 
-    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    const auto headers = StoreService::instance().writer().getAllHistory();
     ASSERT_EQ(headers.size(), 2u);
     const std::pair<const char *, int> expected[] = {{"Manual", 3}, {"Auto", 5}};
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(headers[i].recordName, QString::fromLatin1(expected[i].first));
         EXPECT_EQ(headers[i].historyRecordCount, QString::number(expected[i].second));
-        const auto rows = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(headers[i].historyRecordID);
+        const auto rows = StoreService::instance().writer().getHistoryDetailByRecordId(headers[i].historyRecordID);
         ASSERT_EQ(int(rows.size()), expected[i].second);
         EXPECT_EQ(rows[0].valueName, QStringLiteral("%1_1").arg(expected[i].first));
         EXPECT_TRUE(rows[0].valueExtra.has_value());
@@ -148,14 +148,14 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
     // The store runs with a write-ahead log; the kills leave it beside the file.
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
 
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());   // reads the log back in
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());   // reads the log back in
     // The next start: what the kills left in the outbox goes in, each recording once.
     StoreService::instance().restoreKeptSaves();
     StoreService::instance().waitForPendingWork();
     EXPECT_TRUE(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).isEmpty());
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    const auto headers = StoreService::instance().writer().getAllHistory();
     EXPECT_GE(int(headers.size()), stored);
     int readings = 0;
     for (const ZOVAHistoryModel &h : headers) {

@@ -1,6 +1,7 @@
 // A cloud restore as a person meets it in both languages: the More tab's cloud switch, two
 // questions answered yes, and then the app's dialog saying it is done and what came back,
 // whole over the More page.
+#include "StoreService.h"
 #include "AlertDialogFixture.h"
 #include "AppStyle.h"
 #include "CloudBackupFiles.h"
@@ -31,7 +32,7 @@ protected:
     {
         zovaInitResources();
         AppStyle::apply(*qApp);
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 // The browse screens' alerts as the person sees them in the app's own dialogs, in both
 // languages: the question before a key deletes a row, and where a saved file went.
+#include "StoreService.h"
 #include "AlertDialogFixture.h"
 #include "AlertDialogPresenter.h"
 #include "AlertText.h"
@@ -224,14 +225,14 @@ TEST_F(ScreenAlertsTest, ASavedAlertShowsTheWholeFileNameWithALongHome)
 // The Delete key on the row the person selected asks first, naming it, in the app's dialog.
 TEST_F(ScreenAlertsTest, TheDeleteQuestionNamesTheRow)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     for (const char *name : {"Pump A", "Pump B"}) {
         ZOVAHistoryModel m;
         m.recordName = QString::fromLatin1(name);
         m.recordType = QStringLiteral("V");
         m.recordDate = QStringLiteral("2026-05-06 10:11:12");
         m.historyRecordCount = QStringLiteral("0");
-        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(m, {}), 0);
+        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(m, {}), 0);
     }
     for (const char *language : {"en", "zh-Hans"}) {
         SCOPED_TRACE(language);
@@ -243,7 +244,7 @@ TEST_F(ScreenAlertsTest, TheDeleteQuestionNamesTheRow)
         host.show();
         settle();
         AlertDialogPresenter::install([&host] { return &host; });
-        const int row = list->model()->rowOf(ZOVADBManager::defaultManager().getAllHistory().front().historyRecordID);
+        const int row = list->model()->rowOf(StoreService::instance().writer().getAllHistory().front().historyRecordID);
         const QString name = list->model()->headerAt(row)->recordName.value_or(QString());
         for (int i = 0; i <= row; ++i)
             QTest::keyClick(list->historyTableView(), Qt::Key_Down);
@@ -264,7 +265,7 @@ TEST_F(ScreenAlertsTest, TheDeleteQuestionNamesTheRow)
         // Cancel keeps the row.
         box->escapeButton()->click();
         settle();
-        EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().size(), 2u);
+        EXPECT_EQ(StoreService::instance().writer().getAllHistory().size(), 2u);
     }
 }
 

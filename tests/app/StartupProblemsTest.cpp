@@ -192,7 +192,7 @@ TEST_F(StartupProblemsTest, ARecordStoreProblemIsToldInPlainWords)
 // A store whose header and schema read but with a page in the middle overwritten.
 bool storeDamagedInside(const QString &path)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ZOVAHistoryModel header;
     header.recordName = QStringLiteral("old");
     std::vector<ZOVAHistoryDetailModel> readings(400);
@@ -233,7 +233,7 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1) << kept.join(' ').toStdString();
     EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first())), damaged);
     // What could still be read came along.
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().size(), 1u);
+    EXPECT_EQ(StoreService::instance().writer().getAllHistory().size(), 1u);
 }
 
 // Another program holds the store locked when the app starts: it is busy, not damaged.
@@ -246,10 +246,10 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     {
         ZOVAHistoryModel header;
         header.recordName = QStringLiteral("theirs");
-        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ZOVADBManager &store = StoreService::instance().writer();
         ASSERT_TRUE(store.createAllTableNeeded());
         ASSERT_GT(store.addHistoryWithDetails(header, std::vector<ZOVAHistoryDetailModel>(20)), 0);
-        auto db = ZOVADBManager::defaultManager().database();
+        auto db = StoreService::instance().writer().database();
         ASSERT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode=DELETE")), QStringLiteral("delete"));
         StoreService::instance().closeConnections();
     }
@@ -278,10 +278,10 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     sqlite3_close(other);
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(LateStoreCheck::stampPath()); }, Timeout));
     LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
-    const auto history = ZOVADBManager::defaultManager().getAllHistory();
+    const auto history = StoreService::instance().writer().getAllHistory();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history.front().recordName, QStringLiteral("theirs"));
-    EXPECT_EQ(ZOVADBManager::defaultManager().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(StoreService::instance().writer().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     for (const StartupProblem &p : app->startupProblems())
         EXPECT_NE(p.kind, StartupProblem::StoreDamaged);
 }
@@ -291,7 +291,7 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
 TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksAgain)
 {
     const QString path = ZOVADBManager::databaseFilePath();
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     std::vector<ZOVAHistoryDetailModel> readings(200000);
     for (size_t i = 0; i < readings.size(); ++i)
@@ -340,7 +340,7 @@ TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksA
 TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfter)
 {
     const QString path = ZOVADBManager::databaseFilePath();
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
     ZOVAHistoryModel header;
     header.recordName = QStringLiteral("old");

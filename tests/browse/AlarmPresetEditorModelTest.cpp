@@ -20,7 +20,7 @@ struct EditorFixture : ::testing::Test
     {
         for (const char *key : {"Alarm_max", "Alarm_min", "ZOVA_ALARM_ON", "ALARM_ARRAY"})
             UserDefaults::standardUserDefaults().remove(QString::fromLatin1(key));
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     }
     // A case may put a read-only connection in place: the next one opens the store afresh.
     void TearDown() override { StoreService::instance().closeConnections(); }
@@ -138,7 +138,7 @@ TEST_F(EditorFixture, SaveStoresThePresetAndTheSingleAlarm)
     model.openValueWheels(false);
     model.valueWheelsMoved(0, 0, 1, 0);
     ASSERT_TRUE(save("ohms"));
-    const auto tools = ZOVADBManager::defaultManager().getAllTools();
+    const auto tools = StoreService::instance().writer().getAllTools();
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0].alarmName, "ohms");
     EXPECT_EQ(tools[0].alarmType, " Ω");

@@ -31,7 +31,7 @@ inline int32_t addPreset(const QString &name, const QString &type, int min, int 
     tool.alarmType = type;
     tool.alarmMin = min;
     tool.alarmMax = max;
-    return ZOVADBManager::defaultManager().addToolByToolModel(tool);
+    return StoreService::instance().writer().addToolByToolModel(tool);
 }
 
 // Screens ask the store on its worker: waits (running the event loop) until `answered`.
@@ -60,7 +60,7 @@ struct HeldRunner : TaskRunner
     {
         auto now = std::exchange(queue, {});
         for (auto &[work, done] : now) {
-            work(ZOVADBManager::defaultManager());
+            work(StoreService::instance().writer());
             done();
         }
     }

@@ -36,7 +36,7 @@ protected:
         HistoryFixture::SetUp();
         // Every case lists only the recordings it seeds, whatever ran before it.
         for (const char *table : {"tb_History_detail", "tb_History"})
-            ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
+            ASSERT_TRUE(StoreService::instance().writer().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
         ZOVAHistoryCompareControllerViewController::setHoldMilliseconds(0);
     }
     // {#1 V, #2 A, #3 N, #4 Ω, #5 "", #6 " "}, #1 with 12 readings.
@@ -51,7 +51,7 @@ protected:
             }
             ZOVAHistoryModel m = recording(QStringLiteral("#%1").arg(i + 1), types[i]);
             m.historyRecordCount = QString::number(list.size());
-            ids << ZOVADBManager::defaultManager().addHistoryWithDetails(m, list);
+            ids << StoreService::instance().writer().addHistoryWithDetails(m, list);
         }
     }
     ZOVAHistoryController *open()
@@ -130,7 +130,7 @@ TEST_F(HistoryScreenTest, HeldRecordingsThatLandAreListedAtOnce)
     ASSERT_EQ(names(list), QStringList{"#1"});
     ZOVAHistoryModel landed = recording(QStringLiteral("landed"), QStringLiteral("V"));
     landed.historyRecordCount = QStringLiteral("0");
-    ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(landed, {}), 0);
+    ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(landed, {}), 0);
     EXPECT_EQ(names(list), QStringList{"#1"});
     emit StoreService::instance().heldSavesStored(1, 0);
     EXPECT_EQ(names(list), (QStringList{"#1", "landed"}));
@@ -161,8 +161,8 @@ TEST_F(HistoryScreenTest, SwipeRevealsDeleteAndDeleteGoesBackToAll)
     EXPECT_EQ(names(list), (QStringList{"#1", "#3", "#4", "#5", "#6"}));
     EXPECT_TRUE(list->filterButton(HistoryListState::All)->isChecked());
     EXPECT_FALSE(list->state().reveal().isDelCellStatus());
-    EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(ids[1]).historyRecordID, 0);
-    EXPECT_TRUE(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(ids[0]).size() == 12);
+    EXPECT_EQ(StoreService::instance().writer().getHistoryByHistoryRecordID(ids[1]).historyRecordID, 0);
+    EXPECT_TRUE(StoreService::instance().writer().getHistoryDetailByRecordId(ids[0]).size() == 12);
 
     // Back while a button shows only hides it.
     drag(list, rowPoint(list, 0, {220, 38}), rowPoint(list, 0, {120, 38}));
@@ -175,7 +175,7 @@ TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScree
 {
     seed();
     std::vector<ZOVAHistoryDetailModel> more{reading(100, QStringLiteral("mV")), reading(200, QStringLiteral("mV"))};
-    ids << ZOVADBManager::defaultManager().addHistoryWithDetails(recording(QStringLiteral("#7")), more);
+    ids << StoreService::instance().writer().addHistoryWithDetails(recording(QStringLiteral("#7")), more);
     auto *list = open();
     QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 0, {100, 38}));
     auto *viewer = qobject_cast<ZOVAHistoryDetailController *>(host.topScreen());
@@ -239,7 +239,7 @@ TEST_F(HistoryScreenTest, RowTapOpensTheViewerAndCompareDoneOpensTheCompareScree
 TEST_F(HistoryScreenTest, CompareShowsLegendWithoutChartWhenEveryRecordingIsEmpty)
 {
     ZOVAHistoryModel a = recording(QStringLiteral("a"));
-    a.historyRecordID = ZOVADBManager::defaultManager().addHistoryWithDetails(a, {});
+    a.historyRecordID = StoreService::instance().writer().addHistoryWithDetails(a, {});
     ZOVAHistoryModel gone = recording(QStringLiteral("gone"));
     gone.historyRecordID = 424242;
     auto *compare = new ZOVAHistoryCompareControllerViewController({a, gone});
@@ -265,7 +265,7 @@ TEST_F(HistoryScreenTest, RowsDeleteBySwipeAndContextMenu)
     for (Gesture g : gestures) {
         SCOPED_TRACE(int(g));
         const QString gone = expected.takeAt(1);
-        const int32_t id = ZOVADBManager::defaultManager().getAllHistory().at(1).historyRecordID;
+        const int32_t id = StoreService::instance().writer().getAllHistory().at(1).historyRecordID;
         switch (g) {
         case Gesture::SwipeAndButton:
             drag(list, rowPoint(list, 1, {220, 38}), rowPoint(list, 1, {120, 40}));
@@ -279,7 +279,7 @@ TEST_F(HistoryScreenTest, RowsDeleteBySwipeAndContextMenu)
         }
         }
         EXPECT_EQ(names(list), expected) << gone.toStdString();
-        EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(id).historyRecordID, 0);
+        EXPECT_EQ(StoreService::instance().writer().getHistoryByHistoryRecordID(id).historyRecordID, 0);
         EXPECT_EQ(host.topScreen(), list);
     }
     // A menu away from any row deletes nothing.
@@ -316,7 +316,7 @@ TEST_F(HistoryScreenTest, AMillionReadingsCountShowsWhole)
 {
     ZOVAHistoryModel m = recording(QStringLiteral("Feeder_12"));
     m.historyRecordCount = QStringLiteral("1000000");
-    ZOVADBManager::defaultManager().addHistoryWithDetails(m, {});
+    StoreService::instance().writer().addHistoryWithDetails(m, {});
     auto *list = open();
     ASSERT_EQ(list->model()->countText(0), QStringLiteral("(1000000)"));
     QImage row(320, HistoryRowDelegate::RowHeight, QImage::Format_RGB32);

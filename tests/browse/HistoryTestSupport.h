@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreService.h"
 #include "Alert.h"
 #include "AppPaths.h"
 #include "CsvExportFlow.h"
@@ -77,7 +78,7 @@ protected:
             composer = c;
         });
         ShareServices::setInstance(&share);
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 // The Projects list, the new project form, the project detail and its new-record panel,
 // inside a real tab container over a host, with the store on disk and the work run at once.
+#include "StoreService.h"
 #include "BrowseTestSupport.h"
 #include "HistoryTestSupport.h"
 
@@ -132,7 +133,7 @@ protected:
         ZOVAEngineerModel m = ProjectRules::newProject(name, "About " + name, "", "2014-03-01 10:00:00");
         m.engineerModifyTime = modified;
         m.projectRecordCount = count;
-        return ZOVADBManager::defaultManager().addEngineerWithModel(m);
+        return StoreService::instance().writer().addEngineerWithModel(m);
     }
     int32_t addRecord(int32_t project, const QString &name, int readings)
     {
@@ -142,7 +143,7 @@ protected:
         in.time = "2014-03-05 14:07:09";
         ZOVAEngineerRecordModel r = ProjectRules::newRecord(in);
         r.engineerRecordCount = QString::number(readings);
-        const int32_t id = ZOVADBManager::defaultManager().addEngineerRecordWithModel(r);
+        const int32_t id = StoreService::instance().writer().addEngineerRecordWithModel(r);
         std::vector<ZOVAHistoryDetailModel> list;
         for (int k = 0; k < readings; ++k) {
             ZOVAHistoryDetailModel d = reading(float(k), "V");
@@ -150,7 +151,7 @@ protected:
             d.engineerRecordID = id;
             list.push_back(d);
         }
-        EXPECT_TRUE(ZOVADBManager::defaultManager().addHistoryDetailWithArr(list));
+        EXPECT_TRUE(StoreService::instance().writer().addHistoryDetailWithArr(list));
         return id;
     }
 
@@ -222,7 +223,7 @@ TEST_F(ProjectsScreenTest, ListRowsRevealAndDeleteCascadeInSQLite)
     addRecord(a, "A2", 2);
     addRecord(b, "B1", 4);
     ZOVAHistoryModel free = recording("Free", "V");
-    const int32_t freeId = ZOVADBManager::defaultManager().addHistoryWithDetails(free, {reading(1, "V"), reading(2, "V")});
+    const int32_t freeId = StoreService::instance().writer().addHistoryWithDetails(free, {reading(1, "V"), reading(2, "V")});
     ASSERT_TRUE(ImageLocalManager::SaveImageToLocal(solid(80, 60), "Alpha_2014-03-01 10:00:00"));
 
     open();
@@ -316,7 +317,7 @@ TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
         alerts.clear();
         backups = 0;
         UserDefaults::standardUserDefaults().setString("iCouldOn", c.cloud ? "1" : "0");
-        const size_t before = ZOVADBManager::defaultManager().getAllEngineers().size();
+        const size_t before = StoreService::instance().writer().getAllEngineers().size();
         list->addButtonAction();
         QCoreApplication::processEvents();
         auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
@@ -334,7 +335,7 @@ TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
         }
         form->doneButtonAction();
         QThreadPool::globalInstance()->waitForDone();
-        const auto all = ZOVADBManager::defaultManager().getAllEngineers();
+        const auto all = StoreService::instance().writer().getAllEngineers();
         if (!c.alert.isEmpty()) {
             EXPECT_EQ(messages(), QStringList{en(qPrintable(c.alert))});
             EXPECT_EQ(all.size(), before);
@@ -504,7 +505,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
          [&] {
              EXPECT_EQ(stored("tb_Engineer_record"), 1);
              EXPECT_EQ(stored("tb_History_detail"), 2);
-             EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "1");
+             EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "1");
              EXPECT_EQ(shownName(0), "R2");
              EXPECT_TRUE(alerts.empty());
          }},
@@ -554,7 +555,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
              EXPECT_EQ(posted[0].engineerRecordName, "R3");
              EXPECT_EQ(posted[0].engineerRecordPicture, "2014-03-05 14:07:09");
              EXPECT_GT(posted[0].engineerRecordID, r2);
-             EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "2");
+             EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "2");
              EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, 5000));
          }},
     };
@@ -591,7 +592,7 @@ TEST_F(ProjectsScreenTest, ARecordPhotoThatCannotBeStoredIsToldAndNotNamed)
     EXPECT_TRUE(samePicture(detail->panel()->addEngRecImageBtn->backgroundImage(), "Engineer_Add_Button_Img"));
     detail->panel()->newRecordNameTextField->setText("R");
     detail->addViewSaveBtnAction();
-    const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+    const auto stored = StoreService::instance().writer().getEngineerRecordsByEngineerID(p);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].engineerRecordPicture, " ");
 }
@@ -616,13 +617,13 @@ TEST_F(ProjectsScreenTest, DetailHeaderRowsDeleteAndCountRewrite)
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerRecordID=%1").arg(r1))), 0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r1))), 0);
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(r2))), 2);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "1");
+    EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "1");
     EXPECT_EQ(detail->engineerRecordLabel()->text(), " 1");
     EXPECT_FALSE(detail->isLoading());
 
     detail->deleteRecord(0);
     EXPECT_EQ(detail->engineerRecordLabel()->text(), " 0");
-    EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).projectRecordCount, "0");
+    EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).projectRecordCount, "0");
     EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer WHERE engineerID=%1").arg(p))), 1);
     detail->deleteRecord(0);   // nothing left: nothing happens
     EXPECT_TRUE(alerts.empty());
@@ -746,7 +747,7 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     ObserverToken token(NotificationCenter::defaultCenter().addObserver(
         Notifications::EngineerRecord, [&](const std::any &o) {
             posted.push_back(std::any_cast<ZOVAEngineerRecordModel>(o));
-            countsAtPost.push_back(int(ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p).size()));
+            countsAtPost.push_back(int(StoreService::instance().writer().getEngineerRecordsByEngineerID(p).size()));
         }));
     clock = clock.addSecs(5);
     panel->newRecordNameTextField->setText("12345678");
@@ -755,7 +756,7 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     const ZOVAEngineerRecordModel &r = posted[0];
     EXPECT_GT(r.engineerRecordID, 0);
     EXPECT_EQ(countsAtPost[0], 2);   // stored before the post
-    const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+    const auto stored = StoreService::instance().writer().getEngineerRecordsByEngineerID(p);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored.back().engineerRecordID, r.engineerRecordID);
     EXPECT_EQ(stored.back().engineerRecordName, "12345678");
@@ -764,7 +765,7 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     EXPECT_EQ(stored.back().engineerRecordRate, " ");
     EXPECT_EQ(stored.back().engineerRecordSize, "100");
     EXPECT_FALSE(stored.back().engineerRecGPS.has_value());
-    const ZOVAEngineerModel project = ZOVADBManager::defaultManager().getEngineerByEngineerID(p);
+    const ZOVAEngineerModel project = StoreService::instance().writer().getEngineerByEngineerID(p);
     EXPECT_EQ(project.engineerModifyTime, "2014-03-05 14:07:14");
     EXPECT_EQ(project.engineerModifyTime, r.engineerRecTime);
     EXPECT_EQ(project.projectRecordCount, "2");
@@ -792,7 +793,7 @@ TEST_F(ProjectsScreenTest, ARecordTheStoreRefusesPostsNothingAndKeepsThePanel)
     EXPECT_EQ(messages(), QStringList{en("Main_Save_Failed")});
     EXPECT_TRUE(detail->panel()->isOpen());
     EXPECT_EQ(detail->panel()->newRecordNameTextField->text(), "R");
-    EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerByEngineerID(p).engineerModifyTime, "2014-03-05 14:07:09");
+    EXPECT_EQ(StoreService::instance().writer().getEngineerByEngineerID(p).engineerModifyTime, "2014-03-05 14:07:09");
     EXPECT_EQ(host.presentedScreen(), tabs);
     // Cancel closes it; the texts stay for the next opening to clear.
     detail->addViewCancelBtnAction();
@@ -891,7 +892,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
         EXPECT_EQ(detail->engineerRecordModel().engineerRecGPS, c.answerBeforeSave ? c.inMemory : std::nullopt);
         QPointer<ZOVAEngineerDetailContoller> alive(detail);
         detail->addViewSaveBtnAction();
-        const auto stored = ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p);
+        const auto stored = StoreService::instance().writer().getEngineerRecordsByEngineerID(p);
         ASSERT_FALSE(stored.empty());
         EXPECT_EQ(stored.back().engineerRecGPS, c.stored);
         if (!c.answerBeforeSave) {
@@ -900,7 +901,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
             ASSERT_TRUE(server.waitForRequests(1));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
             QCoreApplication::processEvents();
-            EXPECT_EQ(ZOVADBManager::defaultManager().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
+            EXPECT_EQ(StoreService::instance().writer().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
                       std::nullopt);
         }
         // Open the tab again for the next case.

@@ -1,6 +1,7 @@
 // The Delete and Backspace keys over History, Projects and a project's records: a key acts
 // only on a row the person selected and sees selected, asks first naming it, and Backspace
 // never deletes.
+#include "StoreService.h"
 #include "AppStyle.h"
 #include "HistoryListModel.h"
 #include "HistoryTestSupport.h"
@@ -51,7 +52,7 @@ protected:
             asked << r.message;
             return std::optional<int>(answer);
         });
-        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ZOVADBManager &store = StoreService::instance().writer();
         for (const auto &h : store.getAllHistory())
             store.delHistoryByHistoryRecordID(h.historyRecordID);
         for (const auto &p : store.getAllEngineers()) {
@@ -117,7 +118,7 @@ protected:
     }
     QStringList rowsInStore() const
     {
-        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ZOVADBManager &store = StoreService::instance().writer();
         QStringList names;
         if (list == List::History) {
             for (const auto &h : store.getAllHistory())

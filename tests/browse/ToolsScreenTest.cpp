@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "AlarmChecker.h"
 #include "WidgetTestSupport.h"
 #include "AlarmOutput.h"
@@ -35,7 +36,7 @@ struct ToolsScreenFixture : ::testing::Test
 {
     void SetUp() override
     {
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         ZOVAToolController::setTimerService(&timers);
     }
     void TearDown() override { ZOVAToolController::setTimerService(nullptr); }
@@ -129,7 +130,7 @@ TEST_F(ToolsScreenFixture, RowsShowTheInUseListAndTheirDeleteTakesAPresetOutOfUs
     EXPECT_EQ(setting("ALARM_ARRAY"), QStringLiteral("  0 %1").arg(b));
     EXPECT_FALSE(icon(a)->iconButton()->isSelected());
     EXPECT_EQ(tools->alarmTableView()->count(), 2);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 2u);
 }
 
 TEST_F(ToolsScreenFixture, EditModeHidesMarkedIconsAndCancelBringsThemBack)
@@ -155,7 +156,7 @@ TEST_F(ToolsScreenFixture, EditModeHidesMarkedIconsAndCancelBringsThemBack)
     tools->cancelButtonAction();
     QCoreApplication::processEvents();
     EXPECT_EQ(tools->iconViews().size(), 3);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 3u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 3u);
 
     tools->editButtonAction();
     QTest::mouseClick(icon(a)->delButton(), Qt::LeftButton);
@@ -165,7 +166,7 @@ TEST_F(ToolsScreenFixture, EditModeHidesMarkedIconsAndCancelBringsThemBack)
     EXPECT_NE(tools->addButton(), nullptr);
     storeAnswered();
     EXPECT_EQ(tools->iconViews().size(), 2);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 2u);
 
     // A list that arrives in edit mode keeps the marked icons hidden.
     tools->editButtonAction();
@@ -239,7 +240,7 @@ TEST_F(ToolsScreenFixture, PresetMadeInTheEditorAndPutInUseSoundsTheAlarm)
     ASSERT_EQ(host.topScreen(), tools);
     EXPECT_EQ(setting("Alarm_max"), "AC 230 V");
 
-    const auto presets = ZOVADBManager::defaultManager().getAllTools();
+    const auto presets = StoreService::instance().writer().getAllTools();
     ASSERT_EQ(presets.size(), 1u);
     QTest::mouseClick(icon(presets[0].alarmID)->iconButton(), Qt::LeftButton);
     QTest::mouseClick(tools->alarmSwitch(), Qt::LeftButton);

@@ -17,7 +17,7 @@
 namespace {
 struct ToolsFixture : ::testing::Test
 {
-    void SetUp() override { ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded()); }
+    void SetUp() override { ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded()); }
     // A case may put a read-only connection in place: the next one opens the store afresh.
     void TearDown() override
     {
@@ -86,7 +86,7 @@ TEST_F(ToolsFixture, OnePresetPerTypeTextAndEveryChangeSavedBeforeItIsPosted)
     model.deleteInUseRow(0);
     EXPECT_EQ(setting("ALARM_ARRAY"), " ");
     EXPECT_EQ(spy.count, 8);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 3u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 3u);
 }
 
 TEST_F(ToolsFixture, InUseListIsReadOnceAndUnknownIdsStayAsZero)
@@ -128,7 +128,7 @@ TEST_F(ToolsFixture, EditCancelDeletesNothingAndDoneDeletesMarkedPresets)
     model.cancelButtonAction();
     EXPECT_FALSE(model.isEditStatus());
     EXPECT_TRUE(model.tempDelArray().empty());
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 3u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 3u);
     EXPECT_EQ(spy.count, 0);
 
     model.editButtonAction();
@@ -142,7 +142,7 @@ TEST_F(ToolsFixture, EditCancelDeletesNothingAndDoneDeletesMarkedPresets)
     EXPECT_EQ(model.toolsArray()[0].alarmID, p7);
     EXPECT_EQ(spy.count, 1);
     ASSERT_TRUE(storeAnswers([&] { return answers.count() == 1; }));
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 2u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 2u);
     EXPECT_EQ(model.toolsArray().size(), 2u);
 
     // Done with nothing marked still saves and posts; with the cloud switch on it asks for a backup.
@@ -219,7 +219,7 @@ TEST_F(ToolsFixture, PresetCallsReturnAtOnceWhileTheStoreIsBusy)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(late);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 3u);   // stored all the same
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 3u);   // stored all the same
 }
 
 TEST_F(ToolsFixture, MultipleAlarmSwitchWrites)

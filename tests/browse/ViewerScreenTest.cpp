@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "HistoryTestSupport.h"
 #include "DataChartView.h"
 #include "ReadingsTableModel.h"
@@ -32,7 +33,7 @@ protected:
         for (int i = 0; i < readings; ++i)
             list.push_back(reading(float(i), QStringLiteral("V"),
                                    QStringLiteral("2014-05-06 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))));
-        return ZOVADBManager::defaultManager().addHistoryWithDetails(recording(name), list);
+        return StoreService::instance().writer().addHistoryWithDetails(recording(name), list);
     }
     QByteArray documentsFile(const QString &name)
     {
@@ -345,7 +346,7 @@ TEST_F(ViewerScreenTest, LongReadingNamesStayReadableWithTheirNumber)
         list.back().valueName = name;
     }
     ZOVAHistoryModel header = recording(QStringLiteral("Names"));
-    header.historyRecordID = ZOVADBManager::defaultManager().addHistoryWithDetails(header, list);
+    header.historyRecordID = StoreService::instance().writer().addHistoryWithDetails(header, list);
     auto *v = open(new ZOVAHistoryDetailController(ViewerSubject::ofRecording(header)));
     QTableView *table = v->dataTableView();
     auto *delegate = dynamic_cast<ShrinkToFitDelegate *>(table->itemDelegateForColumn(ReadingsTableModel::Name));

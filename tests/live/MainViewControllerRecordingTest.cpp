@@ -38,7 +38,7 @@ struct RecordingScreen : LiveScreenFixture
 {
     explicit RecordingScreen(int height = 568, bool landscape = false) : LiveScreenFixture(height)
     {
-        EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        EXPECT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         // Manual recordings, as on a fresh start, whatever an earlier case chose.
         SettingManager::setAutoRecord(false);
         Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
@@ -192,7 +192,7 @@ TEST(MainViewControllerRecordingTest, BarLoadingViewAndConfirmation)
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
     w.timers.advance(1);
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);
-    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    const auto headers = StoreService::instance().writer().getAllHistory();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].historyRecordCount, "4");
     EXPECT_TRUE(w.alerts.isEmpty());
@@ -277,7 +277,7 @@ TEST(MainViewControllerRecordingTest, ScheduledRecordingButtonsAndUnitAlert)
     s.alertView(3062, 0);
     EXPECT_FALSE(s.isRecording);
     EXPECT_TRUE(s.detailDataArray.empty());
-    EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+    EXPECT_TRUE(StoreService::instance().writer().getAllHistory().empty());
     EXPECT_FALSE(s._tabView->isHidden());
 }
 
@@ -364,9 +364,9 @@ TEST(MainViewControllerRecordingTest, RenameNewestReadingDuringManualRecording)
 
         s.shareButtonAction();   // Save
         w.waitForSave();
-        const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+        const auto headers = StoreService::instance().writer().getAllHistory();
         ASSERT_FALSE(headers.empty());
-        const auto stored = ZOVADBManager::defaultManager().getHistoryDetailByRecordId(headers.back().historyRecordID);
+        const auto stored = StoreService::instance().writer().getHistoryDetailByRecordId(headers.back().historyRecordID);
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[1].valueName.value_or(QString()), c.expectedName);
     }
@@ -572,16 +572,16 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
             s.shareButtonAction(); // Save
             ASSERT_TRUE(QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, 60000));
             EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(c.key)});
-            EXPECT_TRUE(ZOVADBManager::defaultManager().getAllHistory().empty());
+            EXPECT_TRUE(StoreService::instance().writer().getAllHistory().empty());
 
             if (other) {
                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
                 sqlite3_close(other);
             }
             release.set_value();
-            ASSERT_TRUE(QTest::qWaitFor([] { return ZOVADBManager::defaultManager().getAllHistory().size() == 1; },
+            ASSERT_TRUE(QTest::qWaitFor([] { return StoreService::instance().writer().getAllHistory().size() == 1; },
                                         60000));
-            EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().front().recordName, "Held");
+            EXPECT_EQ(StoreService::instance().writer().getAllHistory().front().recordName, "Held");
             StoreService::instance().waitForPendingWork();
         }
         StoreService::instance().shutdown(); // no connection outlives the file system it was opened on

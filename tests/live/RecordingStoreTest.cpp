@@ -28,12 +28,12 @@ namespace {
 
 ZOVADBManager &db()
 {
-    return ZOVADBManager::defaultManager();
+    return StoreService::instance().writer();
 }
 
 int count(const QString &sql)
 {
-    return ZOVADBManager::defaultManager().database()->intForQuery(sql);
+    return StoreService::instance().writer().database()->intForQuery(sql);
 }
 
 // The store job reports back queued: wait for the session to leave Saving.
@@ -51,7 +51,7 @@ struct StoreFixture : SessionFixture
     {
         EXPECT_TRUE(db().createAllTableNeeded());
         for (const char *table : {"tb_History_detail", "tb_History", "tb_Engineer_record", "tb_Engineer"})
-            EXPECT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
+            EXPECT_TRUE(StoreService::instance().writer().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
     }
     // A case may leave the store read-only: the next one finds it writable and opened afresh.
     ~StoreFixture()
@@ -188,7 +188,7 @@ TEST(RecordingStoreTest, ProjectRecordCallsNeverWaitForTheStore)
 TEST(RecordingStoreTest, ReadingsCarryTheNewIdPastTheListCap)
 {
     StoreFixture f;
-    ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(
+    ASSERT_TRUE(StoreService::instance().writer().database()->executeUpdate(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 10001) "
         "INSERT INTO tb_History(recordName, recordCount) SELECT 'old', '0' FROM n"));
     f.begin("New");
@@ -276,7 +276,7 @@ TEST(RecordingStoreTest, AStoreHeldByAnotherProgramLetsTheWindowGoAndTheRecordin
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isEmpty() || stored.count() > 0; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return ZOVADBManager::defaultManager().getAllHistory().size() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return StoreService::instance().writer().getAllHistory().size() == 1; }, 60000));
     EXPECT_EQ(db().getAllHistory().front().recordName, "Held");
     EXPECT_EQ(db().getHistoryDetailByRecordId(db().getAllHistory().front().historyRecordID).size(), 3u);
 }

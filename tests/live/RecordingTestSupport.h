@@ -3,12 +3,14 @@
 #include "ManualTimerService.h"
 #include "ReadingTestSupport.h"
 #include "RecordingSession.h"
+#include "OutboxReader.h"
 #include "RecordingStore.h"
 #include "FMDatabase.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 
 #include <map>
@@ -16,44 +18,63 @@
 #include <utility>
 #include <vector>
 
-// A store that keeps what it is given, and fails on request.
+// A store that keeps what it is given, and fails on request. A recording reaches it the
+// way it reaches the app's store: from its outbox file (or its bytes where the outbox could
+// not be written), read back by the outbox's own reader, as a task of `runner`.
 struct FakeRecordingStore : RecordingStore
 {
-    int32_t addHistoryWithDetails(const ZOVAHistoryModel &header,
-                                  const std::vector<ZOVAHistoryDetailModel> &readings) override
+    void saveRecording(const QString &outboxFile, RecordingSave inMemory, QObject *context,
+                       std::function<void(bool)> answered) override
     {
-        if (failWrites)
-            return -1;
-        headers.push_back(header);
-        stored.push_back(readings);
-        return int32_t(headers.size()) + 100;
+        auto ok = std::make_shared<bool>(false);
+        runner->run(
+            [this, outboxFile, inMemory = std::move(inMemory), ok](ZOVADBManager &) {
+                if (failWrites)
+                    return;
+                RecordingSave save = inMemory;
+                if (!outboxFile.isEmpty()) {
+                    auto reader = OutboxReader::open(outboxFile);
+                    if (!reader)
+                        return;
+                    save = reader->header();
+                    std::vector<ZOVAHistoryDetailModel> batch;
+                    while (reader->next(batch))
+                        save.readings.insert(save.readings.end(), batch.begin(), batch.end());
+                    reader.reset();
+                    QFile::remove(outboxFile);
+                }
+                if (save.project)
+                    projectSaves.push_back({save.engineerID, save.engineerRecordID > 0
+                                                                 ? save.engineerRecordID
+                                                                 : RecordingSave::newestRecordID(projectRecords)});
+                else
+                    headers.push_back(save.header);
+                stored.push_back(save.readings);
+                *ok = true;
+            },
+            context, [ok, answered] { answered(*ok); });
     }
-    bool addEngineerRecordDetails(int32_t engineerID, int32_t engineerRecordID,
-                                  const std::vector<ZOVAHistoryDetailModel> &readings) override
-    {
-        if (failWrites)
-            return false;
-        projectSaves.push_back({engineerID, engineerRecordID});
-        stored.push_back(readings);
-        return true;
-    }
-    bool delEngineerRecordWithEngineerRecordID(int32_t id) override
+    bool delEngineerRecordWithEngineerRecordID(ZOVADBManager &, int32_t id) override
     {
         deleted.push_back(id);
         return true;
     }
-    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(int32_t) override { return projectRecords; }
-    bool modifyEngineerRecordCount(int32_t engineerID, const std::optional<QString> &count) override
+    std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(ZOVADBManager &, int32_t) override
+    {
+        return projectRecords;
+    }
+    bool modifyEngineerRecordCount(ZOVADBManager &, int32_t engineerID, const std::optional<QString> &count) override
     {
         recounts.push_back({engineerID, count.value_or(QString())});
         return true;
     }
-    bool modifyEnineerRecordFunction(const std::optional<QString> &function, int32_t id) override
+    bool modifyEnineerRecordFunction(ZOVADBManager &, const std::optional<QString> &function, int32_t id) override
     {
         functions.push_back({id, function.value_or(QString())});
         return true;
     }
 
+    TaskRunner *runner = nullptr;
     bool failWrites = false;
     std::vector<ZOVAHistoryModel> headers;
     std::vector<std::vector<ZOVAHistoryDetailModel>> stored;
@@ -128,6 +149,7 @@ struct SessionFixture
         };
         s.store = useStore ? useStore : &store;
         s.runner = useRunner ? useRunner : &runner;
+        store.runner = s.runner;
         s.scheduleStart = [this](const QDateTime &fire) { scheduled.push_back(fire); };
         s.cancelStart = [this] {
             ++cancels;

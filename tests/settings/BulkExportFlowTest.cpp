@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "BulkExportFlow.h"
 #include "BulkExportTestSupport.h"
@@ -50,9 +51,9 @@ protected:
     {
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         flow.setRunner([this](std::function<void(ZOVADBManager &)> task) {
-            runner.tasks.push_back([task] { task(ZOVADBManager::defaultManager()); });
+            runner.tasks.push_back([task] { task(StoreService::instance().writer()); });
         });
         flow.setComposerFactory([this]() -> MailComposer * { return mailAvailable ? new MailComposer : nullptr; });
         flow.setView({[this] { ++overlayShown; overlay = true; }, [this] { overlay = false; },

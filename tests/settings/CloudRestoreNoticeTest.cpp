@@ -1,5 +1,6 @@
 // A cloud restore started from the More tab's switch, answered yes twice: once the backup has
 // replaced the local store, one alert says so and what came back, in the person's language.
+#include "StoreService.h"
 #include "CloudBackupFiles.h"
 #include "CloudRestoreNotice.h"
 #include "SettingManager.h"
@@ -19,7 +20,7 @@ class CloudRestoreNoticeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         // Both questions are answered with `answers`; every other alert with its button.
         Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
             requests << r;
@@ -113,7 +114,7 @@ TEST_F(CloudRestoreNoticeTest, ARestoreSaysItIsDoneAndWhatCameBack)
         EXPECT_EQ(told[0].buttons, QStringList{L("Ok_Title")});
         EXPECT_EQ(requests.last().title, c.title);
         // What it says is what the store now holds.
-        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ZOVADBManager &store = StoreService::instance().writer();
         EXPECT_EQ(store.getAllHistory().size(), size_t(c.cloud.recordings));
         EXPECT_EQ(store.getAllEngineers().size(), size_t(c.cloud.projects));
         EXPECT_EQ(store.getAllTools().size(), size_t(c.cloud.presets));
@@ -156,7 +157,7 @@ TEST_F(CloudRestoreNoticeTest, NoNoticeWithoutARestore)
             ASSERT_FALSE(requests.isEmpty());
             EXPECT_EQ(requests.last().message, L(c.toldKey));
         }
-        EXPECT_EQ(ZOVADBManager::defaultManager().getAllHistory().size(), 0u);
+        EXPECT_EQ(StoreService::instance().writer().getAllHistory().size(), 0u);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "AlertText.h"
 #include "AppPaths.h"
@@ -101,7 +102,7 @@ struct MoreScreenFixture : ::testing::Test
     void SetUp() override
     {
         I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         ZOVARootController::setCloudBackupHandler([this] { ++backups; });
     }
     void TearDown() override
@@ -230,7 +231,7 @@ TEST_F(MoreScreenFixture, ExportOverlayCoversTheWindowAndTheDateStyleFollowsTheT
     open();
     std::vector<std::function<void()>> tasks;
     screen->exportFlow().setRunner([&](std::function<void(ZOVADBManager &)> task) {
-        tasks.push_back([task] { task(ZOVADBManager::defaultManager()); });
+        tasks.push_back([task] { task(StoreService::instance().writer()); });
     });
     EXPECT_FALSE(screen->chineseDates());
     QTest::mouseClick(screen->exportToLocalBtn(), Qt::LeftButton);
@@ -263,7 +264,7 @@ TEST_F(MoreScreenFixture, BulkMailComposerOpensOverTheAppWindow)
     open();
     std::vector<std::function<void()>> tasks;
     screen->exportFlow().setRunner([&](std::function<void(ZOVADBManager &)> task) {
-        tasks.push_back([task] { task(ZOVADBManager::defaultManager()); });
+        tasks.push_back([task] { task(StoreService::instance().writer()); });
     });
     screen->cvsBtnAction();
     ASSERT_EQ(tasks.size(), 1u);

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "BaseDao.h"
 #include "LogCapture.h"
@@ -12,7 +13,7 @@ namespace {
 class BaseDaoTest : public TablesTest
 {
 protected:
-    BaseDao dao{ZOVADBManager::defaultManager().database()};
+    BaseDao dao{StoreService::instance().writer().database()};
 };
 
 TEST_F(BaseDaoTest, BuildsPlaceholderColumnAndSetLists)
@@ -43,7 +44,7 @@ TEST_F(BaseDaoTest, InsertNamesOnlyItsColumnsAndEmptyDictionariesDoNothing)
                                                  {QStringLiteral("alarmMax"), 2}},
                                                 QStringLiteral("tb_Alarm_record"));
     EXPECT_EQ(id, 1);
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select typeof(alarmType) from tb_Alarm_record")), QStringLiteral("null"));
     EXPECT_FALSE(dao.insertInTable({}, QStringLiteral("tb_Alarm_record")));
     EXPECT_FALSE(dao.updateWhereIsInTable({}, QStringLiteral("alarmID"), 1, QStringLiteral("tb_Alarm_record")));

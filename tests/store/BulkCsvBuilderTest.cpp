@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "BulkCsvBuilder.h"
 #include "BulkExportTestSupport.h"
 #include "FreshStatePerCase.h"
@@ -28,15 +29,15 @@ Texts build(bool chineseDates)
     QBuffer r, p;
     r.open(QIODevice::WriteOnly);
     p.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(builder.writeRecordings(ZOVADBManager::defaultManager(), &r));
-    EXPECT_TRUE(builder.writeProjects(ZOVADBManager::defaultManager(), &p));
+    EXPECT_TRUE(builder.writeRecordings(StoreService::instance().writer(), &r));
+    EXPECT_TRUE(builder.writeProjects(StoreService::instance().writer(), &p));
     return {r.data(), p.data()};
 }
 
 class BulkCsvBuilderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded()); }
+    void SetUp() override { ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded()); }
 };
 
 TEST_F(BulkCsvBuilderTest, EmptyStoreGivesZeroBytes)
@@ -44,7 +45,7 @@ TEST_F(BulkCsvBuilderTest, EmptyStoreGivesZeroBytes)
     const Texts t = build(false);
     EXPECT_TRUE(t.recordings.isEmpty());
     EXPECT_TRUE(t.projects.isEmpty());
-    EXPECT_EQ(BulkCsvBuilder::countReadings(ZOVADBManager::defaultManager()), 0);
+    EXPECT_EQ(BulkCsvBuilder::countReadings(StoreService::instance().writer()), 0);
 }
 
 TEST_F(BulkCsvBuilderTest, HeadersPerOwnerNumberingPerRecordAndEmptyOwners)
@@ -58,7 +59,7 @@ TEST_F(BulkCsvBuilderTest, HeadersPerOwnerNumberingPerRecordAndEmptyOwners)
     // Readings of a project record are stored after a later recording's, so the export
     // must not follow the table's order.
     const int32_t c = addRecording(QStringLiteral("C"), readings(1));
-    EXPECT_EQ(BulkCsvBuilder::countReadings(ZOVADBManager::defaultManager()), 2 + 2 + 1 + 1);
+    EXPECT_EQ(BulkCsvBuilder::countReadings(StoreService::instance().writer()), 2 + 2 + 1 + 1);
 
     const Texts t = build(false);
     const QString head = QStringLiteral(
@@ -114,7 +115,7 @@ TEST_F(BulkCsvBuilderTest, DateStyles)
         const QString written = QString::fromUtf8(c.written);
         EXPECT_TRUE(text.contains(QStringLiteral("%1,T,Auto,1,5,%2,V,DCV").arg(id).arg(written))) << c.stored << c.chinese;
         EXPECT_TRUE(text.endsWith(QStringLiteral("1,P,DCV,1,%1\n").arg(written))) << c.stored << c.chinese;
-        ZOVADBManager::defaultManager().delHistoryByHistoryRecordID(id);
+        StoreService::instance().writer().delHistoryByHistoryRecordID(id);
     }
 }
 
@@ -168,15 +169,15 @@ TEST_F(BulkCsvBuilderTest, ReadsEveryReadingAndStopsWhenTold)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     BulkCsvBuilder all(false, kEnglish);
-    ASSERT_TRUE(all.writeRecordings(ZOVADBManager::defaultManager(), &out));
+    ASSERT_TRUE(all.writeRecordings(StoreService::instance().writer(), &out));
     EXPECT_TRUE(out.data().contains("\n10005,P10005,DCV,10004.00,"));
-    EXPECT_EQ(all.written(), BulkCsvBuilder::countReadings(ZOVADBManager::defaultManager()));
+    EXPECT_EQ(all.written(), BulkCsvBuilder::countReadings(StoreService::instance().writer()));
 
     QBuffer stopped;
     stopped.open(QIODevice::WriteOnly);
     BulkCsvBuilder builder(false, kEnglish);
     qint64 lastTick = 0;
-    EXPECT_FALSE(builder.writeRecordings(ZOVADBManager::defaultManager(), &stopped, [&](qint64 written) {
+    EXPECT_FALSE(builder.writeRecordings(StoreService::instance().writer(), &stopped, [&](qint64 written) {
         lastTick = written;
         return written < 1024;
     }));

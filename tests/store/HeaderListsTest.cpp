@@ -17,13 +17,13 @@ namespace {
 class HeaderListsTest : public TablesTest
 {
 protected:
-    static void exec(const QString &sql) { ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(sql)) << sql.toStdString(); }
+    static void exec(const QString &sql) { ASSERT_TRUE(StoreService::instance().writer().database()->executeUpdate(sql)) << sql.toStdString(); }
 
     // A header as the row's column map gave it before the lists were read column by column.
     static std::vector<ZOVAHistoryModel> throughRowMaps()
     {
         std::vector<ZOVAHistoryModel> list;
-        const FMRows rows = ZOVADBManager::defaultManager().historyDAO().queryByConfitionCurrentPagePageSize(
+        const FMRows rows = StoreService::instance().writer().historyDAO().queryByConfitionCurrentPagePageSize(
             QStringLiteral("select * from tb_History"), 0, BaseDao::kPageSize);
         for (const QVariantMap &row : rows) {
             const auto text = [&](const char *column) -> std::optional<QString> {
@@ -76,7 +76,7 @@ TEST_F(HeaderListsTest, ListsReadEveryStoredTypeAsTheRowMapsDid)
                                 "recordType,recordFunction,recordCount) values ")
                  + QString::fromUtf8(row));
         bool ok = false;
-        const auto list = ZOVADBManager::defaultManager().historyDAO().getAllHistory(&ok);
+        const auto list = StoreService::instance().writer().historyDAO().getAllHistory(&ok);
         EXPECT_TRUE(ok);
         ASSERT_EQ(list.size(), std::size(values));
         EXPECT_EQ(list, throughRowMaps());
@@ -94,7 +94,7 @@ TEST_F(HeaderListsTest, ListsReadEveryStoredTypeAsTheRowMapsDid)
         EXPECT_EQ(list[3].recordType, QStringLiteral("AB"));
         EXPECT_EQ(list.back().historyRecordID, int32_t(std::size(values)));
         // The type filter reads the same way.
-        const auto typeV = ZOVADBManager::defaultManager().historyDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), &ok);
+        const auto typeV = StoreService::instance().writer().historyDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), &ok);
         EXPECT_TRUE(ok);
         ASSERT_EQ(typeV.size(), 1u);
         EXPECT_EQ(typeV[0], list[2]);
@@ -148,15 +148,15 @@ TEST_F(HeaderListsTest, AFailedReadIsToldApartFromAnEmptyOne)
         const char *table;
         std::function<size_t(bool *)> read;
     } cases[] = {
-        {"history", "tb_History", [](bool *ok) { return ZOVADBManager::defaultManager().historyDAO().getAllHistory(ok).size(); }},
+        {"history", "tb_History", [](bool *ok) { return StoreService::instance().writer().historyDAO().getAllHistory(ok).size(); }},
         {"history of a type", "tb_History",
-         [](bool *ok) { return ZOVADBManager::defaultManager().historyDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), ok).size(); }},
+         [](bool *ok) { return StoreService::instance().writer().historyDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), ok).size(); }},
         {"reading counts of a type", "tb_History",
-         [](bool *ok) { return size_t(ZOVADBManager::defaultManager().historyDAO().getReadingCountsByRecordType(QStringLiteral("V"), ok).size()); }},
-        {"projects", "tb_Engineer", [](bool *ok) { return ZOVADBManager::defaultManager().engineerDAO().getAllEngineers(ok).size(); }},
+         [](bool *ok) { return size_t(StoreService::instance().writer().historyDAO().getReadingCountsByRecordType(QStringLiteral("V"), ok).size()); }},
+        {"projects", "tb_Engineer", [](bool *ok) { return StoreService::instance().writer().engineerDAO().getAllEngineers(ok).size(); }},
         {"project records", "tb_Engineer_record",
-         [](bool *ok) { return ZOVADBManager::defaultManager().engineerRecordDAO().getEngineerRecordsByEngineerID(1, ok).size(); }},
-        {"presets", "tb_Alarm_record", [](bool *ok) { return ZOVADBManager::defaultManager().toolDAO().getAllTools(ok).size(); }},
+         [](bool *ok) { return StoreService::instance().writer().engineerRecordDAO().getEngineerRecordsByEngineerID(1, ok).size(); }},
+        {"presets", "tb_Alarm_record", [](bool *ok) { return StoreService::instance().writer().toolDAO().getAllTools(ok).size(); }},
     };
     for (const bool preparedBefore : {true, false}) {
         for (const auto &c : cases) {

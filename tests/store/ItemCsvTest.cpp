@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "CsvWriter.h"
 #include "FMResultSet.h"
@@ -266,7 +267,7 @@ TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
     record.engineerID = 3;
     record.engineerRecordID = 9;
     record.engineerRecordName = QStringLiteral("Pump");
-    ASSERT_TRUE(ZOVADBManager::defaultManager().historyDetailDAO().addHistoryDetailWithOwner(list, -1, 3, 9));
+    ASSERT_TRUE(StoreService::instance().writer().historyDetailDAO().addHistoryDetailWithOwner(list, -1, 3, 9));
     ZOVAEngineerRecordModel unstored = record;
     unstored.engineerRecordID = 10;
     ZOVAEngineerModel project;
@@ -297,7 +298,7 @@ TEST_F(StoredItemCsvTest, StreamedCsvsMatchTheWriterOverTheSameReadings)
 // must not reach the file.
 TEST_F(StoredItemCsvTest, ProjectCsvTakesEveryRecordsReadingsFromTheStore)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().historyDetailDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
+    ASSERT_TRUE(StoreService::instance().writer().historyDetailDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
     ZOVAEngineerRecordModel record;
     record.engineerID = 3;
     record.engineerRecordID = 9;
@@ -321,7 +322,7 @@ TEST_F(StoredItemCsvTest, ProjectCsvGivesTheConnectionItsOwnCacheBack)
         return rs && rs->next() ? rs->intForColumnIndex(0) : 0;
     };
     ASSERT_TRUE(db.executeUpdate(QStringLiteral("PRAGMA cache_size=123")));
-    ASSERT_TRUE(ZOVADBManager::defaultManager().historyDetailDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
+    ASSERT_TRUE(StoreService::instance().writer().historyDetailDAO().addHistoryDetailWithOwner(odd(), -1, 3, 9));
     ZOVAEngineerRecordModel record;
     record.engineerID = 3;
     record.engineerRecordID = 9;
@@ -344,7 +345,7 @@ TEST_F(StoredItemCsvTest, AFailedReadFailsTheFileAndKeepsTheOldOne)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Bench 1.csv"));
     ASSERT_TRUE(ItemCsv::writeFile(path, [](CsvWriter &w) { w.rawLine(u"old\n"); }));
-    ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
+    ASSERT_TRUE(StoreService::instance().writer().database()->executeUpdate(QStringLiteral("DROP TABLE tb_History_detail")));
     EXPECT_FALSE(ItemCsv::writeFile(path, [](CsvWriter &w) { ItemCsv::writeStoredRecording(StoreTest::store(), w, benchRecording(), nullptr); }));
     ZOVAEngineerModel project;
     project.engineerRecordArray = std::vector<ZOVAEngineerRecordModel>{ZOVAEngineerRecordModel{}};
@@ -418,7 +419,7 @@ TEST_F(StoredItemCsvTest, TrickyStoredTextsGiveTheSameBytesOnEveryPath)
     ZOVAHistoryModel recording = benchRecording();
     recording.historyRecordID = StoreTest::store().addHistoryWithDetails(recording, {});
     ASSERT_GT(recording.historyRecordID, 0);
-    sqlite3 *db = ZOVADBManager::defaultManager().database()->sqliteHandle();
+    sqlite3 *db = StoreService::instance().writer().database()->sqliteHandle();
     sqlite3_stmt *insert = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
                                  "INSERT INTO tb_History_detail (historyRecordID,engineerID,engineerRecordID,valueName,"

@@ -173,7 +173,7 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
         {"delete a recording's readings", [&](const Fixture &x) { s.delHistoryDetailByRecordId(x.recording + 1); }},
         {"delete a recording", [&](const Fixture &x) { s.delHistoryByHistoryRecordID(x.recording); }},
     };
-    sqlite3 *db = ZOVADBManager::defaultManager().database()->sqliteHandle();
+    sqlite3 *db = StoreService::instance().writer().database()->sqliteHandle();
     for (const Call &call : calls) {
         SCOPED_TRACE(call.name);
         StatementTrace trace(db);
@@ -189,14 +189,14 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
 {
     // A store as older versions left it: the tables alone.
     const Fixture f = filledStore();
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     for (const QString &name : ZOVADBManager::indexNames())
         ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
     StoreService::instance().closeConnections();
     const QString path = ZOVADBManager::databaseFilePath();
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
     // Without them the readings of one recording are found by a pass over all of them.
-    db = ZOVADBManager::defaultManager().database();
+    db = StoreService::instance().writer().database();
     EXPECT_FALSE(readingScans(db->sqliteHandle(),
                               QStringLiteral("select * from tb_History_detail where historyRecordID = ?"))
                      .isEmpty());
@@ -215,7 +215,7 @@ TEST_F(QueryPlanTest, AnOlderStoreGainsTheIndexesOnceWithItsReadingsKept)
 TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpening)
 {
     const Fixture f = filledStore();
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     for (const QString &name : ZOVADBManager::indexNames())
         ASSERT_TRUE(db->executeUpdate(QStringLiteral("DROP INDEX %1").arg(name)));
     // As the version before made them: every reading in both.
@@ -229,7 +229,7 @@ TEST_F(QueryPlanTest, TheFullReadingIndexesOfTheVersionBeforeAreReplacedOnOpenin
 
     ASSERT_TRUE(store().createIndexes());
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
-    db = ZOVADBManager::defaultManager().database();
+    db = StoreService::instance().writer().database();
     EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name in "
                                              "('idx_History_detail_historyRecordID', 'idx_History_detail_engineer')")),
               0);

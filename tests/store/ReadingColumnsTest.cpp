@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "ReadingColumns.h"
 #include "StoreTestSupport.h"
@@ -100,7 +101,7 @@ class ReadingColumnsLoadTest : public TablesTest
 // The compact load gives the same readings, in the same order, as the model load.
 TEST_F(ReadingColumnsLoadTest, LoadsTheSameReadingsAsTheModelLoadForEitherOwner)
 {
-    ZOVAHistoryDetailDAO &dao = ZOVADBManager::defaultManager().historyDetailDAO();
+    ZOVAHistoryDetailDAO &dao = StoreService::instance().writer().historyDetailDAO();
     std::vector<ZOVAHistoryDetailModel> list = readings(30);
     list[3].valueName.reset();
     list[4].valueExtra = QString();

@@ -64,7 +64,7 @@ bool execute(const QString &path, const char *sql)
 // A store of several pages with one recording in it.
 bool realStore(const QString &path)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     const bool ok = store.createAllTableNeeded()
                     && store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(400)) > 0;
     StoreService::instance().closeConnections();
@@ -82,7 +82,7 @@ bool truncatedStore(const QString &path)
 
 int historyCount()
 {
-    return int(ZOVADBManager::defaultManager().getAllHistory().size());
+    return int(StoreService::instance().writer().getAllHistory().size());
 }
 
 struct StoreCase
@@ -143,7 +143,7 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         EXPECT_TRUE(log.contains(result.keptPath));
         // The fresh store works.
         EXPECT_EQ(historyCount(), 0);
-        EXPECT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("n")),
+        EXPECT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("n")),
                                                                          StoreTest::readings(3)), 0);
         EXPECT_EQ(historyCount(), 1);
         StoreService::instance().closeConnections();
@@ -377,7 +377,7 @@ TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMea
     ASSERT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
               Outcome::Sound);
 
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     // Saved since the start, and still only in the log: on a store this small the check could
     // otherwise end before a save made beside it.
@@ -393,11 +393,13 @@ TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMea
     EXPECT_EQ(found.problem, Problem::Malformed);
     EXPECT_EQ(found.keptPath, path + QStringLiteral(".damaged-20261212-090000"));
     EXPECT_EQ(rowsIn(found.keptPath, "tb_Alarm_record"), 1);
-    // The fresh store works, and no log of the old file was left to be read into it.
-    EXPECT_TRUE(store.getAllHistory().empty());
-    EXPECT_TRUE(store.getAllTools().empty());
-    EXPECT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("after")), StoreTest::readings(5)), 0);
-    EXPECT_EQ(store.getAllHistory().size(), 1u);
+    // The fresh store works (the writer opens it at its next use), and no log of the old file
+    // was left to be read into it.
+    ZOVADBManager &renewed = StoreService::instance().writer();
+    EXPECT_TRUE(renewed.getAllHistory().empty());
+    EXPECT_TRUE(renewed.getAllTools().empty());
+    EXPECT_GT(renewed.addHistoryWithDetails(StoreTest::header(QStringLiteral("after")), StoreTest::readings(5)), 0);
+    EXPECT_EQ(renewed.getAllHistory().size(), 1u);
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
 }
 
@@ -460,7 +462,7 @@ TEST(RecordStoreCheckTest, AStoreHeldByAnotherProgramIsBusyAndLeftAsItIs)
 TEST(RecordStoreCheckTest, ACancelledCheckStopsAtOnceAndProvesNothing)
 {
     const QString path = DB::databaseFilePath();
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     for (int i = 0; i < 6; ++i)
         ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("r")), StoreTest::readings(50000)), 0);
@@ -509,7 +511,7 @@ namespace {
 // stored whole, and the check still finds the store sound.
 TEST(RecordStoreCheckTest, ARecordingSavedDuringTheWholeFileCheckIsStoredWhole)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     for (int i = 0; i < 4; ++i)
         ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("old")), StoreTest::readings(50000)), 0);

@@ -67,7 +67,7 @@ private:
 
 TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay)
 {
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
+    ZOVADBManager &db = StoreService::instance().writer();
     ASSERT_TRUE(db.createAllTableNeeded());
     const int32_t recording = db.addHistoryWithDetails(StoreTest::header(QStringLiteral("Exported")),
                                                        StoreTest::readings(3000, QStringLiteral("exported")));
@@ -149,7 +149,7 @@ TEST(SavesDuringExportsTest, ASavePresetAndListAreAnsweredWhileAnExportIsHalfWay
 // done while the export waits, and the file holds the recording as it was when it began.
 TEST(SavesDuringExportsTest, ARecordingDeletedWhileItIsExportedIsStillWrittenWhole)
 {
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
+    ZOVADBManager &db = StoreService::instance().writer();
     ASSERT_TRUE(db.createAllTableNeeded());
     ZOVAHistoryModel exported = StoreTest::header(QStringLiteral("exported"));
     exported.historyRecordID = db.addHistoryWithDetails(exported, StoreTest::readings(60000));

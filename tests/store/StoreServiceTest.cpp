@@ -80,7 +80,7 @@ std::optional<Answer> saveAndWait(const RecordingSave &save, QObject *asker)
 int recordingsNamed(const QString &name)
 {
     int found = 0;
-    for (const ZOVAHistoryModel &m : ZOVADBManager::defaultManager().getAllHistory())
+    for (const ZOVAHistoryModel &m : StoreService::instance().writer().getAllHistory())
         found += m.recordName == name ? 1 : 0;
     return found;
 }
@@ -103,14 +103,14 @@ struct ShownAlerts
 
 TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeIt)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     QObject asker;
     // A delete followed by an add of the same kind, many times over: the writer keeps the order.
     auto order = std::make_shared<std::vector<int>>();
     ZOVAToolModel tool;
     tool.alarmName = QStringLiteral("P");
     tool.alarmType = QStringLiteral("DC V");
-    int32_t id = ZOVADBManager::defaultManager().addToolByToolModel(tool);
+    int32_t id = StoreService::instance().writer().addToolByToolModel(tool);
     auto last = std::make_shared<int32_t>(id);
     for (int i = 0; i < 40; ++i) {
         service().write(&asker, [order, last, i](ZOVADBManager &db) {
@@ -132,12 +132,12 @@ TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeI
     EXPECT_EQ(*order, expected);
     // Every delete found the preset the add before it made: one preset, the newest.
     EXPECT_EQ(*seen, 1u);
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().front().alarmID, *last);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().front().alarmID, *last);
 }
 
 TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     QObject kept;
     auto *gone = new QObject;
     QThread *answeredOn = nullptr;
@@ -156,8 +156,8 @@ TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
 
 TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-    ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("kept")),
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+    ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("kept")),
                                                                      StoreTest::readings(2)), 0);
     // Another program broke the table the list reads.
     ASSERT_TRUE(execute(DB::databaseFilePath(), "ALTER TABLE tb_History RENAME TO tb_History_gone"));
@@ -183,7 +183,7 @@ TEST(StoreServiceTest, AReadThatFailsIsToldNeverAnEmptyAnswer)
 
 TEST(StoreServiceTest, AtQuitTheStoreFileAloneHoldsEverySave)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     QObject asker;
     ASSERT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 2), &asker), Answer::Stored);
     const QString path = DB::databaseFilePath();
@@ -226,8 +226,8 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
         for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
             QFile::remove(QDir(AppPaths::documents()).filePath(name));
         if (!c.fresh) {
-            ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-            ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+            ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+            ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
                                                                              StoreTest::readings(40)), 0);
             service().shutdown();
         }
@@ -246,7 +246,7 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
             EXPECT_TRUE(QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}).isEmpty());
             if (c.fresh) {
                 // What the app does next at its first start.
-                EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+                EXPECT_TRUE(StoreService::instance().writer().createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
             }
 
             QObject asker;
@@ -313,9 +313,9 @@ void removeStoreFiles()
 
 int readingsOf(const QString &name)
 {
-    for (const ZOVAHistoryModel &m : ZOVADBManager::defaultManager().getAllHistory())
+    for (const ZOVAHistoryModel &m : StoreService::instance().writer().getAllHistory())
         if (m.recordName == name)
-            return int(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(m.historyRecordID).size());
+            return int(StoreService::instance().writer().getHistoryDetailByRecordId(m.historyRecordID).size());
     return -1;
 }
 
@@ -323,7 +323,7 @@ int readingsOf(const QString &name)
 void holdFreshStore(sqlite3 **other)
 {
     removeStoreFiles();
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(*other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 }
@@ -354,8 +354,8 @@ TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryR
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         removeStoreFiles();
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
                                                                          StoreTest::readings(3000)), 0);
         service().shutdown();
         const qint64 pages = QFileInfo(path).size() / 4096;
@@ -410,7 +410,7 @@ TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryR
 TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
 {
     removeStoreFiles();
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     ASSERT_GT(store.addHistoryWithDetails(StoreTest::header(QStringLiteral("old")), StoreTest::readings(3000)), 0);
     const int32_t gone = store.addHistoryWithDetails(StoreTest::header(QStringLiteral("gone")), StoreTest::readings(5));
@@ -463,7 +463,7 @@ TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
 TEST(StoreServiceTest, UntilTheCheckPassesTheFileStaysAsFoundAcrossAQuitAndTheOutboxKeepsTheSaves)
 {
     removeStoreFiles();
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     service().shutdown();
     const QString path = DB::databaseFilePath();
     const QByteArray found = fileBytes(path);
@@ -526,7 +526,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
         toldStored += signal.at(0).toInt();
     EXPECT_EQ(toldStored, 3);
     EXPECT_LE(stored.count(), 2);
-    const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+    const auto headers = StoreService::instance().writer().getAllHistory();
     ASSERT_EQ(headers.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(headers[i].recordName, QStringLiteral("Q%1").arg(i + 1)) << "stored in the order made";
@@ -539,11 +539,12 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
 }
 
 // An older store's index build runs a step at a time: a write asked during it goes in
-// between its steps, while a read asked during it still waits for the whole build.
+// between its steps, and a read asked during it does not wait for it (the build is the
+// app's own housekeeping).
 TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds)
 {
     removeStoreFiles();
-    ZOVADBManager &db = ZOVADBManager::defaultManager();
+    ZOVADBManager &db = StoreService::instance().writer();
     ASSERT_TRUE(db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
     ASSERT_FALSE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
 
@@ -566,19 +567,21 @@ TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds
     service().writeInSteps(&asker, std::move(steps), [&order] { order << QStringLiteral("build"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return building.load(); }, Timeout));
 
+    // Answered while the build's first step is still held.
+    std::optional<bool> listed;
+    service().read<bool>(
+        &asker, [](ZOVADBManager &store) { return ZOVADBManager::indexesUpToDate(store.database()->sqliteHandle()); },
+        [&listed](bool built) { listed = built; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, Timeout));
+    EXPECT_FALSE(*listed);
     ZOVAToolModel preset;
     preset.alarmName = QStringLiteral("meanwhile");
     service().write<int32_t>(
         &asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); },
         [&order](int32_t id) { order << (id > 0 ? QStringLiteral("preset") : QStringLiteral("preset failed")); });
-    service().read<bool>(
-        &asker, [](ZOVADBManager &store) { return ZOVADBManager::indexesUpToDate(store.database()->sqliteHandle()); },
-        [&order](bool built) { order << (built ? QStringLiteral("list") : QStringLiteral("list before the indexes")); });
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, Timeout));
-    // The list's answer may come before or after the build's: what it read is what counts.
-    EXPECT_LT(order.indexOf(QStringLiteral("preset")), order.indexOf(QStringLiteral("build"))) << order.join(u',').toStdString();
-    EXPECT_TRUE(order.contains(QStringLiteral("list"))) << order.join(u',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, Timeout));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("preset"), QStringLiteral("build")}));
     EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
 }
 
@@ -591,8 +594,8 @@ TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
     {
         FaultyVfs vfs;
         vfs.set(FaultyVfs::Fault::NoSharedMemory);
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("before")),
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("before")),
                                                                          StoreTest::readings(20)),
                   0);
         EXPECT_FALSE(service().ownExportHoldsStore());
@@ -658,7 +661,7 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         removeStoreFiles();
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
         RecordingSave header;
         header.header = StoreTest::header(QStringLiteral("cut"));
         auto writer = OutboxWriter::create(StoreService::keptSavesFolder(), header);
@@ -696,7 +699,7 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
         QCoreApplication::processEvents();
         EXPECT_EQ(recordingsNamed(QStringLiteral("cut")), 1);
         EXPECT_EQ(readingsOf(QStringLiteral("cut")), c.expected);
-        const auto headers = ZOVADBManager::defaultManager().getAllHistory();
+        const auto headers = StoreService::instance().writer().getAllHistory();
         ASSERT_EQ(headers.size(), 1u);
         EXPECT_EQ(headers.front().historyRecordCount, QString::number(c.expected));
         EXPECT_EQ(outboxFiles(), 0);
@@ -712,7 +715,7 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
 TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
 {
     removeStoreFiles();
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     service().closeConnections(); // opened again on the full disk below
     RecordingSave save = recordingSave(QStringLiteral("kept"), 25);
     save.header.gps.reset();                // NULL stays NULL
@@ -777,10 +780,10 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-        ASSERT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(
+        ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
+        ASSERT_GT(StoreService::instance().writer().addHistoryWithDetails(
                       StoreTest::header(QStringLiteral("before %1").arg(round)), StoreTest::readings(3)), 0);
-        const size_t stored = ZOVADBManager::defaultManager().getAllHistory().size();
+        const size_t stored = StoreService::instance().writer().getAllHistory().size();
         service().closeConnections();
         QObject asker;
         if (c.warmReader) {
@@ -827,7 +830,7 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
 // reader's own, on which nothing can be written (a read that tries fails and says why).
 TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
 {
-    ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+    ASSERT_TRUE(StoreService::instance().writer().createAllTableNeeded());
     struct Handed
     {
         bool writer = false;
@@ -840,7 +843,7 @@ TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
     service().write<Handed>(
         &asker,
         [tool](ZOVADBManager &db) {
-            return Handed{&db == &ZOVADBManager::defaultManager(), db.addToolByToolModel(tool)};
+            return Handed{&db == &StoreService::instance().writer(), db.addToolByToolModel(tool)};
         },
         [&wrote](Handed h) { wrote = h; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return wrote.has_value(); }, Timeout));
@@ -852,11 +855,11 @@ TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
     service().read<Handed>(
         &asker,
         [tool](ZOVADBManager &db) {
-            return Handed{&db == &ZOVADBManager::defaultManager(), db.addToolByToolModel(tool)};
+            return Handed{&db == &StoreService::instance().writer(), db.addToolByToolModel(tool)};
         },
         [&read](Handed h) { read = h; }, [&reason](const QString &r) { reason = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value() || !reason.isEmpty(); }, Timeout));
     EXPECT_FALSE(read.has_value());
     EXPECT_TRUE(reason.contains(QStringLiteral("readonly"))) << reason.toStdString();
-    EXPECT_EQ(ZOVADBManager::defaultManager().getAllTools().size(), 1u);
+    EXPECT_EQ(StoreService::instance().writer().getAllTools().size(), 1u);
 }

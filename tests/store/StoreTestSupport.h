@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreService.h"
 #include "BaseDao.h"
 #include "CsvWriter.h"
 #include "FreshStatePerCase.h"
@@ -72,18 +73,18 @@ inline QByteArray csvBytes(const std::function<void(CsvWriter &)> &fn)
 
 inline ZOVADBManager &store()
 {
-    return ZOVADBManager::defaultManager();
+    return StoreService::instance().writer();
 }
 
 inline int rowCount(const QString &table)
 {
-    return ZOVADBManager::defaultManager().database()->intForQuery(QStringLiteral("select count(*) from %1").arg(table));
+    return StoreService::instance().writer().database()->intForQuery(QStringLiteral("select count(*) from %1").arg(table));
 }
 
 // Fills a table with `count` rows in one statement (fast), through the writer's connection.
 inline void fillRows(const QString &insertSelect, int count)
 {
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
                                                  "WHERE i < %1) %2")
                                       .arg(count)

@@ -39,6 +39,10 @@ const QStringList kSchema = {
                    "text, engineerRecordFunction text, engineerRecordCount text)"),
     QStringLiteral("CREATE TABLE tb_Alarm_record(alarmID integer primary key, alarmType text, alarmMin integer, alarmMax "
                    "integer, alarmName text)"),
+    // The outbox's keys of the recordings it stored (and the index of its blob key).
+    QStringLiteral("CREATE TABLE tb_Outbox_stored(outboxKey blob primary key, historyRecordID integer, engineerID "
+                   "integer, engineerRecordID integer, readings integer)"),
+    QString(),
     // Beside the unchanged tables: the readings found by their recording or project record,
     // each index holding only the readings of its kind.
     QStringLiteral("CREATE INDEX idx_History_detail_recording ON tb_History_detail(historyRecordID) "
@@ -58,7 +62,7 @@ QStringList schemaOf(FMDatabase &db)
     return sql;
 }
 
-TEST(ZOVADBManagerTest, CreatesTheFiveTablesExactlyAndAgainChangesNothing)
+TEST(ZOVADBManagerTest, CreatesTheTablesExactlyAndAgainChangesNothing)
 {
     LogCapture log;
     ASSERT_FALSE(QFile::exists(DB::databaseFilePath()));
@@ -66,7 +70,7 @@ TEST(ZOVADBManagerTest, CreatesTheFiveTablesExactlyAndAgainChangesNothing)
     EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath()));
     // No template is shipped: a first start is the normal path, with no error line.
     EXPECT_EQ(log.count(QStringLiteral("error")), 0);
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     EXPECT_EQ(schemaOf(*db), kSchema);
     EXPECT_TRUE(store().getAllHistory().empty());
     EXPECT_TRUE(store().getAllEngineers().empty());
@@ -174,7 +178,7 @@ TEST(ZOVADBManagerTest, FullDiskRollsTheWholeRecordingBack)
     ASSERT_TRUE(store().createAllTableNeeded());
     const int32_t kept = store().addHistoryWithDetails(header(QStringLiteral("kept")), readings(50));
     ASSERT_GT(kept, 0);
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     const int pages = db->intForQuery(QStringLiteral("PRAGMA page_count"));
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3)));
 
@@ -215,7 +219,7 @@ TEST(ZOVADBManagerTest, CorruptFileIsReportedAndLeftAsItWas)
 TEST(ZOVADBManagerTest, BackgroundStoresWhileMainListsAndDeletes)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     ASSERT_TRUE(db->executeUpdate(QStringLiteral("PRAGMA synchronous=OFF")));
     std::vector<int32_t> doomed;
     for (int i = 0; i < 20; ++i)
@@ -277,7 +281,7 @@ TEST(ZOVADBManagerTest, ReopenSeesAFileReplacedOnDisk)
     ASSERT_TRUE(store().createAllTableNeeded());
     ASSERT_GT(store().addHistory(header(QStringLiteral("old file"))), 0);
     {
-        std::lock_guard guard(ZOVADBManager::defaultManager().database()->lock());
+        std::lock_guard guard(StoreService::instance().writer().database()->lock());
         StoreService::instance().closeConnections();
         ASSERT_TRUE(QFile::remove(ZOVADBManager::databaseFilePath()));
         ASSERT_TRUE(store().reopenDatabase());
@@ -314,7 +318,7 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
     EXPECT_GT(logLeft, 0); // the kills left saves in the write-ahead log beside the file
 
     ASSERT_TRUE(store().createAllTableNeeded()); // opening reads the log back into the store
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     const auto headers = store().getAllHistory();
@@ -366,12 +370,11 @@ namespace {
 TEST(ZOVADBManagerTest, CreatingTablesInsideAnOpenTransactionDoesNotWaitForItself)
 {
     ASSERT_TRUE(store().createAllTableNeeded());
-    auto db = ZOVADBManager::defaultManager().database();
-    std::lock_guard guard(ZOVADBManager::defaultManager().database()->lock());
+    auto db = StoreService::instance().writer().database();
+    std::lock_guard guard(StoreService::instance().writer().database()->lock());
     ASSERT_TRUE(db->beginImmediateTransaction());
     ASSERT_GT(store().addHistory(header(QStringLiteral("pending"))), 0);
     EXPECT_TRUE(store().createAllTableNeeded());
-    EXPECT_TRUE(store().createToolsTable());
     ASSERT_TRUE(db->commit());
     EXPECT_EQ(store().getAllHistory().size(), 1u);
 }

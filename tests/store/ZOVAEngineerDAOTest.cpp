@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "StoreTestSupport.h"
 #include "LogCapture.h"
@@ -57,7 +58,7 @@ TEST_F(ZOVAEngineerDAOTest, ProjectRoundTripsWithItsRecordsKeepingTheirIds)
     expected.engineerID = id;
     expected.engineerRecordArray.emplace();
     EXPECT_EQ(loaded, expected);
-    EXPECT_EQ(ZOVADBManager::defaultManager().database()->stringForQuery(QStringLiteral("select engineerCreatTime from tb_Engineer")),
+    EXPECT_EQ(StoreService::instance().writer().database()->stringForQuery(QStringLiteral("select engineerCreatTime from tb_Engineer")),
               QStringLiteral("2026-12-12 08:00:00"));
 
     EXPECT_FALSE(store().modifyEngineerModifyDate(id, std::nullopt));
@@ -117,7 +118,7 @@ TEST_F(ZOVAEngineerDAOTest, AFailedDeleteKeepsTheProjectItsRecordsAndReadings)
         const int32_t a = store().addEngineerWithModel(project(QStringLiteral("a")));
         const int32_t ra = store().addEngineerRecordWithModel(record(a, QStringLiteral("ra")));
         ASSERT_TRUE(store().addEngineerRecordDetails(a, ra, readings(4)));
-        ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(
+        ASSERT_TRUE(StoreService::instance().writer().database()->executeUpdate(
             QStringLiteral("CREATE TEMP TRIGGER keep BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END")
                 .arg(QLatin1String(c.refusingTable))));
         LogCapture log;
@@ -126,9 +127,9 @@ TEST_F(ZOVAEngineerDAOTest, AFailedDeleteKeepsTheProjectItsRecordsAndReadings)
         EXPECT_EQ(store().getEngineerByEngineerID(a).engineerID, a);
         ASSERT_EQ(store().getEngineerRecordsByEngineerID(a).size(), 1u);
         EXPECT_EQ(store().getHistoryDetailByEngineerID(a, ra).size(), 4u);
-        EXPECT_FALSE(ZOVADBManager::defaultManager().database()->inTransaction());
+        EXPECT_FALSE(StoreService::instance().writer().database()->inTransaction());
 
-        ASSERT_TRUE(ZOVADBManager::defaultManager().database()->executeUpdate(QStringLiteral("DROP TRIGGER temp.keep")));
+        ASSERT_TRUE(StoreService::instance().writer().database()->executeUpdate(QStringLiteral("DROP TRIGGER temp.keep")));
         EXPECT_TRUE(c.remove(a, ra));
         EXPECT_TRUE(store().getHistoryDetailByEngineerID(a, ra).empty());
         EXPECT_TRUE(store().getEngineerRecordsByEngineerID(a).empty());

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "StoreTestSupport.h"
 #include "ZOVAEngineerRecordDAO.h"
@@ -34,7 +35,7 @@ TEST_F(ZOVAEngineerRecordDAOTest, RecordRoundTripsAndNewestIdIsItsOwn)
     ZOVAEngineerRecordModel expected = r;
     expected.engineerRecordID = 13;
     EXPECT_EQ(store().getEngineerRecordsByEngineerID(1).back(), expected);
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     // engineerID binds as a number, everything else as text.
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select typeof(engineerID) || typeof(engineerRecordSize) || "
                                                 "typeof(engineerRecordType) || typeof(engineerRecordNote) from "
@@ -87,7 +88,7 @@ TEST_F(ZOVAEngineerRecordDAOTest, ArrayStoresAllInOrderAndDeletesTouchOnlyTheirR
 TEST_F(ZOVAEngineerRecordDAOTest, RecordingIntoARecordIsAllOrNothing)
 {
     const int32_t id = store().addEngineerRecordWithModel(record(1, QStringLiteral("r")));
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     ASSERT_TRUE(db->executeUpdate(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE INSERT ON tb_History_detail WHEN NEW.recordNumble = 500 "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
@@ -133,7 +134,7 @@ TEST_F(ZOVAHistoryDAOTest, DeleteRemovesReadingsAndHeaderTogether)
 TEST_F(ZOVAHistoryDAOTest, AFailedReadingDeleteKeepsTheHeader)
 {
     const int32_t id = store().addHistoryWithDetails(header(QStringLiteral("guarded")), readings(5));
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     // Make the readings delete fail: a trigger that aborts it.
     ASSERT_TRUE(db->executeUpdate(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON tb_History_detail BEGIN SELECT RAISE(ABORT, 'refused'); END")));

@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "StoreTestSupport.h"
 #include "ZOVAHistoryDetailDAO.h"
@@ -11,7 +12,7 @@ namespace {
 class ZOVAHistoryDetailDAOTest : public TablesTest
 {
 protected:
-    ZOVAHistoryDetailDAO &dao = ZOVADBManager::defaultManager().historyDetailDAO();
+    ZOVAHistoryDetailDAO &dao = StoreService::instance().writer().historyDetailDAO();
 };
 
 TEST_F(ZOVAHistoryDetailDAOTest, ReadingRoundTripsEveryPropertyIncludingAbsentTexts)
@@ -21,7 +22,7 @@ TEST_F(ZOVAHistoryDetailDAOTest, ReadingRoundTripsEveryPropertyIncludingAbsentTe
     m.historyRecordID = 3;
     m.valueName.reset();
     ASSERT_TRUE(dao.addHistoryDetail(m));
-    auto db = ZOVADBManager::defaultManager().database();
+    auto db = StoreService::instance().writer().database();
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select typeof(valueName) from tb_History_detail")), QStringLiteral("null"));
     // The float is stored as its exact double and loads back as the same float.
     EXPECT_EQ(db->doubleForQuery(QStringLiteral("select value from tb_History_detail")), 1.10000002384185791015625);
@@ -81,7 +82,7 @@ TEST_F(ZOVAHistoryDetailDAOTest, ListsOfAnyLengthAreStoredWholeAndInOrder)
         }
         ++owner;
         ASSERT_TRUE(dao.addHistoryDetailWithOwner(list, owner, -1, -1));
-        const int firstId = ZOVADBManager::defaultManager().database()->intForQuery(
+        const int firstId = StoreService::instance().writer().database()->intForQuery(
             QStringLiteral("select min(historyDetailRecordID) from tb_History_detail where historyRecordID = ?"), {owner});
         const auto loaded = dao.getHistoryDetailByRecordId(owner);
         ASSERT_EQ(loaded.size(), list.size());

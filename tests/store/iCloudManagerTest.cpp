@@ -1,3 +1,4 @@
+#include "StoreService.h"
 #include "Alert.h"
 #include "AlertText.h"
 #include "BackupTestSupport.h"
@@ -321,7 +322,7 @@ TEST_F(ManagerFixture, AcceptedBackupBringsOnlyOurRows)
     EXPECT_EQ(BackupTest::contents(localDb()), "cloud:1");
     EXPECT_FALSE(BackupTest::schemaNames(localDb(), "index").contains("their_index"));
     EXPECT_FALSE(BackupTest::schemaNames(localDb(), "table").contains("sqlite_stat1"));
-    EXPECT_EQ(ZOVADBManager::defaultManager().getHistoryByHistoryRecordID(7).recordName, QStringLiteral("kept id"));
+    EXPECT_EQ(StoreService::instance().writer().getHistoryByHistoryRecordID(7).recordName, QStringLiteral("kept id"));
     EXPECT_EQ(version(localVersion()), 5);
 }
 

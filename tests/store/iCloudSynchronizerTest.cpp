@@ -256,16 +256,16 @@ TEST_F(CloudFixture, WriteAheadLogStoresGoUpAndComeDownWhole)
             sqlite3_close(db);
         }
         makeDatabase(dbPath(), "local", 3);
-        ZOVADBManager &store = ZOVADBManager::defaultManager();
+        ZOVADBManager &store = StoreService::instance().writer();
         ASSERT_TRUE(store.reopenDatabase());
-        ASSERT_EQ(ZOVADBManager::defaultManager().database()->intForQuery(QStringLiteral("PRAGMA page_size")), livePageSize);
+        ASSERT_EQ(StoreService::instance().writer().database()->intForQuery(QStringLiteral("PRAGMA page_size")), livePageSize);
         writeVersion(localVersionFile(), 1);
         writeVersion(cloudFile("SQLversion.plist"), 9);
         engine().startSynchronizeData();
         EXPECT_EQ(contents(dbPath()), QStringLiteral("cloud:40"));
         EXPECT_EQ(readVersion(localVersionFile()), 9);
         EXPECT_EQ(store.getAllTools().size(), 40u);
-        EXPECT_EQ(ZOVADBManager::defaultManager().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        EXPECT_EQ(StoreService::instance().writer().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
         const QStringList left = QDir(AppPaths::temporary()).entryList({"download-*"}, QDir::Files);
         EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 
@@ -551,7 +551,7 @@ TEST_F(CloudFixture, IgnoreListAndListing)
 // Through the record store itself: its open connection sees the restored rows.
 TEST_F(CloudFixture, RoundTripThroughTheRecordStore)
 {
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     for (int i = 0; i < 3; ++i) {
         ZOVAToolModel tool;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ inline int32_t addRecording(const std::optional<QString> &name, const std::vecto
     h.recordType = QStringLiteral("V");
     h.recordFunction = QStringLiteral("DCV");
     h.gps = QStringLiteral("Main St 1");
-    const int32_t id = ZOVADBManager::defaultManager().addHistoryWithDetails(h, details);
+    const int32_t id = StoreService::instance().writer().addHistoryWithDetails(h, details);
     EXPECT_GT(id, 0);
     return id;
 }
@@ -57,7 +58,7 @@ inline int32_t addProject(const QString &name, const std::optional<QString> &int
     e.engineerIntroduction = intro;
     e.engineerCreateTime = QStringLiteral("2014-03-05 09:00:00");
     e.engineerModifyTime = QStringLiteral("2014-03-05 21:30:00");
-    const int32_t id = ZOVADBManager::defaultManager().addEngineerWithModel(e);
+    const int32_t id = StoreService::instance().writer().addEngineerWithModel(e);
     EXPECT_GT(id, 0);
     return id;
 }
@@ -73,10 +74,10 @@ inline int32_t addProjectRecord(int32_t project, const QString &name, const std:
     r.engineerRecordRate = QStringLiteral("1");
     r.engineerRecordSize = QStringLiteral("5");
     r.engineerRecTime = QStringLiteral("2014-03-05 00:15:00");
-    const int32_t id = ZOVADBManager::defaultManager().addEngineerRecordWithModel(r);
+    const int32_t id = StoreService::instance().writer().addEngineerRecordWithModel(r);
     EXPECT_GT(id, 0);
     if (!details.empty()) {
-        EXPECT_TRUE(ZOVADBManager::defaultManager().addEngineerRecordDetails(project, id, details));
+        EXPECT_TRUE(StoreService::instance().writer().addEngineerRecordDetails(project, id, details));
     }
     return id;
 }

@@ -13,7 +13,7 @@
 inline bool reopenWriterReadOnly()
 {
     StoreService::instance().waitForPendingWork();
-    FMDatabase &db = *ZOVADBManager::defaultManager().database();
+    FMDatabase &db = *StoreService::instance().writer().database();
     std::lock_guard guard(db.lock());
     db.close();
     if (!db.openWithFlags(SQLITE_OPEN_READONLY))

@@ -2,6 +2,7 @@
 // virtual time) and saves each through the live screen's recording rules and the store's
 // worker, printing "saving" when a save starts and "stored" when it is confirmed, until it
 // is killed.
+#include "StoreService.h"
 #include "ManualTimerService.h"
 #include "RecordingSession.h"
 #include "ZOVADBManager.h"
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
-    if (!ZOVADBManager::defaultManager().createAllTableNeeded())
+    if (!StoreService::instance().writer().createAllTableNeeded())
         return 2;
     ManualTimerService timers;
     const QDateTime start(QDate(2026, 5, 6), QTime(8, 0));

@@ -1,5 +1,6 @@
 // Stores recordings of `count` readings (first argument) one after another into the store
 // under $ZOVA_HOME, printing "stored <id>" after each, until it is killed.
+#include "StoreService.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreService::instance().writer();
     if (!store.createAllTableNeeded())
         return 2;
     // Built once, so the program spends nearly all its time inside store transactions.

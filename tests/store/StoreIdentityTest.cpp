@@ -1,0 +1,444 @@
+// A stored recording is known by its outbox key, never by a row id SQLite hands out again:
+// whatever the user saved, deleted, renamed or added, a quit and the next start (its check
+// passing, pending or finding damage) leave the store as the user last saw it.
+#include "StoreFilesSupport.h"
+#include "StoreTestSupport.h"
+
+#include "LogCapture.h"
+#include "OutboxKeyDAO.h"
+#include "OutboxWriter.h"
+#include "RecordStoreCheck.h"
+#include "RecordingSave.h"
+#include "StoreService.h"
+#include "StoreTables.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <map>
+#include <optional>
+#include <random>
+
+namespace {
+
+using Answer = StoreService::SaveAnswer;
+constexpr int Timeout = 60000;
+
+StoreService &service()
+{
+    return StoreService::instance();
+}
+
+// What the user sees of a recording in History.
+struct Shown
+{
+    int readings = 0;
+    QString firstName; // the first reading's name (renamed or not)
+    bool operator==(const Shown &) const = default;
+};
+using View = std::map<QString, Shown>;
+
+// What the user last saw: History and the alarm presets.
+struct Seen
+{
+    View history;
+    QStringList presets;
+};
+
+RecordingSave recording(const QString &name, int readings)
+{
+    RecordingSave save;
+    save.header = StoreTest::header(name, QStringLiteral("V"), readings);
+    save.readings = StoreTest::readings(readings, name);
+    return save;
+}
+
+void save(const RecordingSave &r)
+{
+    QObject asker;
+    std::optional<Answer> answer;
+    service().saveRecording(r, &asker, [&answer](Answer a) { answer = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
+    ASSERT_EQ(*answer, Answer::Stored);
+}
+
+// A write as a screen asks it, waited for.
+void write(const std::function<void(ZOVADBManager &)> &work)
+{
+    QObject asker;
+    bool done = false;
+    service().write(&asker, work, [&done] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout));
+}
+
+int32_t idOf(ZOVADBManager &db, const QString &name)
+{
+    for (const ZOVAHistoryModel &m : db.getAllHistory())
+        if (m.recordName == name)
+            return m.historyRecordID;
+    return -1;
+}
+
+// History as a reader shows it, with each recording's readings.
+View history()
+{
+    View view;
+    EXPECT_TRUE(service().readAndWait([&view](ZOVADBManager &db) {
+        for (const ZOVAHistoryModel &m : db.getAllHistory()) {
+            const auto details = db.getHistoryDetailByRecordId(m.historyRecordID);
+            Shown &shown = view[m.recordName.value_or(QString())];
+            shown.readings = int(details.size());
+            shown.firstName = details.empty() ? QString() : details.front().valueName.value_or(QString());
+            EXPECT_EQ(m.historyRecordCount, QString::number(details.size())) << m.recordName->toStdString();
+        }
+    }));
+    return view;
+}
+
+QStringList presets()
+{
+    QStringList names;
+    EXPECT_TRUE(service().readAndWait([&names](ZOVADBManager &db) {
+        for (const ZOVAToolModel &t : db.getAllTools())
+            names << t.alarmName.value_or(QString());
+    }));
+    names.sort();
+    return names;
+}
+
+int keyRows()
+{
+    int rows = -1;
+    service().readAndWait([&rows](ZOVADBManager &db) {
+        rows = db.database()->intForQuery(QStringLiteral("select count(*) from tb_Outbox_stored"));
+    });
+    return rows;
+}
+
+enum class Check { Passes, StaysPending, FindsDamage };
+
+// A start as the app makes it: the check pending, the outbox's recordings stored, then the
+// check's verdict.
+void start(Check check)
+{
+    service().awaitCheck();
+    service().restoreKeptSaves();
+    service().waitForPendingWork();
+    if (check == Check::Passes) {
+        service().storeChecked(true);
+    } else if (check == Check::FindsDamage) {
+        const QString path = DB::databaseFilePath();
+        const QDateTime now = QDateTime::currentDateTime();
+        int moved = 0;
+        const RecordStoreCheck::Result renewed =
+            service().renewDamaged(path, now, RecordStoreCheck::Problem::Malformed, &moved);
+        ASSERT_EQ(renewed.outcome, RecordStoreCheck::Outcome::Renewed);
+    }
+    service().waitForPendingWork();
+}
+
+void quit()
+{
+    QString problem;
+    EXPECT_TRUE(service().shutdown(&problem)) << problem.toStdString();
+}
+
+// A fresh store with one older recording, the check pending as at every start after a run
+// that wrote anything.
+void freshStart(Seen &seen)
+{
+    StoreFiles::removeStoreFiles();
+    ASSERT_TRUE(service().writer().createAllTableNeeded());
+    ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("old"), 30)));
+    seen.history[QStringLiteral("old")] = {30, QStringLiteral("old_1")};
+    service().storeChecked(true);
+    service().waitForPendingWork();
+    quit();
+    service().awaitCheck();
+}
+
+} // namespace
+
+// The steps users met: a recording deleted while the check was pending came back after the
+// next start, and one saved after it was gone with its file.
+TEST(StoreIdentityTest, ADeleteThenSavesThenAQuitLeaveWhatTheUserSawWhateverTheCheckSays)
+{
+    for (const Check check : {Check::Passes, Check::StaysPending, Check::FindsDamage}) {
+        SCOPED_TRACE(int(check));
+        Seen seen;
+        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+        ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("A"), 10)));
+        ASSERT_NO_FATAL_FAILURE(write([](ZOVADBManager &db) { EXPECT_TRUE(db.delHistoryByHistoryRecordID(idOf(db, "A"))); }));
+        ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("B"), 20)));
+        ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("C"), 5)));
+        // A rename after the save survives the replay.
+        ASSERT_NO_FATAL_FAILURE(write([](ZOVADBManager &db) {
+            const auto details = db.getHistoryDetailByRecordId(idOf(db, "B"));
+            ASSERT_FALSE(details.empty());
+            EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(details.front().historyDetailRecordID,
+                                                                         QStringLiteral("inlet")));
+        }));
+        seen.history[QStringLiteral("B")] = {20, QStringLiteral("inlet")};
+        seen.history[QStringLiteral("C")] = {5, QStringLiteral("C_1")};
+        EXPECT_EQ(history(), seen.history);
+        quit();
+
+        ASSERT_NO_FATAL_FAILURE(start(check));
+        EXPECT_EQ(history(), seen.history);
+        // The key table keeps no row of a recording that is gone.
+        EXPECT_EQ(keyRows(), int(seen.history.size()));
+        if (check != Check::StaysPending) {
+            EXPECT_EQ(StoreFiles::outboxFiles(), 0);
+        }
+        quit();
+    }
+}
+
+// A project record, or a project with its records, deleted while the check is pending stays
+// deleted, and a record made later under the same id keeps only its own readings.
+TEST(StoreIdentityTest, ProjectRecordsDeletedStayDeletedAndALaterRecordKeepsItsOwnReadings)
+{
+    struct Case
+    {
+        const char *name;
+        bool wholeProject;
+    };
+    for (const Case c : {Case{"record", false}, Case{"project", true}}) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+        int32_t projectID = -1, recordID = -1;
+        ZOVAEngineerRecordModel record;
+        ASSERT_NO_FATAL_FAILURE(write([&](ZOVADBManager &db) {
+            ZOVAEngineerModel project;
+            project.engineerName = QStringLiteral("Pump A");
+            projectID = db.addEngineerWithModel(project);
+            record.engineerID = projectID;
+            record.engineerRecordName = QStringLiteral("Kill1");
+            recordID = db.addEngineerRecordWithModel(record);
+        }));
+        RecordingSave intoRecord;
+        intoRecord.project = true;
+        intoRecord.engineerID = projectID;
+        intoRecord.engineerRecordID = recordID;
+        intoRecord.readings = StoreTest::readings(7, QStringLiteral("p"));
+        ASSERT_NO_FATAL_FAILURE(save(intoRecord));
+        ASSERT_NO_FATAL_FAILURE(write([&](ZOVADBManager &db) {
+            if (c.wholeProject)
+                EXPECT_TRUE(db.delEngineerWithEngineerID(projectID));
+            else
+                EXPECT_TRUE(db.delEngineerRecordWithReadings(projectID, recordID));
+            // A new record takes the id the deleted one had.
+            ZOVAEngineerModel project;
+            project.engineerName = QStringLiteral("Pump B");
+            record.engineerID = c.wholeProject ? db.addEngineerWithModel(project) : projectID;
+            record.engineerRecordName = QStringLiteral("Later");
+            EXPECT_EQ(db.addEngineerRecordWithModel(record), recordID);
+            projectID = record.engineerID;
+        }));
+        quit();
+        ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
+        service().readAndWait([&](ZOVADBManager &db) {
+            EXPECT_TRUE(db.getHistoryDetailByEngineerID(projectID, recordID).empty());
+        });
+        EXPECT_EQ(history(), seen.history);
+        EXPECT_EQ(keyRows(), 1); // "old" alone
+        quit();
+    }
+}
+
+// Any order of saves, deletes, renames, presets, quits and starts leaves the store, after the
+// next start, as the user last saw it.
+TEST(StoreIdentityTest, RandomSequencesLeaveTheStoreAsTheUserLastSawIt)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        Seen seen;
+        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+        int made = 0;
+        for (int step = 0; step < 40; ++step) {
+            std::vector<QString> names;
+            for (const auto &[name, shown] : seen.history)
+                if (name != QLatin1String("old"))
+                    names.push_back(name);
+            switch (pick(6)) {
+            case 0:
+            case 1: {
+                const QString name = QStringLiteral("R%1").arg(++made);
+                const int count = 1 + pick(25);
+                ASSERT_NO_FATAL_FAILURE(save(recording(name, count)));
+                seen.history[name] = {count, name + QStringLiteral("_1")};
+                break;
+            }
+            case 2:
+                if (!names.empty()) {
+                    const QString name = names[size_t(pick(int(names.size())))];
+                    ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
+                        EXPECT_TRUE(db.delHistoryByHistoryRecordID(idOf(db, name)));
+                    }));
+                    seen.history.erase(name);
+                }
+                break;
+            case 3:
+                if (!names.empty()) {
+                    const QString name = names[size_t(pick(int(names.size())))];
+                    const QString renamed = QStringLiteral("n%1").arg(step);
+                    ASSERT_NO_FATAL_FAILURE(write([name, renamed](ZOVADBManager &db) {
+                        const auto details = db.getHistoryDetailByRecordId(idOf(db, name));
+                        EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(
+                            details.front().historyDetailRecordID, renamed));
+                    }));
+                    seen.history[name].firstName = renamed;
+                }
+                break;
+            case 4: {
+                const QString name = QStringLiteral("P%1").arg(step);
+                ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
+                    ZOVAToolModel tool;
+                    tool.alarmName = name;
+                    tool.alarmType = QStringLiteral("DC V");
+                    EXPECT_GT(db.addToolByToolModel(tool), 0);
+                }));
+                seen.presets << name;
+                seen.presets.sort();
+                break;
+            }
+            default: {
+                quit();
+                ASSERT_NO_FATAL_FAILURE(start(pick(2) == 0 ? Check::Passes : Check::StaysPending));
+                break;
+            }
+            }
+            ASSERT_EQ(history(), seen.history) << "step " << step;
+        }
+        quit();
+        ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
+        EXPECT_EQ(history(), seen.history);
+        EXPECT_EQ(presets(), seen.presets);
+        EXPECT_EQ(keyRows(), int(seen.history.size()));
+        quit();
+    }
+}
+
+// A renewal that lost part of a recording, or its header, puts back only what was lost: the
+// readings that survived keep their renames, and the header its own name.
+TEST(StoreIdentityTest, AReplayAfterDamagePutsBackOnlyWhatWasLost)
+{
+    struct Case
+    {
+        const char *name;
+        const char *lose; // what the damage took
+    };
+    const Case cases[] = {
+        {"some readings", "DELETE FROM tb_History_detail WHERE historyDetailRecordID IN (SELECT historyDetailRecordID "
+                          "FROM tb_History_detail WHERE historyRecordID = %1 ORDER BY historyDetailRecordID DESC LIMIT 12)"},
+        {"the header and readings", "DELETE FROM tb_History WHERE historyRecordID = %1; DELETE FROM tb_History_detail "
+                                    "WHERE historyRecordID = %1 AND historyDetailRecordID % 2 = 0 AND historyDetailRecordID > "
+                                    "(SELECT min(historyDetailRecordID) FROM tb_History_detail WHERE historyRecordID = %1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+        ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("Q1"), 40)));
+        int32_t id = -1;
+        ASSERT_NO_FATAL_FAILURE(write([&id](ZOVADBManager &db) {
+            id = idOf(db, "Q1");
+            const auto details = db.getHistoryDetailByRecordId(id);
+            EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(details.front().historyDetailRecordID,
+                                                                         QStringLiteral("kept")));
+        }));
+        // The damage, as a renewal leaves it: rows gone, the key kept.
+        ASSERT_NO_FATAL_FAILURE(write([&](ZOVADBManager &db) {
+            for (const QString &sql : QString::fromLatin1(c.lose).arg(id).split(QLatin1Char(';')))
+                EXPECT_TRUE(db.database()->executeUpdate(sql.trimmed()));
+        }));
+        quit();
+        ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
+        seen.history[QStringLiteral("Q1")] = {40, QStringLiteral("kept")};
+        const View view = history();
+        EXPECT_EQ(view, seen.history);
+        quit();
+    }
+}
+
+// Edits asked behind a long save before a quit are made; the save, cut short, goes in at the
+// next start, once; the quit says the store was closed whole.
+TEST(StoreIdentityTest, EditsAskedBeforeAQuitAreMadeAndTheLongSaveGoesInNextTime)
+{
+    Seen seen;
+    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+    service().storeChecked(true);
+    ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("gone"), 3)));
+    LogCapture log;
+    QObject asker;
+    service().saveRecording(recording(QStringLiteral("long"), 200000), &asker, {});
+    service().write(&asker, [](ZOVADBManager &db) {
+        ZOVAToolModel tool;
+        tool.alarmName = QStringLiteral("limit");
+        db.addToolByToolModel(tool);
+    }, {});
+    service().write(&asker, [](ZOVADBManager &db) { db.delHistoryByHistoryRecordID(idOf(db, "gone")); }, {});
+    QString problem;
+    EXPECT_TRUE(service().shutdown(&problem)) << problem.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("cannot rollback")));
+
+    ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
+    seen.history[QStringLiteral("long")] = {200000, QStringLiteral("long_1")};
+    EXPECT_EQ(history(), seen.history);
+    EXPECT_EQ(presets(), QStringList{QStringLiteral("limit")});
+    quit();
+}
+
+// With another program holding the store and nothing of the user's waiting, the service's own
+// writes (the start's, a held save's retry) hold no read: History answers at once.
+TEST(StoreIdentityTest, AReadWaitsOnlyForTheUsersOwnWrites)
+{
+    StoreFiles::removeStoreFiles();
+    ASSERT_TRUE(service().writer().createAllTableNeeded());
+    ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("old"), 3)));
+    quit();
+    // A recording kept from the last run waits in the outbox.
+    ASSERT_FALSE(OutboxWriter::writeWhole(StoreService::keptSavesFolder(), recording(QStringLiteral("kept"), 4)).isEmpty());
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    service().awaitCheck();
+    service().restoreKeptSaves();
+    QObject asker;
+    std::optional<size_t> listed;
+    QElapsedTimer waited;
+    waited.start();
+    service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
+                           [&listed](size_t n) { listed = n; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, Timeout));
+    const qint64 answeredAfter = waited.elapsed();
+    const int stillWaiting = StoreFiles::outboxFiles();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(*listed, 1u);
+    EXPECT_EQ(stillWaiting, 1);
+    // Not the two seconds a read waits for a write the user asked.
+    EXPECT_LT(answeredAfter, StoreService::ReadWaitsForWritesMs);
+    service().storeChecked(true);
+    service().waitForPendingWork();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history().count(QStringLiteral("kept")) == 1; }, Timeout));
+    quit();
+}
+
+// One list of the store's tables: a fresh store, and the schema the app makes, hold each.
+TEST(StoreIdentityTest, TheStoresTablesAreOneList)
+{
+    StoreFiles::removeStoreFiles();
+    ASSERT_TRUE(service().writer().createAllTableNeeded());
+    for (const QString &table : StoreTables::names()) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(StoreTest::rowCount(table), 0);
+    }
+    EXPECT_TRUE(StoreTables::names().contains(QStringLiteral("tb_Outbox_stored")));
+    quit();
+}
