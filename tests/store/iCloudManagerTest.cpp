@@ -427,6 +427,59 @@ TEST_F(ManagerFixture, ARestorableBackupIsReplacedWithoutKeepingIt)
     EXPECT_EQ(asked.size(), 1);
 }
 
+// Once a store has saved a recording, its tables include the outbox's keys; its own backup
+// comes back whole into a fresh home.
+TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
+{
+    SettingManager::setiCloud(true);
+    prepare(-1, 0);
+    QDir(cloud.path()).removeRecursively();
+    QDir().mkpath(cloud.path());
+    QFile::remove(localDb());
+    StoreService &service = StoreService::instance();
+    service.closeConnections();
+    ASSERT_TRUE(service.writer().createAllTableNeeded());
+    RecordingSave save;
+    save.header.recordName = QStringLiteral("kept by key");
+    save.header.recordType = QStringLiteral("V");
+    save.header.historyRecordCount = QStringLiteral("5");
+    for (int i = 0; i < 5; ++i) {
+        ZOVAHistoryDetailModel reading;
+        reading.value = float(i);
+        reading.valueName = QStringLiteral("kept by key_%1").arg(i + 1);
+        reading.engineerID = -1;
+        reading.engineerRecordID = -1;
+        save.readings.push_back(reading);
+    }
+    std::optional<StoreService::SaveAnswer> answer;
+    QObject asker;
+    service.saveRecording(save, &asker, [&answer](StoreService::SaveAnswer a) { answer = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_EQ(*answer, StoreService::SaveAnswer::Stored);
+    service.waitForPendingWork();
+    ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
+    ASSERT_TRUE(BackupTest::schemaNames(cloud.filePath("sample.sqlite"), "table").contains("tb_Outbox_stored"));
+
+    // A second computer: a fresh home with an empty store, both questions answered yes.
+    home = std::make_unique<QTemporaryDir>();
+    qputenv("ZOVA_HOME", home->path().toUtf8());
+    service.closeConnections();
+    ASSERT_TRUE(service.writer().createAllTableNeeded());
+    asked.clear();
+    answers = {1, 1};
+    iCloudManager::shareManager()->startSynchronizeData();
+    settle();
+    EXPECT_EQ(iCloudSynchronizer::synchronizer().lastRestoreOutcome(), iCloudSynchronizer::RestoreOutcome::Restored);
+    ASSERT_EQ(asked.size(), 2) << (asked.size() > 2 ? asked[2].message.toStdString() : std::string());
+    service.closeConnections();
+    ZOVADBManager &store = service.writer();
+    const auto recordings = store.getAllHistory();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_EQ(recordings[0].recordName, QStringLiteral("kept by key"));
+    EXPECT_EQ(store.database()->intForQuery(QStringLiteral("SELECT count(*) FROM tb_History_detail")), 5);
+    EXPECT_EQ(store.database()->intForQuery(QStringLiteral("SELECT count(*) FROM tb_Outbox_stored")), 1);
+}
+
 // A quit asks for a backup and never waits for its copy, however long that takes; the
 // backup it asked for is taken at the next start.
 TEST_F(ManagerFixture, AQuitNeverWaitsForTheBackupAndTheNextStartTakesIt)
