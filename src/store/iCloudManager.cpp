@@ -187,7 +187,8 @@ void iCloudManager::ask(int tag, const QString &message)
 void iCloudManager::alertView(int tag, int buttonIndex)
 {
     // Answers come on the window's thread, and either choice copies the whole store: it runs
-    // in the background (quitting waits for it), so the window never waits.
+    // in the background (a quit stops it; the cloud folder keeps its whole old file), so the
+    // window never waits.
     const auto inBackground = [this](bool (iCloudManager::*work)()) {
         QThreadPool::globalInstance()->start([this, work] { (this->*work)(); });
     };
