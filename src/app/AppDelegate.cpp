@@ -535,11 +535,9 @@ void AppDelegate::applicationDidEnterBackground()
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(Notifications::Cancel);
     center.post(Notifications::SaveData);
-    // Only exists while the cloud switch is on; the upload waits for pending saves.
-    if (iCloudManager *cloud = iCloudManager::shareManager()) {
-        if (!cloud->syn2iCloud())
-            qCWarning(lcApp) << "the cloud upload on entering the background did not complete";
-    }
+    // While the cloud switch is on: the upload copies the store after these saves, off this
+    // thread; a quit leaves it to the next start.
+    iCloudManager::askForBackup();
 }
 
 void AppDelegate::applicationWillEnterForeground()

@@ -15,6 +15,8 @@
 #include "SingleInstanceLock.h"
 #include "StartupCheck.h"
 #include "StoreService.h"
+#include "iCloudManager.h"
+#include "iCloudSynchronizer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +33,9 @@
 #include <unistd.h>
 
 namespace {
+// How long a quit may take, the store's own closing included.
+constexpr int QuitMs = 2000;
+
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -231,10 +236,26 @@ int main(int argc, char **argv)
     if (!options.screenshotPath.isEmpty())
         scheduleScreenshot(delegate, options.screenshotPath, options.screenshotAfterSeconds);
 
+    // A cloud backup an earlier run asked for, once the window is up.
+    QTimer::singleShot(0, &app, [] { iCloudManager::takePendingBackup(); });
+
     const int status = QApplication::exec();
+    // A cloud copy stops where it is (the cloud folder keeps its whole old file, and the
+    // backup stays asked for the next start); the rest of the pool's work gets what is left
+    // of the quit once the store has had its share.
+    iCloudSynchronizer::synchronizer().stopTransfers();
+    if (!QThreadPool::globalInstance()->waitForDone(QuitMs - StoreService::QuitMs)) {
+        // A restore writing the store is not cut short: the store would be left half replaced.
+        if (iCloudSynchronizer::synchronizer().replacingStore()) {
+            qCWarning(lcApp) << "the quit waits for the cloud restore that is replacing the record store";
+            while (iCloudSynchronizer::synchronizer().replacingStore())
+                QThreadPool::globalInstance()->waitForDone(100);
+        } else {
+            qCWarning(lcApp) << "work in the background had not ended when the quit went on";
+        }
+    }
     // A recording handed to the store on the way out is stored (or kept for the next start),
     // then the store is checkpointed and closed: "sample.sqlite" alone holds every save.
-    QThreadPool::globalInstance()->waitForDone();
     StoreService::instance().shutdown();
     return status;
 }

@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -160,9 +162,74 @@ bool copyRows(Connection &c, const QStringList &tables)
     return exec(c, QStringLiteral("COMMIT"));
 }
 
+// Opens `path` as the schema "backup" of `c`, whose main schema holds the store's own
+// tables; then judges it: none when it is a backup this app restores.
+std::optional<Result> attachAndJudge(Connection &c, const QByteArray &path, QStringList &known, bool privateCopy,
+                                     const std::atomic<bool> *stop)
+{
+    // Reading a large backup through takes seconds: a quit ends it at once.
+    if (stop)
+        sqlite3_progress_handler(
+            c.db, 10000, [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool> *>(stop));
+    // Nothing in the backup's schema may run while it is read.
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    for (const char *sql : ZOVADBManager::tableStatements()) {
+        if (!exec(c, QString::fromLatin1(sql)))
+            return Result{Verdict::WriteFailed, {}};
+    }
+    const QStringList ours = tablesOf(c, "main");
+    {
+        Statement attach;
+        if (sqlite3_prepare_v2(c.db, "ATTACH DATABASE ?1 AS backup", -1, &attach.st, nullptr) != SQLITE_OK)
+            return Result{Verdict::WriteFailed, {}};
+        sqlite3_bind_text(attach.st, 1, path.constData(), -1, SQLITE_STATIC);
+        if (sqlite3_step(attach.st) != SQLITE_DONE) {
+            qCWarning(lcCloud) << "backup refused: cannot be opened:" << c.error();
+            return Result{Verdict::NotDatabase, {}};
+        }
+    }
+    // A WAL backup without its side file reads as its main file alone.
+    if (privateCopy)
+        sqlite3_exec(c.db, "PRAGMA backup.journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (const auto problem = integrityProblem(c))
+        return Result{*problem, {}};
+
+    const QStringList foreign = foreignObjects(c, ours, known);
+    if (!foreign.isEmpty()) {
+        qCWarning(lcCloud).noquote() << "backup refused: it holds more than the store's tables:" << foreign.join(", ");
+        return Result{Verdict::ForeignSchema, foreign.mid(0, 5).join(QStringLiteral(", "))};
+    }
+    if (known.isEmpty()) {
+        qCWarning(lcCloud) << "backup refused: it holds none of the store's tables";
+        return Result{Verdict::NoTables, {}};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-BackupImport::Result BackupImport::build(const QString &backupPath, const QString &targetPath)
+BackupImport::Result BackupImport::inspect(const QString &backupPath, const std::atomic<bool> *stop)
+{
+    if (!hasDatabaseHeader(backupPath))
+        return {Verdict::NotDatabase, {}};
+    Connection c;
+    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+        return {Verdict::WriteFailed, {}};
+    // Read where it lies, without a lock or a side file beside it: the file is not ours.
+    QUrl url = QUrl::fromLocalFile(backupPath);
+    url.setQuery(QStringLiteral("mode=ro&immutable=1"));
+    QStringList known;
+    if (const auto refused = attachAndJudge(c, url.toEncoded(), known, false, stop))
+        return stop && stop->load() ? Result{Verdict::Stopped, {}} : *refused;
+    return {Verdict::Accepted, {}};
+}
+
+BackupImport::Result BackupImport::build(const QString &backupPath, const QString &targetPath,
+                                         const std::atomic<bool> *stop)
 {
     if (!hasDatabaseHeader(backupPath)) {
         qCWarning(lcCloud) << "backup refused: no SQLite file";
@@ -178,45 +245,12 @@ BackupImport::Result BackupImport::build(const QString &backupPath, const QStrin
         qCWarning(lcCloud) << "cannot create the restored store" << targetPath << (c.db ? c.error() : QString());
         return {Verdict::WriteFailed, {}};
     }
-    // Nothing in the backup's schema may run while it is read.
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    for (const char *sql : ZOVADBManager::tableStatements()) {
-        if (!exec(c, QString::fromLatin1(sql)))
-            return {Verdict::WriteFailed, {}};
-    }
-    const QStringList ours = tablesOf(c, "main");
-
-    {
-        Statement attach;
-        const QByteArray path = QFile::encodeName(backupPath);
-        if (sqlite3_prepare_v2(c.db, "ATTACH DATABASE ?1 AS backup", -1, &attach.st, nullptr) != SQLITE_OK)
-            return {Verdict::WriteFailed, {}};
-        sqlite3_bind_text(attach.st, 1, path.constData(), -1, SQLITE_STATIC);
-        if (sqlite3_step(attach.st) != SQLITE_DONE) {
-            qCWarning(lcCloud) << "backup refused: cannot be opened:" << c.error();
-            return {Verdict::NotDatabase, {}};
-        }
-    }
-    // A WAL backup without its side file reads as its main file alone.
-    sqlite3_exec(c.db, "PRAGMA backup.journal_mode=DELETE", nullptr, nullptr, nullptr);
-    if (const auto problem = integrityProblem(c))
-        return {*problem, {}};
-
     QStringList known;
-    const QStringList foreign = foreignObjects(c, ours, known);
-    if (!foreign.isEmpty()) {
-        qCWarning(lcCloud).noquote() << "backup refused: it holds more than the store's tables:" << foreign.join(", ");
-        return {Verdict::ForeignSchema, foreign.mid(0, 5).join(QStringLiteral(", "))};
-    }
-    if (known.isEmpty()) {
-        qCWarning(lcCloud) << "backup refused: it holds none of the store's tables";
-        return {Verdict::NoTables, {}};
-    }
+    const auto stopped = [stop] { return stop && stop->load(); };
+    if (const auto refused = attachAndJudge(c, QFile::encodeName(backupPath), known, true, stop))
+        return stopped() ? Result{Verdict::Stopped, {}} : *refused;
     if (!copyRows(c, known))
-        return {Verdict::Damaged, {}};
+        return {stopped() ? Verdict::Stopped : Verdict::Damaged, {}};
     exec(c, QStringLiteral("DETACH DATABASE backup"));
     if (sqlite3_close(c.db) != SQLITE_OK) {
         qCWarning(lcCloud) << "the restored store could not be closed:" << c.error();

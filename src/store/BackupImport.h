@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // A database from outside the app (the cloud folder) is data, not code. Only the rows of
 // the store's own tables are taken, into a fresh file made by the store's own statements;
 // a file whose schema holds anything else (a trigger, a view, a table that is not ours) is
@@ -17,6 +19,7 @@ public:
         NoTables,      // none of our tables: restoring it would wipe the store
         ForeignSchema, // holds more than our tables and their indexes
         WriteFailed,   // the fresh file could not be written
+        Stopped,       // `stop` was set while the file was read
     };
     struct Result
     {
@@ -26,5 +29,9 @@ public:
 
     // Reads `backupPath` (a private copy: a WAL file is switched to the rollback journal)
     // and, when it is accepted, writes the fresh store to `targetPath`, replacing it.
-    static Result build(const QString &backupPath, const QString &targetPath);
+    // Reading stops once `stop` is set.
+    static Result build(const QString &backupPath, const QString &targetPath, const std::atomic<bool> *stop = nullptr);
+    // The verdict build() would give, read where the file lies without writing beside it
+    // (a file in the cloud folder that is about to be replaced).
+    static Result inspect(const QString &backupPath, const std::atomic<bool> *stop = nullptr);
 };

@@ -1,12 +1,20 @@
 #include "iCloudManager.h"
 
 #include "Alert.h"
+#include "AlertText.h"
+#include "AppPaths.h"
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "SettingManager.h"
+#include "UbiquityContainer.h"
 #include "iCloudSynchronizer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QThreadPool>
 
@@ -30,6 +38,38 @@ void iCloudManager::icloudBackupInBackground()
         if (auto *m = shareManager())
             m->startSynchronizeData();
     });
+}
+
+QString iCloudManager::pendingBackupNotePath()
+{
+    return AppPaths::library() + QStringLiteral("/cloud-backup-pending");
+}
+
+void iCloudManager::uploadInBackground()
+{
+    QThreadPool::globalInstance()->start([] {
+        if (auto *m = shareManager())
+            m->syn2iCloud();
+    });
+}
+
+void iCloudManager::askForBackup()
+{
+    if (!shareManager())
+        return;
+    // A store of a gigabyte takes many seconds to copy: never while the window or a quit waits.
+    if (!UbiquityContainer::writeFileAtomically(pendingBackupNotePath(), QByteArray()))
+        qCWarning(lcCloud) << "the asked cloud backup could not be noted for the next start";
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &iCloudManager::uploadInBackground, Qt::QueuedConnection);
+}
+
+void iCloudManager::takePendingBackup()
+{
+    if (shareManager() && QFileInfo::exists(pendingBackupNotePath())) {
+        qCInfo(lcCloud) << "taking the cloud backup the last run asked for";
+        uploadInBackground();
+    }
 }
 
 void iCloudManager::upDate18NUI()
@@ -85,16 +125,32 @@ void iCloudManager::tellRestoreFailed(iCloudSynchronizer::RestoreOutcome outcome
     Alert::alert(i18n.getString(QStringLiteral("Warning_Title")), message, yes);
 }
 
+void iCloudManager::tellKeptBackups()
+{
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    for (const QString &kept : iCloudSynchronizer::synchronizer().takeKeptBackups()) {
+        const QFileInfo file(kept);
+        Alert::alert(i18n.getString(QStringLiteral("Warning_Title")),
+                     i18n.getString(QStringLiteral("iCloudManager_Backup_Kept"))
+                         .arg(AlertText::command(file.fileName()),
+                              AlertText::command(QDir::toNativeSeparators(file.absolutePath()))),
+                     yes);
+    }
+}
+
 bool iCloudManager::syn2iCloud()
 {
     iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
     std::lock_guard sync(engine.syncMutex());
     const bool ok = engine.synchronizeDataToiCloud();
+    tellKeptBackups();
     // A version raised over a failed upload would claim data the cloud does not hold.
-    if (ok)
+    if (ok) {
         engine.synchronizeVersion(true);
-    else
+        QFile::remove(pendingBackupNotePath());
+    } else {
         qCWarning(lcCloud) << "database upload failed; the backup version stays";
+    }
     return ok;
 }
 
@@ -110,8 +166,11 @@ void iCloudManager::startSynchronizeData()
         if (code == iCloudSynchronizer::NoCloudVersion || code == iCloudSynchronizer::VersionsEqual) {
             const bool ok = engine.synchronizeDataToiCloud();
             qCDebug(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
-            if (ok)
+            tellKeptBackups();
+            if (ok) {
                 engine.synchronizeVersion(true);
+                QFile::remove(pendingBackupNotePath());
+            }
             return;
         }
     }
@@ -128,7 +187,8 @@ void iCloudManager::ask(int tag, const QString &message)
 void iCloudManager::alertView(int tag, int buttonIndex)
 {
     // Answers come on the window's thread, and either choice copies the whole store: it runs
-    // in the background (quitting waits for it), so the window never waits.
+    // in the background (a quit stops it; the cloud folder keeps its whole old file), so the
+    // window never waits.
     const auto inBackground = [this](bool (iCloudManager::*work)()) {
         QThreadPool::globalInstance()->start([this, work] { (this->*work)(); });
     };

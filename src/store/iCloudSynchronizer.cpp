@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -96,16 +99,29 @@ bool openDb(SqliteHandle &h, const QString &path, int flags)
     return true;
 }
 
-// Copies every page of `from` into `to` in one step.
-bool backup(sqlite3 *from, sqlite3 *to)
+// Copies every page of `from` into `to`, a few megabytes at a time so that a quit (`stop`)
+// ends a copy of a large store at once. The source is read in one transaction throughout.
+bool backup(sqlite3 *from, sqlite3 *to, const std::atomic<bool> *stop = nullptr)
 {
     sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
     if (!b) {
         qCWarning(lcCloud) << "backup could not start:" << sqlite3_errmsg(to);
         return false;
     }
-    const int step = sqlite3_backup_step(b, -1);
+    int step = SQLITE_OK;
+    bool stopped = false;
+    while (step == SQLITE_OK) {
+        if (stop && stop->load()) {
+            stopped = true;
+            break;
+        }
+        step = sqlite3_backup_step(b, 1024);
+    }
     const int finish = sqlite3_backup_finish(b);
+    if (stopped) {
+        qCInfo(lcCloud) << "the database copy stopped before its end";
+        return false;
+    }
     if (step != SQLITE_DONE || finish != SQLITE_OK) {
         qCWarning(lcCloud) << "backup failed:" << sqlite3_errstr(step) << sqlite3_errmsg(to);
         return false;
@@ -159,7 +175,7 @@ enum class CopyResult { Copied, TooLarge, Failed };
 
 // Copies `from` into `to` in pieces, at most `limit` bytes: a hostile file is refused at
 // its bound instead of being read whole.
-CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit)
+CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit, const std::atomic<bool> *stop = nullptr)
 {
     if (!from.isSequential() && from.size() > limit) {
         qCWarning(lcCloud) << "refused: the file holds" << from.size() << "bytes, more than" << limit;
@@ -168,6 +184,8 @@ CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit)
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     while (true) {
+        if (stop && stop->load())
+            return CopyResult::Failed;
         const qint64 n = from.read(buffer.data(), buffer.size());
         if (n < 0) {
             qCWarning(lcCloud) << "read error:" << from.errorString();
@@ -183,6 +201,48 @@ CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit)
         if (to.write(buffer.constData(), n) != n) {
             qCWarning(lcCloud) << "write error:" << to.errorString();
             return CopyResult::Failed;
+        }
+    }
+}
+
+// Where the fingerprint of the last database this app placed in the cloud folder is kept.
+QString placedNotePath()
+{
+    return AppPaths::library() + QStringLiteral("/cloud-backup-placed");
+}
+
+// Tells a file apart from any other put in its place (by another computer, a sync client,
+// a person) without reading it through: where it is, its size, its time and its first pages.
+QByteArray fingerprintOf(const QString &path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QFile::encodeName(info.absoluteFilePath()));
+    hash.addData(QByteArray::number(info.size()) + ' '
+                 + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
+    hash.addData(file.read(64 * 1024));
+    return hash.result().toHex();
+}
+
+void removeWithSideFiles(const QString &path)
+{
+    for (const char *side : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(side));
+}
+
+// Hidden upload files a killed run left in the cloud folder. Only old ones: another
+// computer's upload may be arriving through the sync client under such a name.
+void sweepStaleStaging(const QString &folder)
+{
+    const QRegularExpression names = iCloudSynchronizer::stagingFileNames();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (names.match(entry.fileName()).hasMatch() && entry.lastModified() < before) {
+            qCInfo(lcCloud) << "removing an upload a stopped run left:" << entry.filePath();
+            QFile::remove(entry.filePath());
         }
     }
 }
@@ -205,11 +265,48 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
 {
     StoreHooks h;
     h.databasePath = [] { return ZOVADBManager::databaseFilePath(); };
-    h.copyStore = [](const std::function<bool(sqlite3 *)> &copy) { return StoreService::instance().copyStore(copy); };
+    // A store closing for the quit may drop a copy it had not begun: that copy failed.
+    h.copyStore = [](const std::function<bool(sqlite3 *)> &copy) {
+        try {
+            return StoreService::instance().copyStore(copy);
+        } catch (const std::exception &e) {
+            qCWarning(lcCloud) << "the store was not copied:" << e.what();
+            return false;
+        }
+    };
     h.replaceStore = [](const std::function<bool(sqlite3 *)> &replace) {
         return StoreService::instance().replaceStore(replace);
     };
     return h;
+}
+
+void iCloudSynchronizer::stopTransfers(bool stop)
+{
+    m_stopping = stop;
+}
+
+bool iCloudSynchronizer::replacingStore() const
+{
+    return m_replacing.load();
+}
+
+QStringList iCloudSynchronizer::takeKeptBackups()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_kept, {});
+}
+
+QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
+{
+    QString name = DatabaseName + QStringLiteral(".refused-") + when.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 1)
+        name += QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
+    return name;
+}
+
+QRegularExpression iCloudSynchronizer::stagingFileNames()
+{
+    return QRegularExpression(QStringLiteral("^\\.sample\\.sqlite\\.upload-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
 }
 
 QRegularExpression iCloudSynchronizer::temporaryFileNames()
@@ -417,17 +514,78 @@ int iCloudSynchronizer::upload(const QString &name, const QString &localPath, bo
 
 int iCloudSynchronizer::uploadDataToiCloud(const QString &name)
 {
-    if (name == DatabaseName && localFolder() == AppPaths::documents()) {
-        const auto snapshot = snapshotDatabase();
-        const int code = upload(name, snapshot.value_or(QString()), true);
-        if (snapshot)
-            QFile::remove(*snapshot);
-        return code;
-    }
+    if (name == DatabaseName && localFolder() == AppPaths::documents())
+        return uploadDatabase(true);
     return upload(name, sandboxPath(name), true);
 }
 
-std::optional<QString> iCloudSynchronizer::snapshotDatabase()
+int iCloudSynchronizer::uploadDatabase(bool report)
+{
+    const auto c = container();
+    const QString target = c->root() ? c->pathOf(DatabaseName) : QString();
+    int code = PlaceFailed;
+    if (target.isEmpty()) {
+        qCWarning(lcCloud) << "error  no cloud container for" << DatabaseName;
+    } else {
+        const QString folder = QFileInfo(target).absolutePath();
+        QDir().mkpath(folder);
+        sweepStaleStaging(folder);
+        const bool existed = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
+        code = existed ? OverwriteFailed : PlaceFailed;
+        // Written beside the backup and renamed over it: the folder holds the old file or
+        // the new one, whole, whenever the copy stops.
+        const auto staged = copyOfStore(folder + QStringLiteral("/.") + DatabaseName + QStringLiteral(".upload-XXXXXX"));
+        if (staged && !transfersStopped() && keepUnlessRestorable(target)) {
+            if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
+                code = existed ? Overwritten : Placed;
+                UbiquityContainer::writeFileAtomically(placedNotePath(), fingerprintOf(target));
+            } else {
+                qCWarning(lcCloud) << "error  could not put the database in place in the cloud container:"
+                                   << std::strerror(errno);
+            }
+        }
+        if (staged)
+            removeWithSideFiles(*staged);
+    }
+    if (report) {
+        if (auto *d = delegate())
+            d->iCloudUploadToiCloud(*this, code);
+    }
+    return code;
+}
+
+bool iCloudSynchronizer::keepUnlessRestorable(const QString &target)
+{
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QByteArray placed = UbiquityContainer::readFile(placedNotePath()).value_or(QByteArray());
+    if (!placed.isEmpty() && placed == fingerprintOf(target))
+        return true;
+    // Not the one this app placed last: another computer's, or one it could not read.
+    if (info.isFile() && !info.isSymLink() && info.size() <= sizeLimits().backup
+        && BackupImport::inspect(target, &m_stopping).verdict == BackupImport::Verdict::Accepted)
+        return true;
+    if (transfersStopped())
+        return false;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int attempt = 1; attempt <= 99; ++attempt) {
+        const QString kept = info.absolutePath() + QLatin1Char('/') + keptBackupName(now, attempt);
+        // Never over another file: the rename fails where the name is taken.
+        if (QFile::rename(target, kept)) {
+            qCWarning(lcCloud).noquote() << "the cloud backup this app would not restore was kept as" << kept;
+            std::lock_guard lock(m_mutex);
+            m_kept << kept;
+            return true;
+        }
+        if (!QFileInfo::exists(kept) && !QFileInfo(kept).isSymLink())
+            break;
+    }
+    qCWarning(lcCloud) << "the cloud backup this app would not restore could not be kept aside; it is not written over";
+    return false;
+}
+
+std::optional<QString> iCloudSynchronizer::copyOfStore(const QString &pattern)
 {
     const StoreHooks h = hooks();
     const QString live = h.databasePath();
@@ -435,23 +593,31 @@ std::optional<QString> iCloudSynchronizer::snapshotDatabase()
         qCWarning(lcCloud) << "no database to back up at" << live;
         return std::nullopt;
     }
-    QTemporaryFile temp(AppPaths::temporary() + QStringLiteral("/snapshot-XXXXXX.sqlite"));
+    if (transfersStopped())
+        return std::nullopt;
+    QTemporaryFile temp(pattern);
     temp.setAutoRemove(false);
     if (!temp.open()) {
-        qCWarning(lcCloud) << "cannot create a snapshot file" << temp.errorString();
+        qCWarning(lcCloud) << "cannot create a file for the copy" << temp.errorString();
         return std::nullopt;
     }
     const QString path = temp.fileName();
     temp.close();
-    const bool ok = h.copyStore([&path](sqlite3 *from) {
+    const bool ok = h.copyStore([this, &path](sqlite3 *from) {
         SqliteHandle to;
-        return openDb(to, path, SQLITE_OPEN_READWRITE) && backup(from, to.db) && keepRollbackJournal(to.db);
+        return !transfersStopped() && openDb(to, path, SQLITE_OPEN_READWRITE) && backup(from, to.db, &m_stopping)
+            && keepRollbackJournal(to.db);
     });
     if (!ok) {
-        QFile::remove(path);
+        removeWithSideFiles(path);
         return std::nullopt;
     }
     return path;
+}
+
+std::optional<QString> iCloudSynchronizer::snapshotDatabase()
+{
+    return copyOfStore(AppPaths::temporary() + QStringLiteral("/snapshot-XXXXXX.sqlite"));
 }
 
 iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODevice &source)
@@ -470,7 +636,7 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         qCWarning(lcCloud) << "cannot keep the downloaded database" << download.errorString();
         return RestoreOutcome::Failed;
     }
-    const CopyResult copied = copyWithin(source, download, sizeLimits().backup);
+    const CopyResult copied = copyWithin(source, download, sizeLimits().backup, &m_stopping);
     if (copied != CopyResult::Copied || !download.flush()) {
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
         return copied == CopyResult::TooLarge ? RestoreOutcome::TooLarge : RestoreOutcome::Failed;
@@ -483,7 +649,7 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         return RestoreOutcome::Failed;
     }
     fresh.close();
-    const BackupImport::Result imported = BackupImport::build(download.fileName(), fresh.fileName());
+    const BackupImport::Result imported = BackupImport::build(download.fileName(), fresh.fileName(), &m_stopping);
     QFile::remove(fresh.fileName() + QStringLiteral("-journal"));
     switch (imported.verdict) {
     case BackupImport::Verdict::Accepted:
@@ -492,16 +658,22 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
         return RestoreOutcome::ForeignSchema;
     case BackupImport::Verdict::WriteFailed:
+    case BackupImport::Verdict::Stopped:
         return RestoreOutcome::Failed;
     default:
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
         return RestoreOutcome::NotDatabase;
     }
     const QString restored = fresh.fileName();
+    if (transfersStopped())
+        return RestoreOutcome::Failed;
+    // Once begun, the store's replacement is not stopped: a quit waits for it.
+    m_replacing = true;
     const bool ok = h.replaceStore([&restored](sqlite3 *live) {
         SqliteHandle from;
         return openDb(from, restored, SQLITE_OPEN_READWRITE) && samePageSize(from.db, live) && backup(from.db, live);
     });
+    m_replacing = false;
     return ok ? RestoreOutcome::Restored : RestoreOutcome::Failed;
 }
 
@@ -537,10 +709,7 @@ void iCloudSynchronizer::startSynchronizeData()
 bool iCloudSynchronizer::synchronizeDataToiCloud()
 {
     std::lock_guard sync(m_syncMutex);
-    const auto snapshot = snapshotDatabase();
-    const int code = upload(DatabaseName, snapshot.value_or(QString()), false);
-    if (snapshot)
-        QFile::remove(*snapshot);
+    const int code = uploadDatabase(false);
     if (auto *d = delegate())
         d->iCloudSynchronizeToiCloud(*this, code);
     return code == Overwritten || code == Placed;
@@ -551,7 +720,7 @@ std::unique_ptr<QIODevice> iCloudSynchronizer::waitForFile(const QString &name, 
     const auto c = container();
     auto pause = std::chrono::milliseconds(20);
     while (true) {
-        if (!downloadFileIfNotAvailable(name))
+        if (transfersStopped() || !downloadFileIfNotAvailable(name))
             return nullptr;
         if (c->isDownloaded(name)) {
             if (auto file = c->open(name))

@@ -4,6 +4,7 @@
 #include "UbiquityContainer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QLatin1StringView>
 #include <QList>
 #include <QPair>
@@ -13,6 +14,7 @@
 #include <QVariantMap>
 
 #include <any>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,8 +28,13 @@ struct sqlite3;
 // in "SQLversion.plist" on both sides. The database is uploaded from a consistent snapshot
 // (SQLite backup API, on a connection of the store service, after pending saves) and a
 // downloaded database replaces the local one only after it passed "PRAGMA quick_check",
-// again through the backup API, on the store service's writer with its readers closed. Every wait on the container is bounded. Syncs never
-// overlap (syncMutex()).
+// again through the backup API, on the store service's writer with its readers closed. Every
+// wait on the container is bounded. Syncs never overlap (syncMutex()).
+//
+// The cloud folder's database is always one whole file, old or new: the upload is written
+// under a hidden name beside it and renamed over it. A backup there that this app did not
+// place and would not restore (refused, unreadable) is never written over: it is first kept
+// beside it as "sample.sqlite.refused-<UTC yyyyMMdd-HHmmss>" (takeKeptBackups()).
 class iCloudSynchronizer
 {
 public:
@@ -102,6 +109,21 @@ public:
     // Held by every sync; the sync manager holds it across an upload and its version update.
     std::recursive_mutex &syncMutex() { return m_syncMutex; }
 
+    // Until called with false, every transfer, running or asked later, stops at its next step
+    // (a quit): an upload leaves the cloud folder as it was, a restore that has not reached
+    // the store leaves the store as it was. A restore replacing the store ends first.
+    void stopTransfers(bool stop = true);
+    bool transfersStopped() const { return m_stopping.load(); }
+    // A restore is writing the live store now.
+    bool replacingStore() const;
+    // The backups an upload kept beside the new one since the last call (full paths).
+    QStringList takeKeptBackups();
+    // The name a kept backup gets: it sorts by time and `attempt` (from 1) tells apart
+    // backups kept within one second.
+    static QString keptBackupName(const QDateTime &when, int attempt);
+    // The hidden names an upload writes under in the cloud folder before its rename.
+    static QRegularExpression stagingFileNames();
+
     // The names of the engine's temporary files and folders in AppPaths::temporary()
     // (snapshots, downloads, unpacking); a start-up sweep removes ones a killed run left.
     static QRegularExpression temporaryFileNames();
@@ -171,6 +193,13 @@ private:
     std::optional<QByteArray> waitForBytes(const QString &name, Clock::time_point deadline);
     void setLastRestoreOutcome(RestoreOutcome outcome);
     int upload(const QString &name, const QString &localPath, bool report);
+    int uploadDatabase(bool report);
+    // A consistent copy of the live database written into `folder` under a name from
+    // `pattern` (a QTemporaryFile template); its path or none.
+    std::optional<QString> copyOfStore(const QString &pattern);
+    // Keeps the file at `target` beside it unless this app placed it or would restore it;
+    // false when it must stay and could not be kept.
+    bool keepUnlessRestorable(const QString &target);
     Clock::time_point deadline() const;
     StoreHooks hooks() const;
 
@@ -186,4 +215,7 @@ private:
     SizeLimits m_limits;
     RestoreOutcome m_lastRestore = RestoreOutcome::Unavailable;
     ObserverToken m_unzipObserver;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_replacing{false};
+    QStringList m_kept;
 };

@@ -20,6 +20,15 @@ inline void exec(sqlite3 *db, const QString &sql)
     ASSERT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql.toStdString();
 }
 
+// Runs `sql` (one or more statements) on the database file at `path`.
+inline void execIn(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    exec(db, sql);
+    sqlite3_close(db);
+}
+
 // The store's tables at `path` (created if missing) plus `rows` presets named `tag`, then
 // `extraSql` (a trigger, a view...) as the file's last statements.
 inline void makeDatabase(const QString &path, const QString &tag, int rows = 3, const QString &extraSql = {})
@@ -63,6 +72,25 @@ inline QString contents(const QString &path)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out.join(QLatin1Char(','));
+}
+
+// The answer of "PRAGMA quick_check" on the file, or the error that stopped it.
+inline QString quickCheck(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QString answer;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            answer = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        else
+            answer = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+    } else {
+        answer = QStringLiteral("cannot open");
+    }
+    sqlite3_close(db);
+    return answer;
 }
 
 // Names of every schema object of a type ("trigger", "view", "table", "index").

@@ -1,7 +1,11 @@
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "Alert.h"
+#include "AlertText.h"
 #include "BackupTestSupport.h"
+#include "FMDatabase.h"
+#include "RecordingSave.h"
+#include "StoreService.h"
 #include "I18NDriver.h"
 #include "AppPaths.h"
 #include "PropertyList.h"
@@ -17,7 +21,12 @@
 #include "TestHome.h"
 
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -53,7 +62,12 @@ protected:
             return answers.takeFirst();
         });
     }
-    void TearDown() override { Alert::setAnswerer({}); }
+    void TearDown() override
+    {
+        Alert::setAnswerer({});
+        iCloudSynchronizer::synchronizer().stopTransfers(false);
+        iCloudSynchronizer::synchronizer().setStoreHooks({});
+    }
 
     // Local database "local" at version `local`, cloud database "cloud" at version `cloudV`.
     void prepare(int local, int cloudV)
@@ -262,12 +276,8 @@ TEST_F(ManagerFixture, RefusedBackupsAreToldAndChangeNothingLocal)
         SCOPED_TRACE(c.name);
         prepare(1, 5);
         const QString cloudDb = cloud.filePath("sample.sqlite");
-        if (c.extraSql) {
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudDb).constData(), &db), SQLITE_OK);
-            BackupTest::exec(db, QString::fromLatin1(c.extraSql));
-            sqlite3_close(db);
-        }
+        if (c.extraSql)
+            BackupTest::execIn(cloudDb, QString::fromLatin1(c.extraSql));
         if (c.sparseSize > 0) {
             QFile f(cloudDb);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -315,4 +325,208 @@ TEST_F(ManagerFixture, AcceptedBackupBringsOnlyOurRows)
     EXPECT_FALSE(BackupTest::schemaNames(localDb(), "table").contains("sqlite_stat1"));
     EXPECT_EQ(StoreTestAccess::writer().getHistoryByHistoryRecordID(7).recordName, QStringLiteral("kept id"));
     EXPECT_EQ(version(localVersion()), 5);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList keptBackups(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("sample.sqlite.refused-*")}, QDir::Files);
+}
+
+} // namespace
+
+// A backup this app refuses may be someone's only copy of what it holds: the upload that
+// follows the refusal ("Restore?" answered Cancel) keeps it beside itself and says where.
+TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    const struct
+    {
+        const char *name;
+        const char *language;
+        const char *extraSql;   // added to the cloud copy; none: the copy is no database
+        const char *refusedKey; // what the refused restore said
+        const char *toldStart;  // how the kept backup is told
+    } cases[] = {
+        {"an extra table", "en", "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('only copy')",
+         "iCloudManager_Restore_Foreign", "The cloud backup that this app could not restore was not written over"},
+        {"an extra table, Chinese", "zh-Hans", "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('only copy')",
+         "iCloudManager_Restore_Foreign", "本应用无法恢复的云备份未被覆盖"},
+        {"not a database", "en", nullptr, "iCloudManager_Restore_Damaged",
+         "The cloud backup that this app could not restore was not written over"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        manager->upDate18NUI();
+        prepare(1, 5);
+        const QString cloudDb = cloud.filePath("sample.sqlite");
+        if (c.extraSql) {
+            BackupTest::execIn(cloudDb, QString::fromLatin1(c.extraSql));
+        } else {
+            QFile f(cloudDb);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'z'));
+        }
+        const QByteArray backup = fileBytes(cloudDb);
+
+        answers = {1, 1};
+        manager->startSynchronizeData();
+        settle();
+        ASSERT_EQ(asked.size(), 3);
+        EXPECT_EQ(asked[2].message, I18NDriver::defaultDriver().getString(QString::fromLatin1(c.refusedKey)));
+        EXPECT_EQ(fileBytes(cloudDb), backup);
+        EXPECT_TRUE(keptBackups(cloud.path()).isEmpty());
+
+        asked.clear();
+        answers = {0};
+        manager->startSynchronizeData();
+        settle();
+        const QStringList kept = keptBackups(cloud.path());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^sample\\.sqlite\\.refused-\\d{8}-\\d{6}$")).match(kept[0]).hasMatch())
+            << kept[0].toStdString();
+        EXPECT_EQ(fileBytes(cloud.filePath(kept[0])), backup);
+        EXPECT_EQ(tagOf(cloudDb), "local");
+        EXPECT_EQ(version(cloudVersion()), 6);
+        ASSERT_EQ(asked.size(), 2);
+        const QString told = AlertText::plain(asked[1].message);
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.toldStart))) << told.toStdString();
+        EXPECT_TRUE(told.contains(kept[0])) << told.toStdString();
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(cloud.path()))) << told.toStdString();
+
+        // What the app placed itself is written over without a word.
+        asked.clear();
+        EXPECT_TRUE(manager->syn2iCloud());
+        EXPECT_EQ(keptBackups(cloud.path()), kept);
+        EXPECT_TRUE(asked.isEmpty());
+        QFile::remove(cloud.filePath(kept[0]));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    manager->upDate18NUI();
+}
+
+// A backup another computer made that this app restores is replaced as before when the
+// person keeps this computer's data: nothing is kept beside it.
+TEST_F(ManagerFixture, ARestorableBackupIsReplacedWithoutKeepingIt)
+{
+    SettingManager::setiCloud(true);
+    prepare(1, 5);
+    answers = {0};
+    iCloudManager::shareManager()->startSynchronizeData();
+    settle();
+    EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
+    EXPECT_TRUE(keptBackups(cloud.path()).isEmpty());
+    EXPECT_EQ(asked.size(), 1);
+}
+
+// Once a store has saved a recording, its tables include the outbox's keys; its own backup
+// comes back whole into a fresh home.
+TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
+{
+    SettingManager::setiCloud(true);
+    prepare(-1, 0);
+    QDir(cloud.path()).removeRecursively();
+    QDir().mkpath(cloud.path());
+    QFile::remove(localDb());
+    StoreService &service = StoreService::instance();
+    service.closeConnections();
+    ASSERT_TRUE(service.writer().createAllTableNeeded());
+    RecordingSave save;
+    save.header.recordName = QStringLiteral("kept by key");
+    save.header.recordType = QStringLiteral("V");
+    save.header.historyRecordCount = QStringLiteral("5");
+    for (int i = 0; i < 5; ++i) {
+        ZOVAHistoryDetailModel reading;
+        reading.value = float(i);
+        reading.valueName = QStringLiteral("kept by key_%1").arg(i + 1);
+        reading.engineerID = -1;
+        reading.engineerRecordID = -1;
+        save.readings.push_back(reading);
+    }
+    std::optional<StoreService::SaveAnswer> answer;
+    QObject asker;
+    service.saveRecording(save, &asker, [&answer](StoreService::SaveAnswer a) { answer = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_EQ(*answer, StoreService::SaveAnswer::Stored);
+    service.waitForPendingWork();
+    ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
+    ASSERT_TRUE(BackupTest::schemaNames(cloud.filePath("sample.sqlite"), "table").contains("tb_Outbox_stored"));
+
+    // A second computer: a fresh home with an empty store, both questions answered yes.
+    home = std::make_unique<QTemporaryDir>();
+    qputenv("ZOVA_HOME", home->path().toUtf8());
+    service.closeConnections();
+    ASSERT_TRUE(service.writer().createAllTableNeeded());
+    asked.clear();
+    answers = {1, 1};
+    iCloudManager::shareManager()->startSynchronizeData();
+    settle();
+    EXPECT_EQ(iCloudSynchronizer::synchronizer().lastRestoreOutcome(), iCloudSynchronizer::RestoreOutcome::Restored);
+    ASSERT_EQ(asked.size(), 2) << (asked.size() > 2 ? asked[2].message.toStdString() : std::string());
+    service.closeConnections();
+    ZOVADBManager &store = service.writer();
+    const auto recordings = store.getAllHistory();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_EQ(recordings[0].recordName, QStringLiteral("kept by key"));
+    EXPECT_EQ(store.database()->intForQuery(QStringLiteral("SELECT count(*) FROM tb_History_detail")), 5);
+    EXPECT_EQ(store.database()->intForQuery(QStringLiteral("SELECT count(*) FROM tb_Outbox_stored")), 1);
+}
+
+// A quit asks for a backup and never waits for its copy, however long that takes; the
+// backup it asked for is taken at the next start.
+TEST_F(ManagerFixture, AQuitNeverWaitsForTheBackupAndTheNextStartTakesIt)
+{
+    SettingManager::setiCloud(true);
+    prepare(3, 3);
+    iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
+    // A copy slower than any quit: it holds until the transfers stop.
+    std::atomic<bool> copying{false};
+    iCloudSynchronizer::StoreHooks slow;
+    slow.copyStore = [&engine, &copying](const std::function<bool(sqlite3 *)> &copy) {
+        copying = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!engine.transfersStopped() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return iCloudSynchronizer::defaultStoreHooks().copyStore(copy);
+    };
+    engine.setStoreHooks(slow);
+
+    // Entering the background: asked, and copied off the caller's thread.
+    iCloudManager::askForBackup();
+    EXPECT_TRUE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, 10000));
+
+    // The quit.
+    const auto quitAt = std::chrono::steady_clock::now();
+    engine.stopTransfers();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(2000 + 3000)); // the bound, and room for a busy machine
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(2000 + 3000));
+    EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "cloud");
+    EXPECT_EQ(BackupTest::quickCheck(cloud.filePath("sample.sqlite")), "ok");
+    EXPECT_EQ(QDir(cloud.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+              (QStringList{"sample.sqlite", "SQLversion.plist"}));
+    EXPECT_EQ(version(cloudVersion()), 3);
+    EXPECT_TRUE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+
+    // The next start.
+    engine.stopTransfers(false);
+    engine.setStoreHooks({});
+    iCloudManager::takePendingBackup();
+    settle();
+    EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
+    EXPECT_EQ(version(cloudVersion()), 4);
+    EXPECT_FALSE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+    // Nothing asked: a start takes nothing.
+    iCloudManager::takePendingBackup();
+    settle();
+    EXPECT_EQ(version(cloudVersion()), 4);
 }

@@ -3,6 +3,7 @@
 #include "BaseDao.h"
 #include "AppPaths.h"
 #include "BackupTestSupport.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "PropertyList.h"
 #include "UbiquityContainer.h"
@@ -20,7 +21,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QRegularExpression>
+#include <QSet>
+
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -340,17 +347,117 @@ TEST_F(CloudFixture, UploadCodes)
     EXPECT_EQ(engine().uploadDataToiCloud("../escape.jpg"), 0);
 }
 
-TEST_F(CloudFixture, FailedUploadKeepsTheVersion)
+// An upload that does not end leaves the cloud folder's backup as it was, whole, with
+// nothing of its own beside it, and the version where it was.
+TEST_F(CloudFixture, FailedUploadKeepsTheBackupAndTheVersion)
 {
-    makeDatabase(dbPath(), "local");
-    writeVersion(localVersionFile(), 5);
-    writeVersion(cloudFile("SQLversion.plist"), 5);
-    container->failWrites = true;
-    LogCapture log;
-    engine().startSynchronizeData();
-    EXPECT_EQ(readVersion(localVersionFile()), 5);
-    EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), 5);
-    EXPECT_FALSE(QFile::exists(cloudFile("sample.sqlite")));
+    const struct
+    {
+        const char *name;
+        bool diskFull;    // the cloud folder's disk fills during the copy
+        bool copyFails;   // the store could not be copied
+        bool stopped;     // a quit stopped the transfers first
+    } cases[] = {
+        {"disk full", true, false, false},
+        {"the store's copy failed", false, true, false},
+        {"stopped by a quit", false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewHome();
+        QDir(cloud.path()).removeRecursively();
+        QDir().mkpath(cloud.path());
+        makeDatabase(dbPath(), "local", 400);
+        makeDatabase(cloudFile("sample.sqlite"), "old", 2);
+        writeVersion(localVersionFile(), 5);
+        writeVersion(cloudFile("SQLversion.plist"), 5);
+        if (c.copyFails) {
+            iCloudSynchronizer::StoreHooks failing;
+            failing.copyStore = [](const std::function<bool(sqlite3 *)> &) { return false; };
+            engine().setStoreHooks(failing);
+        }
+        engine().stopTransfers(c.stopped);
+        LogCapture log;
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.diskFull)
+                full.emplace(QFileInfo(dbPath()).size() / 2);
+            engine().startSynchronizeData();
+        }
+        engine().stopTransfers(false);
+        engine().setStoreHooks({});
+        EXPECT_EQ(readVersion(localVersionFile()), 5);
+        EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), 5);
+        EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("old:2"));
+        EXPECT_EQ(QDir(cloud.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+                  (QStringList{"sample.sqlite", "SQLversion.plist"}));
+    }
+}
+
+// A quit stops an upload of a large store part way: the cloud folder holds the old backup
+// or the new one, each whole, and nothing half written; the next upload completes.
+TEST_F(CloudFixture, AnUploadStoppedPartWayLeavesAWholeBackup)
+{
+    makeDatabase(cloudFile("sample.sqlite"), "old", 2);
+    makeDatabase(dbPath(), "local", 1);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &db), SQLITE_OK);
+        exec(db, "CREATE TABLE IF NOT EXISTS bulk(b BLOB)");
+        exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 64) "
+                 "INSERT INTO bulk SELECT zeroblob(1 << 20) FROM n");
+        sqlite3_close(db);
+    }
+    const QRegularExpression staging = iCloudSynchronizer::stagingFileNames();
+    const auto stagingFiles = [&] {
+        QStringList out;
+        for (const QFileInfo &f : QDir(cloud.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (staging.match(f.fileName()).hasMatch())
+                out << f.fileName();
+        return out;
+    };
+    std::atomic<bool> done{false};
+    std::thread upload([&] {
+        engine().synchronizeDataToiCloud();
+        done = true;
+    });
+    // Stopped once the copy has begun to arrive.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!done && std::chrono::steady_clock::now() < until) {
+        const QStringList files = stagingFiles();
+        if (!files.isEmpty() && QFileInfo(cloud.filePath(files.first())).size() > 0)
+            break;
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    engine().stopTransfers();
+    upload.join();
+    const auto took = std::chrono::steady_clock::now() - stoppedAt;
+    engine().stopTransfers(false);
+    EXPECT_LT(took, 2s + 3s); // the quit's bound, and room for a busy machine
+    const QString after = contents(cloudFile("sample.sqlite"));
+    EXPECT_TRUE(after == "old:2" || after == "local:1") << after.toStdString();
+    EXPECT_EQ(BackupTest::quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
+    EXPECT_TRUE(stagingFiles().isEmpty()) << stagingFiles().join(", ").toStdString();
+
+    ASSERT_TRUE(engine().synchronizeDataToiCloud());
+    EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("local:1"));
+    EXPECT_EQ(BackupTest::quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
+}
+
+// Kept backups sort by the time they were kept, and two kept within one second differ.
+TEST_F(CloudFixture, KeptBackupNamesSortByTimeAndNeverCollide)
+{
+    const QDateTime t(QDate(2026, 3, 9), QTime(23, 59, 59), Qt::UTC);
+    EXPECT_EQ(iCloudSynchronizer::keptBackupName(t, 1), QStringLiteral("sample.sqlite.refused-20260309-235959"));
+    const QStringList inOrder = {iCloudSynchronizer::keptBackupName(t, 1), iCloudSynchronizer::keptBackupName(t, 2),
+                                 iCloudSynchronizer::keptBackupName(t, 10),
+                                 iCloudSynchronizer::keptBackupName(t.addSecs(1), 1),
+                                 iCloudSynchronizer::keptBackupName(t.addYears(1), 1)};
+    QStringList sorted = inOrder;
+    sorted.sort();
+    EXPECT_EQ(sorted, inOrder);
+    EXPECT_EQ(QSet<QString>(inOrder.cbegin(), inOrder.cend()).size(), inOrder.size());
 }
 
 TEST_F(CloudFixture, SnapshotHoldsOnlyCommittedData)
