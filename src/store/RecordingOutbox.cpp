@@ -186,6 +186,8 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(FMDatabase &db, ZOVADBManager
     if (save.project) {
         engineerID = save.engineerID;
         engineerRecordID = save.resolvedRecordID(store);
+        result.engineerID = engineerID;
+        result.engineerRecordID = engineerRecordID;
         if (!store.modifyEnineerRecordCount(QString::number(reader->count()), engineerRecordID)) {
             result.code = db.lastErrorCode();
             result.reason = db.lastErrorMessage();

@@ -31,6 +31,8 @@ public:
         QString title;        // what the user calls it
         bool interrupted = false; // cut off by a crash before it was finished
         quint64 readings = 0;
+        int32_t engineerID = -1;       // the project it went to (-1: History)
+        int32_t engineerRecordID = -1; // and its record there
     };
     // Puts the recording of `file` into the store of `db`/`store` in one transaction with its
     // key, streaming its readings; a recording whose key is there already is not stored again.

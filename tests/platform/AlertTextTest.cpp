@@ -102,8 +102,8 @@ TEST(AlertTextTest, HtmlAddsBreaksOnlyWhereTheLanguageGivesNoneForLong)
     };
     const auto never = [](const QString &) { return false; };
     const Case cases[] = {
-        {"Chinese sentence", QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。"), {},
-         {QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。")}, {}},
+        {"Chinese sentence", QStringLiteral("notes.jpg 不是图片。请选择照片文件（JPEG、PNG等）。"), {},
+         {QStringLiteral("notes.jpg 不是图片。请选择照片文件（JPEG、PNG等）。")}, {}},
         {"English sentence", QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…)."), {},
          {QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…).")}, {}},
         {"long part of a path", path, {}, {QStringLiteral("/home/ada/"), QStringLiteral("Documents/")},
