@@ -33,10 +33,11 @@ GAITrackerImpl::GAITrackerImpl(std::shared_ptr<GAIDispatcher> dispatcher, std::u
     m_clientId = m_state->text(kGAIHitFormatClientId);
     m_trackingId = m_state->text(kGAIHitFormatTrackingId);
     m_state->model().setValue(kGAIHitFormatSessionStart, kGAIHitFormatSessionControl);
+    // The session starts here: the window's first activation (after the first screen's hit
+    // went out) is part of it, not the start of another.
+    m_lastActiveTime = GAIEnvironment::current().now();
     // A plain QCoreApplication (tools, tests) has no application states: qGuiApp would be a bad cast.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (app->applicationState() == Qt::ApplicationActive)
-            m_lastActiveTime = GAIEnvironment::current().now();
         m_stateConnection = QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
                                              [this](Qt::ApplicationState state) {
                                                  if (state == Qt::ApplicationActive)

@@ -1,6 +1,7 @@
 #include "AlertDialogPresenter.h"
 
 #include "AlertText.h"
+#include "AppStyle.h"
 
 #include <algorithm>
 
@@ -8,12 +9,16 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QQueue>
 #include <QScreen>
+#include <QTextEdit>
 
 namespace {
 
@@ -169,8 +174,9 @@ void setTexts(QMessageBox *box, const Alert::Request &request, qsizetype length,
     show(unitFits(box));
 }
 
-// Over the middle of its window, inside the screen, no taller than the screen.
-void place(QMessageBox *box)
+// Over the middle of its window, inside the screen, no taller than the screen; off the
+// text field the user was typing in (a warning about a name hides no part of it).
+void place(QMessageBox *box, const QWidget *keepClear)
 {
     const QRect area = availableArea(box);
     if (area.isEmpty())
@@ -181,6 +187,15 @@ void place(QMessageBox *box)
     frame = box->frameGeometry();
     if (const QWidget *parent = box->parentWidget())
         frame.moveCenter(QPoint(parent->window()->frameGeometry().center().x(), frame.center().y()));
+    if (keepClear && keepClear->isVisible()) {
+        constexpr int Gap = 8;
+        const QRect field(keepClear->mapToGlobal(QPoint(0, 0)), keepClear->size());
+        if (frame.intersects(field.adjusted(0, -Gap, 0, Gap))) {
+            frame.moveTop(field.bottom() + 1 + Gap);
+            if (frame.bottom() > area.bottom())
+                frame.moveBottom(field.top() - 1 - Gap);
+        }
+    }
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
     frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
     box->move(frame.topLeft());
@@ -194,7 +209,16 @@ void place(QMessageBox *box)
 class AlertFit : public QObject
 {
 public:
-    AlertFit(QMessageBox *box, Alert::Request request) : QObject(box), m_box(box), m_request(std::move(request)) {}
+    AlertFit(QMessageBox *box, Alert::Request request, QWidget *typing)
+        : QObject(box), m_box(box), m_request(std::move(request)), m_typing(typing)
+    {
+        // An edge of its own: the box stands out from a panel of the same grey under it.
+        m_edge = new QFrame(box);
+        m_edge->setObjectName(QStringLiteral("alertEdge"));
+        m_edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_edge->setStyleSheet(AppStyle::resolve(QStringLiteral("QFrame#alertEdge { border: 1px solid @accent; background: transparent; }")));
+        m_edge->show(); // the box is up already: a child made now is shown by hand
+    }
 
     // Texts shortened until the box fits the screen: each round halves what is shown, so a
     // message of any size is laid out a few times at most, and its buttons stay on screen.
@@ -210,7 +234,8 @@ public:
             setTexts(m_box, m_request, m_length, m_lines);
         }
         m_width = m_box->width();
-        place(m_box);
+        place(m_box, m_typing);
+        fitEdge();
     }
 
     void watch()
@@ -228,10 +253,18 @@ public:
         }
         if (watched != m_box && event->type() == QEvent::Resize)
             refit();
+        if (watched == m_box && event->type() == QEvent::Resize)
+            fitEdge();
         return false;
     }
 
 private:
+    void fitEdge()
+    {
+        m_edge->setGeometry(m_box->rect());
+        m_edge->raise();
+    }
+
     void refit()
     {
         if (widthFor(m_box) == m_width) {
@@ -240,11 +273,13 @@ private:
             setTexts(m_box, m_request, m_length, m_lines);
             m_width = m_box->width();
         }
-        place(m_box);
+        place(m_box, m_typing);
     }
 
     QMessageBox *m_box;
     Alert::Request m_request;
+    QPointer<QWidget> m_typing;
+    QFrame *m_edge = nullptr;
     qsizetype m_length = AlertText::MaxMessageLength;
     qsizetype m_lines = AlertText::MaxMessageLines;
     int m_width = 0;
@@ -252,6 +287,12 @@ private:
 
 void open(QWidget *parent, const Alert::Request &request, const Alert::Completion &completion)
 {
+    // The field being typed in, which the alert is to leave in sight.
+    QWidget *focused = parent ? parent->window()->focusWidget() : nullptr;
+    QWidget *typing = qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused)
+                              || qobject_cast<QPlainTextEdit *>(focused)
+                          ? focused
+                          : nullptr;
     auto *box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("alert"));
     box->setProperty(IdProperty, request.id);
@@ -297,7 +338,7 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
     shown() = box;
     box->open();
     // Shown, the texts are set again for the lines the box has on screen.
-    auto *fit = new AlertFit(box, request);
+    auto *fit = new AlertFit(box, request, typing);
     fit->fitToScreen();
     fit->watch();
 }

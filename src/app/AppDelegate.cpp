@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+
 #include "QtTranslations.h"
 #include "WidgetText.h"
 
@@ -15,6 +16,7 @@
 #include "BTDataManager.h"
 #include "BTDriver.h"
 #include "GAI.h"
+#include "HeldSavesText.h"
 #include "I18NDriver.h"
 #include "IdleTimer.h"
 #include "LateStoreCheck.h"
@@ -28,6 +30,7 @@
 #include "ScreenHost.h"
 #include "StaleTemporaryFiles.h"
 #include "StoreProgressBanner.h"
+#include "StoreReasonText.h"
 #include "StoreService.h"
 #include "UserDefaults.h"
 #include "SoundAlarmOutput.h"
@@ -82,7 +85,7 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
     QList<StartupProblem> problems;
     if (auto problem = StartupCheck::checkSettingsFile(AppPaths::preferencesFile()))
         problems << *problem;
-    else if (auto unwritable = StartupCheck::checkSettingsWritable(AppPaths::preferencesFile()))
+    else if (auto unwritable = StartupCheck::checkSettingsWritable(AppPaths::preferencesFile(), StoreService::keptSavesFolder()))
         problems << *unwritable;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
@@ -121,6 +124,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         return true;
     m_launched = true;
     m_problems = options.problems;
+    // Settings the start-up report says cannot be written are not told again by the first
+    // change that fails (nor logged again), before anything here writes one.
+    for (const StartupProblem &problem : std::as_const(m_problems)) {
+        if (problem.kind == StartupProblem::SettingsUnwritable || problem.kind == StartupProblem::LibraryUnwritable)
+            UserDefaults::standardUserDefaults().writeFailureTold();
+    }
 
     // 1. Analytics tracker (the result is not needed here).
     step("tracker");
@@ -239,7 +248,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
                                                               "last stopped (%1). Nothing is lost; until the app closes "
                                                               "it whole, a backup by hand copies sample.sqlite together "
                                                               "with the sample.sqlite-wal beside it."))
-                                         .arg(reason)};
+                                         .arg(StoreReasonText::localized(reason))};
     }
     reportStartupProblems();
 
@@ -400,21 +409,8 @@ void AppDelegate::buildIndexesThen(std::function<void()> then)
 void AppDelegate::listenToStoreService()
 {
     StoreService &service = StoreService::instance();
-    connect(&service, &StoreService::heldSavesStored, this, [](int count, int interrupted) {
-        QString message = count == 1 ? localized("Saves_Held_Stored_One",
-                                                 QStringLiteral("A recording that waited for the record store was saved. "
-                                                                "You find it in History."))
-                                     : localized("Saves_Held_Stored", QStringLiteral("%1 recordings that waited for the "
-                                                                                     "record store were saved. You find "
-                                                                                     "them in History."))
-                                           .arg(count);
-        if (interrupted > 0)
-            message += QLatin1Char(' ')
-                + localized("Saves_Interrupted_Stored", QStringLiteral("%1 of them had been cut off when the app "
-                                                                       "stopped and were saved as far as they went."))
-                      .arg(interrupted);
-        Alert::alert(localized("Saves_Held_Stored_Title", QStringLiteral("Recordings saved")), message,
-                     localized("Ok_Title", QStringLiteral("OK")));
+    connect(&service, &StoreService::heldSavesStored, this, [](const QList<HeldSaveNote> &notes) {
+        Alert::alert(HeldSavesText::title(notes), HeldSavesText::message(notes), localized("Ok_Title", QStringLiteral("OK")));
     });
     // A store alert goes by itself once its cause has gone.
     connect(&service, &StoreService::storeFree, this, [this] { dismissStoreBusyAlert(); });
@@ -476,10 +472,10 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
         return;
     // Found by the whole-file check, after saves went on: they moved into the new store.
     if (result.outcome == RecordStoreCheck::Outcome::Renewed && result.contentsChecked)
-        problem->message += QLatin1Char(' ')
-            + localized("Store_Damaged_Moved", QStringLiteral("Recordings saved since the app started were moved "
-                                                              "into the new record store: %1."))
-                  .arg(result.recordingsMoved);
+        problem->message = AlertText::sentences(
+            {problem->message, localized("Store_Damaged_Moved", QStringLiteral("Recordings saved since the app started "
+                                                                               "were moved into the new record store: %1."))
+                                   .arg(result.recordingsMoved)});
     m_problems << *problem;
     const quint64 alert = Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
                                        localized("Ok_Title", QStringLiteral("OK")));

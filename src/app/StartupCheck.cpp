@@ -1,9 +1,11 @@
 #include "StartupCheck.h"
 
 #include "AlertText.h"
+#include "I18NController.h"
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "RecordStoreCheck.h"
+#include "StoreReasonText.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +14,49 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <functional>
+
 namespace {
+
+// While a message is built for the console: its texts in English, as every console line.
+thread_local bool forConsole = false;
 
 // Only called once the settings file is safe: choosing the table reads a setting.
 QString text(const char *key)
 {
+    const QString name = QString::fromLatin1(key);
+    if (forConsole)
+        return I18NController::shareController().table(QStringLiteral("en")).value(name, name);
     I18NDriver &driver = I18NDriver::defaultDriver();
     if (driver.localeIdentifier().isEmpty())
         driver.setupInternationEnvironment();
-    return driver.getString(QString::fromLatin1(key));
+    return driver.getString(name);
+}
+
+// SQLite's reason: the user's words in the alert, SQLite's own on the console.
+QString storeReason(const QString &reason)
+{
+    return forConsole ? reason : StoreReasonText::localized(reason);
+}
+
+// The message `build` makes, in the user's language for the alert; the console has it in
+// English, whole (paths unmarked), at `level`.
+QString toldAndLogged(const std::function<QString()> &build, QtMsgType level = QtWarningMsg)
+{
+    const QString message = build();
+    forConsole = true;
+    const QString console = AlertText::plain(build());
+    forConsole = false;
+    if (level == QtWarningMsg)
+        qCWarning(lcApp).noquote() << console;
+    else
+        qCDebug(lcApp).noquote() << console;
+    return message;
 }
 
 QString shown(const QString &path)
 {
-    return AlertText::command(QDir::toNativeSeparators(path));
+    return AlertText::path(QDir::toNativeSeparators(path));
 }
 
 // Every line a section, a key=value pair, a comment or blank, in UTF-8 without control
@@ -83,25 +114,27 @@ std::optional<StartupProblem> StartupCheck::checkSettingsFile(const QString &pat
     if (!info.exists() && !info.isSymLink())
         return std::nullopt; // a first start: nothing stored yet
 
-    QString reason;
+    const char *reason = nullptr;
+    QString openError;
     bool valuesUsed = false;
     if (info.isDir()) {
-        reason = text("Settings_Reason_Folder");
+        reason = "Settings_Reason_Folder";
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            reason = text("Settings_Reason_Open").arg(file.errorString());
+            reason = "Settings_Reason_Open";
+            openError = file.errorString();
         } else {
             const QByteArray bytes = file.readAll();
             file.close();
             const QSettings settings(path, QSettings::IniFormat);
             if (settings.status() != QSettings::NoError || !readsAsSettings(bytes)) {
-                reason = QStringLiteral("format");
+                reason = "Settings_Reason_Format";
                 valuesUsed = !settings.allKeys().isEmpty();
             }
         }
     }
-    if (reason.isEmpty())
+    if (!reason)
         return std::nullopt;
 
     // The copy first: texts below may read the settings.
@@ -112,34 +145,30 @@ std::optional<StartupProblem> StartupCheck::checkSettingsFile(const QString &pat
         QFile::remove(copy);
         copied = QFile::copy(path, copy);
     }
-    if (reason == QLatin1String("format"))
-        reason = text("Settings_Reason_Format");
-    QString message = valuesUsed ? text("Settings_Partly_Unreadable").arg(shown(path))
-                                 : text("Settings_Unreadable").arg(shown(path), reason);
-    if (info.isFile())
-        message += QLatin1Char(' ') + (copied ? text("Settings_Copy_Kept").arg(shown(copy)) : text("Settings_Copy_Failed"));
-    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    const QString message = toldAndLogged([&] {
+        const QString why = openError.isEmpty() ? text(reason) : text(reason).arg(openError);
+        QString m = valuesUsed ? text("Settings_Partly_Unreadable").arg(shown(path))
+                               : text("Settings_Unreadable").arg(shown(path), why);
+        if (info.isFile())
+            m = AlertText::sentences({m, copied ? text("Settings_Copy_Kept").arg(shown(copy)) : text("Settings_Copy_Failed")});
+        return m;
+    });
     return StartupProblem{StartupProblem::SettingsUnreadable, message};
 }
 
 std::optional<StartupProblem> StartupCheck::checkDocuments(const QString &folder)
 {
     const QFileInfo info(folder);
-    QString reason;
-    if (!info.exists())
-        reason = text("Documents_Reason_Missing");
-    else if (!info.isDir())
-        reason = text("Documents_Reason_Not_Folder");
-    else
-        reason = writeProblem(folder).value_or(QString());
-    if (reason.isEmpty())
+    const char *key = !info.exists() ? "Documents_Reason_Missing" : !info.isDir() ? "Documents_Reason_Not_Folder" : nullptr;
+    const QString written = key ? QString() : writeProblem(folder).value_or(QString());
+    if (!key && written.isEmpty())
         return std::nullopt;
-    const QString message = text("Documents_Unwritable").arg(shown(folder), reason);
-    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    const QString message =
+        toldAndLogged([&] { return text("Documents_Unwritable").arg(shown(folder), key ? text(key) : written); });
     return StartupProblem{StartupProblem::DocumentsUnwritable, message};
 }
 
-std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString &path)
+std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString &path, const QString &outbox)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -151,11 +180,27 @@ std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString 
         if (!file.open(QIODevice::ReadWrite))
             reason = file.errorString();
     }
-    if (!reason)
-        return std::nullopt;
-    const QString message = text("Settings_Unwritable").arg(shown(path), *reason);
-    qCWarning(lcApp).noquote() << AlertText::plain(message);
-    return StartupProblem{StartupProblem::SettingsUnwritable, message};
+    std::optional<QString> outboxReason;
+    if (!outbox.isEmpty()) {
+        QDir().mkpath(outbox);
+        outboxReason = writeProblem(outbox);
+    }
+    if (reason && outboxReason) {
+        // One cause, told once: the folder both are in.
+        QString common = QDir::cleanPath(folder);
+        while (!common.isEmpty() && !QDir::cleanPath(outbox).startsWith(common + QLatin1Char('/')))
+            common = common.section(QLatin1Char('/'), 0, -2);
+        return StartupProblem{StartupProblem::LibraryUnwritable, toldAndLogged([&] {
+                                  return text("Library_Unwritable").arg(shown(common.isEmpty() ? folder : common), *reason);
+                              })};
+    }
+    if (reason)
+        return StartupProblem{StartupProblem::SettingsUnwritable,
+                              toldAndLogged([&] { return text("Settings_Unwritable").arg(shown(path), *reason); })};
+    if (outboxReason)
+        return StartupProblem{StartupProblem::OutboxUnwritable,
+                              toldAndLogged([&] { return text("Outbox_Unwritable").arg(shown(outbox), *outboxReason); })};
+    return std::nullopt;
 }
 
 std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path, bool *contentsPending)
@@ -171,76 +216,68 @@ std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path
 
 std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result)
 {
-    QString reason;
+    const char *reason = nullptr;
     switch (result.problem) {
     case RecordStoreCheck::Problem::None:
         return std::nullopt;
     case RecordStoreCheck::Problem::NotDatabase:
-        reason = text("Store_Reason_Not_Database");
+        reason = "Store_Reason_Not_Database";
         break;
     case RecordStoreCheck::Problem::Malformed:
-        reason = text("Store_Reason_Malformed");
+        reason = "Store_Reason_Malformed";
         break;
     case RecordStoreCheck::Problem::Tables:
-        reason = text("Store_Reason_Tables");
+        reason = "Store_Reason_Tables";
         break;
     case RecordStoreCheck::Problem::ReadOnlyFile:
-        reason = text("Store_Reason_Read_Only");
+        reason = "Store_Reason_Read_Only";
         break;
     case RecordStoreCheck::Problem::ReadOnlyFolder:
-        reason = text("Store_Reason_Folder_Read_Only");
+        reason = "Store_Reason_Folder_Read_Only";
         break;
-    case RecordStoreCheck::Problem::Unreadable: {
-        const QString message = text("Store_Cannot_Use").arg(shown(path), result.reason);
-        qCWarning(lcApp).noquote() << AlertText::plain(message);
-        return StartupProblem{StartupProblem::StoreUnwritable, message};
+    case RecordStoreCheck::Problem::Unreadable:
+        return StartupProblem{StartupProblem::StoreUnwritable, toldAndLogged([&] {
+                                  return text("Store_Cannot_Use").arg(shown(path), storeReason(result.reason));
+                              })};
+    case RecordStoreCheck::Problem::Busy:
+        return StartupProblem{StartupProblem::StoreBusy, toldAndLogged([&] { return text("Store_Busy").arg(shown(path)); })};
     }
-    case RecordStoreCheck::Problem::Busy: {
-        const QString message = text("Store_Busy").arg(shown(path));
-        qCWarning(lcApp).noquote() << AlertText::plain(message);
-        return StartupProblem{StartupProblem::StoreBusy, message};
-    }
-    }
-    QString message;
     StartupProblem::Kind kind = StartupProblem::StoreDamaged;
-    switch (result.outcome) {
-    case RecordStoreCheck::Outcome::Renewed:
-        message = text(result.salvaged ? "Store_Damaged_Salvaged" : "Store_Damaged")
-                      .arg(shown(path), reason, shown(result.keptPath));
-        break;
-    case RecordStoreCheck::Outcome::NotKept:
-        message = text("Store_Damaged_Not_Kept").arg(shown(path), reason);
-        break;
-    default:
-        kind = StartupProblem::StoreUnwritable;
-        message = text("Store_Unwritable").arg(shown(path), reason);
-        break;
-    }
-    qCWarning(lcApp).noquote() << AlertText::plain(message);
+    const QString message = toldAndLogged([&] {
+        switch (result.outcome) {
+        case RecordStoreCheck::Outcome::Renewed:
+            return text(result.salvaged ? "Store_Damaged_Salvaged" : "Store_Damaged")
+                .arg(shown(path), text(reason), shown(result.keptPath));
+        case RecordStoreCheck::Outcome::NotKept:
+            return text("Store_Damaged_Not_Kept").arg(shown(path), text(reason));
+        default:
+            kind = StartupProblem::StoreUnwritable;
+            return text("Store_Unwritable").arg(shown(path), text(reason));
+        }
+    });
     return StartupProblem{kind, message};
 }
 
 StartupProblem StartupCheck::storeTablesProblem(const QString &path)
 {
-    const QString message = text("Store_Unwritable").arg(shown(path), text("Store_Reason_Tables"));
-    qCWarning(lcApp).noquote() << AlertText::plain(message);
-    return StartupProblem{StartupProblem::StoreUnwritable, message};
+    return StartupProblem{StartupProblem::StoreUnwritable,
+                          toldAndLogged([&] { return text("Store_Unwritable").arg(shown(path), text("Store_Reason_Tables")); })};
 }
 
 std::optional<StartupProblem> StartupCheck::checkMeters(int configuredCount, int connectedCount)
 {
     if (connectedCount > 0)
         return std::nullopt;
-    const QString message = configuredCount == 0
-        ? text("Startup_No_Meter").arg(AlertText::command(QStringLiteral("--meter DEVICE@NAME")),
-                                       AlertText::command(QStringLiteral("--meter /dev/rfcomm0@VK-7370")),
-                                       AlertText::command(QStringLiteral("scripts/run --demo")))
-        : text("Startup_No_Meter_Connected");
     // A configured meter that cannot be used has told why already.
-    if (configuredCount == 0)
-        qCWarning(lcApp).noquote() << AlertText::plain(message);
-    else
-        qCDebug(lcApp).noquote() << AlertText::plain(message);
+    const QString message = toldAndLogged(
+        [&] {
+            return configuredCount == 0
+                       ? text("Startup_No_Meter").arg(AlertText::command(QStringLiteral("--meter DEVICE@NAME")),
+                                                      AlertText::command(QStringLiteral("--meter /dev/rfcomm0@VK-7370")),
+                                                      AlertText::command(QStringLiteral("scripts/run --demo")))
+                       : text("Startup_No_Meter_Connected");
+        },
+        configuredCount == 0 ? QtWarningMsg : QtDebugMsg);
     return StartupProblem{StartupProblem::NoMeter, message};
 }
 

@@ -13,7 +13,9 @@
 // commands in them are marked with AlertText::command.
 struct StartupProblem
 {
-    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver, StoreNotClosed };
+    // LibraryUnwritable: neither settings nor the outbox of recordings in progress can be
+    // written; OutboxUnwritable: the outbox alone.
+    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver, StoreNotClosed, LibraryUnwritable, OutboxUnwritable };
     Kind kind;
     QString message;
 };
@@ -27,8 +29,10 @@ public:
     // parse and the user's values would be gone. A file that reads is left untouched.
     static std::optional<StartupProblem> checkSettingsFile(const QString &path);
     // The settings file must be writable and its folder take new bytes (a full disk), or a
-    // setting changed in this run would be lost.
-    static std::optional<StartupProblem> checkSettingsWritable(const QString &path);
+    // setting changed in this run would be lost; and the outbox (`outbox`, where a recording
+    // in progress is kept safe from a crash) must take new bytes. One problem names all
+    // that is not kept.
+    static std::optional<StartupProblem> checkSettingsWritable(const QString &path, const QString &outbox = {});
     // The Documents folder must exist as a folder and take new bytes (database, CSV, photos).
     static std::optional<StartupProblem> checkDocuments(const QString &folder);
 

@@ -152,7 +152,7 @@ int tellAlreadyRunning(int &argc, char **argv, const QString &home, const Single
     // closes the last window and ends the run.
     AlertDialogPresenter::install([]() -> QWidget * { return nullptr; });
     Alert::alert(QCoreApplication::applicationName(),
-                 text + QLatin1Char(' ') + holderText(instance, AlertText::command(file)), localized("Ok_Title"),
+                 AlertText::sentences({text, holderText(instance, AlertText::path(file))}), localized("Ok_Title"),
                  [](int) { QCoreApplication::quit(); });
     QApplication::exec();
     return 0;

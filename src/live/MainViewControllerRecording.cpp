@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -114,10 +115,11 @@ void MainViewController::bindRecording()
         _addRecordView->hide();
         _addRecordNameTextField->clearFocus();
         addRecordViewShow = false;
+        // Started or cancelled, the next dialog starts empty: a name left over would be
+        // prefixed to the next one.
+        _addRecordNameTextField->clear();
+        _gpsValueLabel->clear();
         if (m_recording->state() != RecordingSession::State::Idle) {
-            // Saved: the next dialog starts empty.
-            _addRecordNameTextField->clear();
-            _gpsValueLabel->clear();
             _modifyNameButton->hide();
             isMenuBarShow = false;
             naviTop4HorButtonAction();
@@ -242,6 +244,14 @@ void MainViewController::bindRecording()
         mainView->showGraphyView(graphyViewMode);
         mainView->refreshGraphicsView();
         _graphPopView->hide();
+    });
+
+    // Escape closes the dialog as Cancel does, wherever the focus is inside it.
+    auto *cancelDialog = new QShortcut(QKeySequence(Qt::Key_Escape), _addRecordView, nullptr, nullptr,
+                                       Qt::WidgetWithChildrenShortcut);
+    connect(cancelDialog, &QShortcut::activated, this, [this] {
+        if (!_addRecordView->isHidden())
+            addViewCancelBtnAction();
     });
 
     // While typing on the smaller screen the dialog moves up out of an on-screen keyboard's

@@ -13,6 +13,11 @@ QString AlertText::command(const QString &text)
     return QChar(Begin) + elided(text) + QChar(End);
 }
 
+QString AlertText::path(const QString &text)
+{
+    return QChar(Begin) + elided(text, MaxPathLength) + QChar(End);
+}
+
 QString AlertText::elided(const QString &text, qsizetype max)
 {
     if (text.size() <= max)
@@ -44,7 +49,7 @@ QString AlertText::shortened(const QString &message, qsizetype maxLength, qsizet
             break;
         }
         text += QStringView(message).sliced(i, begin - i);
-        text += command(message.mid(begin + 1, end - begin - 1));
+        text += path(message.mid(begin + 1, end - begin - 1));
         i = end + 1;
     }
     qsizetype cut = text.size();
@@ -126,6 +131,43 @@ QString breakable(const QString &text)
 }
 } // namespace
 
+bool AlertText::isPath(const QString &unit)
+{
+    if (unit.startsWith(u'/') || unit.startsWith(u'\\') || unit.startsWith(QLatin1String("~/")))
+        return true;
+    // A drive's path, with either separator.
+    return unit.size() > 2 && unit.at(0).isLetter() && unit.at(1) == u':' && (unit.at(2) == u'/' || unit.at(2) == u'\\');
+}
+
+QString AlertText::brokenUnit(const QString &unit, const UnitFits &fits)
+{
+    // A command is read word by word, so it breaks only between its words; a path between
+    // its folders. Only a part that cannot fit a line by itself breaks inside.
+    const bool path = isPath(unit);
+    QStringList parts;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < unit.size(); ++i) {
+        const QChar c = unit.at(i);
+        if (path ? (c == u'/' || c == u'\\') : c == u' ') {
+            parts << unit.mid(from, i + 1 - from);
+            from = i + 1;
+        }
+    }
+    if (from < unit.size())
+        parts << unit.mid(from);
+    QString out;
+    for (const QString &part : parts) {
+        // A command's blank stays a plain space at the end of its word: the break is there.
+        const QString word = path ? part : part.chopped(part.endsWith(u' ') ? 1 : 0);
+        if (!out.isEmpty() && path)
+            out += QChar(ZeroWidthSpace);
+        out += fits(word) ? unbroken(word) : breakableAnywhere(word);
+        if (word.size() < part.size())
+            out += QLatin1Char(' ');
+    }
+    return out;
+}
+
 QString AlertText::html(const QString &message, const UnitFits &fits)
 {
     QString out;
@@ -140,10 +182,27 @@ QString AlertText::html(const QString &message, const UnitFits &fits)
         }
         out += breakable(message.mid(i, begin - i)).toHtmlEscaped();
         const QString unit = message.mid(begin + 1, end - begin - 1);
-        out += (!fits || fits(unit) ? unbroken(unit) : breakableAnywhere(unit)).toHtmlEscaped();
+        out += (!fits || fits(unit) ? unbroken(unit) : brokenUnit(unit, fits)).toHtmlEscaped();
         i = end + 1;
     }
     out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return out;
+}
+
+QString AlertText::sentences(const QStringList &parts)
+{
+    QString out;
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        // Full-width marks carry their own space (a unit's closing mark is not looked at).
+        const QString closed = plain(out);
+        const char16_t last = closed.isEmpty() ? 0 : closed.back().unicode();
+        const bool fullWidth = (last >= 0x3000 && last <= 0x303f) || (last >= 0xff00 && last <= 0xffef);
+        if (!out.isEmpty() && !fullWidth && !out.back().isSpace())
+            out += QLatin1Char(' ');
+        out += part;
+    }
     return out;
 }
 

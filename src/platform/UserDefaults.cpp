@@ -216,10 +216,19 @@ bool UserDefaults::writeThrough(bool &tell)
         m_failing = false;
         return true;
     }
-    qCWarning(lcSettings) << "settings file could not be written:" << m_settings->fileName();
+    if (m_failing)
+        qCDebug(lcSettings) << "settings file could not be written:" << m_settings->fileName();
+    else
+        qCWarning(lcSettings) << "settings file could not be written:" << m_settings->fileName();
     tell = !m_failing;
     m_failing = true;
     return false;
+}
+
+void UserDefaults::writeFailureTold()
+{
+    std::lock_guard lock(m_mutex);
+    m_failing = true;
 }
 
 bool UserDefaults::finishWrite(bool ok, bool tell)

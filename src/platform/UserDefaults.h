@@ -15,8 +15,8 @@ class QSettings;
 // Absent keys read as absent (std::nullopt), never as a default. INI files keep no value
 // types, so every getter accepts the text form another run wrote ("true", "5", "a, b").
 // Safe to use from any thread. Every change is written through at once; a write that fails
-// is logged each time and told once (through the write failure handler) until a write
-// succeeds again. The values stay in memory and go out with the next write that works.
+// is logged and told once (through the write failure handler) until a write succeeds again.
+// The values stay in memory and go out with the next write that works.
 class UserDefaults
 {
 public:
@@ -57,6 +57,10 @@ public:
     // after the last one succeeded. The app shows an alert; tests record the calls.
     using WriteFailureHandler = std::function<void(const QString &fileName)>;
     static void setWriteFailureHandler(WriteFailureHandler handler);
+
+    // The app has told already that the file cannot be written (at start): failures are not
+    // told or logged again until a write works.
+    void writeFailureTold();
 
     QStringList allKeys() const;
 

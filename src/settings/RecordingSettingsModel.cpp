@@ -59,12 +59,12 @@ QString RecordingSettingsModel::tr(const char *key) const
 
 QString RecordingSettingsModel::timerText(int seconds) const
 {
-    return tr("Setting_TIMER") + u':' + tr("Setting_Min_Sec").arg(seconds / 60).arg(seconds % 60);
+    return tr("Setting_TIMER") + tr("Label_Colon") + tr("Setting_Min_Sec").arg(seconds / 60).arg(seconds % 60);
 }
 
 QString RecordingSettingsModel::alarmText(int hours, int minutes) const
 {
-    return tr("Setting_ALARM") + u':' + tr("Setting_Hr_Min").arg(hours).arg(minutes);
+    return tr("Setting_ALARM") + tr("Label_Colon") + tr("Setting_Hr_Min").arg(hours).arg(minutes);
 }
 
 QStringList RecordingSettingsModel::timeList(int index)

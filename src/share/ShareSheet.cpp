@@ -1,5 +1,7 @@
 #include "ShareSheet.h"
 
+#include "AppFileDialog.h"
+
 #include "Alert.h"
 #include "I18NDriver.h"
 #include "Logging.h"
@@ -184,6 +186,7 @@ void ShareSheet::loadImagePick(int sourceType)
     delete m_picker;
     m_picker = new QFileDialog(m_window, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     m_picker->setFileMode(QFileDialog::ExistingFile);
+    AppFileDialog::fitColumns(m_picker);
     connect(m_picker, &QFileDialog::fileSelected, this, [this](const QString &file) {
         imagePickerControllerDidFinishPickingMediaWithInfo(QImage(file));
     });

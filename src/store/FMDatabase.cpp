@@ -170,7 +170,10 @@ bool FMDatabase::isBusy(int code)
 QDebug FMDatabase::problemLog(int code)
 {
     QMessageLogger logger;
-    return isBusy(code) ? logger.debug(lcStore()) : logger.warning(lcStore());
+    // A statement interrupted was stopped on purpose (a quit during an index build or a
+    // check): nothing went wrong.
+    const bool interrupted = (code & 0xff) == SQLITE_INTERRUPT;
+    return isBusy(code) || interrupted ? logger.debug(lcStore()) : logger.warning(lcStore());
 }
 
 void FMDatabase::compainAboutInUse() const

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+
+#include <mutex>
 
 namespace {
 
@@ -70,10 +73,34 @@ bool openForCheck(const QString &path, int flags, sqlite3 **db, int timeoutMs = 
     return true;
 }
 
+// Another program's hold on a store is a warning once, and again only after the store was
+// found free; each try meanwhile is an info line (shown with --verbose).
+std::mutex busyToldMutex;
+QSet<QString> busyTold;
+
+// Whether `path` was told held before; it is from now on while `held`.
+bool toldHeld(const QString &path, bool held)
+{
+    std::lock_guard lock(busyToldMutex);
+    const bool before = busyTold.contains(path);
+    if (held)
+        busyTold.insert(path);
+    else
+        busyTold.remove(path);
+    return before;
+}
+
 void logBusy(const QString &path, sqlite3 *db)
 {
-    qCWarning(lcStore).noquote() << "the record store" << path << "is in use by another program:" << sqlite3_errmsg(db)
-                                 << "- it is left as it is";
+    QMessageLogger logger;
+    (toldHeld(path, true) ? logger.info(lcStore()) : logger.warning(lcStore())).noquote()
+        << "the record store" << path << "is in use by another program:" << sqlite3_errmsg(db) << "- it is left as it is";
+}
+
+void logFree(const QString &path)
+{
+    if (toldHeld(path, false))
+        qCWarning(lcStore).noquote() << "the record store" << path << "is free again";
 }
 
 // The quick check on `db` (opened for it, closed here). `interrupted` is set when the check
@@ -362,9 +389,10 @@ bool RecordStoreCheck::busy(const QString &path, int timeoutMs)
         return false;
     // Taking the write lock and giving it back at once changes nothing in the file.
     const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    else if (isBusy(rc))
+        logFree(path);
+    } else if (isBusy(rc))
         logBusy(path, db);
     sqlite3_close(db);
     return isBusy(rc);

@@ -1,5 +1,7 @@
 #include "StoreService.h"
 
+#include "StoreReasonText.h"
+
 #include "Alert.h"
 #include "AppPaths.h"
 #include "DB.h"
@@ -448,7 +450,7 @@ bool StoreService::readHere(ZOVADBManager &store, const Work &work, QString *rea
 
 QString StoreService::readFailureText(const QString &reason)
 {
-    return text("Store_Read_Failed", QStringLiteral("The record store cannot be read: %1")).arg(reason);
+    return text("Store_Read_Failed", QStringLiteral("The record store cannot be read: %1")).arg(StoreReasonText::localized(reason));
 }
 
 void StoreService::tellReadFailure(const QString &reason)
@@ -582,7 +584,8 @@ struct StoreService::Waiting
     quint64 id = 0;
     QString file;       // in the outbox
     QByteArray bytes;   // only in memory: the outbox could not be written
-    bool waited = false; // held once, or kept from an earlier run: its storing is told
+    bool waited = false; // held once: its storing is told
+    bool kept = false;   // kept from an earlier run: its storing is told too
     QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
 };
 
@@ -633,7 +636,7 @@ void StoreService::enqueue(Waiting waiting)
 std::vector<quint64> StoreService::drain()
 {
     std::vector<quint64> stored;
-    int told = 0, interrupted = 0;
+    QList<HeldSaveNote> told;
     QStringList unreadable;
     QString heldReason;
     bool renewed = false;
@@ -713,10 +716,10 @@ std::vector<quint64> StoreService::drain()
             break;
         }
         stored.push_back(next.id);
-        if (next.waited && result.outcome == RecordingOutbox::Outcome::Stored) {
-            ++told;
-            interrupted += result.interrupted ? 1 : 0;
-        }
+        // A finished one kept from an earlier run waited for the store then; one a crash cut
+        // off did not.
+        if ((next.waited || next.kept) && result.outcome == RecordingOutbox::Outcome::Stored)
+            told << HeldSaveNote::of(store, result, next.waited || !result.interrupted);
         if (result.interrupted && result.outcome == RecordingOutbox::Outcome::Stored)
             qCWarning(lcStore).noquote() << "a recording cut off when the app last stopped was saved as far as it went:"
                                          << result.readings << "readings";
@@ -745,19 +748,20 @@ std::vector<quint64> StoreService::drain()
             emit savesHeld(waiting, heldReason);
             scheduleRetry();
         });
-    } else if (m_heldTold || told > 0) {
+    } else if (m_heldTold || !told.isEmpty()) {
+        // Said at the level the hold was, with how many went in now.
         if (m_heldTold)
-            qCInfo(lcStore) << "the record store takes recordings again";
+            qCWarning(lcStore) << "the record store takes recordings again:" << told.size() << "that waited are saved";
         m_heldTold = false;
         later([this] {
             m_holdAnnounced = false;
             emit storeFree();
         });
     }
-    if (told > 0 || !unreadable.isEmpty())
-        later([this, told, interrupted, unreadable] {
-            if (told > 0)
-                emit heldSavesStored(told, interrupted);
+    if (!told.isEmpty() || !unreadable.isEmpty())
+        later([this, told, unreadable] {
+            if (!told.isEmpty())
+                emit heldSavesStored(told);
             if (!unreadable.isEmpty())
                 emit savesLost(int(unreadable.size()), unreadable.join(QStringLiteral(", ")));
         });
@@ -869,14 +873,14 @@ void StoreService::restoreKeptSaves()
     retryHeld();
 }
 
-void StoreService::queueFirst(const std::vector<QString> &files, bool waited)
+void StoreService::queueFirst(const std::vector<QString> &files, bool kept)
 {
     std::deque<Waiting> first;
     for (const QString &file : files) {
         Waiting waiting;
         waiting.id = ++m_saveIds;
         waiting.file = file;
-        waiting.waited = waited;
+        waiting.kept = kept;
         first.push_back(std::move(waiting));
     }
     first.insert(first.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));

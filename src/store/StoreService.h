@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldSaveNote.h"
 #include "RecordStoreCheck.h"
 #include "RecordingSave.h"
 
@@ -174,9 +175,9 @@ public:
 signals:
     // `count` recordings wait for the store; `reason` is why the last one was not taken.
     void savesHeld(int count, const QString &reason);
-    // Recordings that had waited (held, or kept from an earlier run) went in: `count` of
-    // them, `interrupted` of which had been cut off by a crash and went in as far as they got.
-    void heldSavesStored(int count, int interrupted);
+    // Recordings that had waited (held, or kept from an earlier run) went in, each with its
+    // name, what it kept and where it is.
+    void heldSavesStored(const QList<HeldSaveNote> &notes);
     // Recordings that could not be kept (count), or kept files that are unreadable (their
     // names in `reason`).
     void savesLost(int count, const QString &reason);
@@ -226,7 +227,7 @@ private:
     std::vector<quint64> drain();
     void enqueue(Waiting waiting);
     // Outbox files go before everything that waits (they were made earlier); m_mutex held.
-    void queueFirst(const std::vector<QString> &files, bool waited);
+    void queueFirst(const std::vector<QString> &files, bool kept);
     void scheduleRetry();
     // On the writer: the renewal of a damaged store (the check's, or a write's that met it).
     RecordStoreCheck::Result renewOnWriter(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,

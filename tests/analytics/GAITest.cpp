@@ -5,6 +5,7 @@
 #include "GAIDataStore.h"
 #include "GAIDispatcher.h"
 #include "GAITrackedViewController.h"
+#include "GAITrackerImpl.h"
 #include "LogCapture.h"
 #include "UserDefaults.h"
 
@@ -87,6 +88,37 @@ TEST_F(AnalyticsFixture, NamedScreensSendOneAppviewPerAppearance)
         EXPECT_EQ(valueOf(pairs, "sr"), "320x568");
     }
     EXPECT_FALSE(log.contains("sendView: failed"));
+}
+
+// The live screen's view goes out before the window first becomes active, History's after:
+// only the first hit of the session is its start; one after 30 s away starts the next.
+TEST_F(AnalyticsFixture, OnlyTheFirstHitOfASessionStartsIt)
+{
+    GAI::sharedInstance().setDispatchInterval(0);
+    auto *tracker = dynamic_cast<GAITrackerImpl *>(GAI::sharedInstance().trackerWithTrackingId("UA-73519046-02"));
+    ASSERT_NE(tracker, nullptr);
+    const auto show = [](const char *name) {
+        GAITrackedViewController screen;
+        screen.setTrackedViewName(name);
+        screen.viewDidAppear(true);
+    };
+    show("MainController");
+    env.advance(2);
+    tracker->appDidBecomeActive(); // the window, shown, becomes active
+    show("ZOVAHistoryController");
+    tracker->appWillResignActive();
+    env.advance(30);
+    tracker->appDidBecomeActive();
+    show("MainController");
+    ASSERT_TRUE(collector.waitForRequests(3));
+    settle();
+    ASSERT_EQ(collector.requestCount(), 3);
+    QStringList starts;
+    for (const auto &request : collector.requests()) {
+        const auto pairs = bodyPairs(request.body);
+        starts << valueOf(pairs, "cd") + QLatin1Char(':') + valueOf(pairs, "sc");
+    }
+    EXPECT_EQ(starts, (QStringList{"MainController:start", "ZOVAHistoryController:<absent>", "MainController:start"}));
 }
 
 TEST_F(AnalyticsFixture, ScreenWithoutDefaultTrackerLogsItsFailure)

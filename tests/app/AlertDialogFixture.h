@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // For tests of alerts shown in the app's own dialog.
 struct AlertDialogs
 {
@@ -79,6 +81,16 @@ struct AlertDialogs
                 }
             }
         }
+    }
+
+    // The box's label whose text, as read, `matches` says is the one.
+    static QLabel *labelReading(QMessageBox *box, const std::function<bool(const QString &)> &matches)
+    {
+        QLabel *found = nullptr;
+        for (QLabel *candidate : box->findChildren<QLabel *>())
+            if (matches(readable(QTextDocumentFragment::fromHtml(candidate->text()).toPlainText())))
+                found = candidate;
+        return found;
     }
 
     // The label's text laid out in `document` as the label lays it out, at its width.

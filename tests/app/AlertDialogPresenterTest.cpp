@@ -4,10 +4,14 @@
 #include "AlertDialogPresenter.h"
 #include "AlertText.h"
 #include "AppStyle.h"
+#include "I18NDriver.h"
+#include "WidgetTestSupport.h"
+#include "ZovaResources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -257,3 +262,89 @@ TEST_F(AlertDialogPresenterTest, ADismissedAlertGoesWithoutAnAnswer)
 }
 
 } // namespace
+
+namespace {
+
+QString localizedText(const char *key)
+{
+    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+}
+
+} // namespace
+
+// Over a panel of its own grey, an alert still has an edge that stands out (3:1 at least,
+// as for any part of a control), in either language.
+TEST_F(AlertDialogPresenterTest, AnAlertHasAnEdgeAgainstWhatItCovers)
+{
+    zovaInitResources();
+    AppStyle::apply(*qApp);
+    window.setStyleSheet(QStringLiteral("background: %1;").arg(AppStyle::css(AppStyle::Raised)));
+    struct Case
+    {
+        const char *title;
+        const char *message;
+    };
+    const Case cases[] = {{"Warning_Title", "Warning_Title_Lenght"},
+                          {"Saves_Held_Stored_Title", "Saves_Held_Stored_One"},
+                          {"Meter_Unavailable_Title", "Meter_More_Unavailable"}};
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.title);
+            const QString message = localizedText(c.message);
+            Alert::alert(localizedText(c.title), message.contains(QStringLiteral("%1")) ? message.arg(3) : message,
+                         localizedText("Ok_Title"));
+            settle();
+            QMessageBox *box = shown();
+            ASSERT_NE(box, nullptr);
+            const QImage picture = box->grab().toImage();
+            const QColor under = AppStyle::color(AppStyle::Raised);
+            const QPoint edges[] = {{0, picture.height() / 2},
+                                    {picture.width() - 1, picture.height() / 2},
+                                    {picture.width() / 2, 0},
+                                    {picture.width() / 2, picture.height() - 1}};
+            for (const QPoint &at : edges)
+                EXPECT_GE(contrastRatio(picture.pixelColor(at), under), 3.0) << at.x() << "," << at.y();
+            if (std::string_view(c.title) == "Saves_Held_Stored_Title")
+                keepPicture(withAlertOver(&window),
+                            QStringLiteral("alert-edge-%1").arg(QString::fromLatin1(language).left(2)));
+            closeAlerts();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// The warning about a typed name leaves the field in sight: below it where there is room,
+// above it where there is not, where it stands where it would cover it.
+TEST_F(AlertDialogPresenterTest, AnAlertLeavesTheFieldBeingTypedInInSight)
+{
+    zovaInitResources();
+    AppStyle::apply(*qApp);
+    const int fieldTops[] = {40, 260, 500};
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const int top : fieldTops) {
+            SCOPED_TRACE(std::string(language) + " field at " + std::to_string(top));
+            auto *field = new QLineEdit(&window);
+            field->setGeometry(16, top, 288, 32);
+            field->show();
+            window.activateWindow();
+            field->setFocus();
+            field->setText(QStringLiteral("abcCrash1"));
+            ASSERT_EQ(window.focusWidget(), field);
+            Alert::alert(localizedText("Warning_Title"), localizedText("Warning_Title_Lenght"), localizedText("Ok_Title"));
+            settle();
+            QMessageBox *box = shown();
+            ASSERT_NE(box, nullptr);
+            const QRect typed(field->mapToGlobal(QPoint(0, 0)), field->size());
+            EXPECT_FALSE(box->frameGeometry().intersects(typed)) << box->frameGeometry().top() << " over " << typed.top();
+            EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+            if (top == 260)
+                keepPicture(withAlertOver(&window),
+                            QStringLiteral("alert-beside-typing-%1").arg(QString::fromLatin1(language).left(2)));
+            closeAlerts();
+            delete field;
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}

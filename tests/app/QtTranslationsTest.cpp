@@ -1,4 +1,5 @@
 // Qt's own dialogs follow the app's language: the photo file dialog reads Chinese in Chinese.
+#include "AppFileDialog.h"
 #include "I18NDriver.h"
 #include "ImagePicker.h"
 #include "QtTranslations.h"
@@ -10,11 +11,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 // Every text the file dialog shows: labels and buttons.
@@ -70,8 +75,10 @@ TEST(QtTranslationsTest, TheFileDialogsTypeColumnNamesAFolderInTheAppsLanguage)
     for (const Case c : {Case{"zh-Hans", "文件夹", "类型"}, Case{"en", "Folder", "Type"}}) {
         SCOPED_TRACE(c.table);
         EXPECT_TRUE(QtTranslations::install(QString::fromLatin1(c.table)));
-        QFileDialog dialog(nullptr, QString(), dir.path());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        std::unique_ptr<QFileDialog> owned(AppFileDialog::create(nullptr, ImagePicker::albumFilter()));
+        QFileDialog &dialog = *owned;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.setDirectory(dir.path());
         auto *model = dialog.findChild<QFileSystemModel *>();
         ASSERT_NE(model, nullptr);
         const QString photos = dir.filePath(QStringLiteral("Photos"));
@@ -79,13 +86,22 @@ TEST(QtTranslationsTest, TheFileDialogsTypeColumnNamesAFolderInTheAppsLanguage)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->index(photos, 2).data().toString().isEmpty(); }, 10000));
         EXPECT_EQ(model->index(photos, 2).data().toString(), QString::fromUtf8(c.folder));
         EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
-        if (!qEnvironmentVariableIsEmpty("ZOVA_TEST_SHOTS")) {
-            dialog.setViewMode(QFileDialog::Detail);
-            dialog.resize(560, 360);
-            dialog.show();
-            QTest::qWait(200);
-            keepShot(&dialog, QStringLiteral("file-dialog-%1").arg(QString::fromLatin1(c.table).left(2)));
+        // Size, type and date show their texts whole, the name takes what is left.
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.resize(560, 360);
+        dialog.show();
+        QTest::qWait(200);
+        auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        for (int column = 1; column <= 3; ++column) {
+            SCOPED_TRACE(column);
+            const int section = view->header()->sectionSize(column);
+            EXPECT_GE(section, static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column));
+            const QString title = model->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(section, view->header()->fontMetrics().horizontalAdvance(title)) << title.toStdString();
         }
+        EXPECT_GT(view->header()->sectionSize(0), 0);
+        keepShot(&dialog, QStringLiteral("file-dialog-%1").arg(QString::fromLatin1(c.table).left(2)));
     }
     QtTranslations::install(QStringLiteral("en"));
 }

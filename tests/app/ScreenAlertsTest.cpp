@@ -8,10 +8,12 @@
 #include "AppStyle.h"
 #include "BulkExportFlow.h"
 #include "CsvExportFlow.h"
+#include "HeldSavesText.h"
 #include "HistoryListModel.h"
 #include "I18NDriver.h"
 #include "RecordStoreCheck.h"
 #include "StartupCheck.h"
+#include "StoreReasonText.h"
 #include "ScreenHost.h"
 #include "TaskRunner.h"
 #include "WidgetTestSupport.h"
@@ -32,6 +34,8 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +109,13 @@ QList<AlertCase> everyAlert(const QString &home)
         result.keptPath = store + QStringLiteral(".damaged-2026-05-06-101112");
         return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
     };
+    const QList<HeldSaveNote> heldNotes{{QStringLiteral("Crash1"), 60, true, false, {}},
+                                        {QStringLiteral("Kill1"), 1, true, false, QStringLiteral("Pump A")},
+                                        {QStringLiteral("Q1"), 10, false, true, {}}};
+    const QString settings = home + QStringLiteral("/Library/Preferences/zova.ini");
+    const QString unreadableSettings = AlertText::sentences(
+        {localized("Settings_Unreadable").arg(AlertText::path(settings), localized("Settings_Reason_Format")),
+         localized("Settings_Copy_Kept").arg(AlertText::path(StartupCheck::unreadableCopyPath(settings)))});
     using Reason = SerialDeviceCheck::Reason;
     using Outcome = RecordStoreCheck::Outcome;
     using Problem = RecordStoreCheck::Problem;
@@ -147,11 +158,16 @@ QList<AlertCase> everyAlert(const QString &home)
              return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
          }()},
         {"store cannot be read", warning, localized("Store_Read_Failed").arg(QStringLiteral("no such table: tb_History"))},
-        {"kept recordings saved", localized("Saves_Held_Stored_Title"),
-         localized("Saves_Held_Stored").arg(2) + QLatin1Char(' ') + localized("Saves_Interrupted_Stored").arg(1)},
-        {"a kept recording saved", localized("Saves_Held_Stored_Title"), localized("Saves_Held_Stored_One")},
+        {"kept recordings saved", HeldSavesText::title(heldNotes), HeldSavesText::message(heldNotes), "held-saves-alert"},
+        {"a kept recording saved", HeldSavesText::title(heldNotes.mid(0, 1)), HeldSavesText::message(heldNotes.mid(0, 1))},
+        {"Twitter without its keychain items", localized("TWITTER_SHARE_TITLE"),
+         localized("Twitter_Account_Missing")
+             .arg(QStringLiteral("consumer_key, consumer_secret, token, token_secret"),
+                  AlertText::command(QStringLiteral("zova-keychain set ZOVA_Twitter <item>"))),
+         "command-alert"},
+        {"settings unreadable and copied", warning, unreadableSettings},
         {"store not closed whole", warning,
-         localized("Store_Not_Closed").arg(QStringLiteral("database is locked"))},
+         localized("Store_Not_Closed").arg(StoreReasonText::localized(QStringLiteral("database is locked")))},
         {"kept recordings lost", warning,
          localized("Saves_Lost").arg(1).arg(home + QStringLiteral("/Library/held-recordings/20261213-0900000-1.zrec"))},
         {"damage found late", warning,
@@ -319,6 +335,83 @@ TEST_F(ScreenAlertsTest, EveryAlertFitsTheWindowWithAllOfItsText)
     }
 }
 
+// A command too wide for a line breaks only between its words, a path only after its
+// separators: no line ends inside "zova-keychain" or inside a folder's name.
+TEST_F(ScreenAlertsTest, ACommandBreaksAtItsBlanksAndAPathAtItsSeparators)
+{
+    const LongHome home;
+    const QString command = QStringLiteral("zova-keychain set ZOVA_Twitter <item> --really-long-option-name");
+    const QString path = home.path + QStringLiteral("/Library/Preferences/zova.ini.unreadable");
+    struct Case
+    {
+        const char *what;
+        const char *key;
+        QString unit;
+        QString marked;
+        QString breaksAfter; // the characters a line inside the unit may end with
+    };
+    const Case cases[] = {
+        {"command", "Twitter_Account_Missing", command, AlertText::command(command), QStringLiteral(" ")},
+        {"path", "Settings_Copy_Kept", path, AlertText::path(path), QStringLiteral("/")},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.what);
+            QString message = localized(c.key);
+            message = message.contains(QStringLiteral("%2")) ? message.arg(QStringLiteral("token"), c.marked) : message.arg(c.marked);
+            Alert::alert(localized("Warning_Title"), message, localized("Ok_Title"));
+            settle();
+            QTest::qWait(20);
+            QMessageBox *box = shown();
+            ASSERT_NE(box, nullptr);
+            expectWholeTextInSight(box);
+            const QLabel *label = labelReading(box, [&c](const QString &text) { return text.contains(c.unit); });
+            ASSERT_NE(label, nullptr);
+            QTextDocument document;
+            layOut(document, label);
+            ASSERT_GT(document.size().height(), 0);
+            // The text as read, each character with where it stands in the laid-out text.
+            const QString raw = document.begin().text();
+            QString read;
+            QList<qsizetype> at;
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw.at(i) == QChar(AlertText::ZeroWidthSpace) || raw.at(i) == QChar(AlertText::WordJoiner))
+                    continue;
+                read += raw.at(i) == QChar(AlertText::NoBreakSpace) ? QChar(u' ') : raw.at(i);
+                at << i;
+            }
+            const qsizetype start = read.indexOf(c.unit);
+            ASSERT_GE(start, 0) << read.toStdString();
+            const qsizetype end = start + c.unit.size();
+            QTextLayout *layout = document.begin().layout();
+            int inside = 0;
+            for (int i = 1; i < layout->lineCount(); ++i) {
+                const qsizetype lineStart = layout->lineAt(i).textStart();
+                // The last character read before this line.
+                const qsizetype before = std::upper_bound(at.cbegin(), at.cend(), lineStart - 1) - at.cbegin() - 1;
+                if (before < start || before >= end - 1)
+                    continue;
+                ++inside;
+                if (c.breaksAfter.contains(read.at(before)))
+                    continue;
+                // Inside a part only where the part alone is wider than a line.
+                qsizetype from = before;
+                while (from > start && !c.breaksAfter.contains(read.at(from - 1)))
+                    --from;
+                qsizetype to = before + 1;
+                while (to < end && !c.breaksAfter.contains(read.at(to - 1)))
+                    ++to;
+                const QString part = read.mid(from, to - from);
+                EXPECT_GT(label->fontMetrics().horizontalAdvance(part), label->contentsRect().width())
+                    << "a line ends inside a part that fits a line: " << part.toStdString();
+            }
+            EXPECT_GT(inside, 0) << "the unit is wider than a line and must break";
+            closeAlerts();
+        }
+    }
+}
+
 // A line of the not-a-picture alert breaks where the language allows: none starts with a
 // closing mark or splits "JPEG", and the box is not squeezed to its title's width.
 TEST_F(ScreenAlertsTest, TheNotAPictureAlertBreaksItsLinesByTheLanguagesRules)
@@ -333,11 +426,7 @@ TEST_F(ScreenAlertsTest, TheNotAPictureAlertBreaksItsLinesByTheLanguagesRules)
         QMessageBox *box = shown();
         ASSERT_NE(box, nullptr);
         EXPECT_GE(box->width(), 250);
-        QLabel *label = nullptr;
-        for (QLabel *candidate : box->findChildren<QLabel *>()) {
-            if (readable(QTextDocumentFragment::fromHtml(candidate->text()).toPlainText()) == message)
-                label = candidate;
-        }
+        QLabel *label = labelReading(box, [&message](const QString &text) { return text == message; });
         ASSERT_NE(label, nullptr);
         QTextDocument document;
         layOut(document, label);

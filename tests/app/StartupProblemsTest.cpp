@@ -8,6 +8,7 @@
 #include "AppOptions.h"
 #include "AppPaths.h"
 #include "FileSizeLimit.h"
+#include "I18NDriver.h"
 #include "LogCapture.h"
 #include "NotificationNames.h"
 #include "UserDefaults.h"
@@ -26,6 +27,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,38 @@ TEST_F(StartupProblemsTest, AnUnreadableSettingsFileIsToldAndKept)
             EXPECT_EQ(readFile(StartupCheck::unreadableCopyPath(path)), before);
             EXPECT_TRUE(message.contains(StartupCheck::unreadableCopyPath(path)));
         }
+    }
+}
+
+// Under a long home the settings file's path and its copy's are told whole, in the alert
+// (where they wrap) and on the console (in English), in either language.
+TEST_F(StartupProblemsTest, AnUnreadableSettingsFileIsToldWithWholePathsUnderALongHome)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        TestHome home;
+        const QString longHome = home.path() + QStringLiteral("/a-rather-long-folder-for-the-meter-app/measurements-of-"
+                                                              "the-pumping-station-north/pumpingstationnorthwestwing2026");
+        qputenv("ZOVA_HOME", longHome.toLocal8Bit());
+        const QString path = AppPaths::preferencesFile();
+        ASSERT_GT(path.size(), AlertText::MaxUnitLength);
+        ASSERT_TRUE(writeFile(path, brokenSettings));
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        LogCapture log;
+        const std::optional<StartupProblem> problem = StartupCheck::checkSettingsFile(path);
+        I18NDriver::defaultDriver().reset();
+        ASSERT_TRUE(problem.has_value());
+        const QString copy = StartupCheck::unreadableCopyPath(path);
+        const QString message = AlertText::plain(problem->message);
+        EXPECT_TRUE(message.contains(path)) << message.toStdString();
+        EXPECT_TRUE(message.contains(copy)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QChar(AlertText::Ellipsis))) << message.toStdString();
+        const QStringList lines = log.linesOfType(QtWarningMsg);
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(path)) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(copy)) << lines.first().toStdString();
+        // The console in its one language, whatever the user's.
+        EXPECT_FALSE(lines.first().contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << lines.first().toStdString();
     }
 }
 
@@ -259,6 +293,7 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const QByteArray before = readFile(path);
 
+    LogCapture log;
     LateStoreCheck::setRetryMs(100);
     AppDelegate::LaunchOptions options;
     options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
@@ -285,6 +320,12 @@ TEST_F(StartupProblemsTest, AStoreHeldByAnotherProgramIsToldAndUsedOnceItIsFree)
     EXPECT_EQ(StoreTestAccess::writer().database()->stringForQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     for (const StartupProblem &p : app->startupProblems())
         EXPECT_NE(p.kind, StartupProblem::StoreDamaged);
+    // The console says the hold and its end once each at its default level, however many
+    // tries there were.
+    const QStringList warnings = log.linesOfType(QtWarningMsg);
+    EXPECT_EQ(warnings.filter(QStringLiteral("zova.store")).filter(QStringLiteral("in use by another program")).size(), 1)
+        << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(warnings.filter(QStringLiteral("is free again")).size(), 1) << warnings.join(u'\n').toStdString();
 }
 
 // Quitting right after the start stops the whole-file check at once; as it did not finish,
@@ -446,12 +487,60 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
             problems = AppDelegate::checkBeforeLaunch();
         }
         ASSERT_EQ(problems.size(), 2);
-        EXPECT_EQ(problems[0].kind, StartupProblem::SettingsUnwritable);
-        EXPECT_TRUE(AlertText::plain(problems[0].message).contains(settings));
+        // Settings and the outbox of recordings in progress alike: one problem for both.
+        EXPECT_EQ(problems[0].kind, StartupProblem::LibraryUnwritable);
+        EXPECT_TRUE(AlertText::plain(problems[0].message).contains(AppPaths::library()));
         EXPECT_EQ(problems[1].kind, StartupProblem::DocumentsUnwritable);
         EXPECT_TRUE(AlertText::plain(problems[1].message).contains(AppPaths::documents()));
         EXPECT_TRUE(QDir(AppPaths::documents()).entryList(QDir::Files | QDir::Hidden).isEmpty()); // no probe left
     }
+}
+
+// A Library the user cannot write: one alert names what is not kept (settings, and a
+// recording in progress until it is saved), on one console line; changing settings later
+// tells it neither again nor on the console.
+TEST_F(StartupProblemsTest, AReadOnlyLibraryIsToldOnceWithWhatIsNotKept)
+{
+    const QString library = AppPaths::library();
+    // The folders in it too, where an earlier step of the fixture made them.
+    const QStringList folders{library, QFileInfo(AppPaths::preferencesFile()).absolutePath(), StoreService::keptSavesFolder()};
+    const auto setWritable = [&folders](bool writable) {
+        for (const QString &folder : folders)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              | (writable ? QFileDevice::WriteOwner : QFileDevice::Permissions()));
+    };
+    setWritable(false);
+    LogCapture log;
+    bool restricted = false;
+    {
+        WithoutFileOverride noOverride;
+        restricted = noOverride.ok();
+        if (restricted) {
+            launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
+            for (int i = 0; i < 5; ++i)
+                UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_rate"), QString::number(i + 1));
+            QCoreApplication::processEvents();
+        }
+    }
+    setWritable(true);
+    if (!restricted)
+        GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
+    ASSERT_FALSE(app->startupProblems().isEmpty());
+    EXPECT_EQ(app->startupProblems().first().kind, StartupProblem::LibraryUnwritable);
+    QStringList told;
+    for (const Alert::Request &alert : std::as_const(alerts)) {
+        if (alert.message.contains(QStringLiteral("ettings")))
+            told << AlertText::plain(alert.message);
+    }
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.first().contains(library)) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("recording in progress"))) << told.first().toStdString();
+    QStringList lines;
+    for (const QString &line : log.linesOfType(QtWarningMsg)) {
+        if (line.contains(QStringLiteral("ettings")))
+            lines << line;
+    }
+    EXPECT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
 }
 
 // The store can still fail to get its tables after the checks passed (the disk filled in

@@ -74,7 +74,7 @@ TEST_F(PhotoChoiceTest, AFileThatGivesNoPictureIsToldAndNothingIsPicked)
         {"a text file named .jpg", "en", "notes.jpg", QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…).")},
         {"a file that is gone", "en", "gone.jpg",
          QStringLiteral("The picture gone.jpg cannot be read. Check that the file is complete and that you may open it.")},
-        {"in Chinese", "zh-Hans", "notes.jpg", QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。")},
+        {"in Chinese", "zh-Hans", "notes.jpg", QStringLiteral("notes.jpg 不是图片。请选择照片文件（JPEG、PNG等）。")},
         {"a photo cut short", "en", "cut-short.jpg",
          QStringLiteral("The picture cut-short.jpg is incomplete: the file ends before the picture does, so it was not "
                         "taken. Choose a complete copy of the photo.")},

@@ -588,3 +588,44 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
         StoreService::instance().shutdown(); // no connection outlives the file system it was opened on
     }
 }
+
+// Cancel, or Escape, closes the new-recording dialog and forgets what was in it: the next
+// dialog starts with an empty name (no "abcCrash1") and no address line.
+TEST(MainViewControllerRecordingTest, CancelOrEscapeEmptiesTheNewRecordingDialog)
+{
+    enum class Close { Cancel, Escape };
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const Close close : {Close::Cancel, Close::Escape}) {
+            SCOPED_TRACE(std::string(language) + (close == Close::Cancel ? " Cancel" : " Escape"));
+            RecordingScreen w(568);
+            MainViewController &s = *w.screen;
+            s._220warningButtonAction();
+            w.pressRecord();
+            ASSERT_TRUE(s.addRecordViewShow);
+            QTest::keyClicks(s._addRecordNameTextField, "abc");
+            s._gpsValueLabel->setText(QStringLiteral("12 Mill Lane, Leeds"));
+            if (close == Close::Cancel) {
+                QTest::mouseClick(s._canceladdViewButton, Qt::LeftButton);
+            } else { // a shortcut: it needs the window active, as it is for a person typing
+                s.window()->show();
+                s.window()->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(s.window()));
+                QTest::keyClick(s._addRecordNameTextField, Qt::Key_Escape);
+            }
+            EXPECT_FALSE(s.addRecordViewShow);
+            EXPECT_TRUE(s._addRecordView->isHidden());
+            EXPECT_FALSE(s.isRecording);
+            w.pressRecord();
+            ASSERT_TRUE(s.addRecordViewShow);
+            EXPECT_TRUE(s._addRecordNameTextField->text().isEmpty()) << s._addRecordNameTextField->text().toStdString();
+            EXPECT_TRUE(s._gpsValueLabel->text().isEmpty() || s._gpsValueLabel->text() == s.recording().addressLine());
+            QTest::keyClicks(s._addRecordNameTextField, "Crash1");
+            s.addViewSaveButtonAction();
+            EXPECT_TRUE(s.isRecording);
+            EXPECT_EQ(s._topNavigationBgBtn->title(), "Crash1");
+            s.cancelButtonAction();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}

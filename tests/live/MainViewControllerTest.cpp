@@ -1,6 +1,7 @@
 #include "LiveTestSupport.h"
 
 #include "GAI.h"
+#include "I18NDriver.h"
 #include "ImageButton.h"
 #include "LiveLayout.h"
 #include "LiveSupport.h"
@@ -11,8 +12,10 @@
 #include "ScreenHost.h"
 #include "SettingManager.h"
 #include "ZOVAMainGraphView.h"
+#include "VisibleTexts.h"
 #include "ZOVAMainView.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -276,4 +279,39 @@ TEST(MainViewControllerTest, ScreenshotOfTheLiveScreen)
         EXPECT_TRUE(s._orientationView->isHidden());
         EXPECT_FALSE(s._tabView->isHidden());
     }
+}
+
+// With no meter the LINK pill is off at a glance, yet its text reads (4.5:1 against the
+// pill), in either language's picture.
+TEST(MainViewControllerTest, TheUnlinkedLinkPillIsReadable)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        LiveScreenFixture f(568);
+        ImageButton *pill = f.screen->_bluetoothStatusBtn;
+        ASSERT_FALSE(pill->isEnabled()); // no meter linked
+        const QImage picture = pill->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The pill's own ground: its most common opaque colour.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) == 255)
+                    ++counts[picture.pixel(x, y)];
+        ASSERT_FALSE(counts.isEmpty());
+        QRgb ground = counts.constBegin().key();
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double strongest = 1.0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) == 255)
+                    strongest = std::max(strongest, VisibleTexts::contrast(picture.pixelColor(x, y), QColor::fromRgb(ground)));
+        EXPECT_GE(strongest, 4.5);
+        if (const QString shots = qEnvironmentVariable("ZOVA_TEST_SHOTS"); !shots.isEmpty())
+            f.screen->grab(QRect(0, 0, 320, 120))
+                .save(QDir(shots).filePath(QStringLiteral("link-pill-off-%1.png").arg(QString::fromLatin1(language).left(2))));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -46,6 +46,10 @@ TEST(AlertTextTest, ACommandOfAnySizeIsOneShortUnit)
     EXPECT_EQ(unit.size(), AlertText::MaxUnitLength + 2);
     EXPECT_EQ(unit.front(), Begin);
     EXPECT_EQ(unit.back(), End);
+    // A path is told whole as far as any path can be long, only a huge one elided.
+    const QString path = QStringLiteral("/home/") + QString(4000, u'p');
+    EXPECT_EQ(AlertText::path(path), Begin + path + End);
+    EXPECT_EQ(AlertText::path(huge).size(), AlertText::MaxPathLength + 2);
 }
 
 TEST(AlertTextTest, ShortenedCutsLinesAndLengthAndKeepsMarksPaired)
@@ -69,8 +73,8 @@ TEST(AlertTextTest, ShortenedCutsLinesAndLengthAndKeepsMarksPaired)
         {"short stays", QStringLiteral("one\ntwo"), 1500, 24, QStringLiteral("one\ntwo")},
         {"lines cut", tooManyLines, 100000, 3, QStringList(many.mid(0, 3)).join(u'\n') + Ellipsis},
         {"length cut", QString(3000, u'a'), 1500, 24, QString(1500, u'a') + Ellipsis},
-        {"a long unit is elided in place", longUnit, 1500, 24,
-         QStringLiteral("Run ") + AlertText::command(QString(5000, u'p')) + QStringLiteral(" now.")},
+        {"a long unit is elided in place", longUnit, 10000, 24,
+         QStringLiteral("Run ") + AlertText::path(QString(5000, u'p')) + QStringLiteral(" now.")},
         {"a unit cut open is closed", cutInUnit, 40, 24, QString(10, u'w') + Begin + QString(29, u'p') + End + Ellipsis},
     };
     for (const Case &c : cases) {
@@ -98,8 +102,8 @@ TEST(AlertTextTest, HtmlAddsBreaksOnlyWhereTheLanguageGivesNoneForLong)
     };
     const auto never = [](const QString &) { return false; };
     const Case cases[] = {
-        {"Chinese sentence", QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。"), {},
-         {QStringLiteral("notes.jpg 不是图片。请选择照片文件(JPEG、PNG等)。")}, {}},
+        {"Chinese sentence", QStringLiteral("notes.jpg 不是图片。请选择照片文件（JPEG、PNG等）。"), {},
+         {QStringLiteral("notes.jpg 不是图片。请选择照片文件（JPEG、PNG等）。")}, {}},
         {"English sentence", QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…)."), {},
          {QStringLiteral("notes.jpg is not a picture. Choose a photo file (JPEG, PNG…).")}, {}},
         {"long part of a path", path, {}, {QStringLiteral("/home/ada/"), QStringLiteral("Documents/")},
@@ -123,6 +127,50 @@ TEST(AlertTextTest, HtmlAddsBreaksOnlyWhereTheLanguageGivesNoneForLong)
         plain.remove(zwsp).remove(QChar(AlertText::WordJoiner)).replace(QChar(AlertText::NoBreakSpace), u' ');
         EXPECT_EQ(plain, AlertText::plain(c.message).toHtmlEscaped());
     }
+}
+
+// A unit too wide for a line: a command breaks only between its words, a path only after
+// its separators; a part that alone is wider than a line breaks anywhere.
+TEST(AlertTextTest, AUnitTooWideBreaksAtItsBlanksOrSeparators)
+{
+    const QChar zwsp(AlertText::ZeroWidthSpace);
+    const auto fits = [](const QString &part) { return part.size() <= 14; };
+    const auto whole = [](const QString &part) { return AlertText::unbroken(part); };
+    const auto anywhere = [](const QString &part) { return AlertText::breakableAnywhere(part); };
+    struct Case
+    {
+        const char *what;
+        QString unit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"command", QStringLiteral("zova-keychain set ZOVA_Twitter <item>"),
+         whole("zova-keychain") + u' ' + whole("set") + u' ' + whole("ZOVA_Twitter") + u' ' + whole("<item>")},
+        {"command with a word too long", QStringLiteral("run --a-very-long-option-name"),
+         whole("run") + u' ' + anywhere("--a-very-long-option-name")},
+        {"path", QStringLiteral("/home/ada/Library/zova.ini"),
+         whole("/") + zwsp + whole("home/") + zwsp + whole("ada/") + zwsp + whole("Library/") + zwsp + whole("zova.ini")},
+        {"path with a part too long", QStringLiteral("/home/pumpingstationnorthwest2026/a b"),
+         whole("/") + zwsp + whole("home/") + zwsp + anywhere("pumpingstationnorthwest2026/") + zwsp + whole("a b")},
+        {"path from the home", QStringLiteral("~/zova/held-recordings/x.zrec"),
+         whole("~/") + zwsp + whole("zova/") + zwsp + anywhere("held-recordings/") + zwsp + whole("x.zrec")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AlertText::brokenUnit(c.unit, fits), c.expected);
+        EXPECT_EQ(AlertText::html(QStringLiteral("Run ") + AlertText::command(c.unit), [&c](const QString &unit) {
+                      return unit != c.unit && unit.size() <= 14;
+                  }),
+                  (QStringLiteral("Run ") + c.expected).toHtmlEscaped());
+    }
+    struct Kind
+    {
+        const char *unit;
+        bool path;
+    };
+    for (const Kind &k : {Kind{"/dev/ttyUSB0", true}, Kind{"~/zova", true}, Kind{"C:\\zova", true}, Kind{"\\\\host\\share", true},
+                          Kind{"scripts/run --demo", false}, Kind{"--meter /dev/x@VK-7370", false}})
+        EXPECT_EQ(AlertText::isPath(QString::fromLatin1(k.unit)), k.path) << k.unit;
 }
 
 } // namespace

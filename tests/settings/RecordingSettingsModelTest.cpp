@@ -172,18 +172,18 @@ TEST(RecordingSettingsModelTest, ChineseTimesAreChinese)
     setSetting("recording_time", "0");
     RecordingSettingsModel model(kRates, kSizes);
     model.load();
-    EXPECT_EQ(model.labels().startRecord, QStringLiteral("延时:2分5秒"));
-    EXPECT_EQ(model.labels().recordTime, QStringLiteral("延时:0分0秒"));
+    EXPECT_EQ(model.labels().startRecord, QStringLiteral("延时：2分5秒"));
+    EXPECT_EQ(model.labels().recordTime, QStringLiteral("延时：0分0秒"));
     WheelSet w = model.open(RecordingSettingsModel::StartRecord);
     EXPECT_EQ(w.rows[1], numbered(QStringLiteral("%1 分"), 60));
     EXPECT_EQ(w.rows[2], numbered(QStringLiteral("%1 秒"), 60));
     model.select(2, {1, 45, 11});
-    EXPECT_EQ(model.labels().startRecord, QStringLiteral("延时:45分11秒"));
+    EXPECT_EQ(model.labels().startRecord, QStringLiteral("延时：45分11秒"));
     w = model.select(0, {0, 6, 11});
     EXPECT_EQ(w.rows[1], numbered(QStringLiteral("%1 时"), 24));
-    EXPECT_EQ(model.labels().startRecord, QStringLiteral("定时:6时11分"));
+    EXPECT_EQ(model.labels().startRecord, QStringLiteral("定时：6时11分"));
     model.select(1, {0, 7, 11});
-    EXPECT_EQ(model.labels().startRecord, QStringLiteral("定时:7时11分"));
+    EXPECT_EQ(model.labels().startRecord, QStringLiteral("定时：7时11分"));
     for (const QString &label : {model.labels().startRecord, model.labels().recordTime})
         EXPECT_FALSE(label.contains(QRegularExpression(QStringLiteral("[a-z]")))) << label.toStdString();
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));

@@ -257,7 +257,7 @@ TEST(SettingsScreenValuesTest, RowsShowTheValuesARecordingUses)
                 EXPECT_EQ(screen->sampleSizeLabel()->text(), QString::fromLatin1(c.rateOrSize));
             else
                 EXPECT_EQ(screen->recordTimeLabel()->text(),
-                          L("Setting_TIMER") + u':' + L("Setting_Min_Sec").arg(c.seconds / 60).arg(c.seconds % 60));
+                          L("Setting_TIMER") + L("Label_Colon") + L("Setting_Min_Sec").arg(c.seconds / 60).arg(c.seconds % 60));
             // Showing is not storing: the file keeps what the person wrote.
             EXPECT_EQ(setting(QString::fromLatin1(c.key)), QString::fromLatin1(c.written));
             if (!c.rateOrSize && c.seconds < 3600) {

@@ -239,3 +239,35 @@ TEST_F(FMDatabaseTest, CallsFromTwoThreadsWaitForEachOther)
 }
 
 } // namespace
+
+// A statement stopped on purpose (a quit during an index build) is no fault: its lines stay
+// below the console's level, while a real failure is still a warning.
+TEST_F(FMDatabaseTest, AnInterruptedStatementIsNotAWarning)
+{
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(db->executeUpdate(QStringLiteral("insert into t(i) values (?)"), {i}));
+    struct Case
+    {
+        const char *what;
+        bool interrupt;
+        QString sql;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"an index build interrupted", true, QStringLiteral("CREATE INDEX IF NOT EXISTS ti ON t(i)"), 0},
+        {"a statement that fails", false, QStringLiteral("INSERT INTO t(id) VALUES (1)"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every few steps asks the statement to stop, as sqlite3_interrupt() from a quit does.
+        int (*stop)(void *) = [](void *) { return 1; };
+        sqlite3_progress_handler(db->sqliteHandle(), c.interrupt ? 1 : 0, c.interrupt ? stop : nullptr, nullptr);
+        LogCapture log;
+        EXPECT_FALSE(db->executeUpdate(c.sql));
+        sqlite3_progress_handler(db->sqliteHandle(), 0, nullptr, nullptr);
+        if (c.interrupt) {
+            EXPECT_EQ(db->lastErrorCode() & 0xff, SQLITE_INTERRUPT);
+        }
+        EXPECT_EQ(log.linesOfType(QtWarningMsg).isEmpty(), c.warnings == 0) << log.lines().join(u'\n').toStdString();
+    }
+}

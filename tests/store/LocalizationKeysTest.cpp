@@ -40,6 +40,12 @@ const char *const kTextKeys[] = {
     "Delete_Row_Question", "Delete_Title", "Photo_Filter", "Camera_Title", "Camera_Capture",
     // the Weibo compose panel
     "新浪微博",
+    // recordings stored late, an unwritable Library, store reasons, label colons
+    "Saves_Held_Stored", "Saves_Held_Stored_One", "Saves_Held_Stored_Title", "Saves_Held_Stored_Title_One",
+    "Saves_Held_In_History", "Saves_Held_In_Project", "Saves_Held_Readings", "Saves_Held_Readings_One",
+    "Saves_Held_Readings_None", "Saves_Held_Waited", "Saves_Held_Interrupted", "Saves_Held_More",
+    "Library_Unwritable", "Outbox_Unwritable", "Store_Reason_Locked", "Store_Reason_Full", "Store_Reason_Disk_Error",
+    "Label_Colon",
 };
 
 // Keys whose text is the base name of a bundle picture (the tab pictures differ by language).

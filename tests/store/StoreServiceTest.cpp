@@ -521,11 +521,17 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
     ASSERT_TRUE(QTest::qWaitFor([&] { return free.count() > 0; }, Timeout));
     service().waitForPendingWork();
     QCoreApplication::processEvents();
-    // One telling for every recording that waited.
-    int toldStored = 0;
-    for (const QList<QVariant> &signal : stored)
-        toldStored += signal.at(0).toInt();
-    EXPECT_EQ(toldStored, 3);
+    // One telling for every recording that waited, each by name, as having waited.
+    QStringList toldStored;
+    for (const QList<QVariant> &signal : stored) {
+        for (const HeldSaveNote &note : signal.at(0).value<QList<HeldSaveNote>>()) {
+            toldStored << note.name;
+            EXPECT_TRUE(note.waited);
+            EXPECT_FALSE(note.interrupted);
+            EXPECT_EQ(note.readings, 10u);
+        }
+    }
+    EXPECT_EQ(toldStored, (QStringList{"Q1", "Q2", "Q3"}));
     EXPECT_LE(stored.count(), 2);
     const auto headers = StoreTestAccess::writer().getAllHistory();
     ASSERT_EQ(headers.size(), 3u);
@@ -715,8 +721,65 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
         EXPECT_EQ(outboxFiles(), 0);
         if (!c.storedAlready) {
             ASSERT_EQ(stored.count(), 1);
-            EXPECT_EQ(stored.first().at(1).toInt(), c.finished ? 0 : 1) << "an interrupted recording is told as such";
+            const auto notes = stored.first().at(0).value<QList<HeldSaveNote>>();
+            ASSERT_EQ(notes.size(), 1);
+            // Told by name with what it kept, in History; a cut-off one never waited for the store.
+            EXPECT_EQ(notes.first(), (HeldSaveNote{QStringLiteral("cut"), quint64(c.expected), !c.finished, c.finished, {}}))
+                << "an interrupted recording is told as such";
         }
+    }
+}
+
+// A project record a kill cut off is told where the user finds it: the project, under the
+// record's own name, with the readings it kept; one without a name by its number.
+TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
+{
+    struct Case
+    {
+        const char *what;
+        QString record;   // the record's name in its project
+        QString expected; // the name the user is told
+    };
+    const Case cases[] = {{"named record", QStringLiteral("Kill1"), QStringLiteral("Kill1")},
+                          {"record without a name", QString(), QStringLiteral("#%1")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        removeStoreFiles();
+        ZOVADBManager &db = ZOVADBManager::defaultManager();
+        ASSERT_TRUE(db.createAllTableNeeded());
+        ZOVAEngineerModel project;
+        project.engineerName = QStringLiteral("Pump A");
+        const int32_t projectId = db.addEngineerWithModel(project);
+        ZOVAEngineerRecordModel record;
+        record.engineerID = projectId;
+        if (!c.record.isEmpty())
+            record.engineerRecordName = c.record;
+        record.engineerRecordCount = QStringLiteral("0");
+        const int32_t recordId = db.addEngineerRecordWithModel(record);
+        ASSERT_GT(recordId, 0);
+
+        RecordingSave header;
+        header.project = true;
+        header.engineerID = projectId;
+        header.engineerRecordID = recordId;
+        auto writer = OutboxWriter::create(StoreService::keptSavesFolder(), header);
+        ASSERT_TRUE(writer);
+        for (const ZOVAHistoryDetailModel &reading : StoreTest::readings(60, QStringLiteral("Kill1")))
+            writer->append(reading);
+        ASSERT_TRUE(writer->flush(false));
+        writer.release(); // killed while recording
+        service().shutdown();
+
+        QSignalSpy stored(&service(), &StoreService::heldSavesStored);
+        service().restoreKeptSaves();
+        service().waitForPendingWork();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(stored.count(), 1);
+        const auto notes = stored.first().at(0).value<QList<HeldSaveNote>>();
+        const QString name = c.expected.contains(u'%') ? c.expected.arg(recordId) : c.expected;
+        EXPECT_EQ(notes, (QList<HeldSaveNote>{{name, 60, true, false, QStringLiteral("Pump A")}}));
+        EXPECT_EQ(db.getHistoryDetailByEngineerID(projectId, recordId).size(), 60u);
+        service().shutdown();
     }
 }
 

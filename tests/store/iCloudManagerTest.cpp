@@ -439,7 +439,7 @@ TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
     QFile::remove(localDb());
     StoreService &service = StoreService::instance();
     service.closeConnections();
-    ASSERT_TRUE(service.writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     RecordingSave save;
     save.header.recordName = QStringLiteral("kept by key");
     save.header.recordType = QStringLiteral("V");
@@ -465,7 +465,7 @@ TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
     home = std::make_unique<QTemporaryDir>();
     qputenv("ZOVA_HOME", home->path().toUtf8());
     service.closeConnections();
-    ASSERT_TRUE(service.writer().createAllTableNeeded());
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     asked.clear();
     answers = {1, 1};
     iCloudManager::shareManager()->startSynchronizeData();
@@ -473,7 +473,7 @@ TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
     EXPECT_EQ(iCloudSynchronizer::synchronizer().lastRestoreOutcome(), iCloudSynchronizer::RestoreOutcome::Restored);
     ASSERT_EQ(asked.size(), 2) << (asked.size() > 2 ? asked[2].message.toStdString() : std::string());
     service.closeConnections();
-    ZOVADBManager &store = service.writer();
+    ZOVADBManager &store = StoreTestAccess::writer();
     const auto recordings = store.getAllHistory();
     ASSERT_EQ(recordings.size(), 1u);
     EXPECT_EQ(recordings[0].recordName, QStringLiteral("kept by key"));

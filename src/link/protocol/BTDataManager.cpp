@@ -263,7 +263,8 @@ void BTDataManager::take7370(const FrameStream::Cut &cut)
 void BTDataManager::takeA0(const FrameStream::Cut &cut)
 {
     if (cut.rejected) {
-        m_rejects.reject(QStringLiteral("==指令有误="), QString::fromLatin1(cut.bytes.toHex()));
+        // In the console's one language, as every other line.
+        m_rejects.reject(QStringLiteral("A0 record that does not end in a1, dropped:"), QString::fromLatin1(cut.bytes.toHex()));
         return;
     }
     VK73Sprotocal decoder;

@@ -1,6 +1,7 @@
 #include "ImageButton.h"
 
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 
 ImageButton::ImageButton(QWidget *parent) : QAbstractButton(parent)
@@ -69,17 +70,32 @@ QPixmap ImageButton::pick(const QHash<int, QPixmap> &set) const
     return set.value(Normal);
 }
 
+namespace {
+// A picture in greys, its transparency kept: a text on it reads as well as in colour.
+QPixmap greyed(const QPixmap &pixmap)
+{
+    if (pixmap.isNull())
+        return pixmap;
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
+    grey.setAlphaChannel(image.convertToFormat(QImage::Format_Alpha8));
+    QPixmap out = QPixmap::fromImage(grey);
+    out.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return out;
+}
+} // namespace
+
 void ImageButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Without a picture of its own, a disabled button shows its normal one dimmed.
-    if (!isEnabled() && m_backgrounds.value(Disabled).isNull() && m_images.value(Disabled).isNull())
-        p.setOpacity(0.4);
-    const QPixmap bg = pick(m_backgrounds);
+    // Without a picture of its own, a disabled button shows its normal one in greys: off at a
+    // glance, its text still readable (dimmed, "LINK" would fall below 4.5:1).
+    const bool grey = !isEnabled() && m_backgrounds.value(Disabled).isNull() && m_images.value(Disabled).isNull();
+    const QPixmap bg = grey ? greyed(pick(m_backgrounds)) : pick(m_backgrounds);
     if (!bg.isNull())
         p.drawPixmap(rect(), bg);
-    const QPixmap fg = pick(m_images);
+    const QPixmap fg = grey ? greyed(pick(m_images)) : pick(m_images);
     if (!fg.isNull()) {
         QSizeF size = fg.deviceIndependentSize();
         size.scale(QSizeF(size).boundedTo(QSizeF(rect().size())), Qt::KeepAspectRatio);

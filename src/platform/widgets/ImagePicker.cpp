@@ -1,4 +1,6 @@
 #include "ImagePicker.h"
+
+#include "AppFileDialog.h"
 #include "WidgetText.h"
 
 #include "AppStyle.h"
@@ -163,10 +165,7 @@ bool ImagePicker::pick(QWidget *parent, Source source, Completion completion, Re
         dialog->open();
         return true;
     }
-    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(albumFilter());
+    QFileDialog *dialog = AppFileDialog::create(parent ? parent->window() : nullptr, albumFilter());
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [completion, refused](const QString &path) { takeFile(path, completion, refused); });
     dialog->open();

@@ -4,6 +4,8 @@
 #include "MeterEncoders.h"
 #include "ProtocolTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,7 +140,9 @@ TEST(BTDataManager, MisalignedA0RecordIsLoggedAndCostsOnlyItsHeader)
     // do not end in a1: it is told, and the record behind it is still read.
     QByteArray bogus = hexBytes("a080") + QByteArray(10, '\x22');
     manager.parseData(bogus + good);
-    EXPECT_EQ(log.count(QStringLiteral("==指令有误=")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("A0 record that does not end in a1, dropped:")), 1);
+    for (const QString &line : log.lines()) // one language on the console
+        EXPECT_FALSE(line.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << line.toStdString();
     EXPECT_EQ(values(collector.records), QStringList{"1.500"});
 }
 
