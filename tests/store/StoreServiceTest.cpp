@@ -745,7 +745,7 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         removeStoreFiles();
-        ZOVADBManager &db = ZOVADBManager::defaultManager();
+        ZOVADBManager &db = StoreTestAccess::writer();
         ASSERT_TRUE(db.createAllTableNeeded());
         ZOVAEngineerModel project;
         project.engineerName = QStringLiteral("Pump A");
