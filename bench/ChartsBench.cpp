@@ -10,8 +10,10 @@
 //    1,000,000 and 10,000,000); beside it stored_ms (nothing changed, each figure the mean of
 //    five repaints), zoom_in_ms, pan_ms, zoom_out_ms, restore_ms, dots_off_ms, dots_on_ms,
 //    resize_ms, resize_back_ms, polyline_ms, ratio (stored against polyline), first_ms (the
-//    chart shown: its first paint, which builds the block extremes). The chart runs in a
-//    process of its own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
+//    chart shown: its first paint, which builds the block extremes), and for each change
+//    NAME_drawn, in how many of the rounds its paint drew the curves anew (the others put
+//    a kept picture back). The chart runs in a process of its own on a screen of 2 device
+//    pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -103,23 +106,24 @@ QByteArray joined(const std::vector<double> &v)
 struct ChartChange
 {
     const char *name;
-    std::function<void(DataChartView &)> act;
+    std::function<void(DataChartView &, int round)> act;
 };
 
 // In each round, from the whole recording: a zoom in, a pan, a zoom out, back to the whole
 // recording (the restore button), the dots off and on again (the point style button), a
-// resize and back. Each round leaves the chart as it found it.
+// resize and back. Each round leaves the chart as it found it; its pan is a little longer
+// than the round before, so no zoomed view is one drawn before.
 const std::vector<ChartChange> &chartChanges()
 {
     static const std::vector<ChartChange> changes = {
-        {"zoom_in", [](DataChartView &c) { c.zoomInAction(); }},
-        {"pan", [](DataChartView &c) { c.handlePan(QPointF(-40, 0), QPointF(-100, 0)); }},
-        {"zoom_out", [](DataChartView &c) { c.zoomOutAction(); }},
-        {"restore", [](DataChartView &c) { c.restoreAction(); }},
-        {"dots_off", [](DataChartView &c) { c.setNeedCircle(false); }},
-        {"dots_on", [](DataChartView &c) { c.setNeedCircle(true); }},
-        {"resize", [](DataChartView &c) { c.resize(300, 200); }},
-        {"resize_back", [](DataChartView &c) { c.resize(320, 228); }},
+        {"zoom_in", [](DataChartView &c, int) { c.zoomInAction(); }},
+        {"pan", [](DataChartView &c, int round) { c.handlePan(QPointF(-40 - 5 * round, 0), QPointF(-100, 0)); }},
+        {"zoom_out", [](DataChartView &c, int) { c.zoomOutAction(); }},
+        {"restore", [](DataChartView &c, int) { c.restoreAction(); }},
+        {"dots_off", [](DataChartView &c, int) { c.setNeedCircle(false); }},
+        {"dots_on", [](DataChartView &c, int) { c.setNeedCircle(true); }},
+        {"resize", [](DataChartView &c, int) { c.resize(300, 200); }},
+        {"resize_back", [](DataChartView &c, int) { c.resize(320, 228); }},
     };
     return changes;
 }
@@ -159,12 +163,14 @@ const ChildTaskRegistration storedChartTask(
             figures["stored"].push_back(sum / repaints);
             double slowest = 0;
             for (const ChartChange &change : chartChanges()) {
+                const int redraws = chart.curveLayer().redraws();
                 QElapsedTimer t;
                 t.start();
-                change.act(chart);
+                change.act(chart, round);
                 chart.repaint();
                 const double ms = double(t.nsecsElapsed()) / 1e6;
                 figures[change.name].push_back(ms);
+                figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
                 slowest = std::max(slowest, ms);
             }
             figures["changed"].push_back(slowest);
@@ -208,8 +214,12 @@ void StoredChart(benchmark::State &state)
         state.SetIterationTime(spreadOf(figures["changed"]).median / 1000.0);
         addSpreadCounters(state, "changed_ms", figures["changed"]);
         addSpreadCounters(state, "stored_ms", stored);
-        for (const ChartChange &change : chartChanges())
+        for (const ChartChange &change : chartChanges()) {
             addSpreadCounters(state, std::string(change.name) + "_ms", figures[change.name]);
+            // How many of the rounds' paints after this change drew the curves anew.
+            const std::vector<double> &drawn = figures[std::string(change.name) + "_drawn"];
+            state.counters[std::string(change.name) + "_drawn"] = std::accumulate(drawn.begin(), drawn.end(), 0.0);
+        }
         addSpreadCounters(state, "polyline_ms", polyline);
         state.counters["ratio"] = spreadOf(ratio).median;
         state.counters["first_ms"] = figures["first"].front();
