@@ -83,8 +83,11 @@ bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const Curv
         return true;
     const double scale = t.m11();
     const double reach = style.lineWidth * scale / 2 + 0.5;  // coverage ends half a pixel out
+    const double reach2 = reach * reach;
+    const double full2 = reach > 1 ? (reach - 1) * (reach - 1) : -1.0;  // wholly covered within
     const int w = box.width(), h = box.height();
     std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
+    std::vector<int> spanLo(size_t(h), w), spanHi(size_t(h), -1);  // columns reached, by row
     int rowLo = h, rowHi = -1;
 
     auto segment = [&](QPointF a, QPointF b) {
@@ -110,14 +113,19 @@ bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const Curv
             const int c0 = std::max(0, int(std::floor(std::min(xa, xb) - reach)));
             const int c1 = std::min(w - 1, int(std::ceil(std::max(xa, xb) + reach)));
             uint8_t *line = cover.data() + size_t(row) * size_t(w);
+            spanLo[size_t(row)] = std::min(spanLo[size_t(row)], c0);
+            spanHi[size_t(row)] = std::max(spanHi[size_t(row)], c1);
             for (int col = c0; col <= c1; ++col) {
+                if (line[col] == 255)  // where runs cross or turn back, covered already
+                    continue;
                 const double px = col + 0.5;
                 double u = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
                 u = std::clamp(u, 0.0, 1.0);
                 const double ex = px - (ax + u * dx), ey = py - (ay + u * dy);
-                const double d = reach - std::sqrt(ex * ex + ey * ey);
-                if (d <= 0)
+                const double e2 = ex * ex + ey * ey;
+                if (e2 >= reach2)
                     continue;
+                const double d = e2 <= full2 ? 1.0 : reach - std::sqrt(e2);
                 const int c = d >= 1 ? 255 : int(d * 255 + 0.5);
                 if (c > line[col])
                     line[col] = uint8_t(c);
@@ -138,7 +146,7 @@ bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const Curv
     for (int row = std::max(0, rowLo); row <= std::min(h - 1, rowHi); ++row) {
         const uint8_t *c = cover.data() + size_t(row) * size_t(w);
         auto *dst = reinterpret_cast<QRgb *>(img.scanLine(box.top() + row)) + box.left();
-        for (int col = 0; col < w; ++col) {
+        for (int col = spanLo[size_t(row)]; col <= spanHi[size_t(row)]; ++col) {
             const uint a = c[col];
             if (a == 0)
                 continue;
