@@ -4,7 +4,6 @@
 #include "CurveEnvelope.h"
 
 #include <QImage>
-#include <QPainterPath>
 #include <QPaintDevice>
 #include <QPainter>
 
