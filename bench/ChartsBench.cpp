@@ -1,14 +1,19 @@
 // Chart drawing cost. Run: zova-bench --benchmark_filter=Chart|LiveGraph
 //  - StoredChart/N: the viewer's chart (320 x 228 points at 2 device pixels a point) of an
-//    N-reading recording loaded as the viewer holds it, repainted through its paint event
-//    as the screen repaints it (grid, labels, dots and curve), against a cosmetic 1-px
-//    QPainter::drawPolyline of every point (mapped in the same loop); eleven interleaved
-//    pairs, each stored figure the mean of five repaints. Counters stored_ms (median;
-//    stored_ms_lo / _hi the spread; target <= 3 at 1,000,000 and 10,000,000), restore_ms
-//    (in each pair, the paint after zooming in and back to the whole recording, which draws
-//    the curves anew), polyline_ms, ratio, first_ms (the chart shown: its first paint, which
-//    builds the block extremes). The chart runs in a process of its own on a screen of 2
-//    device pixels a point (QT_SCALE_FACTOR=2).
+//    N-reading recording loaded as the viewer holds it, painted through its paint event as
+//    the screen paints it (grid, labels, dots and curve) after each change a person makes:
+//    a zoom in, a pan, a zoom out, back to the whole recording, the dots off and on, a
+//    resize and back (each timed from the action to the painted chart), and repainted with
+//    nothing changed; against a cosmetic 1-px QPainter::drawPolyline of every point (mapped
+//    in the same loop). Eleven interleaved rounds. Headline changed_ms: each round's slowest
+//    paint after a change, median with changed_ms_lo / _hi its spread (target <= 3 at
+//    1,000,000 and 10,000,000); beside it stored_ms (nothing changed, each figure the mean of
+//    five repaints), zoom_in_ms, pan_ms, zoom_out_ms, restore_ms, dots_off_ms, dots_on_ms,
+//    resize_ms, resize_back_ms, polyline_ms, ratio (stored against polyline), first_ms (the
+//    chart shown: its first paint, which builds the block extremes), and for each change
+//    NAME_drawn, in how many of the rounds its paint drew the curves anew (the others put
+//    a kept picture back). The chart runs in a process of its own on a screen of 2 device
+//    pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -23,7 +28,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -92,8 +102,36 @@ QByteArray joined(const std::vector<double> &v)
     return fields.join(',');
 }
 
-// args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints
-// "first stored... restore... polyline..." in ms, the lists comma-separated.
+// One kind of change a person makes to the viewer's chart, followed by the paint it causes.
+struct ChartChange
+{
+    const char *name;
+    std::function<void(DataChartView &, int round)> act;
+};
+
+// In each round, from the whole recording: a zoom in, a pan, a zoom out, back to the whole
+// recording (the restore button), the dots off and on again (the point style button), a
+// resize and back. Each round leaves the chart as it found it; its pan is a little longer
+// than the round before, so no zoomed view is one drawn before.
+const std::vector<ChartChange> &chartChanges()
+{
+    static const std::vector<ChartChange> changes = {
+        {"zoom_in", [](DataChartView &c, int) { c.zoomInAction(); }},
+        {"pan", [](DataChartView &c, int round) { c.handlePan(QPointF(-40 - 5 * round, 0), QPointF(-100, 0)); }},
+        {"zoom_out", [](DataChartView &c, int) { c.zoomOutAction(); }},
+        {"restore", [](DataChartView &c, int) { c.restoreAction(); }},
+        {"dots_off", [](DataChartView &c, int) { c.setNeedCircle(false); }},
+        {"dots_on", [](DataChartView &c, int) { c.setNeedCircle(true); }},
+        {"resize", [](DataChartView &c, int) { c.resize(300, 200); }},
+        {"resize_back", [](DataChartView &c, int) { c.resize(320, 228); }},
+    };
+    return changes;
+}
+
+// args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints one
+// line per figure, "NAME v1,v2,..." in ms: first (one figure), stored (the repaint with nothing
+// changed, each the mean of five), each change of chartChanges(), changed (each round's
+// slowest paint after a change) and polyline.
 const ChildTaskRegistration storedChartTask(
     QStringLiteral("stored-chart"),
     [](const QStringList &args) {
@@ -116,22 +154,31 @@ const ChildTaskRegistration storedChartTask(
             return 1;
         QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(2);
-        std::vector<double> stored, restore, polyline;
-        for (int pair = 0; pair < 11; ++pair) {
-            const int rounds = 5;
+        std::map<std::string, std::vector<double>> figures;
+        for (int round = 0; round < 11; ++round) {
+            const int repaints = 5;
             double sum = 0;
-            for (int i = 0; i < rounds; ++i)
+            for (int i = 0; i < repaints; ++i)
                 sum += repaintMs(chart);
-            stored.push_back(sum / rounds);
-            // A paint after a change: zoomed in and back to the whole recording.
-            chart.zoomInAction();
-            chart.repaint();
-            chart.restoreAction();
-            restore.push_back(repaintMs(chart));
-            polyline.push_back(polylineMs(chart.geometry(), values, img));
+            figures["stored"].push_back(sum / repaints);
+            double slowest = 0;
+            for (const ChartChange &change : chartChanges()) {
+                const int redraws = chart.curveLayer().redraws();
+                QElapsedTimer t;
+                t.start();
+                change.act(chart, round);
+                chart.repaint();
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                figures[change.name].push_back(ms);
+                figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
+                slowest = std::max(slowest, ms);
+            }
+            figures["changed"].push_back(slowest);
+            figures["polyline"].push_back(polylineMs(chart.geometry(), values, img));
         }
-        std::printf("%.4f %s %s %s\n", first, joined(stored).constData(), joined(restore).constData(),
-                    joined(polyline).constData());
+        std::printf("first %.4f\n", first);
+        for (const auto &[name, list] : figures)
+            std::printf("%s %s\n", name.c_str(), joined(list).constData());
         return 0;
     },
     true);
@@ -147,24 +194,35 @@ std::vector<double> numbers(const QByteArray &list)
 void StoredChart(benchmark::State &state)
 {
     for (auto _ : state) {
-        const QList<QByteArray> out = runChild(QStringLiteral("stored-chart"), {QString::number(state.range(0))},
-                                               {QStringLiteral("QT_SCALE_FACTOR=2")})
-                                          .trimmed()
-                                          .split(' ');
-        if (out.size() != 4) {
+        const QByteArray out = runChild(QStringLiteral("stored-chart"), {QString::number(state.range(0))},
+                                        {QStringLiteral("QT_SCALE_FACTOR=2")});
+        std::map<std::string, std::vector<double>> figures;
+        for (const QByteArray &line : out.trimmed().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() == 2)
+                figures[fields[0].toStdString()] = numbers(fields[1]);
+        }
+        if (!figures.count("first") || !figures.count("changed") || !figures.count("stored")
+            || !figures.count("polyline")) {
             state.SkipWithError("the chart process failed");
             return;
         }
-        const std::vector<double> stored = numbers(out[1]), restore = numbers(out[2]), polyline = numbers(out[3]);
+        const std::vector<double> &stored = figures["stored"], &polyline = figures["polyline"];
         std::vector<double> ratio;
         for (size_t i = 0; i < stored.size() && i < polyline.size(); ++i)
             ratio.push_back(stored[i] / polyline[i]);
-        state.SetIterationTime(spreadOf(stored).median / 1000.0);
+        state.SetIterationTime(spreadOf(figures["changed"]).median / 1000.0);
+        addSpreadCounters(state, "changed_ms", figures["changed"]);
         addSpreadCounters(state, "stored_ms", stored);
-        addSpreadCounters(state, "restore_ms", restore);
+        for (const ChartChange &change : chartChanges()) {
+            addSpreadCounters(state, std::string(change.name) + "_ms", figures[change.name]);
+            // How many of the rounds' paints after this change drew the curves anew.
+            const std::vector<double> &drawn = figures[std::string(change.name) + "_drawn"];
+            state.counters[std::string(change.name) + "_drawn"] = std::accumulate(drawn.begin(), drawn.end(), 0.0);
+        }
         addSpreadCounters(state, "polyline_ms", polyline);
         state.counters["ratio"] = spreadOf(ratio).median;
-        state.counters["first_ms"] = out[0].toDouble();
+        state.counters["first_ms"] = figures["first"].front();
     }
 }
 BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);

@@ -287,16 +287,19 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
 {
     CurveLayer::Key key;
     key.geometry = m_geo;
-    key.size = size();
     for (const CurvePass &pass : passes)
         if (const std::optional<CurveLayer::Pass> prepared = prepareCurve(pass))
             key.passes.push_back(*prepared);
     if (key.passes.empty())
         return;
-    m_curveLayer.paint(p, key, [this, &key](QPainter &q) {
-        for (const CurveLayer::Pass &pass : key.passes)
-            paintCurve(q, pass);
-    });
+    const bool home = m_geo.scale == 1.0f && m_geo.xOffset == 0 && m_geo.deltaX == 0 && m_geo.deltaY == 0;
+    m_curveLayer.paint(
+        p, key,
+        [this, &key](QPainter &q) {
+            for (const CurveLayer::Pass &pass : key.passes)
+                paintCurve(q, pass);
+        },
+        home);
 }
 
 void ChartView::drawAxis(QPainter &p)

@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,7 +15,7 @@ bool whole(double v)
 
 } // namespace
 
-void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw)
+void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw, bool home)
 {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QTransform world = p.worldTransform();
@@ -25,28 +26,47 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
     const bool aligned = (dpr == 1 || dpr == 2 || dpr == 4) && world.type() <= QTransform::TxTranslate
                          && device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr
                          && whole(device.dx()) && whole(device.dy()) && p.opacity() == 1.0
-                         && p.compositionMode() == QPainter::CompositionMode_SourceOver && !key.size.isEmpty();
-    if (!aligned) {
+                         && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const QRectF plot = key.geometry.plotRect();
+    if (!aligned || plot.isEmpty()) {
         draw(p);
         return;
     }
     key.dpr = dpr;
-    if (!m_valid || !(key == m_key)) {
-        const QSize pixels(int(std::ceil(key.size.width() * dpr)), int(std::ceil(key.size.height() * dpr)));
-        if (m_image.size() != pixels)
-            m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_image.fill(Qt::transparent);
-        m_image.setDevicePixelRatio(dpr);
-        QPainter layer(&m_image);
+    auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&key](const Picture &k) { return k.key == key; });
+    if (kept == m_kept.end()) {
+        Picture picture;
+        picture.origin = QPoint(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
+        const QSize pixels(int(std::ceil(plot.right() * dpr)) - picture.origin.x(),
+                           int(std::ceil(plot.bottom() * dpr)) - picture.origin.y());
+        // The least recently shown picture goes, one of a zoomed view first; its memory is
+        // taken over when it has the size needed.
+        if (m_kept.size() >= kKept) {
+            auto gone = std::find_if(m_kept.rbegin(), m_kept.rend(), [](const Picture &k) { return !k.home; });
+            auto at = gone == m_kept.rend() ? m_kept.end() - 1 : std::prev(gone.base());
+            if (at->image.size() == pixels)
+                picture.image = std::move(at->image);
+            m_kept.erase(at);
+        }
+        if (picture.image.size() != pixels)
+            picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        picture.image.setDevicePixelRatio(dpr);
+        QPainter layer(&picture.image);
+        layer.translate(-picture.origin.x() / dpr, -picture.origin.y() / dpr);
         draw(layer);
         layer.end();
-        m_image.setDevicePixelRatio(1.0);
-        m_key = std::move(key);
-        m_valid = true;
+        picture.image.setDevicePixelRatio(1.0);
+        picture.key = std::move(key);
+        picture.home = home;
+        m_kept.insert(m_kept.begin(), std::move(picture));
         ++m_redraws;
+    } else if (kept != m_kept.begin()) {
+        std::rotate(m_kept.begin(), kept, kept + 1);
     }
+    const Picture &shown = m_kept.front();
     p.save();
     p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
-    p.drawImage(QPointF(0, 0), m_image);
+    p.drawImage(shown.origin, shown.image);
     p.restore();
 }

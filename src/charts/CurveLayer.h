@@ -12,10 +12,12 @@
 
 class QPainter;
 
-// The curves of a stored chart, drawn once into an image of the chart's device pixels and
+// The curves of a stored chart, drawn once into an image of the plot's device pixels and
 // put back on every later paint while all they are drawn from stays the same: a chart of
-// millions of readings repaints (for an expose, a closed pop-up) without drawing its curves
-// again.
+// millions of readings repaints (for an expose, a closed pop-up, a resize) without drawing
+// its curves again. The last few pictures are kept, so going back to one of them (the dots on
+// again) puts it back too; the pictures of the whole recording are given up last, so the
+// way back after any number of zoom and pan steps costs no drawing.
 class CurveLayer
 {
 public:
@@ -28,27 +30,35 @@ public:
         CurveStyle style;
         bool operator==(const Pass &) const = default;
     };
-    // Everything the drawing depends on; the device pixel ratio is the painter's.
+    // Everything the drawing depends on; the device pixel ratio is the painter's. The curves
+    // are clipped to the plot, so the chart's size is not part of it.
     struct Key
     {
         ChartGeometry geometry;
-        QSize size;  // the chart's, in points
         std::vector<Pass> passes;
         double dpr = 0;
         bool operator==(const Key &) const = default;
     };
 
-    // Paints what `draw` paints (in chart points) through the layer, drawing the layer anew
-    // first when the key differs from the last one. A painter whose points do not fall on
+    // Paints what `draw` paints (in chart points, within the key's plot) through the layer,
+    // drawing the layer anew first when the key is none of the kept ones. A painter whose points do not fall on
     // whole device pixels at a ratio of 1, 2 or 4 (or that paints with opacity or another
     // composition mode) gets `draw` directly, and the layer stays as it was.
-    void paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw);
+    // `home`: the picture is one of the chart's first, unzoomed view.
+    void paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw, bool home = false);
     // How often the layer was drawn anew (what the tests look at).
     int redraws() const { return m_redraws; }
 
+    static constexpr size_t kKept = 4;
+
 private:
-    Key m_key;
-    QImage m_image;  // device pixels, at ratio 1 so that it is put down pixel for pixel
-    bool m_valid = false;
+    struct Picture
+    {
+        Key key;
+        bool home = false;
+        QPoint origin;  // device pixel of the image's top-left, from the chart's
+        QImage image;   // device pixels, at ratio 1 so that it is put down pixel for pixel
+    };
+    std::vector<Picture> m_kept;  // most recently used first
     int m_redraws = 0;
 };

@@ -21,29 +21,6 @@ QPen curvePen(const CurveStyle &style)
     return pen;
 }
 
-// A dot drawn once into an image, stamped at every occupied pixel cell.
-QImage dotSprite(const CurveStyle &style, double dpr, bool ring)
-{
-    const double extent = style.diameter + style.lineWidth + 2;
-    const int side = int(std::ceil(extent * dpr)) | 1;
-    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    img.setDevicePixelRatio(dpr);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double c = side / dpr / 2;
-    const double r = style.diameter / 2;
-    if (ring) {
-        p.setPen(curvePen(style));
-        p.setBrush(Qt::NoBrush);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(style.layered ? AppStyle::color(AppStyle::Ink) : style.color);
-    }
-    p.drawEllipse(QPointF(c, c), r, r);
-    return img;
-}
-
 void drawEveryPoint(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
                     const CurveStyle &style)
 {
@@ -73,6 +50,271 @@ void drawEveryPoint(QPainter &p, const ChartGeometry &g, const ChartSeries &s, I
         for (const QPointF &c : pts)
             p.drawEllipse(c, r, r);
     }
+}
+
+// Round-capped, round-joined lines of a curve rasterised straight into the image the painter
+// paints on: each device pixel takes the coverage of the nearest line (its distance from
+// the line's centre less half the width, over one pixel of blending), so a run's overlapping
+// segments blend once as the one shape they make. The stroker this replaces spends its time
+// on the joins of hundreds of short segments.
+namespace RoundLines {
+
+bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const CurveStyle &style)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image || p.opacity() != 1.0
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QImage &img = *static_cast<QImage *>(device);
+    const QTransform t = p.deviceTransform();
+    if (img.format() != QImage::Format_ARGB32_Premultiplied || t.type() > QTransform::TxScale || t.m11() != t.m22()
+        || !(t.m11() > 0) || style.color.alpha() != 255)
+        return false;
+    QRect box = img.rect();
+    if (p.hasClipping()) {
+        if (p.clipRegion().rectCount() > 1)
+            return false;
+        const QRectF c = t.mapRect(p.clipBoundingRect());
+        box &= QRect(QPoint(int(std::ceil(c.left() - 1e-6)), int(std::ceil(c.top() - 1e-6))),
+                     QPoint(int(std::floor(c.right() + 1e-6)) - 1, int(std::floor(c.bottom() + 1e-6)) - 1));
+    }
+    if (box.isEmpty())
+        return true;
+    const double scale = t.m11();
+    const double reach = style.lineWidth * scale / 2 + 0.5;  // coverage ends half a pixel out
+    const double reach2 = reach * reach;
+    const double full2 = reach > 1 ? (reach - 1) * (reach - 1) : -1.0;  // wholly covered within
+    const int w = box.width(), h = box.height();
+    std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
+    std::vector<int> spanLo(size_t(h), w), spanHi(size_t(h), -1);  // columns reached, by row
+    int rowLo = h, rowHi = -1;
+
+    auto segment = [&](QPointF a, QPointF b) {
+        const double ax = a.x() - box.left(), ay = a.y() - box.top();
+        const double bx = b.x() - box.left(), by = b.y() - box.top();
+        const double y0 = std::max(0.0, std::min(ay, by) - reach), y1 = std::min(double(h), std::max(ay, by) + reach);
+        if (y0 >= y1 || std::max(ax, bx) + reach < 0 || std::min(ax, bx) - reach > w)
+            return;
+        const double dx = bx - ax, dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        const int r0 = int(std::floor(y0)), r1 = std::min(h - 1, int(std::ceil(y1)));
+        rowLo = std::min(rowLo, r0);
+        rowHi = std::max(rowHi, r1);
+        for (int row = r0; row <= r1; ++row) {
+            const double py = row + 0.5;
+            // The x the line passes at while within reach of this row, widened by the reach.
+            double ta = 0, tb = 1;
+            if (dy != 0) {
+                ta = std::clamp((py - reach - ay) / dy, 0.0, 1.0);
+                tb = std::clamp((py + reach - ay) / dy, 0.0, 1.0);
+            }
+            const double xa = ax + dx * ta, xb = ax + dx * tb;
+            const int c0 = std::max(0, int(std::floor(std::min(xa, xb) - reach)));
+            const int c1 = std::min(w - 1, int(std::ceil(std::max(xa, xb) + reach)));
+            uint8_t *line = cover.data() + size_t(row) * size_t(w);
+            spanLo[size_t(row)] = std::min(spanLo[size_t(row)], c0);
+            spanHi[size_t(row)] = std::max(spanHi[size_t(row)], c1);
+            for (int col = c0; col <= c1; ++col) {
+                if (line[col] == 255)  // where runs cross or turn back, covered already
+                    continue;
+                const double px = col + 0.5;
+                double u = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+                u = std::clamp(u, 0.0, 1.0);
+                const double ex = px - (ax + u * dx), ey = py - (ay + u * dy);
+                const double e2 = ex * ex + ey * ey;
+                if (e2 >= reach2)
+                    continue;
+                const double d = e2 <= full2 ? 1.0 : reach - std::sqrt(e2);
+                const int c = d >= 1 ? 255 : int(d * 255 + 0.5);
+                if (c > line[col])
+                    line[col] = uint8_t(c);
+            }
+        }
+    };
+    for (const auto &run : runs) {
+        if (run.size() < 2)
+            continue;
+        QPointF prev = t.map(run[0]);
+        for (size_t k = 1; k < run.size(); ++k) {
+            const QPointF next = t.map(run[k]);
+            segment(prev, next);
+            prev = next;
+        }
+    }
+    const QRgb colour = style.color.rgba();
+    for (int row = std::max(0, rowLo); row <= std::min(h - 1, rowHi); ++row) {
+        const uint8_t *c = cover.data() + size_t(row) * size_t(w);
+        auto *dst = reinterpret_cast<QRgb *>(img.scanLine(box.top() + row)) + box.left();
+        for (int col = spanLo[size_t(row)]; col <= spanHi[size_t(row)]; ++col) {
+            const uint a = c[col];
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                dst[col] = colour;
+                continue;
+            }
+            // Premultiplied "source over" of the opaque colour at coverage a.
+            const QRgb d = dst[col];
+            const uint ia = 255 - a;
+            auto mix = [a, ia](uint s, uint dd) { return (s * a + dd * ia + 127) / 255; };
+            dst[col] = qRgba(int(mix(uint(qRed(colour)), uint(qRed(d)))), int(mix(uint(qGreen(colour)), uint(qGreen(d)))),
+                             int(mix(uint(qBlue(colour)), uint(qBlue(d)))), int(mix(255u, uint(qAlpha(d)))));
+        }
+    }
+    return true;
+}
+
+} // namespace RoundLines
+
+// Where points map to device pixels by a whole-number ratio and a shift, images are put
+// down in device pixels: the same pixels, without the scaled draw each one otherwise takes.
+bool devicePixelAligned(const QPainter &p, double dpr)
+{
+    return p.worldTransform().type() <= QTransform::TxTranslate && (dpr == 1 || dpr == 2 || dpr == 4);
+}
+
+// A dot's centre is placed to a quarter of a device pixel: a quarter-pixel shift of an
+// anti-aliased edge moves its shade by at most a quarter of a level's step, unseen, and
+// sixteen images per look serve every position.
+constexpr int kPhases = 4;
+
+struct PlacedDot
+{
+    QPoint topLeft;  // device pixels
+    int phaseX = 0;
+    int phaseY = 0;
+};
+
+// One look of a dot at each quarter-pixel phase, drawn on first use: a dot costs a copy of
+// a small image instead of an ellipse through the path filler (a ring through the stroker).
+class DotSprites
+{
+public:
+    DotSprites(const CurveStyle &style, double dpr, bool ring)
+    {
+        const double extent = style.diameter + style.lineWidth + 2;
+        m_side = int(std::ceil(extent * dpr)) | 1;
+        m_style = style;
+        m_dpr = dpr;
+        m_ring = ring;
+    }
+
+    PlacedDot place(double deviceX, double deviceY) const
+    {
+        const double qx = std::floor(deviceX * kPhases + 0.5) / kPhases;
+        const double qy = std::floor(deviceY * kPhases + 0.5) / kPhases;
+        // The centre of pixel k lies at k + 0.5: phase 0 is a dot on a pixel's corner.
+        const double fx = std::floor(qx), fy = std::floor(qy);
+        PlacedDot d;
+        d.topLeft = QPoint(int(fx) - (m_side - 1) / 2, int(fy) - (m_side - 1) / 2);
+        d.phaseX = int(std::lround((qx - fx) * kPhases)) % kPhases;
+        d.phaseY = int(std::lround((qy - fy) * kPhases)) % kPhases;
+        return d;
+    }
+
+    const QImage &image(int phaseX, int phaseY)
+    {
+        QImage &img = m_images[size_t(phaseY * kPhases + phaseX)];
+        if (img.isNull()) {
+            img = QImage(m_side, m_side, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(m_dpr, m_dpr);
+            const QPointF centre((double((m_side - 1) / 2) + double(phaseX) / kPhases) / m_dpr,
+                                 (double((m_side - 1) / 2) + double(phaseY) / kPhases) / m_dpr);
+            const double r = m_style.diameter / 2;
+            if (m_ring) {
+                p.setPen(curvePen(m_style));
+                p.setBrush(Qt::NoBrush);
+            } else {
+                p.setPen(Qt::NoPen);
+                p.setBrush(m_style.layered ? AppStyle::color(AppStyle::Ink) : m_style.color);
+            }
+            p.drawEllipse(centre, r, r);
+        }
+        return img;
+    }
+
+    bool fits(const CurveStyle &style, double dpr, bool ring) const
+    {
+        return m_style == style && m_dpr == dpr && m_ring == ring;
+    }
+
+private:
+    CurveStyle m_style;
+    double m_dpr = 1;
+    bool m_ring = false;
+    int m_side = 1;
+    std::array<QImage, size_t(kPhases * kPhases)> m_images;
+};
+
+// The sprites of the looks drawn lately (charts paint on the GUI thread only).
+DotSprites &spritesFor(const CurveStyle &style, double dpr, bool ring)
+{
+    static std::vector<DotSprites> kept;
+    for (DotSprites &s : kept)
+        if (s.fits(style, dpr, ring))
+            return s;
+    if (kept.size() >= 8)
+        kept.erase(kept.begin());
+    kept.emplace_back(style, dpr, ring);
+    return kept.back();
+}
+
+// Every reading of a layered curve: black discs, the joined runs as polylines with round
+// joins and caps (what the segments drawn one by one with round caps cover), rings on top.
+void drawEveryPointStamped(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
+                           const CurveStyle &style, double dpr)
+{
+    std::vector<QPointF> pts;
+    pts.reserve(size_t(range.size()));
+    for (long long j = range.first; j <= range.last; ++j)
+        pts.emplace_back(g.sampleX(j), CurveEnvelope::drawnY(g, s.values[size_t(j)]));
+
+    const QRectF reach = p.hasClipping() ? p.clipBoundingRect() : QRectF();
+    const double margin = style.diameter / 2 + style.lineWidth + 1;
+    auto stamp = [&](bool ring) {
+        DotSprites &sprites = spritesFor(style, dpr, ring);
+        const QTransform world = p.worldTransform();
+        p.save();
+        p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
+        for (const QPointF &c : pts) {
+            if (!reach.isNull() && !reach.adjusted(-margin, -margin, margin, margin).contains(c))
+                continue;
+            const PlacedDot d = sprites.place(c.x() * dpr, c.y() * dpr);
+            p.drawImage(d.topLeft, sprites.image(d.phaseX, d.phaseY));
+        }
+        p.restore();
+    };
+
+    if (style.showCircle)
+        stamp(false);
+    std::vector<std::vector<QPointF>> runs(1);
+    for (size_t k = 0; k < pts.size(); ++k) {
+        if (k > 0 && !s.joinPrev[size_t(range.first + (long long)k)])
+            runs.emplace_back();
+        runs.back().push_back(pts[k]);
+    }
+    if (!RoundLines::draw(p, runs, style)) {
+        QPen pen = curvePen(style);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (const auto &run : runs)
+            if (run.size() >= 2)
+                p.drawPolyline(run.data(), int(run.size()));
+    }
+    if (style.showCircle)
+        stamp(true);
+}
+
+// A dot centred on a pixel's centre, stamped at every occupied pixel cell.
+QImage dotSprite(const CurveStyle &style, double dpr, bool ring)
+{
+    QImage img = spritesFor(style, dpr, ring).image(kPhases / 2, kPhases / 2);
+    img.setDevicePixelRatio(dpr);
+    return img;
 }
 
 void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
@@ -111,11 +353,13 @@ void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, In
 
     if (env.hasCells() && style.layered)
         stamp(dotSprite(style, dpr, false));
-    p.setPen(curvePen(style));
-    p.setBrush(Qt::NoBrush);
-    for (const auto &line : env.polylines) {
-        if (line.size() >= 2)
-            p.drawPolyline(line.data(), int(line.size()));
+    if (!style.layered || !RoundLines::draw(p, env.polylines, style)) {
+        p.setPen(curvePen(style));
+        p.setBrush(Qt::NoBrush);
+        for (const auto &line : env.polylines) {
+            if (line.size() >= 2)
+                p.drawPolyline(line.data(), int(line.size()));
+        }
     }
     if (env.hasCells())
         stamp(dotSprite(style, dpr, style.layered));
@@ -135,7 +379,11 @@ void CurveRenderer::draw(QPainter &p, const ChartGeometry &g, const ChartSeries 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    if (mode == Mode::EveryPoint || g.spacing() * dpr >= 1.0)
+    if (mode == Mode::EveryPoint)
+        drawEveryPoint(p, g, s, range, style);
+    else if (g.spacing() * dpr >= 1.0 && style.layered && devicePixelAligned(p, dpr))
+        drawEveryPointStamped(p, g, s, range, style, dpr);
+    else if (g.spacing() * dpr >= 1.0)
         drawEveryPoint(p, g, s, range, style);
     else
         drawDecimated(p, g, s, range, style, dpr);

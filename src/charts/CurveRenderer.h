@@ -24,10 +24,14 @@ struct CurveStyle
 // Paints one curve of a series over an index range. Where neighbouring readings lie less
 // than a device pixel apart, each pixel column is reduced to its first, lowest, highest
 // and last point and dots to the pixel cells they occupy: the same picture as drawing
-// every reading, at a cost bounded by the plot's size instead of the reading count.
+// every reading, at a cost bounded by the plot's size instead of the reading count. Wider
+// apart, the layer-drawn look puts its dots down as images drawn once per look and quarter
+// pixel, and its joined runs as one line each.
 class CurveRenderer
 {
 public:
+    // EveryPoint: each reading's dots and lines through the painter's own ellipse and line
+    // drawing, the picture the others are measured against.
     enum class Mode { Auto, EveryPoint };
 
     static void draw(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,

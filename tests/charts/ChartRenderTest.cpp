@@ -274,7 +274,11 @@ TEST(ChartRender, LiveGraphShowsTheNewestReadingsInItsRectangle)
     EXPECT_NEAR(g.sampleX(99), 270, 1e-9);
 }
 
-TEST(ChartRender, DecimatedDrawingMatchesDrawingEveryPoint)
+// The quick drawings against the painter's own ellipses and lines for every reading: the
+// columns of readings far below a pixel apart, and the dots put down as images with the
+// lines rasterised as one shape where readings lie a pixel or more apart (the stored
+// chart zoomed into its window).
+TEST(ChartRender, QuickDrawingsMatchDrawingEveryPoint)
 {
     // 8000 readings of a random walk across 270 points: far below a pixel apart.
     std::vector<float> v;
@@ -287,42 +291,55 @@ TEST(ChartRender, DecimatedDrawingMatchesDrawingEveryPoint)
     }
     ChartSeries s;
     s.assignValues(v, true);
-    ChartGeometry g;
-    ZoomPanState z;
-    float lo = 0, hi = 0;
-    ChartScaling::minMaxIgnoreOL(v, lo, hi);
-    ChartScaling::scaleStored(g, z, 8000, hi * 1.3f, lo);
-    CurveStyle style;
-    style.layered = true;
-    const IndexRange range = g.visibleRange(s.size(), g.rightX - 10, 5);
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "a window of 300" : "the whole walk");
+        ChartGeometry g;
+        ZoomPanState z;
+        float lo = 0, hi = 0;
+        ChartScaling::minMaxIgnoreOL(v, lo, hi);
+        ChartScaling::scaleStored(g, z, 8000, hi * 1.3f, lo);
+        if (window) {
+            ZoomPanState::applySampleWindow(g, v, true);
+            z.zoomAction(g, 1.1);
+        }
+        ASSERT_EQ(g.spacing() * 2 >= 1, window);
+        for (bool dots : {true, false}) {
+            SCOPED_TRACE(dots ? "dots" : "lines only");
+            CurveStyle style;
+            style.layered = true;
+            style.showCircle = dots;
+            const IndexRange range = g.visibleRange(s.size(), g.rightX - 10, 5);
 
-    auto draw = [&](CurveRenderer::Mode mode) {
-        QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(2);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.setClipRect(g.plotRect());
-        CurveRenderer::draw(p, g, s, range, style, mode);
-        return img;
-    };
-    const QImage fast = draw(CurveRenderer::Mode::Auto);
-    const QImage full = draw(CurveRenderer::Mode::EveryPoint);
-    saveArtifact(fast, QStringLiteral("decimated.png"));
-    saveArtifact(full, QStringLiteral("every-point.png"));
+            auto draw = [&](CurveRenderer::Mode mode) {
+                QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(2);
+                img.fill(Qt::transparent);
+                QPainter p(&img);
+                p.setClipRect(g.plotRect());
+                CurveRenderer::draw(p, g, s, range, style, mode);
+                return img;
+            };
+            const QImage fast = draw(CurveRenderer::Mode::Auto);
+            const QImage full = draw(CurveRenderer::Mode::EveryPoint);
+            const QString name = QStringLiteral("%1%2").arg(window ? "window" : "decimated", dots ? "" : "-lines");
+            saveArtifact(fast, name + QStringLiteral(".png"));
+            saveArtifact(full, name + QStringLiteral("-every-point.png"));
 
-    int painted = 0, differing = 0;
-    for (int y = 0; y < full.height(); ++y) {
-        for (int x2 = 0; x2 < full.width(); ++x2) {
-            const QRgb a = fast.pixel(x2, y), b = full.pixel(x2, y);
-            if (qAlpha(a) == 0 && qAlpha(b) == 0)
-                continue;
-            ++painted;
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            if (d > 128)
-                ++differing;
+            int painted = 0, differing = 0;
+            for (int y = 0; y < full.height(); ++y) {
+                for (int x2 = 0; x2 < full.width(); ++x2) {
+                    const QRgb a = fast.pixel(x2, y), b = full.pixel(x2, y);
+                    if (qAlpha(a) == 0 && qAlpha(b) == 0)
+                        continue;
+                    ++painted;
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    if (d > 128)
+                        ++differing;
+                }
+            }
+            ASSERT_GT(painted, 1000);
+            EXPECT_LT(double(differing) / painted, 0.05) << differing << " of " << painted;
         }
     }
-    ASSERT_GT(painted, 1000);
-    EXPECT_LT(double(differing) / painted, 0.05) << differing << " of " << painted;
 }

@@ -121,7 +121,6 @@ TEST(CurveLayer, EveryChangeOfWhatTheCurvesShowDrawsTheLayerAnew)
         {"curve colour", stored, [](ChartView &c, auto &) { c.temperatureCurveColor = QColor(255, 0, 0); }},
         {"dot size", stored, [](ChartView &c, auto &) { c.diameter = 9; }},
         {"line width", stored, [](ChartView &c, auto &) { c.lineWidth = 4; }},
-        {"resized", stored, [](ChartView &c, auto &) { c.resize(300, 200); }},
         {"compare colours", compare,
          [](ChartView &c, auto &) {
              static_cast<CompareChartView &>(c).setSelectedColors({QStringLiteral("39 254 133"), QStringLiteral("255 99 132")});
@@ -186,5 +185,52 @@ TEST(CurveLayer, APainterOffThePixelGridGetsTheCurvesDrawnDirectly)
         // The curve lies where this painter puts the reading, not where the layer has it.
         const QPointF at = mapping.map(chart->geometry().point(1500, list[1500].value));
         EXPECT_LT(colourDistance(img.pixelColor(int(at.x() * k.dpr), int(at.y() * k.dpr)).rgba(), QColor(38, 190, 255)), 60);
+    }
+}
+
+// The viewer's chart taken through what a person does to it, one change after another:
+// after each, its picture is the one a fresh chart brought to the same state draws in full.
+// Going back to a picture drawn lately (the whole recording after a zoom, the dots on
+// again) and a resize or a repaint with nothing changed put a kept picture back.
+TEST(CurveLayer, AfterEachChangeThePictureOfAFreshFullDraw)
+{
+    struct Step
+    {
+        const char *name;
+        std::function<void(DataChartView &)> act;
+        bool drawsAnew;
+    };
+    const std::vector<Step> steps = {
+        {"zoomed in", [](DataChartView &c) { c.zoomInAction(); }, true},
+        {"panned", [](DataChartView &c) { c.handlePan(QPointF(-40, 0), QPointF(-100, 0)); }, true},
+        {"zoomed out", [](DataChartView &c) { c.zoomOutAction(); }, true},
+        {"back to the whole recording", [](DataChartView &c) { c.restoreAction(); }, false},
+        {"dots off", [](DataChartView &c) { c.setNeedCircle(false); }, true},
+        {"dots on again", [](DataChartView &c) { c.setNeedCircle(true); }, false},
+        {"resized", [](DataChartView &c) { c.resize(300, 200); }, false},
+        {"nothing changed", [](DataChartView &) {}, false},
+        {"resized back", [](DataChartView &c) { c.resize(320, 228); }, false},
+        {"panned into a window", [](DataChartView &c) { c.handlePan(QPointF(-60, 0), QPointF(-100, 0)); }, true},
+        {"zoomed far out", [](DataChartView &c) { for (int i = 0; i < 12; ++i) c.zoomOutAction(); }, true},
+    };
+    auto list = longWave();
+    // Lines to mend and units that break them, so every kind of curve piece is drawn.
+    for (size_t j = 700; j < list.size(); j += 700)
+        list[j].valueUnit = QStringLiteral("mV");
+    auto chart = storedChart(&list);
+    render(*chart);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(steps[k].name);
+        const int before = chart->curveLayer().redraws();
+        steps[k].act(*chart);
+        const QImage after = render(*chart);
+        EXPECT_EQ(chart->curveLayer().redraws() - before, steps[k].drawsAnew ? 1 : 0);
+
+        auto freshList = list;
+        auto fresh = storedChart(&freshList);
+        for (size_t i = 0; i <= k; ++i)
+            steps[i].act(*fresh);
+        EXPECT_EQ(render(*fresh), after);
+        EXPECT_EQ(fresh->curveLayer().redraws(), 1);
     }
 }
