@@ -17,6 +17,7 @@
 #include "GAI.h"
 #include "I18NDriver.h"
 #include "IdleTimer.h"
+#include "KeptFilesNotice.h"
 #include "LateStoreCheck.h"
 #include "LocalNotificationCenter.h"
 #include "Logging.h"
@@ -25,6 +26,7 @@
 #include "MeterProblemAlerts.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
+#include "RecordingOutbox.h"
 #include "ScreenHost.h"
 #include "StaleTemporaryFiles.h"
 #include "StoreProgressBanner.h"
@@ -421,6 +423,12 @@ void AppDelegate::listenToStoreService()
     connect(&service, &StoreService::storeRenewed, this, [this](const RecordStoreCheck::Result &result) {
         storeCheckFinished(result);
     });
+    connect(&service, &StoreService::keptFilesUnreadable, this,
+            [](const QStringList &setAside, const QStringList &leftInPlace) {
+                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
+                             KeptFilesNotice::text(setAside, leftInPlace, RecordingOutbox::folder()),
+                             localized("Ok_Title", QStringLiteral("OK")));
+            });
     connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason) {
         Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
                      localized("Saves_Lost", QStringLiteral("Recordings could not be kept for the next start: %1 (%2)."))

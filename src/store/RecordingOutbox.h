@@ -35,8 +35,9 @@ public:
     // Puts the recording of `file` into the store of `db`/`store` in one transaction with its
     // key, streaming its readings; a recording whose key is there already is not stored again.
     static Result store(FMDatabase &db, ZOVADBManager &store, const QString &file);
-    // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()).
-    static Result storeBytes(FMDatabase &db, ZOVADBManager &store, const QByteArray &bytes);
+    // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()),
+    // under its outbox `key` where it has one.
+    static Result storeBytes(FMDatabase &db, ZOVADBManager &store, const QByteArray &bytes, const QByteArray &key = {});
     // After a renewal: a recording the new store has whole stays as it is; one it has in part
     // (damage took some of its rows) goes in again; one the user deleted stays deleted
     // (Deleted); one it lacks goes in.
@@ -45,7 +46,9 @@ public:
     static bool holds(FMDatabase &db, const QByteArray &key);
     // The key of the recording in `file` (empty when unreadable).
     static QByteArray keyOf(const QString &file);
-    // An unreadable file is renamed so it is not tried again; answers the new name.
+    // An unreadable entry is renamed so it is not tried again; answers the new name. One the
+    // app may not read (permission) is left in place, tried again at the next start: then,
+    // as where the rename fails, the answer is `file` itself.
     static QString setAside(const QString &file);
 
     static constexpr int BatchReadings = 4000;

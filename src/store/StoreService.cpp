@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "FMDatabase.h"
 #include "I18NDriver.h"
+#include "KeptFilesNotice.h"
 #include "Logging.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
@@ -562,6 +563,7 @@ struct StoreService::Waiting
     quint64 id = 0;
     QString file;       // in the outbox
     QByteArray bytes;   // only in memory: the outbox could not be written
+    QByteArray key;     // of a recording whose outbox file holds its beginning
     bool waited = false; // held once, or kept from an earlier run: its storing is told
     QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
 };
@@ -607,7 +609,7 @@ std::vector<quint64> StoreService::drain()
 {
     std::vector<quint64> stored;
     int told = 0, interrupted = 0;
-    QStringList unreadable;
+    QStringList unreadable, leftInPlace;
     QString heldReason;
     bool renewed = false;
     while (!m_quitting.load()) {
@@ -624,7 +626,7 @@ std::vector<quint64> StoreService::drain()
             std::lock_guard guard(db.lock());
             // A recording the store has already (a kill before its file went, a kept file of a
             // store that then passed its check) is not stored twice.
-            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(db, store, next.bytes)
+            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(db, store, next.bytes, next.key)
                                          : RecordingOutbox::storeAgain(db, store, next.file);
             store.takeFailure();
         } else {
@@ -656,9 +658,8 @@ std::vector<quint64> StoreService::drain()
         switch (result.outcome) {
         case RecordingOutbox::Outcome::Unreadable: {
             const QString aside = RecordingOutbox::setAside(next.file);
-            qCWarning(lcStore).noquote() << "a kept recording is unreadable (" + result.reason + ") and was left as"
-                                         << aside;
-            unreadable << QDir::toNativeSeparators(aside);
+            qCDebug(lcStore).noquote() << "a kept recording is unreadable (" + result.reason + "):" << aside;
+            (aside == next.file ? leftInPlace : unreadable) << QFileInfo(aside).fileName();
             continue;
         }
         case RecordingOutbox::Outcome::Deleted:
@@ -710,12 +711,14 @@ std::vector<quint64> StoreService::drain()
             emit storeFree();
         });
     }
-    if (told > 0 || !unreadable.isEmpty())
-        later([this, told, interrupted, unreadable] {
+    if (!unreadable.isEmpty() || !leftInPlace.isEmpty())
+        qCWarning(lcStore).noquote() << KeptFilesNotice::logLine(unreadable, leftInPlace, RecordingOutbox::folder());
+    if (told > 0 || !unreadable.isEmpty() || !leftInPlace.isEmpty())
+        later([this, told, interrupted, unreadable, leftInPlace] {
             if (told > 0)
                 emit heldSavesStored(told, interrupted);
-            if (!unreadable.isEmpty())
-                emit savesLost(int(unreadable.size()), unreadable.join(QStringLiteral(", ")));
+            if (!unreadable.isEmpty() || !leftInPlace.isEmpty())
+                emit keptFilesUnreadable(unreadable, leftInPlace);
         });
     return stored;
 }
@@ -737,6 +740,7 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
                                         + "); it waits in memory until the store takes it";
     Waiting waiting;
     waiting.bytes = save.toBytes();
+    waiting.key = save.outboxKey;
     // The same path as a file from here on; only where it waits differs.
     {
         std::lock_guard lock(m_mutex);
@@ -854,6 +858,7 @@ void StoreService::keepMemoryOnDisk()
         auto reader = OutboxReader::fromBytes(w.bytes);
         QString why;
         RecordingSave save = reader ? reader->header() : RecordingSave();
+        save.outboxKey = w.key;
         std::vector<ZOVAHistoryDetailModel> batch;
         while (reader && reader->next(batch))
             save.readings.insert(save.readings.end(), batch.begin(), batch.end());

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -178,9 +179,11 @@ signals:
     // Recordings that had waited (held, or kept from an earlier run) went in: `count` of
     // them, `interrupted` of which had been cut off by a crash and went in as far as they got.
     void heldSavesStored(int count, int interrupted);
-    // Recordings that could not be kept (count), or kept files that are unreadable (their
-    // names in `reason`).
+    // Recordings that could not be kept (count), and why.
     void savesLost(int count, const QString &reason);
+    // Kept files of the outbox that could not be read: set aside (renamed .unreadable), or
+    // left in place because this app may not read them (tried again at the next start).
+    void keptFilesUnreadable(const QStringList &setAside, const QStringList &leftInPlace);
     // The store is free again after another program held it.
     void storeFree();
     // A save met damage and the store was renewed as the check renews it.

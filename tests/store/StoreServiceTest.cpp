@@ -26,6 +26,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -707,9 +710,10 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
     }
 }
 
-// Kept files that cannot be read are set aside and told together, never half-stored; the
-// readable ones go in.
-TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
+// Kept files that cannot be read, and entries that are no files at all (a link to a pipe
+// would block whoever opens it), are set aside and told together, never half-stored; the
+// readable one behind them goes in.
+TEST(StoreServiceTest, UnreadableKeptFilesAndOddEntriesAreSetAsideAndToldInOneGo)
 {
     removeStoreFiles();
     ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
@@ -729,17 +733,29 @@ TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
         cut.write(i == 0 ? QByteArray("junk") : whole.left(whole.size() / (i + 1)));
     }
+    const QByteArray pipe = QFile::encodeName(folder.filePath(QStringLiteral("pipe")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    ASSERT_EQ(::symlink(pipe.constData(), QFile::encodeName(folder.filePath(QStringLiteral("0-link.zrec"))).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("0-pipe.zrec"))).constData(), 0644), 0);
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("0-folder.zrec")));
 
+    QSignalSpy unreadable(&service(), &StoreService::keptFilesUnreadable);
     QSignalSpy lost(&service(), &StoreService::savesLost);
     QSignalSpy stored(&service(), &StoreService::heldSavesStored);
     service().restoreKeptSaves();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, Timeout));
     QCoreApplication::processEvents();
-    ASSERT_EQ(lost.count(), 1);
-    EXPECT_EQ(lost.first().at(0).toInt(), 5);
+    EXPECT_EQ(lost.count(), 0) << "nothing was lost: the files are where they can be looked at";
+    ASSERT_EQ(unreadable.count(), 1);
+    const QStringList setAside = unreadable.first().at(0).toStringList();
+    EXPECT_EQ(setAside.size(), 8);
+    EXPECT_TRUE(setAside.contains(QStringLiteral("0-link.zrec.unreadable")));
+    EXPECT_TRUE(unreadable.first().at(1).toStringList().isEmpty());
     EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
     EXPECT_EQ(outboxFiles(), 0);
-    EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}).size(), 5);
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}, QDir::AllEntries | QDir::System).size(), 8);
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("0-link.zrec.unreadable"))).isSymLink())
+        << "the link itself moved, not what it points to";
 }
 
 // Quitting does not wait for a store another program holds: the recording stays in the
