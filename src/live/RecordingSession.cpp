@@ -495,7 +495,8 @@ void RecordingSession::stop()
     if (!finished.project)
         finished.header = *header;
     auto readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
-    const QString outboxFile = m_readings->finish(finished, readings.get());
+    // Where the outbox could not take all of it, the save carries its file's key.
+    const QString outboxFile = m_readings->finish(finished, readings.get(), &finished.outboxKey);
     const bool project = m_isEngineerRecord;
     const int32_t engineerID = m_engineerRecord.engineerID;
     const int32_t engineerRecordID = m_engineerRecord.engineerRecordID;

@@ -8,6 +8,7 @@
 #include "AppPaths.h"
 #include "DB.h"
 #include "FaultyVfs.h"
+#include "ImmutableFiles.h"
 #include "LogCapture.h"
 #include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -756,6 +758,62 @@ TEST(StoreServiceTest, UnreadableKeptFilesAndOddEntriesAreSetAsideAndToldInOneGo
     EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}, QDir::AllEntries | QDir::System).size(), 8);
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("0-link.zrec.unreadable"))).isSymLink())
         << "the link itself moved, not what it points to";
+}
+
+// A recording whose file could not take all of it reaches the store once: from memory
+// under its file's key (its file, left behind, is known as stored at the next start), or
+// as a whole file that takes its file's place.
+TEST(StoreServiceTest, ARecordingWhoseFileCouldNotTakeAllOfItIsStoredOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool outboxRefuses; // no new file can be made either: the save waits in memory
+    };
+    const Case cases[] = {{"from memory, its file left for the next start", true},
+                          {"as a whole file in its file's place", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStoreFiles();
+        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        const QString folder = StoreService::keptSavesFolder();
+        RecordingSave save = recordingSave(QStringLiteral("once"), 100);
+        RecordingSave header = save;
+        header.readings.clear();
+        auto writer = OutboxWriter::create(folder, header);
+        ASSERT_TRUE(writer);
+        for (int i = 0; i < 40; ++i)
+            writer->append(save.readings[size_t(i)]);
+        ASSERT_TRUE(writer->flush(true));
+        save.outboxKey = writer->key();
+        const QString partial = writer->path();
+        writer.reset();
+
+        std::optional<Answer> answer;
+        QObject asker;
+        {
+            std::optional<ImmutableFiles> readOnly;
+            if (c.outboxRefuses) {
+                readOnly.emplace(QStringList{folder});
+                if (!readOnly->ok()) {
+                    std::cout << "[ skipped  ] " << c.name << ": no right to make files unchangeable here\n";
+                    continue;
+                }
+            }
+            service().saveRecording(save, &asker, [&answer](Answer a) { answer = a; });
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
+        EXPECT_EQ(*answer, Answer::Stored);
+        EXPECT_EQ(QFile::exists(partial), c.outboxRefuses);
+        service().shutdown();
+
+        // The next start.
+        service().restoreKeptSaves();
+        service().waitForPendingWork();
+        EXPECT_EQ(recordingsNamed(QStringLiteral("once")), 1);
+        EXPECT_EQ(readingsOf(QStringLiteral("once")), 100);
+        EXPECT_EQ(outboxFiles(), 0);
+    }
 }
 
 // Quitting does not wait for a store another program holds: the recording stays in the
