@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -109,10 +110,9 @@ std::unique_ptr<OutboxReader> OutboxReader::open(const QString &path, QString *w
 std::unique_ptr<OutboxReader> OutboxReader::fromBytes(const QByteArray &bytes, QString *why, const QByteArray &key)
 {
     std::unique_ptr<OutboxReader> reader(new OutboxReader);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (!reader->openWhole(buffer, why))
+    reader->m_bytes.setData(bytes);
+    reader->m_bytes.open(QIODevice::ReadOnly);
+    if (!reader->openWhole(reader->m_bytes, why))
         return nullptr;
     if (key.size() == OutboxFormat::KeyBytes)
         reader->m_key = key;
@@ -123,47 +123,55 @@ std::unique_ptr<OutboxReader> OutboxReader::fromBytes(const QByteArray &bytes, Q
 bool OutboxReader::openWhole(QIODevice &device, QString *why)
 {
     m_whole = true;
-    if (device.size() > MaxWholeFileBytes) {
+    m_device = &device;
+    auto refuse = [why](const QString &reason) {
         if (why)
-            *why = QStringLiteral("larger than any recording");
+            *why = reason;
         return false;
-    }
+    };
+    if (device.size() > MaxWholeFileBytes)
+        return refuse(QStringLiteral("larger than any recording"));
+    const QString changed = QStringLiteral("cut short or changed (its check sum does not match)");
     device.seek(0);
     QDataStream in(&device);
     configured(in);
-    quint32 magic = 0, version = 0;
+    quint32 magic = 0, version = 0, bodyBytes = 0;
+    in >> magic >> version >> bodyBytes;
+    const qint64 bodyStart = device.pos();
+    if (in.status() != QDataStream::Ok || bodyBytes == 0xffffffffu || qint64(bodyBytes) > device.size() - bodyStart)
+        return refuse(changed);
+    // Summed a piece at a time: the file is never in memory whole.
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    for (qint64 left = bodyBytes; left > 0;) {
+        const QByteArray piece = device.read(std::min<qint64>(left, qint64(1) << 20));
+        if (piece.isEmpty())
+            return refuse(changed);
+        sum.addData(piece);
+        left -= piece.size();
+    }
     QByteArray digest;
-    in >> magic >> version >> m_body >> digest;
-    if (in.status() != QDataStream::Ok || !in.atEnd()
-        || digest != QCryptographicHash::hash(m_body, QCryptographicHash::Sha256)) {
-        m_body.clear();
-        if (why)
-            *why = QStringLiteral("cut short or changed (its check sum does not match)");
-        return false;
-    }
-    QDataStream body(m_body);
-    configured(body);
-    m_header.readHeader(body);
-    body >> m_count;
-    if (body.status() != QDataStream::Ok || m_count > quint64(m_body.size()) / RecordingSave::MinReadingBytes) {
-        if (why)
-            *why = QStringLiteral("its reading count does not fit its size");
-        return false;
-    }
-    m_readingsAt = body.device()->pos();
-    m_readingsStart = m_readingsAt;
+    in >> digest;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || digest != sum.result())
+        return refuse(changed);
+    m_bodyEnd = bodyStart + bodyBytes;
+    device.seek(bodyStart);
+    m_header.readHeader(in);
+    in >> m_count;
+    if (in.status() != QDataStream::Ok || device.pos() > m_bodyEnd
+        || m_count > quint64(bodyBytes) / RecordingSave::MinReadingBytes)
+        return refuse(QStringLiteral("its reading count does not fit its size"));
+    m_readingsStart = device.pos();
     // The count is what reads, whatever the header claims.
     quint64 whole = 0;
     for (ZOVAHistoryDetailModel reading; whole < m_count; ++whole) {
-        RecordingSave::readReading(body, reading);
-        if (body.status() != QDataStream::Ok)
+        RecordingSave::readReading(in, reading);
+        if (in.status() != QDataStream::Ok || device.pos() > m_bodyEnd)
             break;
     }
     m_count = whole;
     m_finished = true;
     // Files of this version carry no key: their sum tells them apart.
     m_key = digest.left(OutboxFormat::KeyBytes);
-    device.close();
     return true;
 }
 
@@ -409,19 +417,19 @@ bool OutboxReader::next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max)
 {
     batch.clear();
     if (m_whole) {
-        QDataStream in(m_body);
+        QDataStream in(m_device);
         configured(in);
-        in.device()->seek(m_readingsAt);
+        m_device->seek(m_readingsAt);
         while (batch.size() < max && m_delivered < m_count) {
             ZOVAHistoryDetailModel reading;
             RecordingSave::readReading(in, reading);
-            if (in.status() != QDataStream::Ok)
+            if (in.status() != QDataStream::Ok || m_device->pos() > m_bodyEnd)
                 break;
             reading.value = storedValue(reading.value);
             batch.push_back(std::move(reading));
             ++m_delivered;
         }
-        m_readingsAt = in.device()->pos();
+        m_readingsAt = m_device->pos();
         return !batch.empty();
     }
     auto text = [](QByteArrayView view) {

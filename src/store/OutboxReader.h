@@ -2,6 +2,7 @@
 
 #include "RecordingSave.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -87,8 +88,10 @@ private:
     quint64 m_delivered = 0;
     std::vector<QByteArray> m_renamed; // UTF-8 of the renamed names handed out
 
-    // Whole (version 1) files.
-    QByteArray m_body;
+    // Whole (version 1) files, read where they are: the file, or bytes held in memory.
+    QBuffer m_bytes;
+    QIODevice *m_device = nullptr;
+    qint64 m_bodyEnd = 0;
     qint64 m_readingsAt = 0;
     qint64 m_readingsStart = 0;
 };
