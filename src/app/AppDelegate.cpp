@@ -429,11 +429,17 @@ void AppDelegate::listenToStoreService()
                              KeptFilesNotice::text(setAside, leftInPlace, RecordingOutbox::folder()),
                              localized("Ok_Title", QStringLiteral("OK")));
             });
-    connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason) {
-        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
-                     localized("Saves_Lost", QStringLiteral("Recordings could not be kept for the next start: %1 (%2)."))
-                         .arg(count)
-                         .arg(reason),
+    connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason, int keptInPart) {
+        QString message = localized("Saves_Lost", QStringLiteral("Recordings could not be kept for the next start: %1 (%2)."))
+                              .arg(count)
+                              .arg(reason);
+        if (keptInPart > 0)
+            message += QLatin1Char(' ')
+                + localized("Saves_Lost_In_Part", QStringLiteral("%1 of them had been written in part before the disk "
+                                                                 "refused: that part is saved at the next start, as "
+                                                                 "cut off."))
+                      .arg(keptInPart);
+        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
                      localized("Ok_Title", QStringLiteral("OK")));
     });
 }

@@ -852,7 +852,7 @@ void StoreService::keepMemoryOnDisk()
             if (w.file.isEmpty())
                 inMemory.push_back(w);
     }
-    int lost = 0;
+    int lost = 0, inPart = 0;
     QString error;
     for (const Waiting &w : inMemory) {
         auto reader = OutboxReader::fromBytes(w.bytes);
@@ -864,12 +864,15 @@ void StoreService::keepMemoryOnDisk()
             save.readings.insert(save.readings.end(), batch.begin(), batch.end());
         if (!reader || OutboxWriter::writeWhole(keptSavesFolder(), save, &why).isEmpty()) {
             ++lost;
+            // Its file holds what the disk took before it refused.
+            inPart += w.key.isEmpty() ? 0 : 1;
             error = why;
         }
     }
     if (lost > 0) {
-        qCWarning(lcStore).noquote() << lost << "recordings could not be kept for the next start:" << error;
-        emit savesLost(lost, error);
+        qCWarning(lcStore).noquote() << lost << "recordings could not be kept for the next start (" + error + ");"
+                                     << inPart << "of them are kept in part in" << keptSavesFolder();
+        emit savesLost(lost, error, inPart);
     }
 }
 

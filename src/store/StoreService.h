@@ -179,8 +179,9 @@ signals:
     // Recordings that had waited (held, or kept from an earlier run) went in: `count` of
     // them, `interrupted` of which had been cut off by a crash and went in as far as they got.
     void heldSavesStored(int count, int interrupted);
-    // Recordings that could not be kept (count), and why.
-    void savesLost(int count, const QString &reason);
+    // Recordings that could not be kept (count), and why; `keptInPart` of them have a file
+    // with what the disk took before it refused, saved at the next start as cut off.
+    void savesLost(int count, const QString &reason, int keptInPart);
     // Kept files of the outbox that could not be read: set aside (renamed .unreadable), or
     // left in place because this app may not read them (tried again at the next start).
     void keptFilesUnreadable(const QStringList &setAside, const QStringList &leftInPlace);

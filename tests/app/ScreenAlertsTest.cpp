@@ -152,7 +152,9 @@ QList<AlertCase> everyAlert(const QString &home)
         {"a kept recording saved", localized("Saves_Held_Stored_Title"), localized("Saves_Held_Stored_One")},
         {"store not closed whole", warning,
          localized("Store_Not_Closed").arg(QStringLiteral("database is locked"))},
-        {"kept recordings lost", warning, localized("Saves_Lost").arg(1).arg(QStringLiteral("No space left on device"))},
+        {"kept recordings lost", warning,
+         localized("Saves_Lost").arg(1).arg(QStringLiteral("No space left on device")) + QLatin1Char(' ')
+             + localized("Saves_Lost_In_Part").arg(1)},
         {"kept recordings set aside", warning, [&] {
              QStringList aside, left;
              for (int i = 0; i < 10000; ++i)

@@ -762,20 +762,29 @@ TEST(StoreServiceTest, UnreadableKeptFilesAndOddEntriesAreSetAsideAndToldInOneGo
 
 // A recording whose file could not take all of it reaches the store once: from memory
 // under its file's key (its file, left behind, is known as stored at the next start), or
-// as a whole file that takes its file's place.
+// as a whole file that takes its file's place. Where the disk refuses until the quit and
+// the store did not take it, the quit says so, and its file's part goes in at the next start.
 TEST(StoreServiceTest, ARecordingWhoseFileCouldNotTakeAllOfItIsStoredOnce)
 {
     struct Case
     {
         const char *name;
-        bool outboxRefuses; // no new file can be made either: the save waits in memory
+        bool outboxRefuses;   // no new file can be made either: the save waits in memory
+        bool heldToTheQuit;   // the store takes nothing before the quit
+        int stored;           // readings stored in the end
     };
-    const Case cases[] = {{"from memory, its file left for the next start", true},
-                          {"as a whole file in its file's place", false}};
+    const Case cases[] = {{"from memory, its file left for the next start", true, false, 100},
+                          {"as a whole file in its file's place", false, false, 100},
+                          {"the disk refuses until the quit", true, true, 40}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        removeStoreFiles();
-        ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        sqlite3 *other = nullptr;
+        if (c.heldToTheQuit) {
+            ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
+        } else {
+            removeStoreFiles();
+            ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        }
         const QString folder = StoreService::keptSavesFolder();
         RecordingSave save = recordingSave(QStringLiteral("once"), 100);
         RecordingSave header = save;
@@ -791,19 +800,33 @@ TEST(StoreServiceTest, ARecordingWhoseFileCouldNotTakeAllOfItIsStoredOnce)
 
         std::optional<Answer> answer;
         QObject asker;
+        QSignalSpy lost(&service(), &StoreService::savesLost);
         {
             std::optional<ImmutableFiles> readOnly;
             if (c.outboxRefuses) {
                 readOnly.emplace(QStringList{folder});
                 if (!readOnly->ok()) {
                     std::cout << "[ skipped  ] " << c.name << ": no right to make files unchangeable here\n";
+                    if (other)
+                        sqlite3_close(other);
                     continue;
                 }
             }
             service().saveRecording(save, &asker, [&answer](Answer a) { answer = a; });
+            if (c.heldToTheQuit)
+                service().shutdown();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
-        EXPECT_EQ(*answer, Answer::Stored);
+        if (other) {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            ASSERT_EQ(lost.count(), 1);
+            EXPECT_EQ(lost.first().at(0).toInt(), 1);
+            EXPECT_EQ(lost.first().at(2).toInt(), 1) << "its file keeps what the disk took";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
+            EXPECT_EQ(*answer, Answer::Stored);
+            EXPECT_EQ(lost.count(), 0);
+        }
         EXPECT_EQ(QFile::exists(partial), c.outboxRefuses);
         service().shutdown();
 
@@ -811,7 +834,7 @@ TEST(StoreServiceTest, ARecordingWhoseFileCouldNotTakeAllOfItIsStoredOnce)
         service().restoreKeptSaves();
         service().waitForPendingWork();
         EXPECT_EQ(recordingsNamed(QStringLiteral("once")), 1);
-        EXPECT_EQ(readingsOf(QStringLiteral("once")), 100);
+        EXPECT_EQ(readingsOf(QStringLiteral("once")), c.stored);
         EXPECT_EQ(outboxFiles(), 0);
     }
 }
