@@ -19,6 +19,7 @@
 #include "HeldSavesText.h"
 #include "I18NDriver.h"
 #include "IdleTimer.h"
+#include "KeptFilesNotice.h"
 #include "LateStoreCheck.h"
 #include "LocalNotificationCenter.h"
 #include "Logging.h"
@@ -27,6 +28,7 @@
 #include "MeterProblemAlerts.h"
 #include "NotificationNames.h"
 #include "ReadingRecord.h"
+#include "RecordingOutbox.h"
 #include "ScreenHost.h"
 #include "StaleTemporaryFiles.h"
 #include "StoreProgressBanner.h"
@@ -417,11 +419,23 @@ void AppDelegate::listenToStoreService()
     connect(&service, &StoreService::storeRenewed, this, [this](const RecordStoreCheck::Result &result) {
         storeCheckFinished(result);
     });
-    connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason) {
-        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
-                     localized("Saves_Lost", QStringLiteral("Recordings could not be kept for the next start: %1 (%2)."))
-                         .arg(count)
-                         .arg(reason),
+    connect(&service, &StoreService::keptFilesUnreadable, this,
+            [](const QStringList &setAside, const QStringList &leftInPlace) {
+                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
+                             KeptFilesNotice::text(setAside, leftInPlace, RecordingOutbox::folder()),
+                             localized("Ok_Title", QStringLiteral("OK")));
+            });
+    connect(&service, &StoreService::savesLost, this, [](int count, const QString &reason, int keptInPart) {
+        QString message = localized("Saves_Lost", QStringLiteral("Recordings could not be kept for the next start: %1 (%2)."))
+                              .arg(count)
+                              .arg(reason);
+        if (keptInPart > 0)
+            message += QLatin1Char(' ')
+                + localized("Saves_Lost_In_Part", QStringLiteral("%1 of them had been written in part before the disk "
+                                                                 "refused: that part is saved at the next start, as "
+                                                                 "cut off."))
+                      .arg(keptInPart);
+        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
                      localized("Ok_Title", QStringLiteral("OK")));
     });
 }

@@ -10,6 +10,7 @@
 #include "LiveSupport.h"
 #include "LocationService.h"
 #include "OnScreenKeyboard.h"
+#include "OutboxSafetyNotice.h"
 #include "Logging.h"
 #include "RecordingSession.h"
 #include "StoreService.h"
@@ -236,6 +237,28 @@ void MainViewController::bindRecording()
         m_reading.dataInfoDictionary.reset();
         dataInfoDictionary.reset();
     });
+    // Whether the recording in progress is safe from a crash, told as it changes.
+    auto notice = std::make_shared<OutboxSafetyNotice>();
+    auto unsafeAlert = std::make_shared<quint64>(0);
+    const auto tell = [this](const QString &text) {
+        return showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), text,
+                          {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+    };
+    connect(&detailDataArray, &RecordingReadings::outboxFailed, this, [notice, unsafeAlert, tell](const QString &reason) {
+        if (const QString text = notice->failed(reason); !text.isEmpty())
+            *unsafeAlert = tell(text);
+    });
+    connect(&detailDataArray, &RecordingReadings::outboxSafe, this, [notice, unsafeAlert, tell] {
+        if (const QString text = notice->safeAgain(); !text.isEmpty()) {
+            Alert::dismiss(*unsafeAlert);
+            tell(text);
+        }
+    });
+    connect(&detailDataArray, &RecordingReadings::outboxFileChanged, this,
+            [notice, tell](bool removed, quint64 lost) { tell(notice->fileChanged(removed, lost)); });
+    // A recording saved or thrown away: the next one is told afresh.
+    connect(s, &RecordingSession::savingStarted, this, [notice] { notice->reset(); });
+    connect(s, &RecordingSession::discarded, this, [notice] { notice->reset(); });
     connect(s, &RecordingSession::discarded, this, [this] {
         _addRecordNameTextField->clear();
         resetRecordBar();

@@ -4,7 +4,6 @@
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
 
-#include <QFile>
 #include <QThreadPool>
 
 #include <unistd.h>
@@ -20,7 +19,11 @@ RecordingReadings::~RecordingReadings()
 {
     // A recording still running when the screen goes stays in the outbox as far as it went:
     // the next start stores it.
-    if (m_writer)
+    if (!m_writer)
+        return;
+    if (m_stalled)
+        resume();
+    else
         m_writer->flush(true);
 }
 
@@ -28,13 +31,12 @@ void RecordingReadings::begin(const QString &folder, const RecordingSave &header
 {
     clear();
     QString error;
+    m_folder = folder;
     m_header = header;
     m_writer = OutboxWriter::create(folder, header, &error);
-    m_memoryOnly = !m_writer;
     if (!m_writer) {
         m_writeError = error;
-        qCWarning(lcLive).noquote() << "the recording cannot be written to the outbox" << folder << ":" << error;
-        emit outboxFailed(error);
+        noteFailure();
     }
 }
 
@@ -44,22 +46,43 @@ void RecordingReadings::setHeader(const RecordingSave &header)
         return;
     m_header = header;
     m_headerChanged = true;
-    if (m_writer && !m_flush.isActive())
+    if (recording() && !m_flush.isActive())
         m_flush.start();
+}
+
+quint64 RecordingReadings::writtenHere() const
+{
+    return (m_writer ? m_writer->written() : 0) + m_lost;
+}
+
+std::optional<quint64> RecordingReadings::fileIndex(quint64 index) const
+{
+    if (m_lost == 0)
+        return index;
+    if (index < m_gapEnd)
+        return std::nullopt;
+    return index - m_lost;
+}
+
+void RecordingReadings::trim()
+{
+    // Only what is in the file already leaves memory.
+    while (recording() && m_recent.size() > Kept && m_count - m_recent.size() < writtenHere())
+        m_recent.pop_front();
 }
 
 void RecordingReadings::push_back(ZOVAHistoryDetailModel reading)
 {
-    if (m_writer) {
+    if (m_writer && !m_stalled) {
         m_writer->append(reading);
-        if (!m_flush.isActive())
-            m_flush.start();
+        if (m_writer->failed())
+            noteFailure();
     }
+    if (recording() && !m_flush.isActive())
+        m_flush.start();
     m_recent.push_back(std::move(reading));
     ++m_count;
-    // Only what is in the file already leaves memory.
-    while (!m_memoryOnly && m_recent.size() > Kept && m_count - m_recent.size() < m_writer->written())
-        m_recent.pop_front();
+    trim();
 }
 
 void RecordingReadings::resize(size_t count)
@@ -72,84 +95,222 @@ void RecordingReadings::rename(size_t index, const std::optional<QString> &name)
 {
     if (holds(index))
         (*this)[index].valueName = name;
-    if (m_writer && !m_writer->rename(index, name))
+    if (!recording())
+        return;
+    const std::optional<quint64> at = fileIndex(index);
+    if (!at) {
+        qCWarning(lcLive) << "reading" << index << "was lost with the recording's file and is not renamed there";
+        return;
+    }
+    // A reading not yet in the file goes there with its name from memory.
+    if (m_stalled) {
+        if (index < writtenHere())
+            m_renamesWaiting[index] = name;
+        return;
+    }
+    if (!m_writer->rename(*at, name)) {
         noteFailure();
+        if (index < writtenHere())
+            m_renamesWaiting[index] = name;
+    }
 }
 
 void RecordingReadings::flush()
 {
-    if (!m_writer)
+    if (!recording())
         return;
-    bool ok = true;
-    if (m_headerChanged) {
-        ok = m_writer->setHeader(m_header);
-        m_headerChanged = false;
+    if (m_writer && m_writer->fileState() != OutboxWriter::FileState::Same)
+        repairFile();
+    if (m_stalled) {
+        if (!resume()) {
+            m_flush.start();
+            return;
+        }
+    } else {
+        bool ok = true;
+        if (m_headerChanged) {
+            ok = m_writer->setHeader(m_header);
+            m_headerChanged = false;
+        }
+        // Written to the system at once (a kill of the app loses nothing); put on the disk
+        // itself off the main thread, so a slow disk never stalls the screen.
+        if (!(ok && m_writer->flush(false))) {
+            noteFailure();
+            return;
+        }
     }
-    // Written to the system at once (a kill of the app loses nothing); put on the disk
-    // itself off the main thread, so a slow disk never stalls the screen.
-    ok = ok && m_writer->flush(false);
-    if (!ok) {
-        noteFailure();
-        return;
-    }
-    QFile file(m_writer->path());
-    if (file.open(QIODevice::ReadOnly)) {
-        const int fd = ::dup(file.handle());
-        if (fd >= 0)
-            QThreadPool::globalInstance()->start([fd] {
-                ::fdatasync(fd);
-                ::close(fd);
-            });
-    }
+    const int fd = ::dup(m_writer->handle());
+    if (fd >= 0)
+        QThreadPool::globalInstance()->start([fd] {
+            ::fdatasync(fd);
+            ::close(fd);
+        });
 }
 
 void RecordingReadings::noteFailure()
 {
-    if (!m_writer)
+    if (m_stalled)
         return;
-    const QString reason = m_writer->errorString();
-    m_writeError = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
-    qCWarning(lcLive).noquote() << "the recording in progress could not be written to the outbox (" + m_writeError
-                                       + "); it is kept in memory until it is saved";
-    // The file's whole frames come back, the newest readings from memory.
-    std::deque<ZOVAHistoryDetailModel> all;
-    const QString path = m_writer->path();
-    if (auto reader = OutboxReader::open(path)) {
-        std::vector<ZOVAHistoryDetailModel> batch;
-        while (all.size() < m_count - m_recent.size() && reader->next(batch))
-            all.insert(all.end(), batch.begin(), batch.end());
+    m_stalled = true;
+    if (m_writer) {
+        m_writeError = m_writer->errorString();
+        // They are in memory, from where they are offered again.
+        m_writer->dropPending();
     }
-    all.resize(std::min(all.size(), m_count - m_recent.size()));
-    if (all.size() + m_recent.size() < m_count)
-        qCWarning(lcLive) << m_count - all.size() - m_recent.size() << "readings of the recording could not be kept";
-    all.insert(all.end(), std::make_move_iterator(m_recent.begin()), std::make_move_iterator(m_recent.end()));
-    m_recent.swap(all);
-    m_count = m_recent.size();
-    m_writer->discard();
-    m_writer.reset();
-    m_memoryOnly = true;
-    m_flush.stop();
+    if (m_writeError.isEmpty())
+        m_writeError = QStringLiteral("unknown error");
+    // What the header said is written again with them.
+    m_headerChanged = true;
+    qCWarning(lcLive).noquote() << "the recording in progress could not be written to the outbox (" + m_writeError
+                                       + "); its newest readings wait in memory until the disk takes them";
     emit outboxFailed(m_writeError);
+    if (!m_flush.isActive())
+        m_flush.start();
 }
 
-QString RecordingReadings::finish(const RecordingSave &header, std::vector<ZOVAHistoryDetailModel> *inMemory)
+bool RecordingReadings::writeFromMemory()
+{
+    for (quint64 i = writtenHere(); i < m_count; ++i)
+        m_writer->append((*this)[size_t(i)]);
+    bool ok = m_writer->setHeader(m_header);
+    for (const auto &[index, name] : m_renamesWaiting)
+        if (const std::optional<quint64> at = fileIndex(index); at && ok)
+            ok = m_writer->rename(*at, name);
+    ok = ok && m_writer->flush(false);
+    if (!ok) {
+        m_writeError = m_writer->errorString();
+        m_writer->dropPending();
+        return false;
+    }
+    m_renamesWaiting.clear();
+    m_headerChanged = false;
+    return true;
+}
+
+bool RecordingReadings::resume()
+{
+    if (!m_writer) {
+        // No file could be made at the start: every reading is in memory and goes in now.
+        m_writer = OutboxWriter::create(m_folder, m_header, &m_writeError);
+        if (!m_writer)
+            return false;
+    } else if (m_writer->fileState() == OutboxWriter::FileState::Gone) {
+        if (!m_writer->moveToNewFile()) {
+            m_writeError = m_writer->errorString();
+            return false;
+        }
+    } else if (!m_writer->recover()) {
+        return false;
+    }
+    if (!writeFromMemory())
+        return false;
+    m_stalled = false;
+    m_writeError.clear();
+    qCInfo(lcLive) << "the recording in progress is written to the outbox again:" << m_count << "readings";
+    emit outboxSafe();
+    trim();
+    return true;
+}
+
+void RecordingReadings::repairFile()
+{
+    if (m_writer->fileState() == OutboxWriter::FileState::Gone) {
+        // Still open here: every frame of it goes into a new file, nothing is lost.
+        if (!m_writer->moveToNewFile()) {
+            noteFailure();
+            return;
+        }
+        qCWarning(lcLive).noquote() << "the file of the recording in progress was removed by another program; it was "
+                                       "written again as"
+                                    << m_writer->path();
+        emit outboxFileChanged(true, 0);
+        return;
+    }
+    // Cut short: what is left of it is kept, the rest comes again from memory as far as
+    // memory reaches.
+    quint64 kept = 0;
+    qint64 end = 0;
+    if (auto reader = OutboxReader::open(m_writer->path()); reader && reader->key() == m_writer->key()) {
+        kept = reader->count();
+        end = reader->end();
+    }
+    const quint64 first = m_count - m_recent.size();
+    const quint64 from = kept + m_lost;
+    const quint64 lost = from < first ? first - from : 0;
+    if (!m_writer->restartAt(end, kept, m_header)) {
+        noteFailure();
+        return;
+    }
+    if (lost > 0) {
+        m_lost += lost;
+        m_gapEnd = first;
+    }
+    qCWarning(lcLive).noquote() << "the file of the recording in progress was cut short by another program;"
+                                << kept << "of its readings were left," << lost << "are lost, and it was written again";
+    emit outboxFileChanged(false, lost);
+    if (!m_stalled && !writeFromMemory())
+        noteFailure();
+}
+
+std::vector<ZOVAHistoryDetailModel> RecordingReadings::wholeRecording()
+{
+    std::vector<ZOVAHistoryDetailModel> all, batch;
+    const quint64 inFile = m_writer ? m_writer->written() : 0;
+    if (inFile > 0) {
+        if (auto reader = OutboxReader::open(m_writer->path()); reader && reader->key() == m_writer->key())
+            while (all.size() < inFile && reader->next(batch))
+                all.insert(all.end(), batch.begin(), batch.end());
+    }
+    all.resize(std::min<quint64>(all.size(), inFile));
+    for (const auto &[index, name] : m_renamesWaiting)
+        if (const std::optional<quint64> at = fileIndex(index); at && *at < all.size())
+            all[size_t(*at)].valueName = name;
+    const quint64 from = std::max<quint64>(writtenHere(), m_count - m_recent.size());
+    if (all.size() < inFile || from > writtenHere())
+        qCWarning(lcLive) << inFile - all.size() + (from - writtenHere()) << "readings of the recording could not be kept";
+    for (quint64 i = from; i < m_count; ++i)
+        all.push_back(std::move((*this)[size_t(i)]));
+    return all;
+}
+
+QString RecordingReadings::finish(const RecordingSave &header, std::vector<ZOVAHistoryDetailModel> *inMemory,
+                                  QByteArray *key)
 {
     m_flush.stop();
     QString path;
-    if (m_writer) {
-        if (m_writer->finish(header))
+    if (!recording()) {
+        if (inMemory)
+            inMemory->assign(std::make_move_iterator(m_recent.begin()), std::make_move_iterator(m_recent.end()));
+    } else {
+        m_header = header;
+        if (m_writer && m_writer->fileState() != OutboxWriter::FileState::Same)
+            repairFile();
+        if (m_stalled)
+            resume();
+        if (!m_stalled && m_writer->finish(header)) {
             path = m_writer->path();
-        else
-            noteFailure();
+        } else {
+            // The disk refuses the rest: one whole file under the same key where a new file
+            // can be made, else memory; either way the file left behind is the same recording.
+            RecordingSave whole = header;
+            whole.readings = wholeRecording();
+            whole.outboxKey = m_writer ? m_writer->key() : QByteArray();
+            QString error;
+            // A whole file under the key takes the place of the one that refused the rest.
+            path = OutboxWriter::writeWhole(m_folder, whole, &error);
+            if (path.isEmpty()) {
+                if (m_writer && !m_stalled)
+                    noteFailure();
+                if (inMemory)
+                    *inMemory = std::move(whole.readings);
+                if (key)
+                    *key = whole.outboxKey;
+            }
+        }
         m_writer.reset();
     }
-    if (path.isEmpty() && inMemory)
-        inMemory->assign(std::make_move_iterator(m_recent.begin()), std::make_move_iterator(m_recent.end()));
-    m_memoryOnly = true;
-    m_recent.clear();
-    m_count = 0;
-    m_headerChanged = false;
-    m_writeError.clear();
+    m_folder.clear();
+    clear();
     return path;
 }
 
@@ -160,9 +321,13 @@ void RecordingReadings::clear()
         m_writer->discard();
         m_writer.reset();
     }
-    m_memoryOnly = true;
+    m_folder.clear();
     m_recent.clear();
     m_count = 0;
+    m_stalled = false;
+    m_lost = 0;
+    m_gapEnd = 0;
+    m_renamesWaiting.clear();
     m_headerChanged = false;
     m_writeError.clear();
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,11 @@ class OutboxWriter;
 // The readings of the recording in progress. Each goes to the outbox file as it arrives and
 // is flushed within a second, so a crash loses at most that second; memory holds only the
 // newest few (what renaming and the panel reach), however long the recording runs.
+//
+// Where the disk refuses a write (full, read-only), what it kept stays in the file and only
+// the readings it refused wait in memory; each second they are offered again, and once the
+// disk takes them memory shrinks back. The file and what waits are one recording under one
+// key, so it is stored once whatever the file system did.
 class RecordingReadings : public QObject
 {
     Q_OBJECT
@@ -30,7 +36,7 @@ public:
     // Every later reading goes to a new outbox file in `folder` under `header` (nothing is
     // written to disk without it: tests of the screen alone).
     void begin(const QString &folder, const RecordingSave &header);
-    bool recording() const { return m_writer != nullptr; }
+    bool recording() const { return !m_folder.isEmpty(); }
     // The header changed (its type, its address): written with the next flush.
     void setHeader(const RecordingSave &header);
 
@@ -54,28 +60,54 @@ public:
     void rename(size_t index, const std::optional<QString> &name);
 
     // The recording is whole: its file is finished and synced and answered; starts over.
-    // Where the outbox could not be written the readings stayed in memory instead: then the
-    // answer is empty and `inMemory` gets them.
-    QString finish(const RecordingSave &header, std::vector<ZOVAHistoryDetailModel> *inMemory);
+    // Where the disk refuses the rest even now, the whole recording is answered in
+    // `inMemory` instead (what its file kept read back, then what waited), the path is empty
+    // and `key` gets the file's key: stored under it, the file left behind is known as the
+    // same recording.
+    QString finish(const RecordingSave &header, std::vector<ZOVAHistoryDetailModel> *inMemory,
+                   QByteArray *key = nullptr);
     // The recording was thrown away: its file goes, and memory starts over.
     void clear();
-    // Whether writing the outbox failed (the reason), so the user can be told at once.
+    // Why the outbox refuses the readings waiting in memory (empty while it takes them).
     QString writeError() const { return m_writeError; }
+    // Whether readings of the recording are only in memory (a crash now would lose them).
+    bool unsafe() const { return m_stalled; }
 
 signals:
-    // Writing to the outbox failed: the readings since are only in memory.
+    // Writing to the outbox failed: the newest readings are only in memory from now on.
     void outboxFailed(const QString &reason);
+    // The outbox took what waited in memory: the recording is safe from a crash again.
+    void outboxSafe();
+    // The file of the recording was removed or cut short by someone else and was written
+    // again; `lost` readings were only in the part cut off and are gone.
+    void outboxFileChanged(bool removed, quint64 lost);
 
 private:
     void flush();
-    // The outbox cannot be written: what it has comes back into memory, and the rest of the
-    // recording stays there.
+    // The outbox refused a write: what waits stays in memory and is offered each second.
     void noteFailure();
+    // Offers the outbox what waits in memory; true once it took all of it.
+    bool resume();
+    // Appends what only memory holds, the header and the renames that wait; true when written.
+    bool writeFromMemory();
+    // Someone else removed or shortened the file: it is written again from what is left.
+    void repairFile();
+    void trim();
+    // The first reading (counted over the recording) that is not in the file.
+    quint64 writtenHere() const;
+    // Where reading `index` is in the file (none: it was lost with a shortened file).
+    std::optional<quint64> fileIndex(quint64 index) const;
+    std::vector<ZOVAHistoryDetailModel> wholeRecording();
 
+    QString m_folder;
     std::unique_ptr<OutboxWriter> m_writer;
     std::deque<ZOVAHistoryDetailModel> m_recent;
-    bool m_memoryOnly = true;         // no outbox: every reading is kept in m_recent
     size_t m_count = 0;
+    bool m_stalled = false;
+    quint64 m_lost = 0;    // readings a shortened file lost while memory no longer held them
+    quint64 m_gapEnd = 0;  // the first reading after the last of them
+    // Renames of readings in the file, made while the outbox refused writes.
+    std::map<quint64, std::optional<QString>> m_renamesWaiting;
     RecordingSave m_header;
     bool m_headerChanged = false;
     QTimer m_flush;

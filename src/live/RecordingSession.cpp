@@ -493,7 +493,8 @@ void RecordingSession::stop()
     if (!finished.project)
         finished.header = header;
     auto readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
-    const QString outboxFile = m_readings->finish(finished, readings.get());
+    // Where the outbox could not take all of it, the save carries its file's key.
+    const QString outboxFile = m_readings->finish(finished, readings.get(), &finished.outboxKey);
     const quint64 save = ++m_saves;
     m_waitedOn = save;
     setState(State::Saving);

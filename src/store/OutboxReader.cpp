@@ -9,7 +9,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,20 +25,64 @@ namespace {
 // than this was never one of ours.
 constexpr qint64 MaxWholeFileBytes = qint64(1) << 30;
 
+// Renames held at once for a whole file; a file with more is read a frame at a time.
+constexpr qint64 MaxHeldRenameBytes = qint64(8) << 20;
+constexpr qsizetype MaxHeldRenames = 65536;
+constexpr float OverRange = 100000.0f;
+
 QDataStream &configured(QDataStream &in)
 {
     in.setVersion(QDataStream::Qt_6_0);
     return in;
 }
 
+// A reading that is no finite number is stored as an overload is, never as 0 (a NaN bound
+// to SQLite would come back as NULL, read as 0).
+float storedValue(float value)
+{
+    if (std::isfinite(value))
+        return value;
+    return std::isnan(value) || value > 0 ? OverRange : -OverRange;
+}
+
+// Opens a regular file for reading without following a link or waiting on a pipe; -1 and
+// errno otherwise.
+int openRegular(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
-std::unique_ptr<OutboxReader> OutboxReader::open(const QString &path, QString *why)
+std::unique_ptr<OutboxReader> OutboxReader::open(const QString &path, QString *why, bool *denied)
 {
+    if (denied)
+        *denied = false;
     std::unique_ptr<OutboxReader> reader(new OutboxReader);
     reader->m_path = path;
-    reader->m_file.setFileName(path);
-    if (!reader->m_file.open(QIODevice::ReadOnly)) {
+    const int fd = openRegular(path);
+    if (fd < 0) {
+        const int error = errno;
+        if (denied)
+            *denied = error == EACCES || error == EPERM;
+        if (why)
+            *why = error == ELOOP ? QStringLiteral("a link, not a file")
+                   : error == EINVAL ? QStringLiteral("not a regular file")
+                                     : QString::fromLocal8Bit(std::strerror(error));
+        return nullptr;
+    }
+    if (!reader->m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (why)
             *why = reader->m_file.errorString();
         return nullptr;
@@ -55,14 +107,15 @@ std::unique_ptr<OutboxReader> OutboxReader::open(const QString &path, QString *w
     return reader;
 }
 
-std::unique_ptr<OutboxReader> OutboxReader::fromBytes(const QByteArray &bytes, QString *why)
+std::unique_ptr<OutboxReader> OutboxReader::fromBytes(const QByteArray &bytes, QString *why, const QByteArray &key)
 {
     std::unique_ptr<OutboxReader> reader(new OutboxReader);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (!reader->openWhole(buffer, why))
+    reader->m_bytes.setData(bytes);
+    reader->m_bytes.open(QIODevice::ReadOnly);
+    if (!reader->openWhole(reader->m_bytes, why))
         return nullptr;
+    if (key.size() == OutboxFormat::KeyBytes)
+        reader->m_key = key;
     reader->rewind();
     return reader;
 }
@@ -70,38 +123,55 @@ std::unique_ptr<OutboxReader> OutboxReader::fromBytes(const QByteArray &bytes, Q
 bool OutboxReader::openWhole(QIODevice &device, QString *why)
 {
     m_whole = true;
-    if (device.size() > MaxWholeFileBytes) {
+    m_device = &device;
+    auto refuse = [why](const QString &reason) {
         if (why)
-            *why = QStringLiteral("larger than any recording");
+            *why = reason;
         return false;
-    }
+    };
+    if (device.size() > MaxWholeFileBytes)
+        return refuse(QStringLiteral("larger than any recording"));
+    const QString changed = QStringLiteral("cut short or changed (its check sum does not match)");
     device.seek(0);
     QDataStream in(&device);
     configured(in);
-    quint32 magic = 0, version = 0;
+    quint32 magic = 0, version = 0, bodyBytes = 0;
+    in >> magic >> version >> bodyBytes;
+    const qint64 bodyStart = device.pos();
+    if (in.status() != QDataStream::Ok || bodyBytes == 0xffffffffu || qint64(bodyBytes) > device.size() - bodyStart)
+        return refuse(changed);
+    // Summed a piece at a time: the file is never in memory whole.
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    for (qint64 left = bodyBytes; left > 0;) {
+        const QByteArray piece = device.read(std::min<qint64>(left, qint64(1) << 20));
+        if (piece.isEmpty())
+            return refuse(changed);
+        sum.addData(piece);
+        left -= piece.size();
+    }
     QByteArray digest;
-    in >> magic >> version >> m_body >> digest;
-    if (in.status() != QDataStream::Ok || !in.atEnd()
-        || digest != QCryptographicHash::hash(m_body, QCryptographicHash::Sha256)) {
-        m_body.clear();
-        if (why)
-            *why = QStringLiteral("cut short or changed (its check sum does not match)");
-        return false;
+    in >> digest;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || digest != sum.result())
+        return refuse(changed);
+    m_bodyEnd = bodyStart + bodyBytes;
+    device.seek(bodyStart);
+    m_header.readHeader(in);
+    in >> m_count;
+    if (in.status() != QDataStream::Ok || device.pos() > m_bodyEnd
+        || m_count > quint64(bodyBytes) / RecordingSave::MinReadingBytes)
+        return refuse(QStringLiteral("its reading count does not fit its size"));
+    m_readingsStart = device.pos();
+    // The count is what reads, whatever the header claims.
+    quint64 whole = 0;
+    for (ZOVAHistoryDetailModel reading; whole < m_count; ++whole) {
+        RecordingSave::readReading(in, reading);
+        if (in.status() != QDataStream::Ok || device.pos() > m_bodyEnd)
+            break;
     }
-    QDataStream body(m_body);
-    configured(body);
-    m_header.readHeader(body);
-    body >> m_count;
-    if (body.status() != QDataStream::Ok || m_count > quint64(m_body.size()) / RecordingSave::MinReadingBytes) {
-        if (why)
-            *why = QStringLiteral("its reading count does not fit its size");
-        return false;
-    }
-    m_readingsAt = body.device()->pos();
+    m_count = whole;
     m_finished = true;
     // Files of this version carry no key: their sum tells them apart.
     m_key = digest.left(OutboxFormat::KeyBytes);
-    device.close();
     return true;
 }
 
@@ -149,7 +219,15 @@ bool OutboxReader::openJournal(QString *why)
             const quint32 count = qFromLittleEndian<quint32>(frame->constData() + 1);
             if (count == 0 || count > quint32(frame->size() - 5) / OutboxFormat::MinReadingBytes)
                 break;
-            m_count += count;
+            // A frame whose readings do not all parse is not what this app writes: its
+            // readings that do are the recording's last.
+            const quint32 whole = parseableReadings(*frame, count);
+            m_count += whole;
+            if (whole < count) {
+                if (whole > 0)
+                    m_end = m_file.pos();
+                break;
+            }
         } else if (kind == OutboxFormat::Rename) {
             quint64 index = 0;
             bool present = false;
@@ -157,8 +235,15 @@ bool OutboxReader::openJournal(QString *why)
             in >> index >> present >> name;
             if (in.status() != QDataStream::Ok)
                 break;
-            if (index < m_count)
+            if (index < m_count && !m_renamesByFrame) {
+                m_renameBytes += name.size() * qint64(sizeof(QChar)) + 64;
                 m_renames.insert(index, present ? std::optional<QString>(name) : std::nullopt);
+                if (m_renameBytes > MaxHeldRenameBytes || m_renames.size() > MaxHeldRenames) {
+                    m_renamesByFrame = true;
+                    m_renames.clear();
+                    m_renames.squeeze();
+                }
+            }
         } else if (kind == OutboxFormat::Finished) {
             m_finished = true;
         } else {
@@ -176,14 +261,80 @@ bool OutboxReader::openJournal(QString *why)
     return true;
 }
 
+quint32 OutboxReader::parseableReadings(const QByteArray &frame, quint32 claimed)
+{
+    const char *data = frame.constData();
+    const qsizetype end = frame.size();
+    qsizetype at = 5;
+    quint32 whole = 0;
+    for (; whole < claimed; ++whole) {
+        if (end - at < OutboxFormat::ReadingFixedBytes)
+            break;
+        at += OutboxFormat::ReadingFixedBytes;
+        int t = 0;
+        for (; t < OutboxFormat::ReadingTexts; ++t) {
+            if (end - at < 4)
+                break;
+            const quint32 length = qFromLittleEndian<quint32>(data + at);
+            at += 4;
+            if (length == OutboxFormat::NullText)
+                continue;
+            if (qsizetype(length) > end - at)
+                break;
+            at += qsizetype(length);
+        }
+        if (t < OutboxFormat::ReadingTexts)
+            break;
+    }
+    return whole;
+}
+
+void OutboxReader::loadRenames(quint64 from, quint64 to)
+{
+    m_renames.clear();
+    const qint64 resume = m_file.pos();
+    m_file.seek(OutboxFormat::PreambleBytes);
+    quint64 readings = 0;
+    // Every frame up to m_end was checked at opening: only heads are read, and the payloads
+    // of renames, always forward (the file's buffer serves the small frames).
+    uchar head[OutboxFormat::FrameHeadBytes + 1];
+    while (m_file.pos() + qint64(sizeof head) <= m_end) {
+        const qint64 at = m_file.pos();
+        if (m_file.read(reinterpret_cast<char *>(head), sizeof head) != qint64(sizeof head))
+            break;
+        const quint32 length = qFromLittleEndian<quint32>(head);
+        const qint64 next = at + OutboxFormat::FrameHeadBytes + length;
+        const char kind = char(head[OutboxFormat::FrameHeadBytes]);
+        if (kind == OutboxFormat::Readings) {
+            uchar count[4];
+            if (m_file.read(reinterpret_cast<char *>(count), 4) == 4)
+                readings = std::min(readings + qFromLittleEndian<quint32>(count), m_count);
+        } else if (kind == OutboxFormat::Rename && length > 1) {
+            QDataStream in(m_file.read(length - 1));
+            configured(in);
+            quint64 index = 0;
+            bool present = false;
+            QString name;
+            in >> index >> present >> name;
+            if (in.status() == QDataStream::Ok && index < readings && index >= from && index < to)
+                m_renames.insert(index, present ? std::optional<QString>(name) : std::nullopt);
+        }
+        if (m_file.pos() != next)
+            m_file.seek(next);
+    }
+    m_file.seek(resume);
+}
+
 void OutboxReader::rewind()
 {
     m_delivered = 0;
     m_frame.clear();
     m_frameLeft = 0;
     m_frameAt = 0;
-    if (m_whole)
+    if (m_whole) {
+        m_readingsAt = m_readingsStart;
         return;
+    }
     m_file.seek(OutboxFormat::PreambleBytes);
 }
 
@@ -203,6 +354,8 @@ bool OutboxReader::nextRaw(std::vector<RawReading> &batch)
         m_frame = std::move(*frame);
         m_frameLeft = qFromLittleEndian<quint32>(m_frame.constData() + 1);
         m_frameAt = 5;
+        if (m_renamesByFrame)
+            loadRenames(m_delivered, m_delivered + m_frameLeft);
     }
     const char *data = m_frame.constData();
     const qsizetype end = m_frame.size();
@@ -211,7 +364,7 @@ bool OutboxReader::nextRaw(std::vector<RawReading> &batch)
         if (end - m_frameAt < OutboxFormat::ReadingFixedBytes)
             break;
         RawReading r;
-        r.value = std::bit_cast<float>(qFromLittleEndian<quint32>(data + m_frameAt));
+        r.value = storedValue(std::bit_cast<float>(qFromLittleEndian<quint32>(data + m_frameAt)));
         r.recordNumble = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 4));
         r.historyRecordID = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 8));
         r.engineerID = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 12));
@@ -264,18 +417,19 @@ bool OutboxReader::next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max)
 {
     batch.clear();
     if (m_whole) {
-        QDataStream in(m_body);
+        QDataStream in(m_device);
         configured(in);
-        in.device()->seek(m_readingsAt);
+        m_device->seek(m_readingsAt);
         while (batch.size() < max && m_delivered < m_count) {
             ZOVAHistoryDetailModel reading;
             RecordingSave::readReading(in, reading);
-            if (in.status() != QDataStream::Ok)
+            if (in.status() != QDataStream::Ok || m_device->pos() > m_bodyEnd)
                 break;
+            reading.value = storedValue(reading.value);
             batch.push_back(std::move(reading));
             ++m_delivered;
         }
-        m_readingsAt = in.device()->pos();
+        m_readingsAt = m_device->pos();
         return !batch.empty();
     }
     auto text = [](QByteArrayView view) {

@@ -2,6 +2,7 @@
 
 #include "RecordingSave.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -14,14 +15,19 @@
 // Reads one recording back from the outbox, a batch of readings at a time, so that a
 // recording of any length goes into the store without being held in memory. Opening checks
 // every frame's sum and counts the readings; the file ends at its first frame that is cut
-// short or changed (a kill while writing), and what precedes it is the recording.
+// short or changed (a kill while writing), or whose readings do not all parse, and what
+// precedes it is the recording. Only regular files are opened, never through a link and
+// never waiting (a pipe named like a recording answers at once, as not one).
 class OutboxReader
 {
 public:
-    // nullptr when the file holds no recording (`why` says what is wrong with it).
-    static std::unique_ptr<OutboxReader> open(const QString &path, QString *why = nullptr);
-    // A whole recording's bytes (RecordingSave::toBytes()) held in memory.
-    static std::unique_ptr<OutboxReader> fromBytes(const QByteArray &bytes, QString *why = nullptr);
+    // nullptr when the file holds no recording (`why` says what is wrong with it;
+    // `denied`: only because this app may not read it, which may change).
+    static std::unique_ptr<OutboxReader> open(const QString &path, QString *why = nullptr, bool *denied = nullptr);
+    // A whole recording's bytes (RecordingSave::toBytes()) held in memory, known by `key`
+    // where it has one (else by its sum).
+    static std::unique_ptr<OutboxReader> fromBytes(const QByteArray &bytes, QString *why = nullptr,
+                                                   const QByteArray &key = {});
 
     QString path() const { return m_path; }
     // The recording's header and owners; its readings come from next().
@@ -30,7 +36,10 @@ public:
     QByteArray key() const { return m_key; }
     // Whether the recording was finished (else it was cut off by a crash or kill).
     bool finished() const { return m_finished; }
+    // The readings that read whole: what the store gets.
     quint64 count() const { return m_count; }
+    // Where the recording's last whole frame ends in a journal file.
+    qint64 end() const { return m_end; }
     // Up to `max` further readings into `batch` (replaced); false when there are none.
     bool next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max = 4096);
 
@@ -54,6 +63,11 @@ private:
     bool openJournal(QString *why);
     // `check`: the frame's sum is compared (opening does it for every frame once).
     std::optional<QByteArray> readFrame(qint64 end, bool check = true);
+    // Readings of a frame of readings that parse, up to the `claimed` count.
+    static quint32 parseableReadings(const QByteArray &frame, quint32 claimed);
+    // The renames of readings [from, to), read again from the file (a file with more
+    // renames than memory is given for).
+    void loadRenames(quint64 from, quint64 to);
 
     QString m_path;
     QFile m_file;
@@ -66,13 +80,18 @@ private:
     // Journal files.
     qint64 m_end = 0;                 // the end of the last sound frame
     QHash<quint64, std::optional<QString>> m_renames;
+    bool m_renamesByFrame = false;    // m_renames holds only those of the frame being read
+    qint64 m_renameBytes = 0;
     QByteArray m_frame;               // the payload of the frame being read
     quint32 m_frameLeft = 0;          // readings of it not yet delivered
     qsizetype m_frameAt = 0;
     quint64 m_delivered = 0;
     std::vector<QByteArray> m_renamed; // UTF-8 of the renamed names handed out
 
-    // Whole (version 1) files.
-    QByteArray m_body;
+    // Whole (version 1) files, read where they are: the file, or bytes held in memory.
+    QBuffer m_bytes;
+    QIODevice *m_device = nullptr;
+    qint64 m_bodyEnd = 0;
     qint64 m_readingsAt = 0;
+    qint64 m_readingsStart = 0;
 };

@@ -2,17 +2,24 @@
 
 #include "Logging.h"
 #include "OutboxFormat.h"
+#include "OutboxReader.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -33,38 +40,51 @@ QByteArray headerPayload(const QByteArray &key, const RecordingSave &header)
 // The folder's entry for a new or renamed file is on the disk too, not only the file.
 void syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-std::unique_ptr<OutboxWriter> OutboxWriter::create(const QString &folder, const RecordingSave &header, QString *error)
+bool OutboxWriter::openNew(const QString &folder, QString *error)
 {
     QDir().mkpath(folder);
-    std::unique_ptr<OutboxWriter> writer(new OutboxWriter);
-    writer->m_key = QUuid::createUuid().toRfc4122();
     // Names sort in the order recordings were made; the key keeps two copies apart.
     const QString name = QStringLiteral("%1-%2-%3.zrec")
                              .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz")))
                              .arg(++sequence, 4, 10, QLatin1Char('0'))
-                             .arg(QString::fromLatin1(writer->m_key.toHex().left(12)));
-    writer->m_file.setFileName(QDir(folder).filePath(name));
-    if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                             .arg(QString::fromLatin1(m_key.toHex().left(12)));
+    const QString path = QDir(folder).filePath(name);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
         if (error)
-            *error = writer->m_file.errorString();
-        return nullptr;
+            *error = errorText(errno);
+        return false;
     }
-    QByteArray preamble(OutboxFormat::PreambleBytes, '\0');
-    qToBigEndian(OutboxFormat::Magic, preamble.data());
-    qToBigEndian(OutboxFormat::JournalVersion, preamble.data() + 4);
-    if (writer->m_file.write(preamble) != preamble.size()
-        || !writer->writeFrame(OutboxFormat::Header, headerPayload(writer->m_key, header)) || !writer->flush(true)) {
+    m_fd = fd;
+    m_path = path;
+    m_end = 0;
+    return true;
+}
+
+std::unique_ptr<OutboxWriter> OutboxWriter::create(const QString &folder, const RecordingSave &header, QString *error,
+                                                   const QByteArray &key)
+{
+    std::unique_ptr<OutboxWriter> writer(new OutboxWriter);
+    writer->m_key = key.size() == OutboxFormat::KeyBytes ? key : QUuid::createUuid().toRfc4122();
+    if (!writer->openNew(folder, error))
+        return nullptr;
+    if (!writer->writeStart(header) || !writer->flush(true)) {
         if (error)
-            *error = writer->m_error.isEmpty() ? writer->m_file.errorString() : writer->m_error;
+            *error = writer->m_error;
         writer->discard();
         return nullptr;
     }
@@ -76,7 +96,7 @@ QString OutboxWriter::writeWhole(const QString &folder, const RecordingSave &sav
 {
     RecordingSave header = save;
     header.readings.clear();
-    std::unique_ptr<OutboxWriter> writer = create(folder, header, error);
+    std::unique_ptr<OutboxWriter> writer = create(folder, header, error, save.outboxKey);
     if (!writer)
         return {};
     for (const ZOVAHistoryDetailModel &reading : save.readings)
@@ -87,21 +107,70 @@ QString OutboxWriter::writeWhole(const QString &folder, const RecordingSave &sav
         writer->discard();
         return {};
     }
+    // The file that could not take all of this recording is one recording with it: it goes
+    // now that this one holds everything it had.
+    if (!save.outboxKey.isEmpty()) {
+        const QDir dir(folder);
+        const QString suffix = QStringLiteral("*-%1.zrec").arg(QString::fromLatin1(writer->m_key.toHex().left(12)));
+        for (const QString &name : dir.entryList({suffix}, QDir::Files)) {
+            const QString other = dir.filePath(name);
+            if (other == writer->path())
+                continue;
+            if (auto reader = OutboxReader::open(other); reader && reader->key() == writer->m_key) {
+                reader.reset();
+                QFile::remove(other);
+            }
+        }
+    }
     return writer->path();
 }
 
 OutboxWriter::~OutboxWriter()
 {
     // What waits is written; a recording neither finished nor discarded stays as it went.
-    if (m_file.isOpen()) {
+    if (m_fd >= 0) {
         flush(false);
-        m_file.close();
+        closeFile();
     }
+}
+
+void OutboxWriter::closeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void OutboxWriter::fail(int error)
+{
+    if (!m_failed)
+        qCWarning(lcStore).noquote() << "the recording could not be written to" << m_path << ":" << errorText(error);
+    m_failed = true;
+    m_error = errorText(error);
+}
+
+bool OutboxWriter::writeBytes(const char *data, qint64 size)
+{
+    // Each frame is placed right after the last whole one, so what a refused write left
+    // behind is written over (or cut off by recover()).
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), m_end + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += n;
+    }
+    m_end += size;
+    return true;
 }
 
 bool OutboxWriter::writeFrame(char kind, const QByteArray &payload)
 {
-    if (m_failed)
+    if (m_failed || m_fd < 0)
         return false;
     QByteArray frame(OutboxFormat::FrameHeadBytes, '\0');
     frame.reserve(OutboxFormat::FrameHeadBytes + 1 + payload.size());
@@ -110,12 +179,16 @@ bool OutboxWriter::writeFrame(char kind, const QByteArray &payload)
     const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(frame.constData() + OutboxFormat::FrameHeadBytes), length);
     qToLittleEndian(length, frame.data());
     qToLittleEndian(quint32(crc), frame.data() + 4);
-    if (m_file.write(frame) == frame.size())
-        return true;
-    m_failed = true;
-    m_error = m_file.errorString();
-    qCWarning(lcStore).noquote() << "the recording could not be written to" << m_file.fileName() << ":" << m_error;
-    return false;
+    return writeBytes(frame.constData(), frame.size());
+}
+
+bool OutboxWriter::writeStart(const RecordingSave &header)
+{
+    QByteArray preamble(OutboxFormat::PreambleBytes, '\0');
+    qToBigEndian(OutboxFormat::Magic, preamble.data());
+    qToBigEndian(OutboxFormat::JournalVersion, preamble.data() + 4);
+    return writeBytes(preamble.constData(), preamble.size())
+           && writeFrame(OutboxFormat::Header, headerPayload(m_key, header));
 }
 
 void OutboxWriter::append(const ZOVAHistoryDetailModel &reading)
@@ -180,32 +253,126 @@ bool OutboxWriter::setHeader(const RecordingSave &header)
 
 bool OutboxWriter::flush(bool sync)
 {
-    if (!m_file.isOpen())
+    if (m_fd < 0 || !writePending())
         return false;
-    if (!writePending() || !m_file.flush()) {
-        m_failed = true;
-        if (m_error.isEmpty())
-            m_error = m_file.errorString();
-        return false;
-    }
-    if (sync && ::fdatasync(m_file.handle()) != 0) {
-        m_failed = true;
-        m_error = QString::fromLocal8Bit(strerror(errno));
+    if (sync && ::fdatasync(m_fd) != 0) {
+        fail(errno);
         return false;
     }
     return true;
 }
 
+bool OutboxWriter::recover()
+{
+    if (m_fd < 0)
+        return false;
+    if (!m_failed)
+        return true;
+    // Cutting a file short needs no room; where even that is refused, the next frame is
+    // still written over what the refused one left.
+    if (::ftruncate(m_fd, m_end) != 0 && errno != EINVAL)
+        qCDebug(lcStore) << "a refused write's remains stay in" << m_path << "until written over";
+    m_failed = false;
+    m_error.clear();
+    return true;
+}
+
+OutboxWriter::FileState OutboxWriter::fileState() const
+{
+    struct stat mine{}, named{};
+    if (m_fd < 0 || ::fstat(m_fd, &mine) != 0)
+        return FileState::Same;
+    if (::stat(QFile::encodeName(m_path).constData(), &named) != 0) {
+        // Only a name that is gone counts; a folder we may not look into says nothing.
+        return errno == ENOENT ? FileState::Gone : FileState::Same;
+    }
+    if (named.st_dev != mine.st_dev || named.st_ino != mine.st_ino)
+        return FileState::Gone;
+    return mine.st_size < m_end ? FileState::Shortened : FileState::Same;
+}
+
+bool OutboxWriter::moveToNewFile()
+{
+    if (m_fd < 0)
+        return false;
+    const int old = m_fd;
+    const QString oldPath = m_path;
+    const qint64 end = m_end;
+    m_fd = -1;
+    QString error;
+    if (!openNew(QFileInfo(oldPath).path(), &error)) {
+        m_fd = old;
+        m_path = oldPath;
+        m_end = end;
+        m_failed = true;
+        m_error = error;
+        return false;
+    }
+    m_failed = false;
+    // The removed file is still open here: its whole frames are copied as they are.
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    bool ok = true;
+    for (qint64 at = 0; ok && at < end;) {
+        const ssize_t n = ::pread(old, chunk.data(), size_t(std::min<qint64>(chunk.size(), end - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : EIO);
+            ok = false;
+            break;
+        }
+        ok = writeBytes(chunk.constData(), n);
+        at += n;
+    }
+    if (ok)
+        ok = flush(true);
+    if (!ok) {
+        // Nothing half-copied stays behind; the old file holds on.
+        const QString error = m_error;
+        ::close(m_fd);
+        ::unlink(QFile::encodeName(m_path).constData());
+        m_fd = old;
+        m_path = oldPath;
+        m_end = end;
+        m_failed = true;
+        m_error = error;
+        return false;
+    }
+    ::close(old);
+    syncFolder(QFileInfo(m_path).path());
+    m_error.clear();
+    return true;
+}
+
+bool OutboxWriter::restartAt(qint64 end, quint64 count, const RecordingSave &header)
+{
+    if (m_fd < 0)
+        return false;
+    m_failed = false;
+    m_error.clear();
+    m_pending.clear();
+    m_end = std::max<qint64>(end, 0);
+    m_count = end > 0 ? count : 0;
+    if (::ftruncate(m_fd, m_end) != 0) {
+        fail(errno);
+        return false;
+    }
+    return (end > 0 || writeStart(header)) && flush(true);
+}
+
 bool OutboxWriter::finish(const RecordingSave &header)
 {
     const bool ok = setHeader(header) && writeFrame(OutboxFormat::Finished, {}) && flush(true);
-    m_file.close();
+    // A file that could not be finished stays open: what it lacks can still be written.
+    if (ok)
+        closeFile();
     return ok;
 }
 
 void OutboxWriter::discard()
 {
     m_pending.clear();
-    m_file.close();
-    QFile::remove(m_file.fileName());
+    closeFile();
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
 }

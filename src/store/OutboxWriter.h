@@ -3,7 +3,6 @@
 #include "RecordingSave.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -15,20 +14,28 @@
 // it changes, the last one counts), batches of readings, renames of readings already
 // written, and a closing frame once the recording is finished. A frame cut short by a kill
 // ends the file there; everything before it is kept.
+//
+// A write the disk refuses (full, read-only) leaves the frames before it as they are; the
+// writer then refuses further writes until recover() makes it carry on where the last
+// whole frame ended.
 class OutboxWriter
 {
 public:
     // Creates a new file in `folder` whose name sorts after every earlier one, writes the
-    // header and syncs it; nullptr (and `error`) when the file cannot be written.
+    // header and syncs it; nullptr (and `error`) when the file cannot be written. The
+    // recording gets `key`, or a new one when it is empty.
     static std::unique_ptr<OutboxWriter> create(const QString &folder, const RecordingSave &header,
-                                                QString *error = nullptr);
-    // A whole recording at once (a save handed over with its readings), synced and closed.
+                                                QString *error = nullptr, const QByteArray &key = {});
+    // A whole recording at once (a save handed over with its readings), synced and closed;
+    // under the save's own outbox key where it has one.
     static QString writeWhole(const QString &folder, const RecordingSave &save, QString *error = nullptr);
     ~OutboxWriter();
     OutboxWriter(const OutboxWriter &) = delete;
     OutboxWriter &operator=(const OutboxWriter &) = delete;
 
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
+    // The open file (-1 once closed), for a sync made elsewhere.
+    int handle() const { return m_fd; }
     QByteArray key() const { return m_key; }
     // Readings wait in memory until the next flush (at most one frame's worth).
     void append(const ZOVAHistoryDetailModel &reading);
@@ -41,20 +48,46 @@ public:
     bool finish(const RecordingSave &header);
     // The recording was thrown away: the file goes.
     void discard();
+    // Readings in the file, in whole frames.
     quint64 written() const { return m_count; }
     QString errorString() const { return m_error; }
+    bool failed() const { return m_failed; }
+
+    // Readings waiting for their frame are forgotten (their owner holds them, and appends
+    // them again once the disk takes writes).
+    void dropPending() { m_pending.clear(); }
+    // After a refused write: what a refused write left past the last whole frame goes, and
+    // writing carries on there. False while the file cannot be written.
+    bool recover();
+
+    // What became of the file at path() since it was opened.
+    enum class FileState { Same, Gone, Shortened };
+    FileState fileState() const;
+    // The file was removed or replaced: its frames, still reachable through this writer,
+    // go into a new file in the same folder under the same key.
+    bool moveToNewFile();
+    // The file was cut short: writing carries on after its last whole frame (`end`, holding
+    // `count` readings), or, with `end` 0, from a new start with `header`.
+    bool restartAt(qint64 end, quint64 count, const RecordingSave &header);
 
     static constexpr int ReadingsPerFrame = 4096;
 
 private:
     OutboxWriter() = default;
+    bool openNew(const QString &folder, QString *error);
+    bool writeBytes(const char *data, qint64 size);
     bool writeFrame(char kind, const QByteArray &payload);
+    bool writeStart(const RecordingSave &header);
     bool writePending();
+    void fail(int error);
+    void closeFile();
 
-    QFile m_file;
+    QString m_path;
+    int m_fd = -1;
     QByteArray m_key;
     std::vector<ZOVAHistoryDetailModel> m_pending;
     quint64 m_count = 0;
+    qint64 m_end = 0; // where the last whole frame ends; the next one is written there
     QString m_error;
     bool m_failed = false;
 };

@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace {
 
 using Result = RecordingOutbox::Result;
@@ -147,9 +149,13 @@ QString RecordingOutbox::folder()
 
 QStringList RecordingOutbox::files()
 {
+    // Whatever carries the name, links, pipes and folders too: the reader opens only
+    // regular files, and the rest is set aside with the unreadable ones.
     const QDir dir(folder());
     QStringList list;
-    for (const QString &name : dir.entryList({QStringLiteral("*.zrec")}, QDir::Files, QDir::Name))
+    for (const QString &name : dir.entryList({QStringLiteral("*.zrec")},
+                                             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                             QDir::Name))
         list << dir.filePath(name);
     return list;
 }
@@ -170,9 +176,14 @@ void RecordingOutbox::forget(const QList<QByteArray> &keys)
 
 QString RecordingOutbox::setAside(const QString &file)
 {
+    // A file only this app may not read (yet) stays where it is, for the next start.
+    bool denied = false;
+    if (OutboxReader::open(file, nullptr, &denied) || denied)
+        return file;
+    // The entry itself moves, whatever it is or points to; one set aside earlier under the
+    // same name gives way.
     const QString aside = file + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    if (!QFile::rename(file, aside))
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0)
         return file;
     return aside;
 }
@@ -183,10 +194,11 @@ RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QStri
     return storeFrom(store, OutboxReader::open(file, &why), why);
 }
 
-RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes)
+RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes,
+                                                    const QByteArray &key)
 {
     QString why;
-    return storeFrom(store, OutboxReader::fromBytes(bytes, &why), why);
+    return storeFrom(store, OutboxReader::fromBytes(bytes, &why, key), why);
 }
 
 RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader,

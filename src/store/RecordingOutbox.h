@@ -52,11 +52,14 @@ public:
     // holds is completed where damage took some of its readings and otherwise left as it is
     // (renames and edits made since stay).
     static Result store(ZOVADBManager &store, const QString &file);
-    // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()).
-    static Result storeBytes(ZOVADBManager &store, const QByteArray &bytes);
+    // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()),
+    // under its outbox `key` where it has one.
+    static Result storeBytes(ZOVADBManager &store, const QByteArray &bytes, const QByteArray &key = {});
     // The files of recordings the user deleted go with them.
     static void forget(const QList<QByteArray> &keys);
-    // An unreadable file is renamed so it is not tried again; answers the new name.
+    // An unreadable entry is renamed so it is not tried again; answers the new name. One the
+    // app may not read (permission) is left in place, tried again at the next start: then,
+    // as where the rename fails, the answer is `file` itself.
     static QString setAside(const QString &file);
 
     static constexpr int BatchReadings = 4000;

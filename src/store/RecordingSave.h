@@ -23,6 +23,9 @@ struct RecordingSave
     int32_t engineerID = -1;          // project records
     int32_t engineerRecordID = -1;
     std::vector<ZOVAHistoryDetailModel> readings;
+    // The outbox key of a recording whose file could not take all of it: stored under it,
+    // so the file and this save are one recording, stored once. Not part of toBytes().
+    QByteArray outboxKey;
 
     // The project record's id; one posted without it is its project's newest record (ids
     // rise with inserts).

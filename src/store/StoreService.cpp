@@ -7,6 +7,7 @@
 #include "DB.h"
 #include "FMDatabase.h"
 #include "I18NDriver.h"
+#include "KeptFilesNotice.h"
 #include "Logging.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
@@ -584,6 +585,7 @@ struct StoreService::Waiting
     quint64 id = 0;
     QString file;       // in the outbox
     QByteArray bytes;   // only in memory: the outbox could not be written
+    QByteArray key;     // of a recording whose outbox file holds its beginning
     bool waited = false; // held once: its storing is told
     bool kept = false;   // kept from an earlier run: its storing is told too
     QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
@@ -637,7 +639,7 @@ std::vector<quint64> StoreService::drain()
 {
     std::vector<quint64> stored;
     QList<HeldSaveNote> told;
-    QStringList unreadable;
+    QStringList unreadable, leftInPlace;
     QString heldReason;
     bool renewed = false;
     while (!m_quitting.load()) {
@@ -662,7 +664,7 @@ std::vector<quint64> StoreService::drain()
             // Known by its key: a recording the store has already (a kill before its file
             // went, a kept file of a store that then passed its check) is not stored twice.
             m_storingRecording = true;
-            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(store, next.bytes)
+            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(store, next.bytes, next.key)
                                          : RecordingOutbox::store(store, next.file);
             m_storingRecording = false;
             store.takeFailure();
@@ -700,9 +702,8 @@ std::vector<quint64> StoreService::drain()
         switch (result.outcome) {
         case RecordingOutbox::Outcome::Unreadable: {
             const QString aside = RecordingOutbox::setAside(next.file);
-            qCWarning(lcStore).noquote() << "a kept recording is unreadable (" + result.reason + ") and was left as"
-                                         << aside;
-            unreadable << QDir::toNativeSeparators(aside);
+            qCDebug(lcStore).noquote() << "a kept recording is unreadable (" + result.reason + "):" << aside;
+            (aside == next.file ? leftInPlace : unreadable) << QFileInfo(aside).fileName();
             continue;
         }
         case RecordingOutbox::Outcome::Empty:
@@ -758,12 +759,14 @@ std::vector<quint64> StoreService::drain()
             emit storeFree();
         });
     }
-    if (!told.isEmpty() || !unreadable.isEmpty())
-        later([this, told, unreadable] {
+    if (!unreadable.isEmpty() || !leftInPlace.isEmpty())
+        qCWarning(lcStore).noquote() << KeptFilesNotice::logLine(unreadable, leftInPlace, RecordingOutbox::folder());
+    if (!told.isEmpty() || !unreadable.isEmpty() || !leftInPlace.isEmpty())
+        later([this, told, unreadable, leftInPlace] {
             if (!told.isEmpty())
                 emit heldSavesStored(told);
-            if (!unreadable.isEmpty())
-                emit savesLost(int(unreadable.size()), unreadable.join(QStringLiteral(", ")));
+            if (!unreadable.isEmpty() || !leftInPlace.isEmpty())
+                emit keptFilesUnreadable(unreadable, leftInPlace);
         });
     return stored;
 }
@@ -785,6 +788,7 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
                                         + "); it waits in memory until the store takes it";
     Waiting waiting;
     waiting.bytes = save.toBytes();
+    waiting.key = save.outboxKey;
     // The same path as a file from here on; only where it waits differs.
     {
         std::lock_guard lock(m_mutex);
@@ -896,23 +900,27 @@ void StoreService::keepMemoryOnDisk()
             if (w.file.isEmpty())
                 inMemory.push_back(w);
     }
-    int lost = 0;
+    int lost = 0, inPart = 0;
     QString error;
     for (const Waiting &w : inMemory) {
         auto reader = OutboxReader::fromBytes(w.bytes);
         QString why;
         RecordingSave save = reader ? reader->header() : RecordingSave();
+        save.outboxKey = w.key;
         std::vector<ZOVAHistoryDetailModel> batch;
         while (reader && reader->next(batch))
             save.readings.insert(save.readings.end(), batch.begin(), batch.end());
         if (!reader || OutboxWriter::writeWhole(keptSavesFolder(), save, &why).isEmpty()) {
             ++lost;
+            // Its file holds what the disk took before it refused.
+            inPart += w.key.isEmpty() ? 0 : 1;
             error = why;
         }
     }
     if (lost > 0) {
-        qCWarning(lcStore).noquote() << lost << "recordings could not be kept for the next start:" << error;
-        emit savesLost(lost, error);
+        qCWarning(lcStore).noquote() << lost << "recordings could not be kept for the next start (" + error + ");"
+                                     << inPart << "of them are kept in part in" << keptSavesFolder();
+        emit savesLost(lost, error, inPart);
     }
 }
 

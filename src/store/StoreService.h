@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -178,9 +179,12 @@ signals:
     // Recordings that had waited (held, or kept from an earlier run) went in, each with its
     // name, what it kept and where it is.
     void heldSavesStored(const QList<HeldSaveNote> &notes);
-    // Recordings that could not be kept (count), or kept files that are unreadable (their
-    // names in `reason`).
-    void savesLost(int count, const QString &reason);
+    // Recordings that could not be kept (count), and why; `keptInPart` of them have a file
+    // with what the disk took before it refused, saved at the next start as cut off.
+    void savesLost(int count, const QString &reason, int keptInPart);
+    // Kept files of the outbox that could not be read: set aside (renamed .unreadable), or
+    // left in place because this app may not read them (tried again at the next start).
+    void keptFilesUnreadable(const QStringList &setAside, const QStringList &leftInPlace);
     // The store is free again after another program held it.
     void storeFree();
     // A save met damage and the store was renewed as the check renews it.

@@ -11,6 +11,8 @@
 #include "HeldSavesText.h"
 #include "HistoryListModel.h"
 #include "I18NDriver.h"
+#include "KeptFilesNotice.h"
+#include "OutboxSafetyNotice.h"
 #include "RecordStoreCheck.h"
 #include "StartupCheck.h"
 #include "StoreReasonText.h"
@@ -169,7 +171,19 @@ QList<AlertCase> everyAlert(const QString &home)
         {"store not closed whole", warning,
          localized("Store_Not_Closed").arg(StoreReasonText::localized(QStringLiteral("database is locked")))},
         {"kept recordings lost", warning,
-         localized("Saves_Lost").arg(1).arg(home + QStringLiteral("/Library/held-recordings/20261213-0900000-1.zrec"))},
+         localized("Saves_Lost").arg(1).arg(QStringLiteral("No space left on device")) + QLatin1Char(' ')
+             + localized("Saves_Lost_In_Part").arg(1)},
+        {"kept recordings set aside", warning, [&] {
+             QStringList aside, left;
+             for (int i = 0; i < 10000; ++i)
+                 aside << QStringLiteral("20261213-090000123-%1-1bdfb79ee060.zrec.unreadable").arg(i, 4, 10, QLatin1Char('0'));
+             left << QStringLiteral("20261213-101500456-0001-8e1f3a9c0b27.zrec");
+             return KeptFilesNotice::text(aside, left, home + QStringLiteral("/Library/held-recordings"));
+         }()},
+        {"recording no longer safe", warning, OutboxSafetyNotice().failed(QStringLiteral("No space left on device"))},
+        {"recording safe again", warning, localized("Outbox_Safe_Again")},
+        {"recording file removed", warning, OutboxSafetyNotice().fileChanged(true, 0)},
+        {"recording file cut short", warning, OutboxSafetyNotice().fileChanged(false, 7168)},
         {"damage found late", warning,
          storeProblem(Outcome::Renewed, Problem::Malformed) + QLatin1Char(' ') + localized("Store_Damaged_Moved").arg(3)},
         {"damage found late, rows kept", warning,

@@ -629,3 +629,27 @@ TEST(MainViewControllerRecordingTest, CancelOrEscapeEmptiesTheNewRecordingDialog
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+// The screen says when the recording in progress is no longer safe from a crash, takes that
+// back once it is again, and tells a file changed under it.
+TEST(MainViewControllerRecordingTest, TheScreenTellsWhetherTheRecordingInProgressIsSafeFromACrash)
+{
+    RecordingScreen w;
+    w.pressRecord();
+    w.screen->_addRecordNameTextField->setText("Safe");
+    w.screen->addViewSaveButtonAction();
+    w.pressRecord();
+    ASSERT_TRUE(w.screen->recording().isRecording());
+    ASSERT_TRUE(w.alerts.isEmpty());
+    RecordingReadings &readings = w.screen->detailDataArray;
+    emit readings.outboxFailed(QStringLiteral("No space left on device"));
+    emit readings.outboxFailed(QStringLiteral("No space left on device"));
+    emit readings.outboxSafe();
+    emit readings.outboxFileChanged(true, 0);
+    const QStringList expected = {
+        LiveSupport::text(QStringLiteral("Outbox_Unsafe")).arg(QStringLiteral("No space left on device")),
+        LiveSupport::text(QStringLiteral("Outbox_Safe_Again")),
+        LiveSupport::text(QStringLiteral("Outbox_File_Removed")),
+    };
+    EXPECT_EQ(w.alerts, expected);
+}

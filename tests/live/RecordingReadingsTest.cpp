@@ -1,6 +1,8 @@
-// The readings of a recording in progress: on disk as they come, a bounded few in memory,
-// and all of them in memory where the disk refuses them.
+// The readings of a recording in progress: on disk as they come, a bounded few in memory;
+// where the disk refuses them, only what it refused waits in memory; a file changed under
+// the recording is written again.
 #include "FileSizeLimit.h"
+#include "ImmutableFiles.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "RecordingReadings.h"
@@ -9,7 +11,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -29,6 +34,28 @@ RecordingSave header()
     RecordingSave save;
     save.header.recordName = QStringLiteral("Run");
     return save;
+}
+
+QStringList outboxFiles(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.zrec")}, QDir::Files))
+        files << QDir(folder).filePath(name);
+    return files;
+}
+
+QByteArray keyOf(const QString &path)
+{
+    auto reader = OutboxReader::open(path);
+    return reader ? reader->key() : QByteArray();
+}
+
+std::vector<ZOVAHistoryDetailModel> expected(int count)
+{
+    std::vector<ZOVAHistoryDetailModel> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(reading(i));
+    return all;
 }
 
 std::vector<ZOVAHistoryDetailModel> readBack(const QString &path)
@@ -72,44 +99,167 @@ TEST(RecordingReadingsTest, EveryReadingIsInTheOutboxWhileMemoryHoldsOnlyTheNewe
     EXPECT_EQ(back[100].value, 100.0f);
 }
 
-TEST(RecordingReadingsTest, ADiskThatRefusesTheOutboxKeepsEveryReadingInMemory)
+// Whatever the disk refuses, what it took stays in the file and only the rest waits in
+// memory; the recording comes out whole once: from its file where the disk takes the rest
+// in time, else from memory under its file's key (its file being the same recording).
+TEST(RecordingReadingsTest, ADiskThatRefusesWritesKeepsWhatItTookAndHoldsOnlyTheRest)
 {
+    enum class Fault { NoFolder, FullThenRoomWhileRecording, FullThenRoomAtTheEnd, FullToTheEnd, ReadOnlyToTheEnd };
     struct Case
     {
         const char *name;
-        bool fromTheStart; // the folder cannot be made, else the disk fills during the recording
+        Fault fault;
+        bool fileAtTheEnd; // else the whole recording is answered from memory
     };
-    const Case cases[] = {{"no outbox at all", true}, {"the disk fills while recording", false}};
+    const Case cases[] = {
+        {"no outbox folder can be made", Fault::NoFolder, false},
+        {"the disk fills, room comes back while recording", Fault::FullThenRoomWhileRecording, true},
+        {"the disk fills, room comes back at the end", Fault::FullThenRoomAtTheEnd, true},
+        {"the disk stays full", Fault::FullToTheEnd, false},
+        {"the file system turns read-only", Fault::ReadOnlyToTheEnd, false},
+    };
+    // Two whole frames reach the disk before the fault, more than memory keeps after it.
+    const int before = OutboxWriter::ReadingsPerFrame * 2;
+    const int count = before + int(RecordingReadings::Kept) + 300;
+    std::vector<ZOVAHistoryDetailModel> all = expected(count);
+    all[5].valueName = QStringLiteral("valve");       // in the file when renamed
+    all.back().valueName = QStringLiteral("pump");    // only in memory
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         QString folder = dir.filePath(QStringLiteral("outbox"));
-        if (c.fromTheStart) {
-            // A file where the folder should be.
-            QFile blocker(folder);
+        if (c.fault == Fault::NoFolder) {
+            QFile blocker(folder); // a file where the folder should be
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
             folder += QStringLiteral("/held");
         }
         RecordingReadings readings;
         QSignalSpy failed(&readings, &RecordingReadings::outboxFailed);
+        QSignalSpy safe(&readings, &RecordingReadings::outboxSafe);
+        QSignalSpy changed(&readings, &RecordingReadings::outboxFileChanged);
         readings.begin(folder, header());
-        const int count = int(RecordingReadings::Kept) * 2 + 7;
+        for (int i = 0; i < before; ++i)
+            readings.push_back(reading(i));
+        const QStringList started = outboxFiles(folder);
+        ASSERT_EQ(started.size(), c.fault == Fault::NoFolder ? 0 : 1);
+        const QString partial = started.value(0);
+        const QByteArray key = keyOf(partial);
+
         std::vector<ZOVAHistoryDetailModel> inMemory;
+        QByteArray keyAnswered;
         QString file;
         {
             std::optional<FileSizeLimit> full;
-            for (int i = 0; i < count; ++i) {
-                if (i == count / 2 && !c.fromTheStart)
-                    full.emplace(1);
-                readings.push_back(reading(i));
+            std::optional<ImmutableFiles> readOnly;
+            if (c.fault == Fault::ReadOnlyToTheEnd) {
+                readOnly.emplace(QStringList{partial, folder});
+                if (!readOnly->ok()) {
+                    readings.clear();
+                    std::cout << "[ skipped  ] " << c.name << ": no right to make files unchangeable here\n";
+                    continue;
+                }
+            } else if (c.fault != Fault::NoFolder) {
+                full.emplace(1);
             }
-            file = readings.finish(header(), &inMemory);
+            for (int i = before; i < count; ++i)
+                readings.push_back(reading(i));
+            readings.rename(5, QStringLiteral("valve"));
+            readings.rename(size_t(count - 1), QStringLiteral("pump"));
+            EXPECT_EQ(failed.count(), 1) << "told once, however often the disk refuses";
+            EXPECT_TRUE(readings.unsafe());
+            if (c.fault == Fault::NoFolder) {
+                EXPECT_TRUE(readings.holds(0));
+            } else {
+                EXPECT_FALSE(readings.holds(0)) << "what the disk took left memory";
+                EXPECT_TRUE(readings.holds(size_t(before)));
+                EXPECT_EQ(readBack(partial).size(), size_t(before)) << "what the disk took stays in the file";
+            }
+            if (c.fault == Fault::FullThenRoomWhileRecording) {
+                full.reset();
+                ASSERT_TRUE(safe.wait(10000));
+                EXPECT_FALSE(readings.unsafe());
+                EXPECT_FALSE(readings.holds(size_t(before))) << "memory shrinks back once the disk took it";
+            }
+            if (c.fault == Fault::FullThenRoomAtTheEnd)
+                full.reset();
+            file = readings.finish(header(), &inMemory, &keyAnswered);
+        }
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_TRUE(readings.empty());
+        if (c.fileAtTheEnd) {
+            EXPECT_EQ(file, partial);
+            EXPECT_EQ(safe.count(), 1);
+            EXPECT_TRUE(inMemory.empty());
+            EXPECT_EQ(readBack(file), all);
+            continue;
         }
         EXPECT_TRUE(file.isEmpty());
-        EXPECT_GE(failed.count(), 1);
-        ASSERT_EQ(inMemory.size(), size_t(count)) << "nothing of the recording is lost";
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(inMemory[size_t(i)].value, float(i));
-        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.zrec")}).isEmpty());
+        EXPECT_EQ(safe.count(), 0);
+        EXPECT_EQ(inMemory, all) << "nothing of the recording is lost";
+        EXPECT_EQ(keyAnswered, key) << "stored under its file's key, the two are one recording";
+        if (c.fault != Fault::NoFolder)
+            EXPECT_EQ(readBack(partial).size(), size_t(before)) << "the file keeps what it had for a crash";
+    }
+}
+
+// A file removed or cut short by someone else while recording is written again, from the
+// removed file still open or from memory; the user hears once what happened.
+TEST(RecordingReadingsTest, AFileChangedUnderTheRecordingIsWrittenAgainAndToldAsWhatHappened)
+{
+    enum class Change { Remove, CutToHalf, CutInTheHeader };
+    struct Case
+    {
+        const char *name;
+        Change change;
+        int count;
+    };
+    const Case cases[] = {
+        {"removed, longer than memory holds", Change::Remove, OutboxWriter::ReadingsPerFrame * 3},
+        {"cut to half, memory holds all", Change::CutToHalf, 101},
+        {"cut to half, longer than memory holds", Change::CutToHalf, OutboxWriter::ReadingsPerFrame * 3},
+        {"cut inside its header", Change::CutInTheHeader, 101},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        RecordingReadings readings;
+        QSignalSpy failed(&readings, &RecordingReadings::outboxFailed);
+        QSignalSpy changed(&readings, &RecordingReadings::outboxFileChanged);
+        readings.begin(dir.path(), header());
+        for (int i = 0; i < c.count; ++i)
+            readings.push_back(reading(i));
+        const QString path = outboxFiles(dir.path()).value(0);
+        const QByteArray key = keyOf(path);
+        // Flushed within a second, as the recording goes on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readBack(path).size() == size_t(c.count); }, 10000));
+
+        quint64 lost = 0;
+        if (c.change == Change::Remove) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.resize(c.change == Change::CutInTheHeader ? 10 : file.size() / 2));
+            // What memory no longer holds and the cut took is gone.
+            const auto reader = OutboxReader::open(path);
+            const quint64 left = reader ? reader->count() : 0;
+            const quint64 firstInMemory = quint64(c.count) - std::min<quint64>(quint64(c.count), RecordingReadings::Kept);
+            lost = firstInMemory > left ? firstInMemory - left : 0;
+        }
+        std::vector<ZOVAHistoryDetailModel> inMemory;
+        const QString file = readings.finish(header(), &inMemory);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(outboxFiles(dir.path()), QStringList{file});
+        EXPECT_EQ(keyOf(file), key);
+        ASSERT_EQ(changed.count(), 1) << "told once";
+        EXPECT_EQ(changed.first().at(0).toBool(), c.change == Change::Remove);
+        EXPECT_EQ(changed.first().at(1).toULongLong(), lost);
+        EXPECT_EQ(failed.count(), 0) << "nothing contradicts it";
+        const auto back = readBack(file);
+        ASSERT_EQ(back.size(), size_t(c.count) - lost);
+        // Whatever survived is in order, the newest readings from memory last.
+        std::vector<ZOVAHistoryDetailModel> want = expected(c.count);
+        const size_t left = size_t(c.count) - std::min<size_t>(size_t(c.count), RecordingReadings::Kept) - size_t(lost);
+        want.erase(want.begin() + std::ptrdiff_t(left), want.begin() + std::ptrdiff_t(left + lost));
+        EXPECT_EQ(back, want);
     }
 }

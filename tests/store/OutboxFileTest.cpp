@@ -1,9 +1,11 @@
 #include "OutboxFormat.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
+#include "RecordingOutbox.h"
 #include "StoreTestSupport.h"
 #include "TestHome.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,12 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <cmath>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +61,24 @@ std::vector<qsizetype> frameStarts(const QByteArray &bytes)
     }
     starts.push_back(bytes.size());
     return starts;
+}
+
+// One frame of a journal file: its length, its sum, its kind and payload.
+QByteArray frameOf(char kind, const QByteArray &payload)
+{
+    QByteArray body(1, kind);
+    body += payload;
+    QByteArray frame(OutboxFormat::FrameHeadBytes, '\0');
+    qToLittleEndian(quint32(body.size()), frame.data());
+    qToLittleEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+                    frame.data() + 4);
+    return frame + body;
+}
+
+// Bytes that never parse as a reading: each length they give runs past the frame.
+QByteArray unparseable(int size)
+{
+    return QByteArray(size, '\x7f');
 }
 
 class OutboxFileTest : public ::testing::Test
@@ -241,4 +267,198 @@ TEST_F(OutboxFileTest, NamesSortInTheOrderRecordingsWereMadeAndADiscardedOneLeav
     thrown->append(StoreTest::reading(1));
     thrown->discard();
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.zrec")}, QDir::Files).size(), 5);
+}
+
+// What a kept file is stored as is what it holds: its count is the readings that parse,
+// whatever a header claims, and a reading that is no number comes back as an overload.
+TEST_F(OutboxFileTest, AKeptFileReadsAsWhatItHolds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<ZOVAHistoryDetailModel> odd = StoreTest::readings(4);
+    odd[0].value = nan;
+    odd[1].value = inf;
+    odd[2].value = -inf;
+    std::vector<ZOVAHistoryDetailModel> oddBack = odd;
+    oddBack[0].value = 100000.0f;
+    oddBack[1].value = 100000.0f;
+    oddBack[2].value = -100000.0f;
+    const auto ten = StoreTest::readings(10);
+
+    // A journal whose one frame of readings claims 100 and holds 10, padded so its size fits
+    // 100; a frame of 5 more and the closing frame follow it.
+    auto claimsMore = [&]() {
+        auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("claims")));
+        for (const auto &r : ten)
+            writer->append(r);
+        EXPECT_TRUE(writer->flush(false));
+        for (const auto &r : StoreTest::readings(5))
+            writer->append(r);
+        EXPECT_TRUE(writer->finish(headerOf(QStringLiteral("claims"))));
+        const QByteArray bytes = fileBytes(writer->path());
+        writer->discard();
+        const std::vector<qsizetype> starts = frameStarts(bytes);
+        QByteArray payload = bytes.mid(starts[1] + OutboxFormat::FrameHeadBytes + 1, starts[2] - starts[1] - 9);
+        qToLittleEndian(quint32(100), payload.data());
+        payload += unparseable(100 * OutboxFormat::MinReadingBytes);
+        return bytes.left(starts[1]) + frameOf(OutboxFormat::Readings, payload) + bytes.mid(starts[2]);
+    };
+    // An earlier run's whole file whose count claims 100 and holds 10.
+    auto wholeClaimsMore = [&]() {
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        headerOf(QStringLiteral("whole")).writeHeader(out);
+        out << quint64(100);
+        for (const auto &r : ten)
+            RecordingSave::writeReading(out, r);
+        body += unparseable(100 * RecordingSave::MinReadingBytes);
+        QByteArray bytes;
+        QDataStream file(&bytes, QIODevice::WriteOnly);
+        file.setVersion(QDataStream::Qt_6_0);
+        file << OutboxFormat::Magic << OutboxFormat::WholeVersion << body
+             << QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+        return bytes;
+    };
+    auto journalOf = [&](const std::vector<ZOVAHistoryDetailModel> &readings) {
+        auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("odd")));
+        for (const auto &r : readings)
+            writer->append(r);
+        EXPECT_TRUE(writer->finish(headerOf(QStringLiteral("odd"))));
+        const QByteArray bytes = fileBytes(writer->path());
+        writer->discard();
+        return bytes;
+    };
+    auto wholeOf = [&](const std::vector<ZOVAHistoryDetailModel> &readings) {
+        RecordingSave save = headerOf(QStringLiteral("odd"));
+        save.readings = readings;
+        return save.toBytes();
+    };
+
+    struct Case
+    {
+        const char *what;
+        std::function<QByteArray()> bytes;
+        std::vector<ZOVAHistoryDetailModel> stored;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"a frame claiming 100 readings with 10 that parse", claimsMore, ten, false},
+        {"an earlier run's file claiming 100 with 10", wholeClaimsMore, ten, true},
+        {"readings that are no number", [&] { return journalOf(odd); }, oddBack, true},
+        {"readings that are no number, an earlier run's file", [&] { return wholeOf(odd); }, oddBack, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("kept.zrec"));
+        writeBytes(path, c.bytes());
+        QString why;
+        auto reader = OutboxReader::open(path, &why);
+        ASSERT_TRUE(reader) << why.toStdString();
+        EXPECT_EQ(reader->count(), c.stored.size()) << "the count is what reads";
+        EXPECT_EQ(reader->finished(), c.finished);
+        EXPECT_EQ(readAll(*reader, 3), c.stored);
+        // The store's own path reads frames as they are.
+        reader->rewind();
+        std::vector<OutboxReader::RawReading> raw;
+        size_t rawCount = 0;
+        while (reader->nextRaw(raw))
+            for (const OutboxReader::RawReading &r : raw)
+                EXPECT_EQ(r.value, c.stored[rawCount++].value);
+        if (rawCount > 0) {
+            EXPECT_EQ(rawCount, c.stored.size());
+        }
+    }
+}
+
+// A file with more renames than are held at once is read a frame at a time, each reading
+// with the last name it was given.
+TEST_F(OutboxFileTest, RenamesBeyondWhatIsHeldAtOnceAreReadAFrameAtATime)
+{
+    const auto readings = StoreTest::readings(30);
+    std::vector<ZOVAHistoryDetailModel> expected = readings;
+    auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("names")));
+    ASSERT_TRUE(writer);
+    int renames = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int i = 0; i < 10; ++i)
+            writer->append(readings[size_t(frame * 10 + i)]);
+        ASSERT_TRUE(writer->flush(false));
+        // Long names, many times over: far more than is held at once.
+        for (int k = 0; k < 7000; ++k, ++renames) {
+            const int index = (k * 7) % ((frame + 1) * 10);
+            const QString name = QStringLiteral("n%1-").arg(renames).leftJustified(300, QLatin1Char('x'));
+            ASSERT_TRUE(writer->rename(quint64(index), name));
+            expected[size_t(index)].valueName = name;
+        }
+    }
+    ASSERT_TRUE(writer->rename(4, std::nullopt));
+    expected[4].valueName.reset();
+    ASSERT_TRUE(writer->finish(headerOf(QStringLiteral("names"))));
+    auto reader = OutboxReader::open(writer->path());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(readAll(*reader, 7), expected);
+    reader->rewind();
+    EXPECT_EQ(readAll(*reader), expected) << "a second pass reads the same";
+}
+
+// Only regular files are opened: a pipe, a link (to a pipe or even to a good file) or a
+// folder under a recording's name is refused at once, never waited on.
+TEST_F(OutboxFileTest, OnlyRegularFilesAreOpenedNeverThroughALinkOrWaiting)
+{
+    auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("good")));
+    ASSERT_TRUE(writer);
+    writer->append(StoreTest::reading(1));
+    ASSERT_TRUE(writer->finish(headerOf(QStringLiteral("good"))));
+    const QString good = writer->path();
+    auto name = [&](const char *n) { return QFile::encodeName(dir.filePath(QLatin1String(n))); };
+    ASSERT_EQ(::mkfifo(name("pipe.zrec").constData(), 0644), 0);
+    ASSERT_EQ(::symlink(name("pipe.zrec").constData(), name("to-pipe.zrec").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(good).constData(), name("to-good.zrec").constData()), 0);
+    ASSERT_EQ(::symlink(name("nowhere").constData(), name("dangling.zrec").constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.zrec")));
+
+    for (const char *odd : {"pipe.zrec", "to-pipe.zrec", "to-good.zrec", "dangling.zrec", "folder.zrec"}) {
+        SCOPED_TRACE(odd);
+        QString why;
+        bool denied = true;
+        EXPECT_FALSE(OutboxReader::open(dir.filePath(QLatin1String(odd)), &why, &denied));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_FALSE(denied) << "set aside, not tried again";
+    }
+    EXPECT_TRUE(OutboxReader::open(good));
+}
+
+// A kept file only this app may not read stays where it is, to be tried again at the next
+// start; one that is unreadable for what it holds is set aside.
+TEST_F(OutboxFileTest, AFileTheAppMayNotReadStaysForTheNextStart)
+{
+    const QString denied = dir.filePath(QStringLiteral("denied.zrec"));
+    auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("denied")));
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->finish(headerOf(QStringLiteral("denied"))));
+    ASSERT_TRUE(QFile::rename(writer->path(), denied));
+    const QString junk = dir.filePath(QStringLiteral("junk.zrec"));
+    writeBytes(junk, QByteArray("not a recording"));
+    ASSERT_EQ(::chmod(QFile::encodeName(denied).constData(), 0), 0);
+    auto check = [&] {
+        bool refused = false;
+        const bool opened = bool(OutboxReader::open(denied, nullptr, &refused));
+        const bool left = RecordingOutbox::setAside(denied) == denied && QFile::exists(denied);
+        const bool junkAside = RecordingOutbox::setAside(junk) == junk + QStringLiteral(".unreadable");
+        return !opened && refused && left && junkAside;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    // Root reads anything: the check runs as nobody, in a folder nobody may change.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(2);
+            std::_Exit(check() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -9,6 +9,7 @@
 #include "AppPaths.h"
 #include "DB.h"
 #include "FaultyVfs.h"
+#include "ImmutableFiles.h"
 #include "LogCapture.h"
 #include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
@@ -27,9 +28,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -783,9 +788,10 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
     }
 }
 
-// Kept files that cannot be read are set aside and told together, never half-stored; the
-// readable ones go in.
-TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
+// Kept files that cannot be read, and entries that are no files at all (a link to a pipe
+// would block whoever opens it), are set aside and told together, never half-stored; the
+// readable one behind them goes in.
+TEST(StoreServiceTest, UnreadableKeptFilesAndOddEntriesAreSetAsideAndToldInOneGo)
 {
     removeStoreFiles();
     ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
@@ -805,17 +811,108 @@ TEST(StoreServiceTest, UnreadableKeptFilesAreSetAsideAndToldInOneGo)
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
         cut.write(i == 0 ? QByteArray("junk") : whole.left(whole.size() / (i + 1)));
     }
+    const QByteArray pipe = QFile::encodeName(folder.filePath(QStringLiteral("pipe")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    ASSERT_EQ(::symlink(pipe.constData(), QFile::encodeName(folder.filePath(QStringLiteral("0-link.zrec"))).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("0-pipe.zrec"))).constData(), 0644), 0);
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("0-folder.zrec")));
 
+    QSignalSpy unreadable(&service(), &StoreService::keptFilesUnreadable);
     QSignalSpy lost(&service(), &StoreService::savesLost);
     QSignalSpy stored(&service(), &StoreService::heldSavesStored);
     service().restoreKeptSaves();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, Timeout));
     QCoreApplication::processEvents();
-    ASSERT_EQ(lost.count(), 1);
-    EXPECT_EQ(lost.first().at(0).toInt(), 5);
+    EXPECT_EQ(lost.count(), 0) << "nothing was lost: the files are where they can be looked at";
+    ASSERT_EQ(unreadable.count(), 1);
+    const QStringList setAside = unreadable.first().at(0).toStringList();
+    EXPECT_EQ(setAside.size(), 8);
+    EXPECT_TRUE(setAside.contains(QStringLiteral("0-link.zrec.unreadable")));
+    EXPECT_TRUE(unreadable.first().at(1).toStringList().isEmpty());
     EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
     EXPECT_EQ(outboxFiles(), 0);
-    EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}).size(), 5);
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.unreadable")}, QDir::AllEntries | QDir::System).size(), 8);
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("0-link.zrec.unreadable"))).isSymLink())
+        << "the link itself moved, not what it points to";
+}
+
+// A recording whose file could not take all of it reaches the store once: from memory
+// under its file's key (its file, left behind, is known as stored at the next start), or
+// as a whole file that takes its file's place. Where the disk refuses until the quit and
+// the store did not take it, the quit says so, and its file's part goes in at the next start.
+TEST(StoreServiceTest, ARecordingWhoseFileCouldNotTakeAllOfItIsStoredOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool outboxRefuses;   // no new file can be made either: the save waits in memory
+        bool heldToTheQuit;   // the store takes nothing before the quit
+        int stored;           // readings stored in the end
+    };
+    const Case cases[] = {{"from memory, its file left for the next start", true, false, 100},
+                          {"as a whole file in its file's place", false, false, 100},
+                          {"the disk refuses until the quit", true, true, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite3 *other = nullptr;
+        if (c.heldToTheQuit) {
+            ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
+        } else {
+            removeStoreFiles();
+            ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+        }
+        const QString folder = StoreService::keptSavesFolder();
+        RecordingSave save = recordingSave(QStringLiteral("once"), 100);
+        RecordingSave header = save;
+        header.readings.clear();
+        auto writer = OutboxWriter::create(folder, header);
+        ASSERT_TRUE(writer);
+        for (int i = 0; i < 40; ++i)
+            writer->append(save.readings[size_t(i)]);
+        ASSERT_TRUE(writer->flush(true));
+        save.outboxKey = writer->key();
+        const QString partial = writer->path();
+        writer.reset();
+
+        std::optional<Answer> answer;
+        QObject asker;
+        QSignalSpy lost(&service(), &StoreService::savesLost);
+        {
+            std::optional<ImmutableFiles> readOnly;
+            if (c.outboxRefuses) {
+                readOnly.emplace(QStringList{folder});
+                if (!readOnly->ok()) {
+                    std::cout << "[ skipped  ] " << c.name << ": no right to make files unchangeable here\n";
+                    if (other)
+                        sqlite3_close(other);
+                    continue;
+                }
+            }
+            service().saveRecording(save, &asker, [&answer](Answer a) { answer = a; });
+            if (c.heldToTheQuit)
+                service().shutdown();
+        }
+        if (other) {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            ASSERT_EQ(lost.count(), 1);
+            EXPECT_EQ(lost.first().at(0).toInt(), 1);
+            EXPECT_EQ(lost.first().at(2).toInt(), 1) << "its file keeps what the disk took";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
+            EXPECT_EQ(*answer, Answer::Stored);
+            EXPECT_EQ(lost.count(), 0);
+        }
+        EXPECT_EQ(QFile::exists(partial), c.outboxRefuses);
+        service().shutdown();
+
+        // The next start.
+        service().restoreKeptSaves();
+        service().waitForPendingWork();
+        EXPECT_EQ(recordingsNamed(QStringLiteral("once")), 1);
+        EXPECT_EQ(readingsOf(QStringLiteral("once")), c.stored);
+        EXPECT_EQ(outboxFiles(), 0);
+    }
 }
 
 // Quitting does not wait for a store another program holds: the recording stays in the

@@ -1,0 +1,28 @@
+#include "OutboxSafetyNotice.h"
+
+#include "LiveSupport.h"
+
+QString OutboxSafetyNotice::failed(const QString &reason)
+{
+    if (m_unsafe)
+        return {};
+    m_unsafe = true;
+    return LiveSupport::text(QStringLiteral("Outbox_Unsafe")).arg(reason);
+}
+
+QString OutboxSafetyNotice::safeAgain()
+{
+    if (!m_unsafe)
+        return {};
+    m_unsafe = false;
+    return LiveSupport::text(QStringLiteral("Outbox_Safe_Again"));
+}
+
+QString OutboxSafetyNotice::fileChanged(bool removed, quint64 lost) const
+{
+    if (removed)
+        return LiveSupport::text(QStringLiteral("Outbox_File_Removed"));
+    if (lost == 0)
+        return LiveSupport::text(QStringLiteral("Outbox_File_Shortened_None"));
+    return LiveSupport::text(QStringLiteral("Outbox_File_Shortened")).arg(lost);
+}

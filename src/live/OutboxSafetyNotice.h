@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// What the live screen tells about the file that keeps the recording in progress safe from
+// a crash: once when it no longer is (however often the disk refuses meanwhile), once when
+// it is again, and what became of a file someone else changed. An empty text: say nothing.
+class OutboxSafetyNotice
+{
+public:
+    QString failed(const QString &reason);
+    QString safeAgain();
+    QString fileChanged(bool removed, quint64 lost) const;
+    // The recording ended: the next one is told afresh.
+    void reset() { m_unsafe = false; }
+    bool unsafe() const { return m_unsafe; }
+
+private:
+    bool m_unsafe = false;
+};
