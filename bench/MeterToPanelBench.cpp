@@ -9,6 +9,7 @@
 // Each reports the median and spread of five runs.
 //   zova-bench --benchmark_filter='MeterToPanel|MeterRelink'
 #include "BenchSupport.h"
+#include "LiveAppHarness.h"
 
 #include "AccessoryManager.h"
 #include "Accessory.h"
@@ -138,52 +139,6 @@ private:
     QString m_expected;
     bool m_painted = false;
     QEventLoop *m_loop = nullptr;
-};
-
-// The app as `zova` starts it, with one meter configured at `devicePath`; alerts are answered
-// with their cancel button, as nobody is there to read them.
-class LiveApp
-{
-public:
-    LiveApp(const QString &devicePath, const QString &name)
-    {
-        zovaInitResources();
-        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
-        devicetype = deviceTypeForAccessoryName(name);
-        AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{devicePath, name, {}});
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->didFinishLaunchingWithOptions();
-        QCoreApplication::processEvents();
-    }
-
-    // Leaves the link as a fresh process has it, so the next run links once at its start as
-    // the app does (not also from this run's accessory delegate).
-    ~LiveApp()
-    {
-        m_delegate.reset();
-        ZPRMobileManager &manager = ZPRMobileManager::defaultManager();
-        manager.dismissCommunication();
-        manager.setAccessoryDelegate(nullptr);
-        manager.setDataDelegate(nullptr);
-        manager.setSessionDelegate(nullptr);
-        AccessoryManager &accessories = AccessoryManager::sharedAccessoryManager();
-        accessories.clearConfiguredMeters();
-        for (Accessory *accessory : accessories.connectedAccessories())
-            accessories.accessoryLost(accessory);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Alert::setAnswerer({});
-        devicetype = 0;
-    }
-
-    // The live panel's digits; null when the live screen is not the root.
-    QLabel *digits() const
-    {
-        auto *live = qobject_cast<MainViewController *>(m_delegate->viewController());
-        return live ? live->mainView->mainGraphicView->digitsLabel : nullptr;
-    }
-
-private:
-    std::unique_ptr<AppDelegate> m_delegate;
 };
 
 void MeterToPanel(benchmark::State &state, int model, const char *name)

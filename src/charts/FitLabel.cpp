@@ -62,8 +62,14 @@ FitLabel::Fitted FitLabel::fittedFor(const QString &text)
     }
     if (const auto known = m_fitted.constFind(text); known != m_fitted.constEnd())
         return *known;
-    const QFont f = fittedFont(base, text, m_basePixelSize, SmallestTextPixelSize, room);
-    const Fitted fitted{f.pixelSize(), fittedText(f, text, room)};
+    // Most texts fit whole at the base size: measured once for that, not again by each rule.
+    Fitted fitted;
+    if (m_basePixelSize >= SmallestTextPixelSize && QFontMetricsF(base).horizontalAdvance(text) <= room) {
+        fitted = Fitted{m_basePixelSize, text};
+    } else {
+        const QFont f = fittedFont(base, text, m_basePixelSize, SmallestTextPixelSize, room);
+        fitted = Fitted{f.pixelSize(), fittedText(f, text, room)};
+    }
     m_fitted.insert(text, fitted);
     return fitted;
 }

@@ -9,9 +9,9 @@
 void LiveTrend::resetTimeBase(const QDateTime &now)
 {
     m_timeBase = secondText(now);
-    // What the text reads back as: the wall-clock second of `now`, in local time.
-    const QTime t = now.time();
-    m_base = QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
+    // What the text reads back as: the wall-clock second of `now`. Kept in `now`'s own
+    // time spec: made anew as local time, it would cost a time-zone lookup per reading.
+    m_base = now.addMSecs(-now.time().msec());
 }
 
 void LiveTrend::setTimeBase(const QString &text)

@@ -4,6 +4,7 @@
 #include "HeartbeatChartViewDelegate.h"
 #include "LinkStateModel.h"
 #include "LiveReadingModel.h"
+#include "LocalClock.h"
 #include "NotificationCenter.h"
 #include "PointRenamer.h"
 #include "MailComposer.h"
@@ -193,7 +194,8 @@ public:
     bool is568() const { return m_is568; }
     bool isPortraitMode() const;
     bool clockRunning() const { return m_clockTimer != 0; }
-    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    // Asked with every reading: the wall clock without a time-zone lookup each time.
+    QDateTime now() const { return m_clock ? m_clock() : LocalClock::currentDateTime(); }
     TimerService &timers() const { return m_timers; }
 
     // ---- State (all start as 0, NO or nil).

@@ -859,7 +859,7 @@ TEST(StoreServiceTest, ARecordingWhoseFileCouldNotTakeAllOfItIsStoredOnce)
             ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
         } else {
             removeStoreFiles();
-            ASSERT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
+            ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
         }
         const QString folder = StoreService::keptSavesFolder();
         RecordingSave save = recordingSave(QStringLiteral("once"), 100);

@@ -14,6 +14,11 @@ int A0RecordStream::recordLength(quint8 type, int deviceType)
     }
 }
 
+qsizetype A0RecordStream::candidateFrom(QByteArrayView bytes, qsizetype from) const
+{
+    return findByte(bytes, from, char(0xa0));
+}
+
 FrameStream::Match A0RecordStream::matchAt(QByteArrayView rest) const
 {
     if (quint8(rest[0]) != 0xa0)

@@ -17,6 +17,7 @@ public:
 
 protected:
     Match matchAt(QByteArrayView rest) const override;
+    qsizetype candidateFrom(QByteArrayView bytes, qsizetype from) const override;
 
 private:
     int m_deviceType = 0;

@@ -101,6 +101,14 @@ BTDataManager::ListenerId BTDataManager::addListener(Listener listener)
 
 void BTDataManager::removeListener(ListenerId id)
 {
+    // While a reading is handed out, the entry is only marked: it is being walked.
+    if (m_delivering) {
+        for (Entry &e : m_listeners) {
+            if (e.id == id)
+                e.removed = true;
+        }
+        return;
+    }
     std::erase_if(m_listeners, [id](const Entry &e) { return e.id == id; });
 }
 
@@ -162,15 +170,21 @@ void BTDataManager::deliver(const ReadingRecord &record)
         callReceiver([&] { m_delegate->dataManager(this, record); });
     if (m_listeners.empty())
         return;
-    // A receiver may remove itself or others; a removed one is not called any more.
-    const std::vector<Entry> listeners = m_listeners;
-    for (const Entry &entry : listeners) {
-        const bool present = std::any_of(m_listeners.begin(), m_listeners.end(),
-                                         [&entry](const Entry &e) { return e.id == entry.id; });
-        if (!present)
+    // A receiver may remove itself or others (a removed one is not called any more) or add
+    // one (called from the next reading on). The list is walked by index, not copied: a
+    // reading ten times a second per listener would otherwise copy it each time.
+    m_delivering = true;
+    const size_t count = m_listeners.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (m_listeners[k].removed)
             continue;
-        callReceiver([&] { (*entry.listener)(record); });
+        // Held by the entry, which stays until the walk ends: the call may add listeners
+        // (moving the entries) but never ends the function it runs in.
+        Listener &listener = *m_listeners[k].listener;
+        callReceiver([&] { listener(record); });
     }
+    m_delivering = false;
+    std::erase_if(m_listeners, [](const Entry &e) { return e.removed; });
 }
 
 void BTDataManager::parseData(QByteArrayView chunk)
@@ -237,7 +251,7 @@ void BTDataManager::take7140(const FrameStream::Cut &cut)
 {
     // An empty reading would count downstream as a unit change and stop a recording.
     if (cut.rejected) {
-        m_rejects.reject(QStringLiteral("7140 frame fails its check, no reading:"), QString::fromLatin1(cut.bytes.toHex(' ')));
+        m_rejects.reject(QStringLiteral("7140 frame fails its check, no reading:"), QString::fromLatin1(cut.bytes.toByteArray().toHex(' ')));
         return;
     }
     deliver(record7140(protocal7140b(reinterpret_cast<const quint8 *>(cut.bytes.constData()))));
@@ -252,7 +266,7 @@ void BTDataManager::take7370(const FrameStream::Cut &cut)
 {
     if (cut.rejected) {
         m_rejects.reject(QStringLiteral("7370 frame cut short by the next header, dropped:"),
-                         QString::fromLatin1(cut.bytes.toHex(' ')));
+                         QString::fromLatin1(cut.bytes.toByteArray().toHex(' ')));
         return;
     }
     VK7370protocal decoder;
@@ -264,13 +278,14 @@ void BTDataManager::takeA0(const FrameStream::Cut &cut)
 {
     if (cut.rejected) {
         // In the console's one language, as every other line.
-        m_rejects.reject(QStringLiteral("A0 record that does not end in a1, dropped:"), QString::fromLatin1(cut.bytes.toHex()));
+        m_rejects.reject(QStringLiteral("A0 record that does not end in a1, dropped:"),
+                         QString::fromLatin1(cut.bytes.toByteArray().toHex()));
         return;
     }
     VK73Sprotocal decoder;
     decoder.ReleasePacket(cut.bytes);
     if (decoder.isMalformed()) {
-        m_rejects.reject(VK73Sprotocal::problemText(decoder.problem()), QString::fromLatin1(cut.bytes.toHex()));
+        m_rejects.reject(VK73Sprotocal::problemText(decoder.problem()), QString::fromLatin1(cut.bytes.toByteArray().toHex()));
         return;
     }
     if (const auto problem = decoder.problem(); problem != VK73Sprotocal::Problem::None) {
@@ -279,7 +294,7 @@ void BTDataManager::takeA0(const FrameStream::Cut &cut)
         if (!(m_problemsLogged & bit)) {
             m_problemsLogged |= bit;
             qCDebug(lcFrames).noquote() << VK73Sprotocal::problemText(problem)
-                                        << QString::fromLatin1(cut.bytes.toHex());
+                                        << QString::fromLatin1(cut.bytes.toByteArray().toHex());
         }
     }
     deliver(recordOf(decoder));

@@ -73,6 +73,7 @@ private:
     {
         ListenerId id;
         std::shared_ptr<Listener> listener;
+        bool removed = false; // removed while a reading was handed out
     };
 
     void parseOne(QByteArrayView chunk);
@@ -93,6 +94,7 @@ private:
     bool m_path7370 = false;        // which buffered family the model chose last
     qsizetype m_bytesWithoutReading = 0;
     bool m_parsing = false;
+    bool m_delivering = false;
     bool m_overflowLogged = false; // one log line per run of bytes without frames
     unsigned m_problemsLogged = 0;  // A0 over-range problems told once each (bit per kind)
     RejectTally m_rejects;

@@ -26,29 +26,42 @@ public:
         qsizetype length = 0;
         qsizetype skip = 1;
     };
-    // A frame taken out of the stream, or a rejected one (for the log).
+    // A frame taken out of the stream, or a rejected one (for the log). The bytes stay
+    // readable until the stream is next appended to: decode them before handing them on.
     struct Cut
     {
-        QByteArray bytes;
+        QByteArrayView bytes;
         bool rejected = false;
     };
 
     virtual ~FrameStream() = default;
 
+    // The bytes are read where they are until next() has returned nullopt (they must stay
+    // valid until then); only what is left of a frame not yet whole is copied.
     void append(QByteArrayView bytes);
     // The next whole (or rejected) frame; nullopt until more bytes come.
     std::optional<Cut> next();
     void clear();
     // Bytes kept for a frame that is not yet whole.
-    QByteArrayView held() const { return QByteArrayView(m_buffer).sliced(m_start); }
+    QByteArrayView held() const { return bytes().sliced(m_start); }
 
 protected:
     // Judges the frame that may begin at rest[0]; rest runs to the last byte received.
     virtual Match matchAt(QByteArrayView rest) const = 0;
+    // The first position at or after `from` where matchAt may see more than None (the size
+    // of `bytes` when there is none). Lets a family skip bytes that start nothing in one
+    // pass instead of judging every position.
+    virtual qsizetype candidateFrom(QByteArrayView, qsizetype from) const { return from; }
+    // candidateFrom for families whose frames begin with one fixed byte.
+    static qsizetype findByte(QByteArrayView bytes, qsizetype from, char first);
 
 private:
+    // What is being read: the appended bytes themselves while nothing was kept before them.
+    QByteArrayView bytes() const { return m_outside.data() ? m_outside : QByteArrayView(m_buffer); }
+    void keepRest();
     void compact();
 
     QByteArray m_buffer;
+    QByteArrayView m_outside; // appended bytes read in place, not yet copied
     qsizetype m_start = 0;
 };

@@ -2,6 +2,16 @@
 
 #include "protocal7140b.h"
 
+qsizetype FrameStream7140::candidateFrom(QByteArrayView bytes, qsizetype from) const
+{
+    // Only a byte whose high half is 1 can begin a frame.
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.data());
+    const qsizetype size = bytes.size();
+    while (from < size && (b[from] >> 4) != 1)
+        ++from;
+    return from;
+}
+
 FrameStream::Match FrameStream7140::matchAt(QByteArrayView rest) const
 {
     constexpr qsizetype length = protocal7140b::FrameLength;

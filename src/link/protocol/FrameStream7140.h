@@ -8,4 +8,5 @@ class FrameStream7140 : public FrameStream
 {
 protected:
     Match matchAt(QByteArrayView rest) const override;
+    qsizetype candidateFrom(QByteArrayView bytes, qsizetype from) const override;
 };

@@ -30,6 +30,15 @@ bool fits(qsizetype k, quint8 c)
 
 } // namespace
 
+qsizetype FrameStream7260::candidateFrom(QByteArrayView bytes, qsizetype from) const
+{
+    const char *b = bytes.data();
+    const qsizetype size = bytes.size();
+    while (from < size && b[from] != '+' && b[from] != '-')
+        ++from;
+    return from;
+}
+
 FrameStream::Match FrameStream7260::matchAt(QByteArrayView rest) const
 {
     constexpr qsizetype length = protocal7260b::FrameLength;

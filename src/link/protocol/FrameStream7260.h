@@ -11,4 +11,5 @@ class FrameStream7260 : public FrameStream
 {
 protected:
     Match matchAt(QByteArrayView rest) const override;
+    qsizetype candidateFrom(QByteArrayView bytes, qsizetype from) const override;
 };

@@ -6,6 +6,11 @@ namespace {
 constexpr QByteArrayView Header("\xf0\xaa\x55", 3);
 } // namespace
 
+qsizetype FrameStream7370::candidateFrom(QByteArrayView bytes, qsizetype from) const
+{
+    return findByte(bytes, from, Header.front());
+}
+
 FrameStream::Match FrameStream7370::matchAt(QByteArrayView rest) const
 {
     constexpr qsizetype length = VK7370protocal::FrameLength;

@@ -1,5 +1,7 @@
 #include "VK7370protocal.h"
 
+#include "FixedPointText.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -14,14 +16,10 @@ QString VK7370protocal::GetDatatoShow(int divisor, qint64 count)
     case 10000: decimals = 4; break;
     default: break;
     }
-    const QString sign = count < 0 ? QStringLiteral("-") : QStringLiteral("");
     if (decimals == 0)
-        return sign;
+        return count < 0 ? QStringLiteral("-") : QStringLiteral("");
     // 64 bits: the magnitude of the most negative 32-bit count does not fit in 32.
-    const qint64 magnitude = count < 0 ? -count : count;
-    QString digits = QString::number(magnitude).rightJustified(5, u'0');
-    digits.insert(digits.size() - decimals, u'.');
-    return sign + digits;
+    return fixedPointText(count < 0, count < 0 ? 0 - quint64(count) : quint64(count), decimals);
 }
 
 void VK7370protocal::ReleasePacket(QByteArrayView frame)
@@ -50,8 +48,16 @@ void VK7370protocal::ReleasePacket(QByteArrayView frame)
 
     switch (b[3]) {
     case 1: case 2: case 3: case 4: case 5: {
-        static const char *const prefixes[] = {"", "uA", "mA", "A", "V", "mV"};
-        strUnit = QString::fromLatin1(prefixes[b[3]]) + strFun;
+        // Every unit with each coupling, made once rather than joined per reading.
+        static const QString units[5][3] = {
+            {QStringLiteral("uA"), QStringLiteral("uAAC"), QStringLiteral("uADC")},
+            {QStringLiteral("mA"), QStringLiteral("mAAC"), QStringLiteral("mADC")},
+            {QStringLiteral("A"), QStringLiteral("AAC"), QStringLiteral("ADC")},
+            {QStringLiteral("V"), QStringLiteral("VAC"), QStringLiteral("VDC")},
+            {QStringLiteral("mV"), QStringLiteral("mVAC"), QStringLiteral("mVDC")},
+        };
+        const int coupling = strFun.isEmpty() ? 0 : strFun == u"AC" ? 1 : 2;
+        strUnit = units[b[3] - 1][coupling];
         strChannel = strUnit;
         break;
     }

@@ -60,14 +60,21 @@ bool VK73Sprotocal::overRange(float shown)
 
 QString VK73Sprotocal::returnType(quint8 code)
 {
-    static const char *const names[] = {
-        "", "VAC", "VDC", "mVDC", "RES", "CAP", "Temperature", "ADC", "mADC", "uADC",
-        "4-20mA", "mVAC", "AAC", "mAAC", "uAAC", "Diode", "HZ", "VAC-LO", "", "", "",
-        "DC+AC(V)", "DC+AC(mV)", "DC+AC(A)", "DC+AC(mA)", "DC+AC(uA)",
+    // Made once: a copy of a literal costs nothing, a text made anew would with every record.
+    static const QString names[] = {
+        QStringLiteral(""),         QStringLiteral("VAC"),       QStringLiteral("VDC"),
+        QStringLiteral("mVDC"),     QStringLiteral("RES"),       QStringLiteral("CAP"),
+        QStringLiteral("Temperature"), QStringLiteral("ADC"),    QStringLiteral("mADC"),
+        QStringLiteral("uADC"),     QStringLiteral("4-20mA"),    QStringLiteral("mVAC"),
+        QStringLiteral("AAC"),      QStringLiteral("mAAC"),      QStringLiteral("uAAC"),
+        QStringLiteral("Diode"),    QStringLiteral("HZ"),        QStringLiteral("VAC-LO"),
+        QStringLiteral(""),         QStringLiteral(""),          QStringLiteral(""),
+        QStringLiteral("DC+AC(V)"), QStringLiteral("DC+AC(mV)"), QStringLiteral("DC+AC(A)"),
+        QStringLiteral("DC+AC(mA)"), QStringLiteral("DC+AC(uA)"),
     };
     if (code >= std::size(names))
         return QStringLiteral("");
-    return QString::fromLatin1(names[code]);
+    return names[code];
 }
 
 QString VK73Sprotocal::FloatToString(float value, int decimals)
@@ -88,7 +95,9 @@ QString VK73Sprotocal::FloatToString(float value, int decimals)
 
 QString VK73Sprotocal::byteToString(const quint8 *record, int offset)
 {
-    QString text;
+    // The four bytes as Latin-1 text, read in place: a record comes ten times a second.
+    char text[4];
+    int size = 0;
     for (int k = 0; k < 4; ++k) {
         const quint8 c = record[offset + k];
         // A 00 byte pads like a blank: no NUL inside a unit text.
@@ -97,23 +106,39 @@ QString VK73Sprotocal::byteToString(const quint8 *record, int offset)
         // Any other control byte (C0, DEL, C1) is no unit a meter sends: a damaged record.
         if (c < 0x20 || (c >= 0x7f && c < 0xa0))
             setProblem(Problem::UnitControlCharacter);
-        text += QChar(QLatin1Char(char(c)));
+        text[size++] = char(c);
     }
-    text = text.trimmed();
-    struct Entry { const char16_t *raw; const char16_t *unit; int coef; };
+    if (size == 0)
+        return QString();
+    // Trimmed as QString::trimmed() does (a Latin-1 no-break space or NEL counts as blank).
+    int first = 0;
+    while (first < size && QChar::isSpace(uint(quint8(text[first]))))
+        ++first;
+    while (size > first && QChar::isSpace(uint(quint8(text[size - 1]))))
+        --size;
+    const QLatin1StringView raw(text + first, size - first);
+    struct Entry { QLatin1StringView raw; QString unit; int coef; };
     static const Entry table[] = {
-        {u"s", u"\u00B0C", 1},       {u"h", u"\u00B0F", 1},   {u"o", u"\u03A9", 1},
-        {u"o@", u"\u03A9", 1},       {u"ko", u"K\u03A9", 1000}, {u"Mo", u"M\u03A9", 1000000},
-        {u"VE", u"V", 1},            {u"uF", u"uF", 1000},    {u"mF", u"mF", 1000000},
-        {u"nF", u"nF", 1},           {u"kHZ", u"kHZ", 1000},  {u"MHZ", u"MHZ", 1000000},
+        {QLatin1StringView("s"), QStringLiteral("\u00B0C"), 1},
+        {QLatin1StringView("h"), QStringLiteral("\u00B0F"), 1},
+        {QLatin1StringView("o"), QStringLiteral("\u03A9"), 1},
+        {QLatin1StringView("o@"), QStringLiteral("\u03A9"), 1},
+        {QLatin1StringView("ko"), QStringLiteral("K\u03A9"), 1000},
+        {QLatin1StringView("Mo"), QStringLiteral("M\u03A9"), 1000000},
+        {QLatin1StringView("VE"), QStringLiteral("V"), 1},
+        {QLatin1StringView("uF"), QStringLiteral("uF"), 1000},
+        {QLatin1StringView("mF"), QStringLiteral("mF"), 1000000},
+        {QLatin1StringView("nF"), QStringLiteral("nF"), 1},
+        {QLatin1StringView("kHZ"), QStringLiteral("kHZ"), 1000},
+        {QLatin1StringView("MHZ"), QStringLiteral("MHZ"), 1000000},
     };
     for (const Entry &e : table) {
-        if (text == QStringView(e.raw)) {
+        if (raw == e.raw) {
             m_coef = e.coef;
-            return QString::fromUtf16(e.unit);
+            return e.unit;
         }
     }
-    return text;
+    return raw.isEmpty() ? QStringLiteral("") : QString(raw);
 }
 
 void VK73Sprotocal::analyzeMeasured(const quint8 *r, const Layout &layout)

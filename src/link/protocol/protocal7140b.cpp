@@ -1,5 +1,7 @@
 #include "protocal7140b.h"
 
+#include "FixedPointText.h"
+
 #include <array>
 #include <iterator>
 #include <span>
@@ -52,10 +54,27 @@ constexpr Row rows[10] = {
     {2, {{DCV, mV, DMV}, {ACV, mV, DMV}, {}, {}}},
 };
 
-const char16_t *const funNames[] = {u"ACV", u"FRE", u"DCM", u"DCV", u"RES", u"Diode",
-                                    u"Beep", u"CAP", u"Temp", u"DCA", u"ACA", u"4~20mA"};
-const char16_t *const unitNames[] = {u"V", u"Hz", u"%", u"\u03A9", u"nF", u"\u00B0C",
-                                     u"\u00B0F", u"A", u"mA", u"mV", u"\u03BCA"};
+// Texts made once: a copy of a literal costs nothing, a text made from a table would be
+// allocated with every reading.
+const QString &funName(int fun)
+{
+    static const QString names[] = {QStringLiteral("ACV"),  QStringLiteral("FRE"),  QStringLiteral("DCM"),
+                                    QStringLiteral("DCV"),  QStringLiteral("RES"),  QStringLiteral("Diode"),
+                                    QStringLiteral("Beep"), QStringLiteral("CAP"),  QStringLiteral("Temp"),
+                                    QStringLiteral("DCA"),  QStringLiteral("ACA"),  QStringLiteral("4~20mA")};
+    return names[fun];
+}
+constexpr int FunCount = 12;
+
+const QString &unitName(int unit)
+{
+    static const QString names[] = {QStringLiteral("V"),          QStringLiteral("Hz"),        QStringLiteral("%"),
+                                    QStringLiteral("\u03A9"),     QStringLiteral("nF"),        QStringLiteral("\u00B0C"),
+                                    QStringLiteral("\u00B0F"),    QStringLiteral("A"),         QStringLiteral("mA"),
+                                    QStringLiteral("mV"),         QStringLiteral("\u03BCA")};
+    return names[unit];
+}
+constexpr int UnitCount = 11;
 
 } // namespace
 
@@ -175,36 +194,32 @@ void protocal7140b::protocalDataProcess(const quint8 *frame)
     const int decimals = decideUnitGetNumberPoint(stallsType.decideUnit, m_protocalData2.dataPoint);
     m_protocalData2.LetterSymbols += LEDShow(d[5]);
 
-    QString digits = QString::number(count);
-    if (digits.size() <= decimals)
-        digits.prepend(QString(decimals - digits.size() + 1, u'0'));
-    static const char16_t *const zeros[] = {u"", u"0000", u"000", u"00", u"0"};
-    const QString pad = digits.size() <= 4 ? QString::fromUtf16(zeros[digits.size()]) : QString();
-    digits = InsertStr(digits, QStringLiteral("."), int(digits.size()) - decimals);
-    dataValue = m_protocalData2.Sign + pad + digits;
+    // Two bytes: at most five digits, and at most four decimals. The point follows the whole
+    // digits also when there are no decimals.
+    dataValue = fixedPointText(!m_protocalData2.Sign.isEmpty(), quint64(count), decimals);
 
-    if (dataValue == u"4.2105" && stallsType.useUnit == Ohm)
+    if (stallsType.useUnit == Ohm && dataValue == QLatin1StringView("4.2105"))
         dataValue = QStringLiteral(".0L");
-    else if (dataValue == u"1346.0" && stallsType.useUnit == DegC)
+    else if (stallsType.useUnit == DegC && dataValue == QLatin1StringView("1346.0"))
         dataValue = QStringLiteral("0L.");
-    else if (dataValue == u"2454.8" && stallsType.useUnit == DegF)
+    else if (stallsType.useUnit == DegF && dataValue == QLatin1StringView("2454.8"))
         dataValue = QStringLiteral("0L.");
 }
 
 QString protocal7140b::getUnit() const
 {
     const int unit = stallsType.useUnit;
-    if (unit < 0 || unit >= int(std::size(unitNames)))
+    if (unit < 0 || unit >= UnitCount)
         return QStringLiteral("");
-    if (unit == Ohm && dataValue == u".0L")
+    if (unit == Ohm && dataValue == QLatin1StringView(".0L"))
         return QStringLiteral(" M\u03A9");
-    return QString::fromUtf16(unitNames[unit]);
+    return unitName(unit);
 }
 
 QString protocal7140b::getFun() const
 {
     const int fun = stallsType.thisKeyUse;
-    if (fun < 0 || fun >= int(std::size(funNames)))
+    if (fun < 0 || fun >= FunCount)
         return QStringLiteral("");
-    return QString::fromUtf16(funNames[fun]);
+    return funName(fun);
 }

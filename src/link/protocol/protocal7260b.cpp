@@ -45,19 +45,24 @@ QString protocal7260b::byteToBinNumberString(quint8 byte)
 
 void protocal7260b::protocalDataProcess(const quint8 *frame)
 {
-    const QString sign = frame[0] == '+' ? QString() : stringFromSignHexCode(frame[0]);
-    QString digits;
-    digits.reserve(5);
-    for (int k = 1; k <= 4; ++k)
-        digits += QChar(QLatin1Char(char(frame[k])));
     // Codes "3" and "4" both put the point after the third digit.
     const int location = locationFromHexCode(frame[6]);
-    if (location >= 1 && location <= 4)
-        digits.insert(qMin(location, 3), u'.');
-    Value = sign + digits;
     if (frame[1] == 0x3f && frame[2] == 0x30 && frame[3] == 0x3a && frame[4] == 0x3f) {
-        static const char *const overload[] = {"0L", ".0L", "0.L", "0L.", "0L"};
-        Value = QString::fromLatin1(overload[location]);
+        static const QString overload[] = {QStringLiteral("0L"), QStringLiteral(".0L"), QStringLiteral("0.L"),
+                                           QStringLiteral("0L."), QStringLiteral("0L")};
+        Value = overload[location];
+    } else {
+        // Sign, four display characters and the point, made as one text per reading.
+        char text[6];
+        int size = 0;
+        if (frame[0] != '+')
+            text[size++] = char(frame[0]);
+        for (int k = 1; k <= 4; ++k) {
+            text[size++] = char(frame[k]);
+            if (location >= 1 && k == qMin(location, 3))
+                text[size++] = '.';
+        }
+        Value = QString::fromLatin1(text, size);
     }
 
     auto bit = [](quint8 byte, int n) { return ((byte >> n) & 1) != 0; };
@@ -90,7 +95,19 @@ void protocal7260b::protocalDataProcess(const quint8 *frame)
     obj_isTempCelsiusEnable = bit(s4, 1);
     obj_isTempFahrenheitEnable = bit(s4, 0);
 
-    Unit = getUnitPart() + getUnitPart1() + getUnitPart2();
+    // Mostly one part is shown: that text is kept as it is rather than joined anew.
+    const QString parts[] = {getUnitPart(), getUnitPart1(), getUnitPart2()};
+    Unit = QString();
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (Unit.isEmpty())
+            Unit = part;
+        else
+            Unit += part;
+    }
+    if (Unit.isNull())
+        Unit = QStringLiteral("");
 }
 
 QString protocal7260b::getUnitPart() const

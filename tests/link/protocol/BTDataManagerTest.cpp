@@ -262,6 +262,37 @@ TEST(BTDataManager, DelegateAndListeners)
     EXPECT_EQ(delegate.values, QStringList{"2.000"});
 }
 
+TEST(BTDataManager, ListenersAddedOrRemovedWhileDeliveringTakeEffectFromTheNextReading)
+{
+    devicetype = 7380;
+    BTDataManager manager;
+    QStringList added, selfRemoving, kept;
+    BTDataManager::ListenerId selfId = 0;
+    bool addedOne = false;
+    manager.addListener([&](const ReadingRecord &r) {
+        kept << *r.dataValue;
+        if (!addedOne) {
+            addedOne = true;
+            // Added during the first reading: hears from the second on, in order.
+            manager.addListener([&](const ReadingRecord &later) { added << *later.dataValue; });
+        }
+    });
+    selfId = manager.addListener([&](const ReadingRecord &r) {
+        selfRemoving << *r.dataValue;
+        manager.removeListener(selfId); // from inside its own call
+    });
+    for (double v : {1.0, 2.0, 3.0})
+        manager.parseData(vdcA0(v));
+    EXPECT_EQ(kept, (QStringList{"1.000", "2.000", "3.000"}));
+    EXPECT_EQ(selfRemoving, QStringList{"1.000"});
+    EXPECT_EQ(added, (QStringList{"2.000", "3.000"}));
+
+    // Removed outside a delivery: gone at once; an unknown id changes nothing.
+    manager.removeListener(12345);
+    manager.parseData(vdcA0(4.0));
+    EXPECT_EQ(added, (QStringList{"2.000", "3.000", "4.000"}));
+}
+
 TEST(BTDataManager, ReceiverMayParseOrClearWhileDelivering)
 {
     devicetype = 7370;

@@ -1,0 +1,187 @@
+// What the running app costs a core with a meter sending ten readings a second: the whole app
+// (application delegate, window, live screen, link, store service and outbox) in a fresh
+// process of its own, the meter a meter-sim process on a pseudo-terminal. Each round measures
+// the app's CPU time (every thread of it) over windows of some seconds, first showing the
+// readings (idle), then while an automatic recording takes every reading; the rounds are
+// repeated and each figure is reported as the median of all windows with its range.
+//   zova-bench --benchmark_filter=AppCpu
+// Counters: idle_pct and recording_pct (percent of one core), each with _lo and _hi; rss_kb_added
+// (resident memory gained over the recording's windows, median of the rounds); windows.
+// ZOVA_BENCH_CPU_ROUNDS (3), ZOVA_BENCH_CPU_WINDOWS (6 a state) and ZOVA_BENCH_CPU_WINDOW_S (5)
+// set the sizes. It runs on the platform zova-bench runs on (offscreen unless QT_QPA_PLATFORM
+// says otherwise, e.g. xcb under xvfb-run, where drawing also pays for the X server's copy).
+#include "BenchSupport.h"
+#include "LiveAppHarness.h"
+
+#include "AppStyle.h"
+#include "MeterSimProcess.h"
+#include "RecordingSession.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+int settingOr(const char *name, int fallback)
+{
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+// CPU seconds of every thread of this process so far.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the event loop for `ms`, as the app does: asleep until something comes.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        runFor(50);
+    return done();
+}
+
+// Percent of one core over each of `count` windows of `seconds`.
+std::vector<double> windows(int count, int seconds)
+{
+    std::vector<double> shares;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer wall;
+        wall.start();
+        const double before = cpuSeconds();
+        runFor(seconds * 1000);
+        shares.push_back(100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9));
+    }
+    return shares;
+}
+
+void print(QTextStream &out, const char *label, const std::vector<double> &values)
+{
+    out << label;
+    for (double v : values)
+        out << ' ' << v;
+    out << '\n';
+}
+
+// args: the meter's device, windows a state, seconds a window. Prints "idle ...",
+// "recording ..." (percent of a core per window) and "rss_kb BEFORE AFTER".
+const ChildTaskRegistration appCpuTask(
+    QStringLiteral("app-cpu"),
+    [](const QStringList &args) {
+        if (args.size() < 3)
+            return 1;
+        AppStyle::apply(*qApp);
+        UserDefaults &settings = UserDefaults::standardUserDefaults();
+        settings.setString(QStringLiteral("auto_record"), QStringLiteral("1"));
+        settings.setString(QStringLiteral("START_RECORD_MODE"), QStringLiteral("MANUAL"));
+        settings.setString(QStringLiteral("RECORDING_TIMER_MODE"), QStringLiteral("OFF"));
+        settings.setString(QStringLiteral("sample_rate"), QStringLiteral("1/10"));
+        settings.setString(QStringLiteral("sample_size"), QStringLiteral("1000000"));
+        LiveApp app(args[0], QStringLiteral("VK-7370"));
+        app.delegate().attachToApplication(qApp);
+        MainViewController *screen = app.screen();
+        if (!screen)
+            return 2;
+        const auto linked = [screen] {
+            return screen->bluetoothConnect && screen->readingModel().dataInfoDictionary.has_value();
+        };
+        if (!runUntil(linked, 10000))
+            return 3;
+        const int count = args[1].toInt(), seconds = args[2].toInt();
+        QTextStream out(stdout);
+        runFor(3000); // the link's start and the first readings settle
+        print(out, "idle", windows(count, seconds));
+
+        RecordingSession &recording = screen->recording();
+        recording.recordKey(RecordingSession::Key::Portrait, true);
+        screen->_addRecordNameTextField->setText(QStringLiteral("Cpu"));
+        screen->addViewSaveButtonAction();
+        recording.recordKey(RecordingSession::Key::Portrait, true);
+        if (!runUntil([&] { return screen->detailDataArray.size() >= 10; }, 10000))
+            return 4;
+        runFor(2000);
+        const long before = statusKB("VmRSS");
+        print(out, "recording", windows(count, seconds));
+        out << "rss_kb " << before << ' ' << statusKB("VmRSS") << '\n';
+        out << "samples " << screen->detailDataArray.size() << '\n';
+        out.flush();
+        return 0;
+    },
+    true);
+
+void AppCpu(benchmark::State &state)
+{
+    const int rounds = settingOr("ZOVA_BENCH_CPU_ROUNDS", 3);
+    const int count = settingOr("ZOVA_BENCH_CPU_WINDOWS", 6);
+    const int seconds = settingOr("ZOVA_BENCH_CPU_WINDOW_S", 5);
+    if (!MeterSimProcess::available()) {
+        state.SkipWithError("meter-sim was not built");
+        return;
+    }
+    std::vector<double> idle, recording, added;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            MeterSimProcess meter;
+            if (!meter.startOnPty(7370, 10)) {
+                state.SkipWithError("meter-sim did not start");
+                return;
+            }
+            // A home of its own: a round ends with its recording still held for the next start.
+            QTemporaryDir home;
+            const QByteArray output =
+                runChild(QStringLiteral("app-cpu"), {meter.firstLine(), QString::number(count), QString::number(seconds)},
+                         {QStringLiteral("ZOVA_HOME=") + home.path()});
+            meter.stop();
+            const QList<QByteArray> lines = output.split('\n');
+            bool complete = false;
+            for (const QByteArray &line : lines) {
+                const QList<QByteArray> f = line.split(' ');
+                std::vector<double> values;
+                for (qsizetype i = 1; i < f.size(); ++i)
+                    values.push_back(f[i].toDouble());
+                if (f[0] == "idle")
+                    idle.insert(idle.end(), values.begin(), values.end());
+                else if (f[0] == "recording")
+                    recording.insert(recording.end(), values.begin(), values.end());
+                else if (f[0] == "rss_kb" && values.size() == 2)
+                    added.push_back(values[1] - values[0]), complete = true;
+            }
+            if (!complete) {
+                state.SkipWithError("the app's round did not finish");
+                return;
+            }
+        }
+    }
+    addSpreadCounters(state, "idle_pct", idle);
+    addSpreadCounters(state, "recording_pct", recording);
+    state.counters["rss_kb_added"] = spreadOf(added).median;
+    state.counters["windows"] = double(idle.size());
+}
+BENCHMARK(AppCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
