@@ -22,6 +22,7 @@ const struct
     {"platform/widgets/AppStyle.cpp", "reads the palette; grey stands in for a missing role"},
     {"platform/widgets/AppStyle.h", "declares the roles"},
     {"platform/widgets/DarkLook.h", "names palette roles for style sheets"},
+    {"charts/CurveRenderer.cpp", "blends a curve's own colour into the layer's pixels; chooses none"},
 };
 
 // Qt's colour names ("orange", "navy"…), as a regular expression alternative.
