@@ -207,6 +207,10 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     case RecordStoreCheck::Outcome::Renewed:
         message = text(result.salvaged ? "Store_Damaged_Salvaged" : "Store_Damaged")
                       .arg(shown(path), reason, shown(result.keptPath));
+        if (result.salvaged && (result.readingsLost > 0 || result.recordingsLost > 0))
+            message += QLatin1Char(' ')
+                       + text("Store_Damaged_Unreadable")
+                             .arg(QString::number(result.readingsLost), QString::number(result.recordingsLost));
         break;
     case RecordStoreCheck::Outcome::NotKept:
         message = text("Store_Damaged_Not_Kept").arg(shown(path), reason);
