@@ -49,30 +49,6 @@ QStringList keptFiles()
     return kept;
 }
 
-// The readings' leaf pages in key order.
-std::vector<qint64> readingLeaves(const QString &path)
-{
-    std::vector<qint64> pages;
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *query = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'tb_History_detail' AND pagetype = 'leaf' "
-                                  "ORDER BY path", -1, &query, nullptr) == SQLITE_OK)
-        while (sqlite3_step(query) == SQLITE_ROW)
-            pages.push_back(sqlite3_column_int64(query, 0));
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return pages;
-}
-
-void damagePage(const QString &path, qint64 page)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((page - 1) * 4096));
-    ASSERT_EQ(file.write(QByteArray(4096, char(0x5a))), 4096);
-}
-
 RecordingSave recordingSave(const QString &name, int readings)
 {
     RecordingSave save;
@@ -112,10 +88,11 @@ QByteArray startOnDamagedStore(bool lastPage)
                                                                      StoreTest::readings(3000)),
               0);
     service().shutdown();
-    const std::vector<qint64> leaves = readingLeaves(path);
+    const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
     EXPECT_GT(leaves.size(), 20u);
-    if (leaves.size() > 20)
-        damagePage(path, lastPage ? leaves.back() : leaves[leaves.size() / 2]);
+    if (leaves.size() > 20) {
+        EXPECT_TRUE(damagePages(path, {lastPage ? leaves.back() : leaves[leaves.size() / 2]}));
+    }
     const QByteArray found = fileBytes(path);
     EXPECT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
               RecordStoreCheck::Outcome::Sound);

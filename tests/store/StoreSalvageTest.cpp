@@ -1,6 +1,7 @@
 // A renewal keeps every row of a damaged store that still reads, whichever page is damaged:
 // the table's last page, the recordings' headers, pages among the readings, an inner page.
 #include "RecordStoreCheck.h"
+#include "StoreFileRows.h"
 #include "StoreSalvage.h"
 
 #include <QByteArray>
@@ -49,8 +50,8 @@ struct Db
     sqlite3 *handle = nullptr;
 };
 
-// 400 recordings of 30 readings, each header naming its recording, and a project with two
-// records of 20 readings.
+// 400 recordings of 30 readings, each header naming its recording (two readings long enough
+// to spill over their page), and a project with two records of 20 readings.
 bool fillStore(const QString &path)
 {
     if (!RecordStoreCheck::createFreshStore(path))
@@ -69,6 +70,8 @@ bool fillStore(const QString &path)
                         "engineerID, engineerRecordID, valueUnit, valueExtra, valueType) SELECT i, i * 0.5, 'r_' || i, "
                         "'2026-12-01 10:00:00', i / "
                       + QByteArray::number(ReadingsEach) + " + 1, -1, -1, 'V', '1.0', 'DC' FROM n")
+           // Two readings too long for a page: each has pages of its own beside its neighbours'.
+           && db.exec("UPDATE tb_History_detail SET valueName = printf('%.12000c', 'x') WHERE rowid IN (1000, 7000)")
            && db.exec("INSERT INTO tb_Engineer(engineerID, engineerName) VALUES (1, 'Pump')")
            && db.exec("INSERT INTO tb_Engineer_record(engineerRecordID, engineerRecordName, engineerID) VALUES "
                       "(1, 'inlet', 1), (2, 'outlet', 1)")
@@ -78,28 +81,10 @@ bool fillStore(const QString &path)
            && db.exec("COMMIT");
 }
 
-// The table's leaf pages in key order, or its root page.
-std::vector<qint64> leavesOf(const QString &path, const char *table)
-{
-    return Db(path).numbers(QByteArray("SELECT pageno FROM dbstat WHERE name = '") + table
-                            + "' AND pagetype = 'leaf' ORDER BY path");
-}
-
 qint64 rootOf(const QString &path, const char *table)
 {
     const auto root = Db(path).numbers(QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + table + "'");
     return root.empty() ? -1 : root.front();
-}
-
-bool damage(const QString &path, const std::vector<qint64> &pages)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    for (qint64 page : pages)
-        if (page < 2 || !file.seek((page - 1) * 4096) || file.write(QByteArray(4096, char(0x5a))) != 4096)
-            return false;
-    return true;
 }
 
 // The ids of a table that a lookup of each, one by one, still reads from the damaged file.
@@ -137,22 +122,27 @@ TEST(StoreSalvageTest, EveryRowThatStillReadsIsCarriedOverWhicheverPageIsDamaged
 {
     const DamageCase cases[] = {
         {"the readings' last page",
-         [](const QString &path) { return std::vector<qint64>{leavesOf(path, "tb_History_detail").back()}; }},
+         [](const QString &path) { return std::vector<qint64>{leafPagesOf(path, "tb_History_detail").back()}; }},
         {"the readings' last three pages",
          [](const QString &path) {
-             const auto leaves = leavesOf(path, "tb_History_detail");
+             const auto leaves = leafPagesOf(path, "tb_History_detail");
              return std::vector<qint64>(leaves.end() - 3, leaves.end());
          }},
         {"pages of the recordings' headers, the last one too",
          [](const QString &path) {
-             const auto leaves = leavesOf(path, "tb_History");
+             const auto leaves = leafPagesOf(path, "tb_History");
              return std::vector<qint64>{leaves[1], leaves[leaves.size() / 2], leaves.back()};
          }},
         {"single reading pages apart",
          [](const QString &path) {
-             const auto leaves = leavesOf(path, "tb_History_detail");
+             const auto leaves = leafPagesOf(path, "tb_History_detail");
              return std::vector<qint64>{leaves[3], leaves[leaves.size() / 3], leaves[leaves.size() / 3 + 2],
                                         leaves[leaves.size() - 5]};
+         }},
+        {"the spilled-over part of two single readings",
+         [](const QString &path) {
+             return Db(path).numbers("SELECT pageno FROM dbstat WHERE name = 'tb_History_detail' AND pagetype = "
+                                     "'overflow'");
          }},
         {"the readings' inner root page", [](const QString &path) { return std::vector<qint64>{rootOf(path, "tb_History_detail")}; }},
     };
@@ -162,14 +152,14 @@ TEST(StoreSalvageTest, EveryRowThatStillReadsIsCarriedOverWhicheverPageIsDamaged
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("sample.sqlite"));
         ASSERT_TRUE(fillStore(path));
-        ASSERT_GT(leavesOf(path, "tb_History").size(), 3u);
-        ASSERT_GT(leavesOf(path, "tb_History_detail").size(), 20u);
+        ASSERT_GT(leafPagesOf(path, "tb_History").size(), 3u);
+        ASSERT_GT(leafPagesOf(path, "tb_History_detail").size(), 20u);
         const std::map<QByteArray, std::vector<qint64>> before = {
             {"tb_History", Db(path).numbers("SELECT rowid FROM tb_History")},
             {"tb_History_detail", Db(path).numbers("SELECT rowid FROM tb_History_detail")},
             {"tb_Engineer_record", Db(path).numbers("SELECT rowid FROM tb_Engineer_record")},
         };
-        ASSERT_TRUE(damage(path, c.pages(path)));
+        ASSERT_TRUE(damagePages(path, c.pages(path)));
         std::map<QByteArray, std::set<qint64>> readable;
         for (const auto &[table, ids] : before)
             readable[table] = readableIds(path, table.constData(), ids);
@@ -216,7 +206,7 @@ TEST(StoreSalvageTest, AStopEndsTheCopyAndSaysItIsNotWhole)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sample.sqlite"));
     ASSERT_TRUE(fillStore(path));
-    ASSERT_TRUE(damage(path, {leavesOf(path, "tb_History_detail").back()}));
+    ASSERT_TRUE(damagePages(path, {leafPagesOf(path, "tb_History_detail").back()}));
     const QString fresh = dir.filePath(QStringLiteral("fresh.sqlite"));
     ASSERT_TRUE(RecordStoreCheck::createFreshStore(fresh));
     int asked = 0;
