@@ -6,6 +6,7 @@
 #include "LateStoreCheck.h"
 #include "LogCapture.h"
 #include "RecordStoreCheck.h"
+#include "StartupCheck.h"
 #include "StoreFileRows.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
@@ -92,6 +93,11 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
     EXPECT_TRUE(next.salvaged);
     EXPECT_EQ(fileBytes(next.keptPath), found);
     EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::renewalNotePath()));
+    // The user is told how much could not be read.
+    const auto told = StartupCheck::recordStoreProblem(path, next);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->message.contains(QStringLiteral("%1 readings and 0 recordings could not be read").arg(next.readingsLost)))
+        << told->message.toStdString();
     ZOVADBManager &renewed = ZOVADBManager::defaultManager();
     const auto history = renewed.getAllHistory();
     ASSERT_EQ(history.size(), 1u);
