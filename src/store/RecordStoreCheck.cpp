@@ -290,6 +290,19 @@ void writeRenewalNote(Problem problem, const QString &kept)
         qCWarning(lcStore).noquote() << "the renewal of the record store could not be noted:" << file.errorString();
 }
 
+// Every connection of the process as it opens (SQLite's automatic extension).
+int keepAsFoundOnOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+{
+    if (QFileInfo::exists(RecordStoreCheck::uncheckedNotePath())) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_wal_autocheckpoint(db, 0);
+    }
+    return SQLITE_OK;
+}
+
+[[maybe_unused]] const int kKeepAsFoundRegistered =
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(keepAsFoundOnOpen));
+
 const char *const kSides[] = {"-journal", "-wal", "-shm"};
 
 void removeWithSides(const QString &path)
@@ -323,6 +336,23 @@ bool RecordStoreCheck::createFreshStore(const QString &path)
 QString RecordStoreCheck::renewalNotePath()
 {
     return QDir(AppPaths::library()).filePath(QStringLiteral("store-renewing"));
+}
+
+QString RecordStoreCheck::uncheckedNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-unchecked"));
+}
+
+void RecordStoreCheck::keepAsFoundUntilChecked(bool on)
+{
+    if (!on) {
+        QFile::remove(uncheckedNotePath());
+        return;
+    }
+    QDir().mkpath(QFileInfo(uncheckedNotePath()).absolutePath());
+    QFile note(uncheckedNotePath());
+    if (!note.open(QIODevice::WriteOnly))
+        qCWarning(lcStore).noquote() << "the pending check of the record store could not be noted:" << note.errorString();
 }
 
 void RecordStoreCheck::noteRenewal(Problem problem, const QString &kept)

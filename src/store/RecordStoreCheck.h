@@ -104,6 +104,12 @@ public:
     // place.
     static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked,
                                     const QString &replacement = {});
+    // While the whole-file check is pending the file stays as found across runs too: a note
+    // tells the next start, and while it is there no connection this app opens copies a log
+    // into its file on closing (a quit or kill before the check ended left this run's saves in
+    // the log beside the file).
+    static QString uncheckedNotePath();
+    static void keepAsFoundUntilChecked(bool on);
     // A renewal that copies the damaged store's rows notes itself before it begins and lets go
     // once the new store is in place: a quit or kill between leaves the note, and the next
     // check() finishes that renewal first (the file, as found, goes aside before anything

@@ -874,6 +874,7 @@ void StoreService::awaitCheck()
 {
     if (m_checkPending.exchange(true))
         return;
+    RecordStoreCheck::keepAsFoundUntilChecked(true);
     write(nullptr, [](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), true);
@@ -886,6 +887,7 @@ void StoreService::storeChecked(bool whole)
 {
     if (!whole || !m_checkPending.exchange(false))
         return;
+    RecordStoreCheck::keepAsFoundUntilChecked(false);
     write(nullptr, [this](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), false);
@@ -949,6 +951,7 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
         m_storedUnchecked.clear();
         // The fresh store is whole: nothing waits for a check any more.
         m_checkPending = false;
+        RecordStoreCheck::keepAsFoundUntilChecked(false);
         ZOVADBManager &store = writer();
         std::lock_guard guard(store.database()->lock());
         keepFileAsFound(store.database()->sqliteHandle(), false);

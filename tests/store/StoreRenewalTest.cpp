@@ -238,3 +238,41 @@ TEST(StoreRenewalTest, ARenewalCutShortIsFinishedAtTheNextStartWithTheFileAsideA
 }
 
 } // namespace
+
+namespace {
+
+// A quit before the check ended, and no renewal begun: the next start opens the file (its
+// checks, the writer) without copying the last run's log into it, and the damage the check
+// then finds is set aside as first found, with the saves of both runs kept.
+TEST(StoreRenewalTest, AQuitBeforeTheCheckEndedLeavesTheFileAsFoundForTheNextStart)
+{
+    const QString path = DB::databaseFilePath();
+    const QByteArray found = startOnDamagedStore(false);
+    QObject asker;
+    ASSERT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 12), &asker), StoreService::SaveAnswer::Stored);
+    service().shutdown();
+    ASSERT_EQ(fileBytes(path), found);
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+
+    // The next start: its header check and first save leave the file as it was.
+    EXPECT_EQ(RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header).outcome,
+              RecordStoreCheck::Outcome::Sound);
+    EXPECT_EQ(fileBytes(path), found);
+    service().awaitCheck();
+    ASSERT_EQ(saveAndWait(recordingSave(QStringLiteral("Q2"), 7), &asker), StoreService::SaveAnswer::Stored);
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0, 0));
+    const RecordStoreCheck::Result result =
+        RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
+            int moved = 0;
+            return service().renewDamaged(path, now, problem, &moved, seen);
+        });
+    ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
+    EXPECT_EQ(fileBytes(result.keptPath), found);
+    EXPECT_EQ(readingsOf(QStringLiteral("Q1")), 12);
+    EXPECT_EQ(readingsOf(QStringLiteral("Q2")), 7);
+    EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
+    service().shutdown();
+    EXPECT_EQ(fileBytes(result.keptPath), found);
+}
+
+} // namespace
