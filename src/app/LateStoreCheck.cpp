@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -92,10 +93,18 @@ void LateStoreCheck::cancel()
     if (!m_thread)
         return;
     m_interrupt->cancel();
-    // The check stops within a page read; the busy probes wait at most their short timeout.
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    // The check stops within a page read, a renewal within a statement, and the busy probes
+    // wait at most their short timeout; a check still waiting for the store's writer behind
+    // other work is left to end by itself (the quit stops the writer).
+    QThread *thread = std::exchange(m_thread, nullptr);
+    if (thread->wait(QDeadlineTimer(CancelWaitMs))) {
+        delete thread;
+        return;
+    }
+    qCWarning(lcApp) << "the record store's check did not stop at once; the quit does not wait for it";
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 void LateStoreCheck::runOnce()
@@ -107,7 +116,8 @@ void LateStoreCheck::runOnce()
     auto interrupt = std::make_shared<RecordStoreCheck::Interrupt>();
     m_interrupt = interrupt;
     QPointer<LateStoreCheck> self(this);
-    m_thread = QThread::create([self, path, header, interrupt] {
+    const quint64 run = ++m_run;
+    m_thread = QThread::create([self, path, header, interrupt, run] {
         RecordStoreCheck::Result result;
         result.contentsChecked = false;
         if (header) {
@@ -132,22 +142,24 @@ void LateStoreCheck::runOnce()
                 // Damage found goes to the store service, which sets the file aside as found
                 // and moves what was saved since the start into the new store.
                 const QDateTime now = QDateTime::currentDateTime();
-                result = RecordStoreCheck::checkContents(path, now, interrupt.get(),
-                                                         [path, now](RecordStoreCheck::Problem problem) {
-                                                             int moved = 0;
-                                                             auto renewed = StoreService::instance().renewDamaged(
-                                                                 path, now, problem, &moved);
-                                                             renewed.recordingsMoved = moved;
-                                                             return renewed;
-                                                         });
+                // A quit cuts the renewal short; the next start finishes it.
+                const auto renew = [path, now, interrupt](RecordStoreCheck::Problem problem, quint64 seen) {
+                    int moved = 0;
+                    auto renewed = StoreService::instance().renewDamaged(path, now, problem, &moved, seen,
+                                                                         [interrupt] { return interrupt->cancelled(); });
+                    renewed.recordingsMoved = moved;
+                    return renewed;
+                };
+                result = RecordStoreCheck::checkContents(path, now, interrupt.get(), renew);
                 if (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked && !stamp.isEmpty())
                     storeStamp(stamp);
             }
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, result] {
-                if (self)
+            [self, result, run] {
+                // A check left running by cancel() answers no later run.
+                if (self && self->m_run == run)
                     self->done(result);
             },
             Qt::QueuedConnection);

@@ -20,6 +20,8 @@ class LateStoreCheck : public QObject
     Q_OBJECT
 public:
     static constexpr int DefaultRetryMs = 5000;
+    // How long cancel() waits for a running check to stop.
+    static constexpr int CancelWaitMs = 500;
     // How long a busy store is left before the next try (tests shorten it).
     static void setRetryMs(int ms);
 
@@ -47,5 +49,6 @@ private:
     bool m_cancelled = false;
     std::shared_ptr<RecordStoreCheck::Interrupt> m_interrupt;
     QThread *m_thread = nullptr;
+    quint64 m_run = 0;
     QTimer m_retry;
 };

@@ -245,9 +245,14 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     StartupProblem::Kind kind = StartupProblem::StoreDamaged;
     const QString message = toldAndLogged([&] {
         switch (result.outcome) {
-        case RecordStoreCheck::Outcome::Renewed:
-            return text(result.salvaged ? "Store_Damaged_Salvaged" : "Store_Damaged")
-                .arg(shown(path), text(reason), shown(result.keptPath));
+        case RecordStoreCheck::Outcome::Renewed: {
+            QStringList parts{text(result.salvaged ? "Store_Damaged_Salvaged" : "Store_Damaged")
+                                  .arg(shown(path), text(reason), shown(result.keptPath))};
+            if (result.salvaged && (result.readingsLost > 0 || result.recordingsLost > 0))
+                parts << text("Store_Damaged_Unreadable")
+                             .arg(QString::number(result.readingsLost), QString::number(result.recordingsLost));
+            return AlertText::sentences(parts);
+        }
         case RecordStoreCheck::Outcome::NotKept:
             return text("Store_Damaged_Not_Kept").arg(shown(path), text(reason));
         default:

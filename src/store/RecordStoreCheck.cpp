@@ -1,7 +1,9 @@
 #include "RecordStoreCheck.h"
 
+#include "AppPaths.h"
 #include "DB.h"
 #include "Logging.h"
+#include "StoreSalvage.h"
 #include "StoreService.h"
 #include "StoreTables.h"
 #include "ZOVADBManager.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -288,6 +291,62 @@ Problem integrityProblem(const QString &path, QString *reason)
     return integrityProblem(path, db, reason);
 }
 
+// A renewal under way: why the file was found damaged, and where it goes aside once that
+// is chosen.
+struct RenewalNote
+{
+    bool exists = false;
+    Problem problem = Problem::Malformed;
+    QString kept;
+};
+
+RenewalNote readRenewalNote()
+{
+    RenewalNote note;
+    QFile file(RecordStoreCheck::renewalNotePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return note;
+    note.exists = true;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("problem="))
+            note.problem = line.mid(8).toInt() == int(Problem::NotDatabase) ? Problem::NotDatabase : Problem::Malformed;
+        else if (line.startsWith("kept="))
+            note.kept = QFile::decodeName(line.mid(5));
+    }
+    return note;
+}
+
+void writeRenewalNote(Problem problem, const QString &kept)
+{
+    QDir().mkpath(QFileInfo(RecordStoreCheck::renewalNotePath()).absolutePath());
+    QSaveFile file(RecordStoreCheck::renewalNotePath());
+    const QByteArray text = "problem=" + QByteArray::number(int(problem)) + "\nkept=" + QFile::encodeName(kept) + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        qCWarning(lcStore).noquote() << "the renewal of the record store could not be noted:" << file.errorString();
+}
+
+// Every connection of the process as it opens (SQLite's automatic extension).
+int keepAsFoundOnOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+{
+    if (QFileInfo::exists(RecordStoreCheck::uncheckedNotePath())) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_wal_autocheckpoint(db, 0);
+    }
+    return SQLITE_OK;
+}
+
+[[maybe_unused]] const int kKeepAsFoundRegistered =
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(keepAsFoundOnOpen));
+
+const char *const kSides[] = {"-journal", "-wal", "-shm"};
+
+void removeWithSides(const QString &path)
+{
+    QFile::remove(path);
+    for (const char *side : kSides)
+        QFile::remove(path + QLatin1String(side));
+}
+
 } // namespace
 
 bool RecordStoreCheck::isDamage(int rc)
@@ -308,11 +367,42 @@ bool RecordStoreCheck::createFreshStore(const QString &path)
     return ok;
 }
 
+QString RecordStoreCheck::renewalNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-renewing"));
+}
+
+QString RecordStoreCheck::uncheckedNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-unchecked"));
+}
+
+void RecordStoreCheck::keepAsFoundUntilChecked(bool on)
+{
+    if (!on) {
+        QFile::remove(uncheckedNotePath());
+        return;
+    }
+    QDir().mkpath(QFileInfo(uncheckedNotePath()).absolutePath());
+    QFile note(uncheckedNotePath());
+    if (!note.open(QIODevice::WriteOnly))
+        qCWarning(lcStore).noquote() << "the pending check of the record store could not be noted:" << note.errorString();
+}
+
+void RecordStoreCheck::noteRenewal(Problem problem, const QString &kept)
+{
+    writeRenewalNote(problem, kept);
+}
+
 RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem,
                                                              bool contentsChecked, const QString &replacement)
 {
     StoreService::instance().closeConnections();
     const QString kept = RecordStoreCheck::damagedPath(path, now);
+    // A renewal under way learns where its file goes before it goes there.
+    const bool noted = readRenewalNote().exists;
+    if (noted)
+        noteRenewal(problem, kept);
     if (!QFile::rename(path, kept)) {
         qCWarning(lcStore).noquote() << "the damaged record store" << path << "could not be moved aside";
         return {Outcome::NotKept, problem, QString(), contentsChecked};
@@ -320,7 +410,7 @@ RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path
     // A journal or write-ahead log belongs to the file it was written for: the log holds
     // saves not yet copied into the file, and left beside a fresh store it would be read
     // into it.
-    for (const char *side : {"-journal", "-wal", "-shm"}) {
+    for (const char *side : kSides) {
         const QString from = path + QLatin1String(side);
         if (QFileInfo::exists(from) && !QFile::rename(from, kept + QLatin1String(side))) {
             qCWarning(lcStore).noquote() << "could not move" << from << "beside the kept store; it is removed";
@@ -329,14 +419,77 @@ RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path
     }
     qCWarning(lcStore).noquote() << "the damaged record store was kept as" << kept << "- starting a new one";
     if (!replacement.isEmpty()) {
-        if (QFile::rename(replacement, path))
+        if (QFile::rename(replacement, path)) {
+            if (noted)
+                QFile::remove(renewalNotePath());
             return {Outcome::Renewed, problem, kept, contentsChecked};
+        }
         qCWarning(lcStore).noquote() << "the rows read from the damaged record store could not take its place";
         QFile::remove(replacement);
     }
     if (!createTables(path, ZOVADBManager::Indexes::Build))
         qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
+    if (noted)
+        QFile::remove(renewalNotePath());
     return {Outcome::Renewed, problem, kept, contentsChecked};
+}
+
+RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, const QDateTime &now)
+{
+    RenewalNote note = readRenewalNote();
+    const bool keptThere = !note.kept.isEmpty() && QFileInfo::exists(note.kept);
+    if (keptThere && QFileInfo::exists(path)) {
+        // Only the note was left: the new store had taken the file's place.
+        QFile::remove(renewalNotePath());
+        Result done{Outcome::Renewed, note.problem, note.kept, true};
+        done.salvaged = true;
+        return done;
+    }
+    if (!keptThere) {
+        if (!QFileInfo::exists(path)) {
+            QFile::remove(renewalNotePath());
+            return Result{Outcome::Absent, Problem::None, QString()};
+        }
+        // The damaged file is still in its place as the last run found it: aside it goes
+        // before anything opens it (an opening would copy that run's log into it).
+        if (note.kept.isEmpty())
+            note.kept = damagedPath(path, now);
+        noteRenewal(note.problem, note.kept);
+        if (!QFile::rename(path, note.kept)) {
+            qCWarning(lcStore).noquote() << "the damaged record store" << path << "could not be moved aside";
+            return {Outcome::NotKept, note.problem, QString(), true};
+        }
+    }
+    // Its log and the rest go with it; what a kill left of them beside an empty place belongs
+    // to the kept file too.
+    for (const char *side : kSides) {
+        const QString from = path + QLatin1String(side);
+        if (QFileInfo::exists(from) && (QFileInfo::exists(note.kept + QLatin1String(side))
+                                        || !QFile::rename(from, note.kept + QLatin1String(side))))
+            QFile::remove(from);
+    }
+    qCWarning(lcStore).noquote() << "a renewal of the damaged record store cut short in the last run is finished; the"
+                                 << "file is kept as" << note.kept;
+    const QString fresh = path + QStringLiteral(".renewing");
+    removeWithSides(fresh);
+    Result result{Outcome::Renewed, note.problem, note.kept, true};
+    sqlite3 *kept = nullptr;
+    if (createFreshStore(fresh) && openForCheck(note.kept, SQLITE_OPEN_READWRITE, &kept)) {
+        // Read with its log, which stays beside it as it was: no checkpoint on closing.
+        sqlite3_db_config(kept, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        const StoreSalvage::Counts counts = StoreSalvage::copyReadable(kept, fresh);
+        sqlite3_close(kept);
+        if (QFile::rename(fresh, path)) {
+            result.salvaged = true;
+            result.readingsLost = counts.readingsLost;
+            result.recordingsLost = counts.recordingsLost;
+        }
+    }
+    removeWithSides(fresh);
+    if (!result.salvaged && !createTables(path, ZOVADBManager::Indexes::Build))
+        qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
+    QFile::remove(renewalNotePath());
+    return result;
 }
 
 bool RecordStoreCheck::indexesMissing(const QString &path)
@@ -400,6 +553,12 @@ bool RecordStoreCheck::busy(const QString &path, int timeoutMs)
 
 RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDateTime &now, Depth depth)
 {
+    if (QFileInfo::exists(renewalNotePath())) {
+        Result finished;
+        StoreService::instance().withStoreClosed([&] { finished = finishRenewal(path, now); });
+        if (finished.outcome != Outcome::Absent)
+            return finished;
+    }
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return Result{Outcome::Absent, Problem::None, QString()};
@@ -470,8 +629,19 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
     // one snapshot while saves go on.
     bool interrupted = false;
     QString reason;
-    const Problem problem = integrityProblem(path, StoreService::instance().openCheckConnection(BusyTimeoutMs), &reason,
-                                             interrupt, &interrupted);
+    StoreService &service = StoreService::instance();
+    const quint64 seen = service.renewals();
+    sqlite3 *db = service.openCheckConnection(BusyTimeoutMs);
+    // A renewal that replaces the file ends the check of it.
+    if (db)
+        sqlite3_progress_handler(
+            db, 1000, [](void *seen) { return StoreService::instance().renewals() != *static_cast<quint64 *>(seen) ? 1 : 0; },
+            const_cast<quint64 *>(&seen));
+    const Problem problem = integrityProblem(path, db, &reason, interrupt, &interrupted);
+    if (service.renewals() != seen) {
+        qCInfo(lcStore) << "the record store was renewed while it was checked; the check of the old file ends";
+        return Result{Outcome::Sound, Problem::None, QString(), false};
+    }
     if (interrupted)
         return Result{Outcome::Sound, Problem::None, QString(), false};
     if (problem == Problem::None)
@@ -481,6 +651,6 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
     if (problem == Problem::Unreadable)
         return Result{Outcome::Unwritable, problem, QString(), false, reason};
     if (renew)
-        return renew(problem);
+        return renew(problem, seen);
     return keepAsideAndRenew(path, now, problem, true);
 }

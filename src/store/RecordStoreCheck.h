@@ -75,6 +75,10 @@ public:
         int recordingsMoved = 0;
         // The renewed store took every row that could still be read from the damaged one.
         bool salvaged = false;
+        // What the damaged store held and could not be read: readings, and recordings (or
+        // project records) whose own header could not be read.
+        qint64 readingsLost = 0;
+        qint64 recordingsLost = 0;
     };
     // Header: the quick check is left out where the file has every table and index (the
     // store as this app leaves it); otherwise it runs, as nothing is written before it.
@@ -88,7 +92,10 @@ public:
     // during the check is kept too) and renewed as check() does.
     // `renew` sets a damaged file aside (the default: keepAsideAndRenew on the store service's
     // writer); the app hands it to the store service, which moves what was saved meanwhile.
-    using Renew = std::function<Result(Problem)>;
+    // It gets the store service's count of renewals as it was when the check opened the file:
+    // a file renewed since is not the one the check read. A renewal that replaces the file
+    // while the check reads it ends the check (Sound, contentsChecked false).
+    using Renew = std::function<Result(Problem, quint64 renewalsSeen)>;
     static Result checkContents(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
                                 Interrupt *interrupt = nullptr, const Renew &renew = {});
     // On the store service's writer (every connection is closed first): the damaged file
@@ -97,6 +104,19 @@ public:
     // place.
     static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked,
                                     const QString &replacement = {});
+    // While the whole-file check is pending the file stays as found across runs too: a note
+    // tells the next start, and while it is there no connection this app opens copies a log
+    // into its file on closing (a quit or kill before the check ended left this run's saves in
+    // the log beside the file).
+    static QString uncheckedNotePath();
+    static void keepAsFoundUntilChecked(bool on);
+    // A renewal that copies the damaged store's rows notes itself before it begins and lets go
+    // once the new store is in place: a quit or kill between leaves the note, and the next
+    // check() finishes that renewal first (the file, as found, goes aside before anything
+    // opens it, and the rows that read, the log's included, go into a new store).
+    static QString renewalNotePath();
+    // `kept`: where the damaged file goes, once chosen.
+    static void noteRenewal(Problem problem, const QString &kept = {});
     // A new store file at `path` with our tables and indexes, on a connection of its own.
     static bool createFreshStore(const QString &path);
     // Whether SQLite's (extended) answer means the file is damaged.
@@ -113,4 +133,6 @@ public:
 private:
     // check() with every connection of the store service closed.
     static Result checkClosed(const QString &path, const QDateTime &now, Depth depth);
+    // A renewal the last run noted and did not end.
+    static Result finishRenewal(const QString &path, const QDateTime &now);
 };

@@ -930,6 +930,7 @@ void StoreService::awaitCheck()
 {
     if (m_checkPending.exchange(true))
         return;
+    RecordStoreCheck::keepAsFoundUntilChecked(true);
     housekeeping([](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), true);
@@ -942,6 +943,7 @@ void StoreService::storeChecked(bool whole)
 {
     if (!whole || !m_checkPending.exchange(false))
         return;
+    RecordStoreCheck::keepAsFoundUntilChecked(false);
     housekeeping([this](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), false);
@@ -954,61 +956,99 @@ void StoreService::storeChecked(bool whole)
 }
 
 RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const QDateTime &now,
-                                                     RecordStoreCheck::Problem problem, int *moved)
+                                                     RecordStoreCheck::Problem problem, int *moved,
+                                                     const StoreSalvage::Stop &stop)
 {
     closeReaders();
-    RecordStoreCheck::Result result;
+    if (moved)
+        *moved = 0;
+    // From here the file stays as found, across a quit or a kill too: no checkpoint copies
+    // this run's log into it, and the note lets the next start finish a renewal cut short.
+    m_checkPending = true;
+    {
+        std::lock_guard guard(m_writerDb->lock());
+        keepFileAsFound(m_writerDb->sqliteHandle(), true);
+    }
+    RecordStoreCheck::noteRenewal(problem);
     // Every row that can still be read, edits since the start included, into a fresh file.
     const QString fresh = path + QStringLiteral(".renewing");
-    for (const char *side : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(fresh + QLatin1String(side));
+    const auto removeFresh = [&fresh] {
+        for (const char *side : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(fresh + QLatin1String(side));
+    };
+    removeFresh();
     const bool built = RecordStoreCheck::createFreshStore(fresh);
+    StoreSalvage::Counts salvage;
     if (built) {
         std::lock_guard guard(m_writerDb->lock());
         if (sqlite3 *handle = m_writerDb->sqliteHandle())
-            StoreSalvage::copyReadable(handle, fresh);
+            salvage = StoreSalvage::copyReadable(handle, fresh, [this, &stop] { return m_quitting.load() || (stop && stop()); });
+    }
+    if (salvage.stopped) {
+        removeFresh();
+        qCWarning(lcStore).noquote() << "the renewal of the damaged record store was cut short; the next start finishes it";
+        return {RecordStoreCheck::Outcome::NotKept, problem, QString(), true};
     }
     // The file goes aside exactly as it was found, with its log beside it.
-    result = RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
+    RecordStoreCheck::Result result =
+        RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
     result.salvaged = built && result.outcome == RecordStoreCheck::Outcome::Renewed;
+    result.readingsLost = salvage.readingsLost;
+    result.recordingsLost = salvage.recordingsLost;
     if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
+        ++m_renewals;
         // The outbox's recordings stored since the start go in again wherever the damage
         // took them, before those still waiting (they were made earlier).
         std::lock_guard lock(m_mutex);
         queueFirst(m_storedUnchecked, false);
-        m_storedUnchecked.clear();
+        // Those alone moved; saves that were waiting anyway go in at their own turn.
         if (moved)
-            *moved = int(m_waiting.size());
+            *moved = int(m_storedUnchecked.size());
+        m_storedUnchecked.clear();
         // The fresh store is whole: nothing waits for a check any more.
         m_checkPending = false;
+        RecordStoreCheck::keepAsFoundUntilChecked(false);
         ZOVADBManager &store = writer();
         std::lock_guard guard(store.database()->lock());
         keepFileAsFound(store.database()->sqliteHandle(), false);
     } else {
-        QFile::remove(fresh);
-        if (moved)
-            *moved = 0;
+        removeFresh();
     }
     return result;
 }
 
 RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const QDateTime &now,
-                                                    RecordStoreCheck::Problem problem, int *moved)
+                                                    RecordStoreCheck::Problem problem, int *moved, quint64 renewalsSeen,
+                                                    const StoreSalvage::Stop &stop)
 {
-    RecordStoreCheck::Result result;
+    RecordStoreCheck::Result result{RecordStoreCheck::Outcome::Sound, RecordStoreCheck::Problem::None, QString(), false};
     int count = 0;
     writeAndWait([&](ZOVADBManager &) {
+        if (m_renewals.load() != renewalsSeen) {
+            qCInfo(lcStore) << "the damaged record store was renewed already; the new one is left as it is";
+            return;
+        }
         int queued = 0;
-        result = renewOnWriter(path, now, problem, &queued);
+        result = renewOnWriter(path, now, problem, &queued, stop);
         if (result.outcome != RecordStoreCheck::Outcome::Renewed)
             return;
+        // Only the recordings moved here go in now: a save waiting behind them is answered by
+        // its own turn on the writer, which would otherwise find it stored and answer "held".
         std::vector<quint64> ids;
+        std::deque<Waiting> behind;
         {
             std::lock_guard lock(m_mutex);
-            for (size_t i = 0; i < m_waiting.size() && int(i) < queued; ++i)
-                ids.push_back(m_waiting[i].id);
+            const auto moved = m_waiting.begin() + std::min<std::ptrdiff_t>(queued, std::ptrdiff_t(m_waiting.size()));
+            for (auto w = m_waiting.begin(); w != moved; ++w)
+                ids.push_back(w->id);
+            behind.assign(moved, m_waiting.end());
+            m_waiting.erase(moved, m_waiting.end());
         }
         const std::vector<quint64> stored = drain();
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.insert(m_waiting.end(), behind.begin(), behind.end());
+        }
         count = int(std::count_if(ids.begin(), ids.end(), [&](quint64 id) {
             return std::find(stored.begin(), stored.end(), id) != stored.end();
         }));

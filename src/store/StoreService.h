@@ -3,6 +3,7 @@
 #include "HeldSaveNote.h"
 #include "RecordStoreCheck.h"
 #include "RecordingSave.h"
+#include "StoreSalvage.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -158,9 +159,14 @@ public:
     // asked before, the damaged file is set aside as found, a fresh store gets every row that
     // can still be read from it (edits since the start included), and the outbox's
     // recordings go in again where they were lost. `moved` receives how many recordings of
-    // the outbox went into the new store.
+    // the outbox went into the new store. A damage is renewed once: where renewals() has
+    // moved on from `renewalsSeen`, the file the caller found damaged was replaced already and
+    // nothing is done (Sound, contentsChecked false). `stop` (or a quit) cuts the renewal
+    // short: the file stays in place as found (NotKept) and the next start finishes it.
     RecordStoreCheck::Result renewDamaged(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
-                                          int *moved);
+                                          int *moved, quint64 renewalsSeen, const StoreSalvage::Stop &stop = {});
+    // How many times a renewal replaced the store file in this run.
+    quint64 renewals() const { return m_renewals.load(); }
 
     // At quit, within about QuitMs whatever holds or runs on the store: every write the user
     // asked before is made; a recording being stored and the service's own work (an index
@@ -235,7 +241,7 @@ private:
     void scheduleRetry();
     // On the writer: the renewal of a damaged store (the check's, or a write's that met it).
     RecordStoreCheck::Result renewOnWriter(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
-                                           int *moved);
+                                           int *moved, const StoreSalvage::Stop &stop = {});
     // Runs `fn` on this object's thread, unless the service was shut down meanwhile.
     void later(std::function<void()> fn);
     // Recordings that waited in memory (the outbox could not be written) go to disk at quit.
@@ -262,6 +268,7 @@ private:
     std::vector<QString> m_storedUnchecked; // stored, kept until the check passes (writer only)
     quint64 m_saveIds = 0;
     std::atomic<bool> m_checkPending{false};
+    std::atomic<quint64> m_renewals{0};
     std::atomic<bool> m_quitting{false};
     std::atomic<bool> m_storingRecording{false}; // the writer stores a recording from the outbox now
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own

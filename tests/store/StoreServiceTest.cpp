@@ -389,8 +389,8 @@ TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryR
             const QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 0));
             int moved = -1;
             const RecordStoreCheck::Result result =
-                RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem) {
-                    auto renewed = service().renewDamaged(path, now, problem, &moved);
+                RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
+                    auto renewed = service().renewDamaged(path, now, problem, &moved, seen);
                     renewed.recordingsMoved = moved;
                     return renewed;
                 });
@@ -447,9 +447,9 @@ TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
 
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 0));
     const RecordStoreCheck::Result result =
-        RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem) {
+        RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
             int moved = 0;
-            return service().renewDamaged(path, now, problem, &moved);
+            return service().renewDamaged(path, now, problem, &moved, seen);
         });
     ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
     EXPECT_EQ(recordingsNamed(QStringLiteral("gone")), 0);
