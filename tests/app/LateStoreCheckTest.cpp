@@ -1,5 +1,6 @@
 // A quit during the renewal of a damaged store does not wait for it; the file stays as it was
 // found, and the next start finishes the renewal with nothing lost.
+#include "StoreTestAccess.h"
 #include "AppPaths.h"
 #include "BaseDao.h"
 #include "DB.h"
@@ -35,7 +36,7 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
 {
     StoreService &service = StoreService::instance();
     const QString path = DB::databaseFilePath();
-    ZOVADBManager &store = ZOVADBManager::defaultManager();
+    ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     std::vector<ZOVAHistoryDetailModel> readings(3000);
     for (size_t i = 0; i < readings.size(); ++i) {
@@ -98,7 +99,7 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
     ASSERT_TRUE(told.has_value());
     EXPECT_TRUE(told->message.contains(QStringLiteral("%1 readings and 0 recordings could not be read").arg(next.readingsLost)))
         << told->message.toStdString();
-    ZOVADBManager &renewed = ZOVADBManager::defaultManager();
+    ZOVADBManager &renewed = StoreTestAccess::writer();
     const auto history = renewed.getAllHistory();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history.front().recordName, QStringLiteral("old"));

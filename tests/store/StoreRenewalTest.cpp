@@ -1,6 +1,7 @@
 // One damage, one renewal: whichever finds it first renews the store, the other leaves the new
 // one alone; a renewal cut short by a quit or a kill is finished at the next start, and the
 // file set aside is the damaged file exactly as it was found.
+#include "StoreTestAccess.h"
 #include "StoreTestSupport.h"
 #include "StoreFileRows.h"
 
@@ -70,9 +71,9 @@ std::optional<StoreService::SaveAnswer> saveAndWait(const RecordingSave &save, Q
 int readingsOf(const QString &name)
 {
     int found = -1;
-    for (const ZOVAHistoryModel &m : ZOVADBManager::defaultManager().getAllHistory())
+    for (const ZOVAHistoryModel &m : StoreTestAccess::writer().getAllHistory())
         if (m.recordName == name)
-            found = found == -1 ? int(ZOVADBManager::defaultManager().getHistoryDetailByRecordId(m.historyRecordID).size())
+            found = found == -1 ? int(StoreTestAccess::writer().getHistoryDetailByRecordId(m.historyRecordID).size())
                                 : -2;
     return found;
 }
@@ -83,8 +84,8 @@ int readingsOf(const QString &name)
 QByteArray startOnDamagedStore(bool lastPage)
 {
     const QString path = DB::databaseFilePath();
-    EXPECT_TRUE(ZOVADBManager::defaultManager().createAllTableNeeded());
-    EXPECT_GT(ZOVADBManager::defaultManager().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+    EXPECT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    EXPECT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
                                                                      StoreTest::readings(3000)),
               0);
     service().shutdown();
