@@ -133,7 +133,7 @@ void start(Check check)
         const QDateTime now = QDateTime::currentDateTime();
         int moved = 0;
         const RecordStoreCheck::Result renewed =
-            service().renewDamaged(path, now, RecordStoreCheck::Problem::Malformed, &moved);
+            service().renewDamaged(path, now, RecordStoreCheck::Problem::Malformed, &moved, service().renewals());
         ASSERT_EQ(renewed.outcome, RecordStoreCheck::Outcome::Renewed);
     }
     service().waitForPendingWork();
