@@ -209,15 +209,26 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
         int interrupted = 0;
         for (const QList<QVariant> &signal : told)
             interrupted += signal.at(1).toInt();
-        EXPECT_EQ(interrupted, c.point == Point::Midway ? 1 : 0) << "a recording cut off is told as such";
 
-        // What the store should hold: each earlier recording whole, the one killed as far as
-        // it went, nothing for one that had no reading.
-        std::vector<std::pair<QString, int>> expected;
-        for (int r = 0; r < c.recording; ++r)
-            expected.emplace_back(QStringLiteral("%1-%2").arg(prefix).arg(r), kReadings);
-        if (c.point != Point::BeforeFirstReading)
-            expected.emplace_back(target, c.point == Point::Midway ? taken(target) : kReadings);
+        // What the store should hold, from what the child said: a recording that stopped whole,
+        // one cut off as far as its last flush went, nothing for one without a reading. (A kill
+        // right after a stop may land once the next recording has begun.)
+        struct Expected
+        {
+            QString name;
+            int most = 0;
+            bool cutOff = false;
+        };
+        std::vector<Expected> expected;
+        for (const QString &line : lines) {
+            if (!line.startsWith(QStringLiteral("started ")))
+                continue;
+            const QString name = line.section(u' ', 1);
+            const bool whole = lines.contains(QStringLiteral("saving %1 %2").arg(name).arg(kReadings));
+            if (whole || taken(name) > 0)
+                expected.push_back({name, whole ? kReadings : taken(name), !whole});
+        }
+        ASSERT_FALSE(expected.empty() && c.point != Point::BeforeFirstReading);
 
         struct Stored
         {
@@ -244,19 +255,25 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
             integrity = db.database()->stringForQuery(QStringLiteral("PRAGMA integrity_check")).value_or(QString());
         }));
         EXPECT_EQ(integrity, QStringLiteral("ok"));
+        // A recording cut off before its first flush holds no reading: it may be left out.
+        if (stored.size() + 1 == expected.size() && expected.back().cutOff && expected.back().most <= kLostAtMost)
+            expected.pop_back();
         ASSERT_EQ(stored.size(), expected.size()) << "each recording once, none for one without a reading";
+        const auto cutOffs = std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.cutOff; });
+        EXPECT_EQ(interrupted, int(cutOffs)) << "a recording cut off is told as such";
         int total = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
-            const auto &[name, most] = expected[i];
+            const auto &[name, most, cutOff] = expected[i];
             const Stored &s = stored[i];
             SCOPED_TRACE(name.toStdString());
             EXPECT_EQ(s.name, name);
             const int count = int(s.readingNames.size());
             EXPECT_EQ(s.count, QString::number(count)) << "the header counts the readings stored for it";
-            if (c.point == Point::Midway && name == target) {
+            if (cutOff) {
                 EXPECT_LE(count, most + 1); // one more may have come after the last line
                 EXPECT_GE(count, most - kLostAtMost) << most - count << " readings lost";
-                EXPECT_GT(count, 0);
+                if (name == target)
+                    EXPECT_GT(count, 0) << "a second and more in, a flush has come";
             } else {
                 EXPECT_EQ(count, most);
             }
