@@ -1,8 +1,10 @@
 // A recording survives the way out: running at quit, it is stored after the event loop
-// ends; killed in the middle of a save, the store holds all of it or none.
-#include "StoreTestAccess.h"
+// ends; killed while recording or saving, the next start stores it once, as far as it went.
 #include "StoreService.h"
+#include "StoreTestAccess.h"
+#include "HeldSaveNote.h"
 #include "AppFixture.h"
+#include "TestHome.h"
 
 #include "BaseDao.h"
 #include "FMDatabase.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -119,56 +122,173 @@ TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
     meter.stop();
 }
 
+// A child that records in real time (a meter sending 20 values a second, sampled every 0.1 s)
+// is killed before a recording's first reading, in its middle, or right after its stop. At the
+// next start every recording is in the store once, under its name, its header counting the
+// readings stored for it, whole when it had stopped and otherwise as far as its last flush went
+// (at most about a second lost).
 TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceAfterTheNextStart)
 {
-    constexpr int kReadings = 200000;
-    int stored = 0;
-    int killedMidway = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    constexpr int kReadings = 30;          // three seconds a recording
+    constexpr int kMidway = 15;
+    constexpr int kSecondOfReadings = 10;  // at 0.1 s a reading
+    constexpr int kLostAtMost = kSecondOfReadings + 5;   // a flush late on a busy machine
+    enum class Point { BeforeFirstReading, Midway, RightAfterStop };
+    struct Case
+    {
+        const char *what;
+        int recording; // the recording the kill lands in (earlier ones were stopped and saved)
+        Point point;
+    };
+    const Case cases[] = {
+        {"before the first reading", 0, Point::BeforeFirstReading},
+        {"midway through the first recording", 0, Point::Midway},
+        {"right after the first recording stopped", 0, Point::RightAfterStop},
+        {"before the second recording's first reading", 1, Point::BeforeFirstReading},
+        {"midway through the second recording", 1, Point::Midway},
+        {"right after the second recording stopped", 1, Point::RightAfterStop},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome home;
+        StoreService::instance().closeConnections();
+        const QString prefix = QStringLiteral("k%1").arg(index++);
+        const QString target = QStringLiteral("%1-%2").arg(prefix).arg(c.recording);
         QProcess child;
-        child.start(QStringLiteral(ZOVA_RECORDING_CRASH_CHILD), {QString::number(kReadings)});
+        child.start(QStringLiteral(ZOVA_RECORDING_CRASH_CHILD),
+                    {QString::number(kReadings), prefix,
+                     QString::number(c.point == Point::BeforeFirstReading ? c.recording : -1)});
         ASSERT_TRUE(child.waitForStarted(10000));
-        // Kill it while a save is under way (the first one, or a later one).
-        QByteArray out;
-        const int saves = 1 + attempt % 2;
-        while (out.count("saving") < saves) {
-            ASSERT_TRUE(child.waitForReadyRead(60000)) << child.readAllStandardError().constData();
+        const QString awaited = c.point == Point::BeforeFirstReading ? QStringLiteral("started %1").arg(target)
+                                : c.point == Point::Midway ? QStringLiteral("reading %1 %2").arg(target).arg(kMidway)
+                                                           : QStringLiteral("saving %1 %2").arg(target).arg(kReadings);
+        QByteArray out = "\n";
+        while (!out.contains("\n" + awaited.toUtf8() + "\n")) {
+            ASSERT_TRUE(child.waitForReadyRead(30000))
+                << "waiting for \"" << awaited.toStdString() << "\"; " << out.constData()
+                << child.readAllStandardError().constData();
             out += child.readAllStandardOutput();
         }
-        QThread::msleep(20 + 40 * attempt);
-        child.kill();   // SIGKILL
+        if (c.point == Point::BeforeFirstReading)
+            QThread::msleep(300); // the recording runs, its meter silent
+        child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         out += child.readAllStandardOutput();
-        stored += int(out.count("stored"));
-        // A save begun and not finished: the kill landed inside it.
-        if (out.count("saving") > out.count("stored"))
-            ++killedMidway;
-    }
-    EXPECT_GT(killedMidway, 0);
-    // The store runs with a write-ahead log; the kills leave it beside the file.
-    EXPECT_TRUE(QFile::exists(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")));
+        const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        const auto taken = [&lines](const QString &name) {
+            int n = 0;
+            for (const QString &line : lines)
+                if (line.startsWith(QStringLiteral("reading %1 ").arg(name)))
+                    n = std::max(n, line.section(u' ', 2).toInt());
+            return n;
+        };
+        // The kill landed where it was meant to.
+        const bool stopped = lines.contains(QStringLiteral("saving %1 %2").arg(target).arg(kReadings));
+        switch (c.point) {
+        case Point::BeforeFirstReading:
+            EXPECT_EQ(taken(target), 0);
+            break;
+        case Point::Midway:
+            EXPECT_LT(taken(target), kReadings);
+            EXPECT_FALSE(stopped);
+            break;
+        case Point::RightAfterStop:
+            EXPECT_TRUE(stopped);
+            break;
+        }
 
-    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());   // reads the log back in
-    // The next start: what the kills left in the outbox goes in, each recording once.
-    StoreService::instance().restoreKeptSaves();
-    StoreService::instance().waitForPendingWork();
-    EXPECT_TRUE(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).isEmpty());
-    auto db = StoreTestAccess::writer().database();
-    EXPECT_EQ(db->stringForQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    const auto headers = StoreTestAccess::writer().getAllHistory();
-    EXPECT_GE(int(headers.size()), stored);
-    int readings = 0;
-    for (const ZOVAHistoryModel &h : headers) {
-        const int count = db->intForQuery(
-            QStringLiteral("select count(*) from tb_History_detail where historyRecordID = ?"), {h.historyRecordID});
-        EXPECT_EQ(h.historyRecordCount, QString::number(count)) << h.recordName->toStdString();
-        EXPECT_GT(count, 0);
-        readings += count;
+        // The next start.
+        QSignalSpy told(&StoreService::instance(), &StoreService::heldSavesStored);
+        bool tables = false;
+        StoreService::instance().writeAndWait([&tables](ZOVADBManager &db) { tables = db.createAllTableNeeded(); });
+        ASSERT_TRUE(tables);
+        StoreService::instance().restoreKeptSaves();
+        StoreService::instance().waitForPendingWork();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QDir(StoreService::keptSavesFolder()).entryList(QDir::Files), QStringList());
+        int interrupted = 0;
+        for (const QList<QVariant> &signal : told)
+            for (const HeldSaveNote &note : signal.at(0).value<QList<HeldSaveNote>>())
+                interrupted += note.interrupted ? 1 : 0;
+
+        // What the store should hold, from what the child said: a recording that stopped whole,
+        // one cut off as far as its last flush went, nothing for one without a reading. (A kill
+        // right after a stop may land once the next recording has begun.)
+        struct Expected
+        {
+            QString name;
+            int most = 0;
+            bool cutOff = false;
+        };
+        std::vector<Expected> expected;
+        for (const QString &line : lines) {
+            if (!line.startsWith(QStringLiteral("started ")))
+                continue;
+            const QString name = line.section(u' ', 1);
+            const bool whole = lines.contains(QStringLiteral("saving %1 %2").arg(name).arg(kReadings));
+            if (whole || taken(name) > 0)
+                expected.push_back({name, whole ? kReadings : taken(name), !whole});
+        }
+        ASSERT_FALSE(expected.empty() && c.point != Point::BeforeFirstReading);
+
+        struct Stored
+        {
+            QString name;
+            QString count;
+            std::vector<QString> readingNames;
+        };
+        std::vector<Stored> stored;
+        int readings = -1, keys = -1;
+        QString integrity;
+        ASSERT_TRUE(StoreService::instance().readAndWait([&](ZOVADBManager &db) {
+            for (const ZOVAHistoryModel &h : db.getAllHistory()) {
+                Stored s{h.recordName.value_or(QString()), h.historyRecordCount.value_or(QString()), {}};
+                for (const ZOVAHistoryDetailModel &r : db.getHistoryDetailByRecordId(h.historyRecordID))
+                    s.readingNames.push_back(r.valueName.value_or(QString()));
+                stored.push_back(std::move(s));
+            }
+            readings = db.database()->intForQuery(QStringLiteral("select count(*) from tb_History_detail"));
+            // The table of keys comes with the first recording taken from the outbox.
+            keys = db.database()->intForQuery(
+                       QStringLiteral("select count(*) from sqlite_master where name = 'tb_Outbox_stored'"))
+                       ? db.database()->intForQuery(QStringLiteral("select count(*) from tb_Outbox_stored"))
+                       : 0;
+            integrity = db.database()->stringForQuery(QStringLiteral("PRAGMA integrity_check")).value_or(QString());
+        }));
+        EXPECT_EQ(integrity, QStringLiteral("ok"));
+        // A recording cut off before its first flush holds no reading: it may be left out.
+        if (stored.size() + 1 == expected.size() && expected.back().cutOff && expected.back().most <= kLostAtMost)
+            expected.pop_back();
+        ASSERT_EQ(stored.size(), expected.size()) << "each recording once, none for one without a reading";
+        const auto cutOffs = std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.cutOff; });
+        EXPECT_EQ(interrupted, int(cutOffs)) << "a recording cut off is told as such";
+        int total = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto &[name, most, cutOff] = expected[i];
+            const Stored &s = stored[i];
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(s.name, name);
+            const int count = int(s.readingNames.size());
+            EXPECT_EQ(s.count, QString::number(count)) << "the header counts the readings stored for it";
+            if (cutOff) {
+                EXPECT_LE(count, most + 1); // one more may have come after the last line
+                EXPECT_GE(count, most - kLostAtMost) << most - count << " readings lost";
+                if (name == target)
+                    EXPECT_GT(count, 0) << "a second and more in, a flush has come";
+            } else {
+                EXPECT_EQ(count, most);
+            }
+            // The first readings in order, none twice or left out.
+            for (int r = 0; r < count && !HasFailure(); ++r)
+                EXPECT_EQ(s.readingNames[size_t(r)], QStringLiteral("%1_%2").arg(name).arg(r + 1));
+            total += count;
+        }
+        EXPECT_EQ(readings, total) << "no reading without its recording";
+        EXPECT_EQ(keys, int(stored.size())) << "one key for each recording taken from the outbox";
+        StoreService::instance().closeConnections();
     }
-    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_History_detail")), readings);
-    // One key per recording taken from the outbox: none was stored twice.
-    EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from tb_Outbox_stored")), int(headers.size()));
 }
 
 } // namespace

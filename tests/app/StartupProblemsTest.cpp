@@ -24,15 +24,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <future>
 #include <optional>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -400,15 +404,40 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     EXPECT_TRUE(app->window()->isVisible());
     // Even whether they are missing is asked of the store after the window.
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
-    // Then the build on the store's writer, the readings kept.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !RecordStoreCheck::indexesMissing(path); }, Timeout));
-    auto counted = std::make_shared<int>(-1);
-    StoreService::instance().read<int>(
-        app.get(), [](ZOVADBManager &db) { return int(db.getAllHistory().size()); },
-        [counted](int n) { *counted = n; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *counted >= 0; }, Timeout));
-    EXPECT_EQ(*counted, 1);
+    // Then the build on the store's writer, here held back behind a long write so that a read
+    // is surely asked while it runs: the read waits for the whole build, however long (past
+    // the wait a read gives other writes), and then finds the indexes there.
+    std::promise<void> hold;
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true))
+            hold.set_value();
+    };
+    const auto releaseAtTheEnd = qScopeGuard(release);
+    StoreService::instance().write(nullptr, [held = hold.get_future().share()](ZOVADBManager &) { held.wait(); }, {});
+    const auto banner = [&] {
+        auto *label = app->window()->findChild<QLabel *>(QStringLiteral("storeProgress"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner().isEmpty(); }, Timeout));
+    EXPECT_TRUE(banner().startsWith(QStringLiteral("Preparing the recordings for quick opening"))) << banner().toStdString();
+    struct Seen
+    {
+        int recordings = -1;
+        bool indexesMissing = true;
+    };
+    std::optional<Seen> seen;
+    StoreService::instance().read<Seen>(
+        app.get(), [](ZOVADBManager &db) { return Seen{int(db.getAllHistory().size()), db.indexesMissing()}; },
+        [&seen](Seen s) { seen = s; });
+    QTest::qWait(StoreService::ReadWaitsForWritesMs + 500);
+    EXPECT_FALSE(seen.has_value()) << "answered during the build";
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, Timeout));
+    EXPECT_EQ(seen->recordings, 1);
+    EXPECT_FALSE(seen->indexesMissing);
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner().isEmpty(); }, Timeout));
 }
 
 TEST_F(StartupProblemsTest, TheAppRunsOnWithAnUnreadableSettingsFile)

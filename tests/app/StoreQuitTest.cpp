@@ -39,6 +39,9 @@ bool keptRecording(const QString &home, int readings)
     return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(save.toBytes()) > 0 && file.commit();
 }
 
+// Far more than a start-up save takes, so that a busy machine still has it in before the end.
+constexpr int kScreenshotAfterSeconds = 8;
+
 } // namespace
 
 TEST(StoreQuitTest, EachWayOfQuittingLeavesTheStoreFileWholeAndAlone)
@@ -59,15 +62,19 @@ TEST(StoreQuitTest, EachWayOfQuittingLeavesTheStoreFileWholeAndAlone)
         QStringList arguments;
         if (!c.signal)
             arguments << QStringLiteral("--screenshot") << home.filePath(QStringLiteral("shot.png"))
-                      << QStringLiteral("--screenshot-after") << QStringLiteral("3");
+                      << QStringLiteral("--screenshot-after") << QString::number(kScreenshotAfterSeconds);
         zova.start(QStringLiteral(ZOVA_APP_BINARY), arguments);
         ASSERT_TRUE(zova.waitForStarted(15000));
-        if (c.signal) {
-            // The save is in (in the log beside the file) before the app is told to end.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return rowsIn(store, "tb_History") == 1; }, 60000));
+        // The save is in (in the log beside the file) before the app ends: what the quit does
+        // with it is what this shows, not whether a busy machine got to it in time.
+        const bool savedBeforeTheEnd = QTest::qWaitFor(
+            [&] { return rowsIn(store, "tb_History") == 1 || zova.state() == QProcess::NotRunning; }, 60000)
+                                       && rowsIn(store, "tb_History") == 1 && zova.state() != QProcess::NotRunning;
+        if (c.signal && savedBeforeTheEnd)
             ::kill(pid_t(zova.processId()), SIGTERM);
-        }
         ASSERT_TRUE(zova.waitForFinished(60000));
+        ASSERT_TRUE(savedBeforeTheEnd) << "the app ended before its start-up save went in: "
+                                       << zova.readAllStandardError().constData();
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();

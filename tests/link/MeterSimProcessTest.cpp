@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int Timeout = 3000;
+constexpr int Timeout = 10000; // generous: each wait ends as soon as its condition holds
 
 class MeterSimProcessTest : public LinkFixture
 {
@@ -57,10 +57,13 @@ TEST_F(MeterSimProcessTest, UnplugPostsLostOnceAndRestartSetsTheLinkUpAgain)
 
         sim.stop(); // the meter goes away
         EXPECT_TRUE(QTest::qWaitFor([&] { return notes.lost > 0; }, Timeout));
+        // The link lets go of the device however busy the machine is; until then the next
+        // simulator's pty may get this one's number while the device's lock is still held.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !driver().isBluetoothConnected() && !ZPRMobileManager::defaultManager().communicator(); },
+            Timeout));
         QTest::qWait(300);
         EXPECT_EQ(notes.lost, 1);
-        EXPECT_FALSE(driver().isBluetoothConnected());
-        EXPECT_EQ(ZPRMobileManager::defaultManager().communicator(), nullptr);
     }
     flushDeferredDeletes();
 

@@ -286,6 +286,19 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
         };
         EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isOpen(on(QStringLiteral("/dropped"))); }, 60000));
         EXPECT_LT(server.bodyBytesSent(), 200LL << 20);
+
+        // The next request to the server goes out whole; when the kept request had left on its
+        // own, on its connection, which stayed open. (Sent together, the one let go of may have
+        // been on either connection, so both are shut down once no live request uses them.)
+        server.enqueue(QStringLiteral("/next"), LoopbackHttpServer::Reply::withStatus(200, "next"));
+        Outcome next = fetch(network, server.url(QStringLiteral("/next")), {120s, 1 << 20, 10s});
+        ASSERT_TRUE(next.finished);
+        EXPECT_EQ(next.error, QNetworkReply::NoError) << next.text.toStdString();
+        EXPECT_EQ(next.bodyBytes, 4);
+        if (!c.together) {
+            EXPECT_EQ(on(QStringLiteral("/next")), on(QStringLiteral("/slow")));
+            EXPECT_TRUE(server.isOpen(on(QStringLiteral("/slow"))));
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -124,52 +125,88 @@ TEST_F(OutboxFileTest, ARecordingReadsBackWholeWithItsRenamesAndLastHeader)
     EXPECT_EQ(readAll(*reader), expected) << "a second pass reads the same";
 }
 
-TEST_F(OutboxFileTest, AFileCutAnywhereKeepsTheReadingsOfItsWholeFrames)
+// A kill may stop a write after any byte: cut at every length, a file reads back exactly
+// the frames it holds whole (readings, renames, the last header), and is finished only whole.
+TEST_F(OutboxFileTest, AFileCutAtEveryByteKeepsExactlyItsWholeFrames)
 {
-    auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("cut")));
+    struct State
+    {
+        qsizetype end = 0; // the file's length once the step is written
+        std::vector<ZOVAHistoryDetailModel> readings;
+        RecordingSave header;
+    };
+    std::vector<State> states;
+    const RecordingSave first = headerOf(QStringLiteral("cut"));
+    RecordingSave second = headerOf(QStringLiteral("cut, renamed"));
+    second.header.recordType = QStringLiteral("N");
+    auto writer = OutboxWriter::create(dir.path(), first);
     ASSERT_TRUE(writer);
-    const auto readings = StoreTest::readings(30);
-    // Three frames of ten readings each, flushed as a recording flushes every second.
-    for (int frame = 0; frame < 3; ++frame) {
-        for (int i = 0; i < 10; ++i)
-            writer->append(readings[size_t(frame * 10 + i)]);
-        ASSERT_TRUE(writer->flush(false));
-    }
     const QString path = writer->path();
+    State state;
+    state.header = first;
+    const auto written = [&] {
+        state.end = QFileInfo(path).size();
+        states.push_back(state);
+    };
+    written();
+    // Each step below adds one frame, flushed as a recording flushes every second.
+    const auto readings = StoreTest::readings(30);
+    const auto appendTen = [&](int from) {
+        for (int i = from; i < from + 10; ++i) {
+            writer->append(readings[size_t(i)]);
+            state.readings.push_back(readings[size_t(i)]);
+        }
+    };
+    appendTen(0);
+    ASSERT_TRUE(writer->flush(false));
+    written();
+    ASSERT_TRUE(writer->rename(3, QStringLiteral("renamed")));
+    ASSERT_TRUE(writer->flush(false));
+    state.readings[3].valueName = QStringLiteral("renamed");
+    written();
+    appendTen(10);
+    ASSERT_TRUE(writer->flush(false));
+    written();
+    ASSERT_TRUE(writer->setHeader(second));
+    ASSERT_TRUE(writer->flush(false));
+    state.header = second;
+    written();
+    appendTen(20);
+    ASSERT_TRUE(writer->rename(25, std::nullopt)); // still waiting: renamed where it waits
+    state.readings[25].valueName.reset();
+    ASSERT_TRUE(writer->flush(false));
+    written();
+    // The last header again and the closing frame.
+    ASSERT_TRUE(writer->finish(second));
     writer.reset();
     const QByteArray whole = fileBytes(path);
-    const std::vector<qsizetype> starts = frameStarts(whole);
-    ASSERT_EQ(starts.size(), 5u); // header, three reading frames, end
+    ASSERT_EQ(frameStarts(whole).size(), 9u); // seven frames above, the header again, the end
+    for (size_t i = 1; i < states.size(); ++i)
+        ASSERT_LT(states[i - 1].end, states[i].end);
 
-    struct Case
-    {
-        const char *what;
-        qsizetype length;
-        int readingsKept; // -1: no recording at all
-    };
-    const Case cases[] = {
-        {"in the preamble", 5, -1},
-        {"in the header's frame", starts[0] + 12, -1},
-        {"right after the header", starts[1], 0},
-        {"in a frame's length", starts[1] + 3, 0},
-        {"in the first readings", starts[1] + 40, 0},
-        {"after the first readings", starts[2], 10},
-        {"one byte short of the end", starts[4] - 1, 20},
-        {"whole", starts[4], 30},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString cutPath = dir.filePath(QStringLiteral("cut.zrec"));
-        writeBytes(cutPath, whole.left(c.length));
-        auto reader = OutboxReader::open(cutPath);
-        if (c.readingsKept < 0) {
-            EXPECT_FALSE(reader);
+    // Cut shorter by a byte each time.
+    const QString cutPath = dir.filePath(QStringLiteral("cut.zrec"));
+    writeBytes(cutPath, whole);
+    for (qsizetype length = whole.size(); length >= 0 && !HasFailure(); --length) {
+        SCOPED_TRACE(testing::Message() << "cut to " << length << " of " << whole.size() << " bytes");
+        ASSERT_TRUE(QFile::resize(cutPath, length));
+        QString why;
+        auto reader = OutboxReader::open(cutPath, &why);
+        // The whole frames of the cut: the last step written in full.
+        const State *expected = nullptr;
+        for (const State &s : states)
+            if (s.end <= length)
+                expected = &s;
+        if (!expected) {
+            EXPECT_FALSE(reader) << "a file without its whole header holds no recording";
+            EXPECT_FALSE(why.isEmpty());
             continue;
         }
-        ASSERT_TRUE(reader);
-        EXPECT_FALSE(reader->finished());
-        EXPECT_EQ(reader->count(), quint64(c.readingsKept));
-        EXPECT_EQ(readAll(*reader), std::vector<ZOVAHistoryDetailModel>(readings.begin(), readings.begin() + c.readingsKept));
+        ASSERT_TRUE(reader) << why.toStdString();
+        EXPECT_EQ(reader->finished(), length == whole.size());
+        EXPECT_EQ(reader->count(), expected->readings.size());
+        EXPECT_EQ(reader->header().header, expected->header.header);
+        EXPECT_EQ(readAll(*reader, 7), expected->readings);
     }
 }
 

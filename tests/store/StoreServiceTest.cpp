@@ -42,6 +42,10 @@
 namespace {
 
 constexpr int Timeout = 60000;
+// The promise to a user whose store another program holds: a list answers within the wait a
+// read gives the writes asked before it. The slack is for a busy machine, not for a list that
+// waits for the store to be free.
+constexpr int HeldListAnswersWithinMs = StoreService::ReadWaitsForWritesMs + 3000;
 
 using Answer = StoreService::SaveAnswer;
 
@@ -518,7 +522,7 @@ TEST(StoreServiceTest, AStoreHeldByAnotherProgramIsToldAndTheSavesGoInOnceItIsFr
     std::optional<size_t> listed;
     service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
                            [&listed](size_t n) { listed = n; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, Timeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, HeldListAnswersWithinMs));
     EXPECT_EQ(*listed, 0u);
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -980,7 +984,7 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
         std::optional<size_t> listed;
         service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
                                [&listed](size_t n) { listed = n; });
-        const bool answeredWhileHeld = QTest::qWaitFor([&] { return listed.has_value(); }, Timeout);
+        const bool answeredWhileHeld = QTest::qWaitFor([&] { return listed.has_value(); }, HeldListAnswersWithinMs);
         const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(),
                                                     [](const std::optional<Answer> &a) { return a.has_value(); });
         release->set_value();

@@ -101,6 +101,13 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
         settings.synchronize();
         // Closed as at a quit: held saves, readers and capture of the case go with it.
         StoreService::instance().shutdown();
+        // A fresh process has no check pending: one a case left (its app quit before the
+        // check ended) would keep the next case's stored recordings in the outbox.
+        if (StoreService::instance().checkPending()) {
+            StoreService::instance().storeChecked(true);
+            StoreService::instance().waitForPendingWork();
+            StoreService::instance().closeConnections();
+        }
 
         // No documents or temporary files and nothing in Library but the settings file, as
         // in a fresh home; a folder left read-only is made writable first.

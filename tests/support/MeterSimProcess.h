@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The meter-sim tool as a child process: its first stdout line is the pty path or port.
 class MeterSimProcess
 {
@@ -23,10 +25,12 @@ public:
     QString log();
     // Lets it exit the way a meter goes away (SIGTERM), and waits for that.
     void stop();
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool isRunning() const { return m_process->state() != QProcess::NotRunning; }
 
 private:
-    QProcess m_process;
+    static void end(QProcess &process);
+
+    std::unique_ptr<QProcess> m_process = std::make_unique<QProcess>();
     QString m_firstLine;
     QByteArray m_log;
 };

@@ -1,4 +1,5 @@
 #include "PtyPair.h"
+#include "SerialLock.h"
 
 #include <cerrno>
 #include <vector>
@@ -9,14 +10,30 @@
 
 PtyPair::PtyPair()
 {
-    char name[256] = {};
-    struct termios raw = {};
-    cfmakeraw(&raw);
-    if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
+    // A number another program's lock claims is kept open while the next is taken, so that
+    // the next is another number.
+    std::vector<std::pair<int, int>> claimed;
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        char name[256] = {};
+        struct termios raw = {};
+        cfmakeraw(&raw);
+        if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
+            m_master = m_slave = -1;
+            break;
+        }
+        m_slavePath = QString::fromLocal8Bit(name);
+        if (!serialLockHeldElsewhere(m_slavePath))
+            break;
+        claimed.emplace_back(m_master, m_slave);
         m_master = m_slave = -1;
-        return;
+        m_slavePath.clear();
     }
-    m_slavePath = QString::fromLocal8Bit(name);
+    for (const auto &[master, slave] : claimed) {
+        ::close(slave);
+        ::close(master);
+    }
+    if (m_master < 0)
+        return;
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
