@@ -405,8 +405,9 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     // Even whether they are missing is asked of the store after the window.
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
     // Then the build on the store's writer, here held back behind a long write so that a read
-    // is surely asked while it runs: the read waits for the whole build, however long (past
-    // the wait a read gives other writes), and then finds the indexes there.
+    // is surely asked while it runs: the build is the app's own housekeeping and holds no read,
+    // which answers while the writer is still held (after at most the wait it gives a write the
+    // user asked before it) from the store as it is, its recording there, the indexes not yet.
     std::promise<void> hold;
     bool released = false;
     const auto release = [&] {
@@ -430,13 +431,13 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     StoreService::instance().read<Seen>(
         app.get(), [](ZOVADBManager &db) { return Seen{int(db.getAllHistory().size()), db.indexesMissing()}; },
         [&seen](Seen s) { seen = s; });
-    QTest::qWait(StoreService::ReadWaitsForWritesMs + 500);
-    EXPECT_FALSE(seen.has_value()) << "answered during the build";
-    release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, Timeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, Timeout)) << "held by the build";
+    EXPECT_FALSE(released);
     EXPECT_EQ(seen->recordings, 1);
-    EXPECT_FALSE(seen->indexesMissing);
-    EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
+    EXPECT_TRUE(seen->indexesMissing);
+    release();
+    // The build still ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !RecordStoreCheck::indexesMissing(path); }, Timeout));
     EXPECT_TRUE(QTest::qWaitFor([&] { return banner().isEmpty(); }, Timeout));
 }
 
