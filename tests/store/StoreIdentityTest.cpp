@@ -49,10 +49,7 @@ struct Seen
 
 RecordingSave recording(const QString &name, int readings)
 {
-    RecordingSave save;
-    save.header = StoreTest::header(name, QStringLiteral("V"), readings);
-    save.readings = StoreTest::readings(readings, name);
-    return save;
+    return StoreTest::recordingSave(name, readings);
 }
 
 void save(const RecordingSave &r)

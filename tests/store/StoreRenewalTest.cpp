@@ -26,6 +26,8 @@
 
 namespace {
 
+using StoreTest::recordingSave;
+
 constexpr int Timeout = 60000;
 
 StoreService &service()
@@ -48,14 +50,6 @@ QStringList keptFiles()
             && !name.endsWith(QLatin1String("-journal")))
             kept << name;
     return kept;
-}
-
-RecordingSave recordingSave(const QString &name, int readings)
-{
-    RecordingSave save;
-    save.header = StoreTest::header(name, QStringLiteral("V"), readings);
-    save.readings = StoreTest::readings(readings, name);
-    return save;
 }
 
 std::optional<StoreService::SaveAnswer> saveAndWait(const RecordingSave &save, QObject *asker)

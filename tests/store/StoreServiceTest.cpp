@@ -41,6 +41,8 @@
 
 namespace {
 
+using StoreTest::recordingSave;
+
 constexpr int Timeout = 60000;
 // The promise to a user whose store another program holds: a list answers within the wait a
 // read gives the writes asked before it. The slack is for a busy machine, not for a list that
@@ -67,14 +69,6 @@ bool execute(const QString &path, const char *sql)
                     && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
-}
-
-RecordingSave recordingSave(const QString &name, int readings)
-{
-    RecordingSave save;
-    save.header = StoreTest::header(name, QStringLiteral("V"), readings);
-    save.readings = StoreTest::readings(readings, name);
-    return save;
 }
 
 // Saves through the service and waits for its answer.

@@ -5,6 +5,7 @@
 #include "BaseDao.h"
 #include "CsvWriter.h"
 #include "FreshStatePerCase.h"
+#include "RecordingSave.h"
 #include "ZOVADBManager.h"
 
 #include <QBuffer>
@@ -56,6 +57,15 @@ inline ZOVAHistoryModel header(const QString &name, const QString &type = QStrin
     m.recordFunction = QStringLiteral("DC");
     m.historyRecordCount = QString::number(count);
     return m;
+}
+
+// A finished recording of `readings` readings, as a save hands it to the store.
+inline RecordingSave recordingSave(const QString &name, int readings)
+{
+    RecordingSave save;
+    save.header = header(name, QStringLiteral("V"), readings);
+    save.readings = StoreTest::readings(readings, name);
+    return save;
 }
 
 // The bytes a CSV writer makes; the writer must end without a failed write.
