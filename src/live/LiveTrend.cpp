@@ -9,8 +9,9 @@
 void LiveTrend::resetTimeBase(const QDateTime &now)
 {
     m_timeBase = secondText(now);
-    // What the text reads back as: the wall-clock second of `now`. Kept in `now`'s own
-    // time spec: made anew as local time, it would cost a time-zone lookup per reading.
+    // What the text reads back as: the wall-clock second of `now`. Kept in the same kind of
+    // time as `now` (UTC offset and all): made anew as local time, it would cost a time-zone
+    // lookup per reading.
     m_base = now.addMSecs(-now.time().msec());
 }
 
