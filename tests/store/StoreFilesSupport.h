@@ -5,9 +5,11 @@
 #include "StoreTestAccess.h"
 #include "AppPaths.h"
 #include "DB.h"
+#include "RecordStoreCheck.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -46,6 +48,18 @@ inline void holdFreshStore(sqlite3 **other)
     ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(*other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// The whole-file check of `path` as the app runs it after the window, a damage it finds
+// renewed on the store service's writer (with how many outbox recordings went in again).
+inline RecordStoreCheck::Result checkAndRenew(const QString &path, const QDateTime &now)
+{
+    return RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
+        int moved = 0;
+        RecordStoreCheck::Result renewed = StoreService::instance().renewDamaged(path, now, problem, &moved, seen);
+        renewed.recordingsMoved = moved;
+        return renewed;
+    });
 }
 
 } // namespace StoreFiles

@@ -8,6 +8,7 @@
 #include "AppPaths.h"
 #include "DB.h"
 #include "RecordStoreCheck.h"
+#include "StoreFilesSupport.h"
 #include "RecordingSave.h"
 #include "StoreService.h"
 
@@ -256,11 +257,7 @@ TEST(StoreRenewalTest, AQuitBeforeTheCheckEndedLeavesTheFileAsFoundForTheNextSta
     service().awaitCheck();
     ASSERT_EQ(saveAndWait(recordingSave(QStringLiteral("Q2"), 7), &asker), StoreService::SaveAnswer::Stored);
     const QDateTime now(QDate(2026, 12, 13), QTime(10, 0, 0));
-    const RecordStoreCheck::Result result =
-        RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
-            int moved = 0;
-            return service().renewDamaged(path, now, problem, &moved, seen);
-        });
+    const RecordStoreCheck::Result result = StoreFiles::checkAndRenew(path, now);
     ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
     EXPECT_EQ(fileBytes(result.keptPath), found);
     EXPECT_EQ(readingsOf(QStringLiteral("Q1")), 12);

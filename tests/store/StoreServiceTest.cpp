@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
+#include "StoreFilesSupport.h"
 #include "RecordingSave.h"
 #include "StoreService.h"
 
@@ -282,14 +283,10 @@ TEST(StoreServiceTest, FailuresThatAreNotDamageNeverMoveTheStoreAndAreTold)
 
 namespace {
 
-// Overwrites page `page` (counted from 1) of the store file with junk.
-void damagePage(const QString &path, qint64 page)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((page - 1) * 4096));
-    ASSERT_EQ(file.write(QByteArray(4096, char(0x5a))), 4096);
-}
+using StoreFiles::damagePage;
+using StoreFiles::holdFreshStore;
+using StoreFiles::outboxFiles;
+using StoreFiles::removeStoreFiles;
 
 qint64 rootPageOf(const QString &path, const char *table)
 {
@@ -307,34 +304,12 @@ qint64 rootPageOf(const QString &path, const char *table)
     return page;
 }
 
-void removeStoreFiles()
-{
-    service().shutdown();
-    for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
-        QFile::remove(QDir(AppPaths::documents()).filePath(name));
-    QDir(StoreService::keptSavesFolder()).removeRecursively();
-}
-
 int readingsOf(const QString &name)
 {
     for (const ZOVAHistoryModel &m : StoreTestAccess::writer().getAllHistory())
         if (m.recordName == name)
             return int(StoreTestAccess::writer().getHistoryDetailByRecordId(m.historyRecordID).size());
     return -1;
-}
-
-// A fresh store that another program holds (BEGIN IMMEDIATE on a connection of its own).
-void holdFreshStore(sqlite3 **other)
-{
-    removeStoreFiles();
-    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(*other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-}
-
-int outboxFiles()
-{
-    return int(QDir(StoreService::keptSavesFolder()).entryList({QStringLiteral("*.zrec")}, QDir::Files).size());
 }
 
 } // namespace
@@ -385,13 +360,7 @@ TEST(StoreServiceTest, DamageFoundDuringTheLateCheckKeepsTheFileAsFoundAndEveryR
             keptPath = renewal.keptPath;
         } else {
             const QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 0));
-            int moved = -1;
-            const RecordStoreCheck::Result result =
-                RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
-                    auto renewed = service().renewDamaged(path, now, problem, &moved, seen);
-                    renewed.recordingsMoved = moved;
-                    return renewed;
-                });
+            const RecordStoreCheck::Result result = StoreFiles::checkAndRenew(path, now);
             ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
             EXPECT_EQ(result.recordingsMoved, 1);
             keptPath = result.keptPath;
@@ -444,11 +413,7 @@ TEST(StoreServiceTest, EditsSinceTheStartAreWhatARenewedStoreShows)
     EXPECT_EQ(saveAndWait(recordingSave(QStringLiteral("Q1"), 12), &asker), Answer::Stored);
 
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 0));
-    const RecordStoreCheck::Result result =
-        RecordStoreCheck::checkContents(path, now, nullptr, [&](RecordStoreCheck::Problem problem, quint64 seen) {
-            int moved = 0;
-            return service().renewDamaged(path, now, problem, &moved, seen);
-        });
+    const RecordStoreCheck::Result result = StoreFiles::checkAndRenew(path, now);
     ASSERT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
     EXPECT_EQ(recordingsNamed(QStringLiteral("gone")), 0);
     EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 1);
