@@ -286,22 +286,40 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
         submitWrite(context, [](ZOVADBManager &) {}, std::move(done), Write::Housekeeping);
         return;
     }
-    const bool last = step + 1 == steps->size();
     const QPointer<QObject> guard(context);
-    Work work = [this, guard, hadContext = context != nullptr, steps, step, epoch, last,
-                 done](ZOVADBManager &db) mutable {
+    Work work = [this, guard, hadContext = context != nullptr, steps, step, epoch, done](ZOVADBManager &db) mutable {
         if (epoch != m_epoch.load())
             return;
+        // One CREATE INDEX of a large store runs for many seconds: a write the user asks
+        // meanwhile stops it rather than waiting for it.
+        sqlite3 *handle = db.database() ? db.database()->sqliteHandle() : nullptr;
+        m_stepGaveWay = false;
         m_interruptible = true;
+        if (handle)
+            sqlite3_progress_handler(handle, 1000, &StoreService::giveWayToUser, this);
         runCaught(db, (*steps)[step]);
+        if (handle)
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
         m_interruptible = false;
-        // The next step queues behind whatever was asked while this one ran.
-        if (last || epoch != m_epoch.load())
+        if (epoch != m_epoch.load())
             return;
+        // The next step, or this one again, queues behind whatever was asked while it ran.
+        const size_t next = m_stepGaveWay.exchange(false) ? step : step + 1;
         if (!hadContext || guard)
-            submitStep(guard.data(), steps, step + 1, epoch, std::move(done));
+            submitStep(guard.data(), steps, next, epoch, std::move(done));
     };
-    submitWrite(context, std::move(work), last ? std::move(done) : std::function<void()>(), Write::Housekeeping);
+    submitWrite(context, std::move(work), {}, Write::Housekeeping);
+}
+
+int StoreService::giveWayToUser(void *service)
+{
+    auto *self = static_cast<StoreService *>(service);
+    if (self->m_quitting.load())
+        return 1;
+    if (self->m_userWritesPending.load() == 0)
+        return 0;
+    self->m_stepGaveWay = true;
+    return 1;
 }
 
 void StoreService::writeAndWait(const Work &work)

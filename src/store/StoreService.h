@@ -61,9 +61,10 @@ public:
     // A write that reads asked after it wait for however long it takes (an older store's
     // index build: lists and loads show their busy cover until the indexes exist).
     void writeBeforeReads(QObject *context, Work work, std::function<void()> done);
-    // A long write of the service's own in steps, each a write of its own, so that writes
-    // asked meanwhile run between them (an older store's index build); reads never wait for
-    // it. A quit cuts the running step short and drops the rest; `done` follows the last one.
+    // A long write of the service's own in steps, each a write of its own (an older store's
+    // index build); reads never wait for it. A write the user asks while a step runs cuts
+    // that step short and goes first; the step then runs again from its start. A quit cuts
+    // the running step short and drops the rest; `done` follows the last one.
     void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
@@ -227,6 +228,8 @@ private:
     void housekeeping(Work work);
     void submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step, quint64 epoch,
                     std::function<void()> done);
+    // SQLite's progress callback while a step runs: nonzero stops the step's statement.
+    static int giveWayToUser(void *service);
     // Runs `work` on a reader; `finished` gets why a statement failed (empty: none), on the
     // reader's thread.
     void submitRead(Work work, std::function<void(const QString &reason)> finished);
@@ -272,6 +275,7 @@ private:
     std::atomic<bool> m_quitting{false};
     std::atomic<bool> m_storingRecording{false}; // the writer stores a recording from the outbox now
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
+    std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held

@@ -560,6 +560,85 @@ TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds
     EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
 }
 
+// A step of the build runs for as long as one CREATE INDEX of the whole store takes: a save,
+// a preset or a project edit asked while it runs stops it and goes first, History lists its
+// recordings meanwhile, and the step runs again after them until the build ends.
+TEST(StoreServiceTest, AUsersWriteStopsARunningBuildStepWhichRunsAgainAfterIt)
+{
+    using Answered = std::function<void(bool)>;
+    struct Case
+    {
+        const char *name;
+        std::function<void(QObject *, Answered)> ask;
+    };
+    const std::vector<Case> cases = {
+        {"a preset",
+         [](QObject *asker, Answered answered) {
+             ZOVAToolModel preset;
+             preset.alarmName = QStringLiteral("meanwhile");
+             service().write<int32_t>(
+                 asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); },
+                 [answered](int32_t id) { answered(id > 0); });
+         }},
+        {"a project edit",
+         [](QObject *asker, Answered answered) {
+             ZOVAEngineerModel project;
+             project.engineerName = QStringLiteral("meanwhile");
+             service().write<int32_t>(
+                 asker, [project](ZOVADBManager &store) { return store.addEngineerWithModel(project); },
+                 [answered](int32_t id) { answered(id > 0); });
+         }},
+        {"a recording's save",
+         [](QObject *asker, Answered answered) {
+             service().saveRecording(recordingSave(QStringLiteral("meanwhile"), 50), asker,
+                                     [answered](Answer a) { answered(a == Answer::Stored); });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStoreFiles();
+        ZOVADBManager &db = StoreTestAccess::writer();
+        ASSERT_TRUE(db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+        ASSERT_GT(db.addHistoryWithDetails(StoreTest::header(QStringLiteral("older")), StoreTest::readings(20)), 0);
+
+        // The first step's first run meets a statement that would take a minute or more.
+        std::atomic<int> firstStepRuns{0};
+        std::atomic<int> longStatement{SQLITE_OK};
+        std::atomic<bool> running{false};
+        std::vector<StoreService::Work> steps;
+        const QStringList statements = ZOVADBManager::indexBuildSteps();
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            steps.push_back([&, first = i == 0, statement = statements[i]](ZOVADBManager &store) {
+                if (first && ++firstStepRuns == 1) {
+                    running = true;
+                    longStatement = sqlite3_exec(store.database()->sqliteHandle(),
+                                                 "WITH RECURSIVE c(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM c "
+                                                 "WHERE x < 300000000) SELECT count(*) FROM c",
+                                                 nullptr, nullptr, nullptr);
+                }
+                store.runIndexBuildStep(statement);
+            });
+        QObject asker;
+        QStringList order;
+        service().writeInSteps(&asker, std::move(steps), [&order] { order << QStringLiteral("build"); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return running.load(); }, Timeout));
+
+        std::optional<size_t> listed;
+        service().read<size_t>(
+            &asker, [](ZOVADBManager &store) { return store.getAllHistory().size(); },
+            [&listed](size_t n) { listed = n; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value(); }, Timeout));
+        EXPECT_EQ(*listed, 1u);
+
+        c.ask(&asker, [&order](bool made) { order << (made ? QStringLiteral("write") : QStringLiteral("write failed")); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 3 * Timeout));
+        EXPECT_EQ(longStatement.load(), SQLITE_INTERRUPT);
+        EXPECT_EQ(order, (QStringList{QStringLiteral("write"), QStringLiteral("build")}));
+        EXPECT_EQ(firstStepRuns.load(), 2);
+        EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
+    }
+}
+
 // Where the store has no write-ahead log, an export of this app holds saves while it reads:
 // the save waits in the outbox, the cause is known to be the app's own export, and it goes
 // in as soon as the export ends rather than at the next retry.
