@@ -6,6 +6,9 @@
 //     takes), a preset add and the History list during an item CSV (a 1,000,000-reading
 //     recording), a project CSV and Export all, against the same idle. Goals: save within
 //     1.5x its idle time, preset and History within their idle time + 100 ms.
+//   BM_StoreWritesDuringIndexBuild: a save, a preset add and the History list asked during an
+//     older store's index build as the app runs it (goal: each within 1 s), the build's
+//     length alone and with them, and a quit during it (goal: within 2 s).
 //   BM_StoreSaveDuringProjectCsv: a 10,000-reading save while the project CSV (a quarter of
 //     the store's readings in 100 records) runs, against the same save idle; nine interleaved
 //     pairs, ratio the median of their ratios with its range. Goal: within 1.5x.
@@ -13,7 +16,7 @@
 //     (no indexes) against an empty store. Goal: within 1.5x.
 //   BM_StoreExportAllReplace: the longest event-loop gap while Export all replaces two
 //     512 MB files, against that replace done on the main thread.
-//   zova-bench --benchmark_filter='StoreStall|StoreFlows|StoreSaveDuring|StoreOlder|StoreExportAll'
+//   zova-bench --benchmark_filter='StoreStall|StoreFlows|StoreWrites|StoreSaveDuring|StoreOlder|StoreExportAll'
 // The store holds $ZOVA_BENCH_STALL_READINGS readings (default 2,000,000); set it to 20000000
 // to run the full-size case by hand (about 2 GB, built once per process into the temporary
 // home).
@@ -273,8 +276,26 @@ void dropIndexes()
     sqlite3_close(db);
 }
 
-// The index build of an older store, on the writer as the app runs it after the window: the
-// window goes on (the probes wait for the indexes, as the lists' busy covers do).
+// An older store's index build as the app runs it after the window: its steps on the writer,
+// as the service's own work; `finished` runs on the main thread once the last step ran.
+void startIndexBuild(std::function<void()> finished)
+{
+    std::vector<StoreService::Work> steps;
+    for (const QString &statement : ZOVADBManager::indexBuildSteps())
+        steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
+    StoreService::instance().writeInSteps(qApp, std::move(steps), std::move(finished));
+}
+
+bool indexesBuilt()
+{
+    bool built = false;
+    StoreService::instance().readAndWait(
+        [&built](ZOVADBManager &db) { built = ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()); });
+    return built;
+}
+
+// The index build of an older store as the app runs it: the window goes on and the presets
+// list answers meanwhile.
 void BM_StoreStallDuringIndexBuild(benchmark::State &state)
 {
     if (storeOrSkip(state) == 0)
@@ -284,10 +305,8 @@ void BM_StoreStallDuringIndexBuild(benchmark::State &state)
     for (auto _ : state) {
         idle = stallDuring({});
         dropIndexes();
-        during = stallDuring([&built](std::function<void()> finished) {
-            StoreService::instance().writeBeforeReads(
-                qApp, [&built](ZOVADBManager &db) { built = db.createIndexes(); }, finished);
-        });
+        during = stallDuring([](std::function<void()> finished) { startIndexBuild(std::move(finished)); });
+        built = indexesBuilt();
     }
     if (!built)
         state.SkipWithError("the index build failed");
@@ -378,6 +397,85 @@ Probes probeFlows(const RecordingSave &save)
     p.loopGapMs = std::max(p.loopGapMs, wait());
     return p;
 }
+
+void startIndexBuild(bool &finished)
+{
+    finished = false;
+    startIndexBuild([&finished] { finished = true; });
+}
+
+// What a user meets while an older store builds its indexes (five interleaved rounds): a
+// 10,000-reading save, a preset add and the History list asked a second into the build, each
+// timed to its answer (goal: within 1 s), against the same asked with no build; the build's
+// length alone and with those writes (it still ends); a quit a second into the build (goal:
+// within 2 s).
+void BM_StoreWritesDuringIndexBuild(benchmark::State &state)
+{
+    if (storeOrSkip(state) == 0)
+        return;
+    RecordingSave save;
+    save.header = benchRecordingHeader(QStringLiteral("probe"), 10000);
+    save.readings = benchReadings(10000);
+    std::vector<double> saveIdle, presetIdle, historyIdle, saveDuring, presetDuring, historyDuring, alone, withWrites,
+        quits, gaps;
+    bool ok = true, built = true;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const Probes idle = probeFlows(save);
+            saveIdle.push_back(idle.saveMs);
+            presetIdle.push_back(idle.presetMs);
+            historyIdle.push_back(idle.historyMs);
+            ok = ok && idle.ok;
+
+            bool finished = false;
+            dropIndexes();
+            QElapsedTimer clock;
+            clock.start();
+            startIndexBuild(finished);
+            loopUntil([&finished] { return finished; });
+            alone.push_back(double(clock.nsecsElapsed()) / 1e9);
+            built = built && indexesBuilt();
+
+            dropIndexes();
+            clock.start();
+            startIndexBuild(finished);
+            loopUntil([] { return false; }, 1000);
+            const bool overlapped = !finished;
+            const Probes during = probeFlows(save);
+            gaps.push_back(std::max(during.loopGapMs, loopUntil([&finished] { return finished; })));
+            withWrites.push_back(double(clock.nsecsElapsed()) / 1e9);
+            saveDuring.push_back(during.saveMs);
+            presetDuring.push_back(during.presetMs);
+            historyDuring.push_back(during.historyMs);
+            ok = ok && during.ok && overlapped;
+            built = built && indexesBuilt();
+
+            dropIndexes();
+            startIndexBuild(finished);
+            loopUntil([] { return false; }, 1000);
+            clock.start();
+            StoreService::instance().shutdown();
+            quits.push_back(double(clock.nsecsElapsed()) / 1e6);
+            // The next start builds them again; the next round needs them.
+            StoreTestAccess::writer().createIndexes();
+        }
+    }
+    if (!ok)
+        state.SkipWithError("a probe failed, or the build ended before it was asked");
+    else if (!built)
+        state.SkipWithError("the index build did not end with every index");
+    addSpreadCounters(state, "save_during_ms", saveDuring);
+    addSpreadCounters(state, "preset_during_ms", presetDuring);
+    addSpreadCounters(state, "history_during_ms", historyDuring);
+    state.counters["save_idle_ms"] = spreadOf(saveIdle).median;
+    state.counters["preset_idle_ms"] = spreadOf(presetIdle).median;
+    state.counters["history_idle_ms"] = spreadOf(historyIdle).median;
+    addSpreadCounters(state, "build_alone_s", alone);
+    addSpreadCounters(state, "build_with_writes_s", withWrites);
+    addSpreadCounters(state, "quit_during_build_ms", quits);
+    state.counters["loop_gap_ms"] = spreadOf(gaps).high;
+}
+BENCHMARK(BM_StoreWritesDuringIndexBuild)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Export all through its own flow, writing into Documents.
 struct ExportAll
