@@ -560,9 +560,50 @@ TEST(StoreServiceTest, AWriteAskedDuringAnIndexBuildIsAnsweredBeforeTheBuildEnds
     EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
 }
 
-// A step of the build runs for as long as one CREATE INDEX of the whole store takes: a save,
-// a preset or a project edit asked while it runs stops it and goes first, History lists its
-// recordings meanwhile, and the step runs again after them until the build ends.
+// The index build's steps, the first of which meets, on its first run, a statement that would
+// take a minute or more: as one CREATE INDEX of a large store does.
+struct BuildWithALongStep
+{
+    std::atomic<int> firstStepRuns{0};
+    std::atomic<int> longStatement{SQLITE_OK};
+    std::atomic<bool> running{false};
+
+    // An older store: its tables and a recording, no indexes yet.
+    static void olderStore()
+    {
+        removeStoreFiles();
+        ZOVADBManager &db = StoreTestAccess::writer();
+        ASSERT_TRUE(db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
+        ASSERT_GT(db.addHistoryWithDetails(StoreTest::header(QStringLiteral("older")), StoreTest::readings(20)), 0);
+    }
+
+    std::vector<StoreService::Work> steps(bool longFirst = true)
+    {
+        std::vector<StoreService::Work> steps;
+        const QStringList statements = ZOVADBManager::indexBuildSteps();
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            steps.push_back([this, first = longFirst && i == 0, statement = statements[i]](ZOVADBManager &store) {
+                if (first && ++firstStepRuns == 1) {
+                    running = true;
+                    longStatement = sqlite3_exec(store.database()->sqliteHandle(),
+                                                 "WITH RECURSIVE c(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM c "
+                                                 "WHERE x < 300000000) SELECT count(*) FROM c",
+                                                 nullptr, nullptr, nullptr);
+                }
+                store.runIndexBuildStep(statement);
+            });
+        return steps;
+    }
+};
+
+bool indexesBuilt()
+{
+    return ZOVADBManager::indexesUpToDate(StoreTestAccess::writer().database()->sqliteHandle());
+}
+
+// A save, a preset or a project edit asked while a step of the build runs stops it and goes
+// first, History lists its recordings meanwhile, and the step runs again after them until the
+// build ends.
 TEST(StoreServiceTest, AUsersWriteStopsARunningBuildStepWhichRunsAgainAfterIt)
 {
     using Answered = std::function<void(bool)>;
@@ -596,32 +637,12 @@ TEST(StoreServiceTest, AUsersWriteStopsARunningBuildStepWhichRunsAgainAfterIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        removeStoreFiles();
-        ZOVADBManager &db = StoreTestAccess::writer();
-        ASSERT_TRUE(db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly));
-        ASSERT_GT(db.addHistoryWithDetails(StoreTest::header(QStringLiteral("older")), StoreTest::readings(20)), 0);
-
-        // The first step's first run meets a statement that would take a minute or more.
-        std::atomic<int> firstStepRuns{0};
-        std::atomic<int> longStatement{SQLITE_OK};
-        std::atomic<bool> running{false};
-        std::vector<StoreService::Work> steps;
-        const QStringList statements = ZOVADBManager::indexBuildSteps();
-        for (qsizetype i = 0; i < statements.size(); ++i)
-            steps.push_back([&, first = i == 0, statement = statements[i]](ZOVADBManager &store) {
-                if (first && ++firstStepRuns == 1) {
-                    running = true;
-                    longStatement = sqlite3_exec(store.database()->sqliteHandle(),
-                                                 "WITH RECURSIVE c(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM c "
-                                                 "WHERE x < 300000000) SELECT count(*) FROM c",
-                                                 nullptr, nullptr, nullptr);
-                }
-                store.runIndexBuildStep(statement);
-            });
+        BuildWithALongStep::olderStore();
+        BuildWithALongStep build;
         QObject asker;
         QStringList order;
-        service().writeInSteps(&asker, std::move(steps), [&order] { order << QStringLiteral("build"); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return running.load(); }, Timeout));
+        service().writeInSteps(&asker, build.steps(), [&order] { order << QStringLiteral("build"); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return build.running.load(); }, Timeout));
 
         std::optional<size_t> listed;
         service().read<size_t>(
@@ -632,11 +653,34 @@ TEST(StoreServiceTest, AUsersWriteStopsARunningBuildStepWhichRunsAgainAfterIt)
 
         c.ask(&asker, [&order](bool made) { order << (made ? QStringLiteral("write") : QStringLiteral("write failed")); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 3 * Timeout));
-        EXPECT_EQ(longStatement.load(), SQLITE_INTERRUPT);
+        EXPECT_EQ(build.longStatement.load(), SQLITE_INTERRUPT);
         EXPECT_EQ(order, (QStringList{QStringLiteral("write"), QStringLiteral("build")}));
-        EXPECT_EQ(firstStepRuns.load(), 2);
-        EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db.database()->sqliteHandle()));
+        EXPECT_EQ(build.firstStepRuns.load(), 2);
+        EXPECT_TRUE(indexesBuilt());
     }
+}
+
+// A quit during a step stops it and drops the steps after it: the store closes whole, and the
+// next start's build makes every index.
+TEST(StoreServiceTest, AQuitDuringABuildStepStopsItAndTheNextBuildEnds)
+{
+    BuildWithALongStep::olderStore();
+    BuildWithALongStep build;
+    QObject asker;
+    bool ended = false;
+    service().writeInSteps(&asker, build.steps(), [&ended] { ended = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return build.running.load(); }, Timeout));
+    QString problem;
+    EXPECT_TRUE(service().shutdown(&problem)) << problem.toStdString();
+    EXPECT_EQ(build.longStatement.load(), SQLITE_INTERRUPT);
+    QTest::qWait(100);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(indexesBuilt());
+
+    BuildWithALongStep next;
+    service().writeInSteps(&asker, next.steps(false), [&ended] { ended = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 3 * Timeout));
+    EXPECT_TRUE(indexesBuilt());
 }
 
 // Where the store has no write-ahead log, an export of this app holds saves while it reads:
