@@ -16,6 +16,11 @@ I18NDriver &I18NDriver::defaultDriver()
 
 I18NDriver::I18NDriver()
 {
+    listen();
+}
+
+void I18NDriver::listen()
+{
     m_observer = ObserverToken(NotificationCenter::defaultCenter().addObserver(
         ChangeLanguageNotification, [this](const std::any &object) {
             if (const auto *id = std::any_cast<QString>(&object))
@@ -68,6 +73,9 @@ QString I18NDriver::tableForLanguage(const QString &preferredEntry)
 
 QString I18NDriver::setupInternationEnvironment()
 {
+    // Set up again after destroyEnvironment(), it follows language changes again.
+    if (m_observer.token() == 0)
+        listen();
     const QStringList languages = preferredLanguages();
     const QString first = languages.value(0);
     std::lock_guard lock(m_mutex);

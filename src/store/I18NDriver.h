@@ -54,6 +54,7 @@ public:
     static QString tableForLanguage(const QString &preferredEntry);
 
 private:
+    void listen();
     I18NDriver();
     mutable std::mutex m_mutex;
     QString m_changedLocale;
