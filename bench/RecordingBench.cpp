@@ -45,7 +45,8 @@ struct RawRows
 double rawInsert(const RawRows &rows)
 {
     const QString path = QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("raw-recording.sqlite"));
-    sqlite3 *db = openRawReadings(path.toStdString());
+    // The store's own tables and indexes, set up as the store is.
+    sqlite3 *db = openRawStore(path.toStdString(), RawLayout::Store);
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -69,8 +70,7 @@ double rawInsert(const RawRows &rows)
     sqlite3_finalize(stmt);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    sqlite3_close(db);
-    QFile::remove(path);
+    removeRawStore(db, path.toStdString());
     return seconds;
 }
 
