@@ -3,8 +3,8 @@
 //   zova-bench --benchmark_filter=Browse
 // BM_BrowseFirstLoadVsRawStep: one recording's readings loaded as the viewer keeps them, in
 //   a fresh process (its first load, page faults included), against a fresh process
-//   stepping the same query with raw SQLite (opened as the store opens its connections, the
-//   owner's partial index usable) and touching every column; nine interleaved
+//   stepping the same query with raw SQLite (opened as the store opens its connections, worded
+//   so the index on the readings' owner can serve it) and touching every column; nine interleaved
 //   process pairs. Counters load_s, raw_s, ratio (target <= 1.1), bytes_per_reading (resident
 //   memory the loaded readings hold; target <= 48), held_bytes_per_reading (as counted by
 //   the columns themselves); each with _lo and _hi, the spread.
@@ -113,7 +113,7 @@ int printed(const QByteArray &line)
 
 // args: database path, recording id. Opened as the store opens its connections (no per-call
 // mutex) and asked as a user of SQLite asks for one recording's readings, in the words the
-// partial index on the readings' owner is made for.
+// index on the readings' owner is made for (it leaves out readings without one).
 const ChildTaskRegistration rawStepTask(QStringLiteral("raw-step"), [](const QStringList &args) {
     sqlite3 *db = nullptr;
     if (args.size() < 2

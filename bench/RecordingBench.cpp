@@ -1,5 +1,6 @@
 // Recording: 24 h at one reading per 0.1 s (864,000 samples) through the live screen on
-// virtual time, then its save against a raw prepared-insert loop of the same rows.
+// virtual time, then its save against a raw prepared-insert loop of the same rows into the
+// store's own readings table with its indexes, in a database set up as the store's file is.
 //   zova-bench --benchmark_filter=Recording
 // Counters: samples; first_us / last_us (microseconds per sample over the first and the last
 // tenth) and tenth_ratio (last / first; target <= 1.5); bytes_per_reading (resident memory
