@@ -363,8 +363,10 @@ AppQuit quitWholeApp(bool held)
     QDir(RecordingOutbox::folder()).removeRecursively();
     sqlite3 *other = nullptr;
     if (held) {
-        if (OutboxWriter::writeWhole(RecordingOutbox::folder(), waitingSave()).isEmpty())
+        if (OutboxWriter::writeWhole(RecordingOutbox::folder(), waitingSave()).isEmpty()) {
+            result.log = QStringLiteral("the kept recording could not be written to the outbox");
             return result;
+        }
         sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     }
@@ -525,7 +527,7 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
     }
     // Each counter's figures, by its name.
     std::map<std::string, std::vector<double>> figures;
-    int kept = 0, late = 0;
+    int kept = 0, late = 0, failures = 0;
     QString failed;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
@@ -549,8 +551,10 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
             sqlite3_close(other);
 
             const AppQuit c = quitChild();
-            if (!c.ok)
+            if (!c.ok) {
+                ++failures;
                 failed = c.log;
+            }
             if (c.ok && c.closedMs >= 0) {
                 figures["child_quit_ms"].push_back(c.exitMs);
                 figures["child_closed_ms"].push_back(c.closedMs);
@@ -559,6 +563,7 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
             for (const bool held : {true, false}) {
                 const AppQuit q = quitWholeApp(held);
                 if (!q.ok) {
+                    ++failures;
                     failed = q.log;
                     continue;
                 }
@@ -584,7 +589,7 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
         addSpreadCounters(state, name, values);
     state.counters["background_late"] = late;
     state.counters["kept"] = kept;
-    if (!failed.isEmpty()) {
+    if (failures > 0) {
         const std::string why = "a quit of the app failed or lost the waiting recording: " + failed.right(2000).toStdString();
         state.SkipWithError(why.c_str());
     }
