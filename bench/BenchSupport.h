@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FMDatabase.h"
+#include "StoreTestAccess.h"
+#include "ZOVADBManager.h"
 #include "ZOVAHistoryModel.h"
 
 #include <benchmark/benchmark.h>
@@ -80,14 +83,53 @@ inline constexpr const char *kRawReadingInsert =
     "INSERT INTO tb_History_detail (historyRecordID,recordNumble,value,valueName,recordTime,"
     "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) VALUES (?,?,?,?,?,?,?,?,?,?)";
 
-// A new raw database at `path` (any old file removed) holding the readings table.
-inline sqlite3 *openRawReadings(const std::string &path)
+// A pragma's answer on the record store's own writer connection ("synchronous", "journal_mode"),
+// so that a raw baseline is set up as the store is, whatever SQLite's build defaults are.
+inline std::string storeSetting(const char *pragma)
 {
-    std::remove(path.c_str());
+    sqlite3 *store = StoreTestAccess::writer().database()->sqliteHandle();
+    sqlite3_stmt *stmt = nullptr;
+    std::string answer;
+    if (store && sqlite3_prepare_v2(store, (std::string("PRAGMA ") + pragma).c_str(), -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        answer = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return answer;
+}
+
+// A new raw database at `path` (any old file and its log removed) set up as a user of SQLite
+// would set up the store's file: opened without SQLite's per-call mutex (as the store opens its
+// connections), in the store's journal mode and synchronous setting. It holds the readings
+// table alone (Bare) or every table and index of the store (Store).
+enum class RawLayout { Bare, Store };
+inline sqlite3 *openRawStore(const std::string &path, RawLayout layout)
+{
+    const std::string journal = storeSetting("journal_mode");
+    const std::string synchronous = storeSetting("synchronous");
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        std::remove((path + suffix).c_str());
     sqlite3 *db = nullptr;
-    sqlite3_open(path.c_str(), &db);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (!journal.empty())
+        sqlite3_exec(db, ("PRAGMA journal_mode=" + journal).c_str(), nullptr, nullptr, nullptr);
+    if (!synchronous.empty())
+        sqlite3_exec(db, ("PRAGMA synchronous=" + synchronous).c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, kRawReadingsTable, nullptr, nullptr, nullptr);
+    if (layout == RawLayout::Store) {
+        for (const char *sql : ZOVADBManager::tableStatements())
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        for (const char *sql : ZOVADBManager::indexStatements())
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
     return db;
+}
+
+// Closes a raw database from openRawStore and removes its files.
+inline void removeRawStore(sqlite3 *db, const std::string &path)
+{
+    sqlite3_close(db);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        std::remove((path + suffix).c_str());
 }
 
 // Work a benchmark runs in a fresh zova-bench process of its own ("zova-bench --child NAME

@@ -3,7 +3,8 @@
 //   zova-bench --benchmark_filter=Browse
 // BM_BrowseFirstLoadVsRawStep: one recording's readings loaded as the viewer keeps them, in
 //   a fresh process (its first load, page faults included), against a fresh process
-//   stepping the same query with raw SQLite and touching every column; nine interleaved
+//   stepping the same query with raw SQLite (opened as the store opens its connections, worded
+//   so the index on the readings' owner can serve it) and touching every column; nine interleaved
 //   process pairs. Counters load_s, raw_s, ratio (target <= 1.1), bytes_per_reading (resident
 //   memory the loaded readings hold; target <= 48), held_bytes_per_reading (as counted by
 //   the columns themselves); each with _lo and _hi, the spread.
@@ -110,15 +111,20 @@ int printed(const QByteArray &line)
     return 0;
 }
 
-// args: database path, recording id.
+// args: database path, recording id. Opened as the store opens its connections (no per-call
+// mutex) and asked as a user of SQLite asks for one recording's readings, in the words the
+// index on the readings' owner is made for (it leaves out readings without one).
 const ChildTaskRegistration rawStepTask(QStringLiteral("raw-step"), [](const QStringList &args) {
     sqlite3 *db = nullptr;
-    if (args.size() < 2 || sqlite3_open_v2(args[0].toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (args.size() < 2
+        || sqlite3_open_v2(args[0].toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+               != SQLITE_OK)
         return 1;
     int64_t sum = 0, rows = 0;
     const QByteArray line = measured([&] {
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from tb_History_detail where historyRecordID = ?", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, "select * from tb_History_detail where historyRecordID = ? and historyRecordID <> -1", -1,
+                           &stmt, nullptr);
         sqlite3_bind_int(stmt, 1, args[1].toInt());
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             ++rows;

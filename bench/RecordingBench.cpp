@@ -1,5 +1,6 @@
 // Recording: 24 h at one reading per 0.1 s (864,000 samples) through the live screen on
-// virtual time, then its save against a raw prepared-insert loop of the same rows.
+// virtual time, then its save against a raw prepared-insert loop of the same rows into the
+// store's own readings table with its indexes, in a database set up as the store's file is.
 //   zova-bench --benchmark_filter=Recording
 // Counters: samples; first_us / last_us (microseconds per sample over the first and the last
 // tenth) and tenth_ratio (last / first; target <= 1.5); bytes_per_reading (resident memory
@@ -45,7 +46,8 @@ struct RawRows
 double rawInsert(const RawRows &rows)
 {
     const QString path = QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("raw-recording.sqlite"));
-    sqlite3 *db = openRawReadings(path.toStdString());
+    // The store's own tables and indexes, set up as the store is.
+    sqlite3 *db = openRawStore(path.toStdString(), RawLayout::Store);
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -69,8 +71,7 @@ double rawInsert(const RawRows &rows)
     sqlite3_finalize(stmt);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    sqlite3_close(db);
-    QFile::remove(path);
+    removeRawStore(db, path.toStdString());
     return seconds;
 }
 

@@ -3,7 +3,11 @@
 // tables with the app's own indexes (the first load in a fresh process:
 // BrowseBench.cpp's BM_BrowseFirstLoadVsRawStep; large stores: LargeStoreBench.cpp).
 //   zova-bench --benchmark_filter='StoreSave|StoreHistoryList|StoreQuit'
+// (StoreQuit runs the app, build/bin/zova, beside zova-bench.)
 // Arguments: 0 a free recording, 1 a project record's readings. The best of three of each.
+// Every raw database is set up as a user of SQLite would set up the store's file: in the
+// store's journal mode (the write-ahead log) and synchronous setting, opened without SQLite's
+// per-call mutex as the store's connections are (openRawStore in BenchSupport.h).
 // Counters: raw_s (bare table), raw_indexed_s (same indexes as the app's), facade_s
 // (seconds); ratio_bare (facade / raw_s; the target is <= 1.5), ratio_indexed (facade /
 // raw_indexed_s; the target is <= 1.1), index_cost (raw_indexed_s / raw_s).
@@ -43,12 +47,22 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QThreadPool>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <optional>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -62,28 +76,33 @@ struct Fixture
     std::vector<std::string> names, times, extras;
 };
 
+// Reading `i` of the fixture.
+ZOVAHistoryDetailModel benchReading(int i)
+{
+    ZOVAHistoryDetailModel m;
+    m.value = float(i % 1000) * 0.01f;
+    m.recordNumble = i * 10;
+    m.recordTime = QStringLiteral("2026-12-12 %1:%2:%3")
+                       .arg((i / 36000) % 24, 2, 10, QLatin1Char('0'))
+                       .arg((i / 600) % 60, 2, 10, QLatin1Char('0'))
+                       .arg((i / 10) % 60, 2, 10, QLatin1Char('0'));
+    m.valueName = QStringLiteral("bench_%1").arg(i + 1);
+    m.valueExtra = QString::number(double(m.value), 'f', 2);
+    m.valueUnit = QStringLiteral("V");
+    m.valueType = QStringLiteral("DC");
+    m.historyRecordID = 1;
+    m.engineerID = -1;
+    m.engineerRecordID = -1;
+    return m;
+}
+
 const Fixture &fixture()
 {
     static const Fixture f = [] {
         Fixture f;
         f.readings.reserve(kReadings);
-        const QString unit = QStringLiteral("V");
-        const QString type = QStringLiteral("DC");
         for (int i = 0; i < kReadings; ++i) {
-            ZOVAHistoryDetailModel m;
-            m.value = float(i % 1000) * 0.01f;
-            m.recordNumble = i * 10;
-            m.recordTime = QStringLiteral("2026-12-12 %1:%2:%3")
-                               .arg((i / 36000) % 24, 2, 10, QLatin1Char('0'))
-                               .arg((i / 600) % 60, 2, 10, QLatin1Char('0'))
-                               .arg((i / 10) % 60, 2, 10, QLatin1Char('0'));
-            m.valueName = QStringLiteral("bench_%1").arg(i + 1);
-            m.valueExtra = QString::number(double(m.value), 'f', 2);
-            m.valueUnit = unit;
-            m.valueType = type;
-            m.historyRecordID = 1;
-            m.engineerID = -1;
-            m.engineerRecordID = -1;
+            ZOVAHistoryDetailModel m = benchReading(i);
             f.names.push_back(m.valueName->toStdString());
             f.times.push_back(m.recordTime->toStdString());
             f.extras.push_back(m.valueExtra->toStdString());
@@ -103,6 +122,16 @@ ZOVAHistoryModel benchHeader()
     return h;
 }
 
+// The recording of 1,000 readings a quit finds waiting for the store.
+RecordingSave waitingSave()
+{
+    RecordingSave save;
+    save.header = benchHeader();
+    for (int i = 0; i < 1000; ++i)
+        save.readings.push_back(benchReading(i));
+    return save;
+}
+
 QString rawPath()
 {
     return QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("raw.sqlite"));
@@ -116,18 +145,11 @@ void freshStore()
     StoreTestAccess::writer().createAllTableNeeded();
 }
 
-// A new raw database: the readings table alone, or every table and index as the app makes
-// them.
+// A new raw database set up as the store is (journal mode, synchronous setting, no per-call
+// mutex): the readings table alone, or every table and index as the app makes them.
 sqlite3 *freshRaw(bool indexed)
 {
-    sqlite3 *db = openRawReadings(rawPath().toStdString());
-    if (indexed) {
-        for (const char *sql : ZOVADBManager::tableStatements())
-            sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        for (const char *sql : ZOVADBManager::indexStatements())
-            sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    }
-    return db;
+    return openRawStore(rawPath().toStdString(), indexed ? RawLayout::Store : RawLayout::Bare);
 }
 
 // The owner ids a reading is stored with: a free recording's or a project record's.
@@ -179,7 +201,7 @@ double rawRun(bool indexed, const Owner &owner, int rows)
 {
     sqlite3 *db = freshRaw(indexed);
     const double s = rawInsert(db, owner, rows);
-    sqlite3_close(db);
+    removeRawStore(db, rawPath().toStdString());
     return s;
 }
 
@@ -309,13 +331,204 @@ void BM_StoreSaveFromOutbox(benchmark::State &state)
 }
 BENCHMARK(BM_StoreSaveFromOutbox)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Quitting while another program holds the store (BEGIN IMMEDIATE) and a save waits for it:
-// the time shutdown() takes, five repeats (quit_ms median, _lo, _hi; the target is about
-// StoreService::QuitMs), and whether the recording stayed in the outbox for the next start.
+// The app binary built beside zova-bench.
+QString appBinary()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/zova");
+}
+
+// Milliseconds on the clock the app's log lines are stamped with ("%{time boot}").
+double bootClockMs()
+{
+    return double(QDeadlineTimer::current().deadline());
+}
+
+// One whole quit of the app as a person meets it: `zova` started on this home's store,
+// SIGTERM once it is up (as closing the window, through the event loop), until the process
+// has ended. With `held`, another program holds the store and the recording the last run
+// kept waits for it. What the app logged says where the time went.
+struct AppQuit
+{
+    double exitMs = 0;     // from the quit request until the process ended
+    double closedMs = -1;  // from the quit request until the store was closed; -1 if not logged
+    bool backgroundLate = false; // the quit went on without the pool's background work
+    bool ok = false;
+    QString log;
+};
+AppQuit quitWholeApp(bool held)
+{
+    AppQuit result;
+    freshStore();
+    StoreService::instance().closeConnections();
+    QDir(RecordingOutbox::folder()).removeRecursively();
+    sqlite3 *other = nullptr;
+    if (held) {
+        if (OutboxWriter::writeWhole(RecordingOutbox::folder(), waitingSave()).isEmpty()) {
+            result.log = QStringLiteral("the kept recording could not be written to the outbox");
+            return result;
+        }
+        sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zova.store.debug=true"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time boot} %{category}: %{message}"));
+    app.setProcessEnvironment(env);
+    app.start(appBinary(), {QStringLiteral("--verbose")});
+    // Up: its start-up checks told that no meter is configured; then half a second for the
+    // window and the event loop (and, held, for the kept recording to meet the lock).
+    QElapsedTimer up;
+    up.start();
+    QByteArray err;
+    while (!err.contains("No meter is configured") && app.state() != QProcess::NotRunning && up.elapsed() < 60000) {
+        app.waitForReadyRead(100);
+        err += app.readAllStandardError();
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500 && app.state() != QProcess::NotRunning) {
+        app.waitForReadyRead(50);
+        err += app.readAllStandardError();
+    }
+    if (app.state() == QProcess::NotRunning || !err.contains("No meter is configured")) {
+        app.kill();
+        app.waitForFinished(5000);
+        result.log = QString::fromLocal8Bit(err + app.readAllStandardError());
+    } else {
+        const double sentAt = bootClockMs();
+        err += "quit requested at " + QByteArray::number(sentAt / 1000.0, 'f', 3) + '\n';
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(app.processId()), SIGTERM);
+        const bool ended = app.waitForFinished(60000);
+        result.exitMs = double(timer.nsecsElapsed()) / 1e6;
+        err += app.readAllStandardError();
+        result.log = QString::fromLocal8Bit(err);
+        result.ok = ended && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+        for (const QByteArray &line : err.split('\n')) {
+            if (line.contains("the record store was closed") || line.contains("could not be closed whole at quit"))
+                result.closedMs = line.trimmed().split(' ').value(0).toDouble() * 1000.0 - sentAt;
+            if (line.contains("work in the background had not ended"))
+                result.backgroundLate = true;
+        }
+    }
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        result.ok = result.ok && RecordingOutbox::files().size() == 1;
+    }
+    QDir(RecordingOutbox::folder()).removeRecursively();
+    return result;
+}
+
+// A process that opens the store as the app does and quits as the app's main() does once its
+// event loop is asked to: "save" on its input asks the store for a recording of 1,000 readings
+// (answered "asked"), "quit" ends the loop. It prints when its store was closed ("closed MS",
+// on the clock of bootClockMs). The store of $ZOVA_HOME.
+const ChildTaskRegistration storeQuitTask(QStringLiteral("store-quit"), [](const QStringList &) {
+    if (!StoreTestAccess::writer().database()->sqliteHandle())
+        return 1;
+    QObject asker;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray line;
+    QObject::connect(&input, &QSocketNotifier::activated, &asker, [&] {
+        char c = 0;
+        while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+            line += c;
+        if (line == "save") {
+            StoreService::instance().saveRecording(waitingSave(), &asker, {});
+            std::printf("asked\n");
+            std::fflush(stdout);
+        } else if (line == "quit" || c == 0) {
+            QCoreApplication::quit();
+        }
+        line.clear();
+    });
+    std::printf("open\n");
+    std::fflush(stdout);
+    QCoreApplication::exec();
+    // The app's own way out, in its order (src/app/main.cpp).
+    QThreadPool::globalInstance()->waitForDone(2000 - StoreService::QuitMs);
+    StoreService::instance().shutdown();
+    std::printf("closed %.3f\n", bootClockMs());
+    std::fflush(stdout);
+    return 0;
+});
+
+// The same quit in the child process above: the store held after it opened it, a save asked,
+// and 300 ms later the quit; from the quit request until the process ended.
+AppQuit quitChild()
+{
+    AppQuit result;
+    freshStore();
+    StoreService::instance().closeConnections();
+    QDir(RecordingOutbox::folder()).removeRecursively();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("store-quit")});
+    const auto waitLine = [&](const QByteArray &what) {
+        QElapsedTimer t;
+        t.start();
+        while (!child.canReadLine() && t.elapsed() < 60000 && child.state() != QProcess::NotRunning)
+            child.waitForReadyRead(100);
+        const QByteArray got = child.readLine().trimmed();
+        result.log += QString::fromLatin1(got) + QLatin1Char('\n');
+        return got.startsWith(what);
+    };
+    sqlite3 *other = nullptr;
+    if (waitLine("open")) {
+        sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        child.write("save\n");
+        if (waitLine("asked")) {
+            QThread::msleep(300);
+            const double sentAt = bootClockMs();
+            QElapsedTimer timer;
+            timer.start();
+            child.write("quit\n");
+            const bool ended = child.waitForFinished(60000);
+            result.exitMs = double(timer.nsecsElapsed()) / 1e6;
+            const QByteArray closed = child.readAll().trimmed();
+            if (closed.startsWith("closed "))
+                result.closedMs = closed.mid(7).toDouble() - sentAt;
+            result.ok = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                        && RecordingOutbox::files().size() == 1;
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    QDir(RecordingOutbox::folder()).removeRecursively();
+    return result;
+}
+
+// Quitting while another program holds the store (BEGIN IMMEDIATE) and a save waits for it,
+// as the person quitting waits for it: from the quit request until the process has ended.
+// Five interleaved repeats of each way:
+//   quit_ms: the app (zova beside zova-bench) started on the held store, the recording its last
+//     run kept waiting, SIGTERM once it is up; closed_ms until it logged its store closed,
+//     after_close_ms what the process took after that; idle_quit_ms the app with nothing held.
+//   child_quit_ms: a process opening the store as the app does, held after it opened it, a save
+//     asked and the quit 300 ms later, out through the app's own steps; child_closed_ms until
+//     its shutdown() returned, child_after_close_ms the rest.
+//   shutdown_ms: StoreService::shutdown() alone in this process under the same hold.
+// Each the median with _lo and _hi (the target is about StoreService::QuitMs); background_late:
+// quits that went on without the background work; kept: quits after which the recording was
+// in the outbox for the next start.
 void BM_StoreQuitWithHeldStore(benchmark::State &state)
 {
-    std::vector<double> quits;
-    int kept = 0;
+    if (!QFileInfo(appBinary()).isExecutable()) {
+        state.SkipWithError("the zova app was not built beside zova-bench");
+        return;
+    }
+    // Each counter's figures, by its name.
+    std::map<std::string, std::vector<double>> figures;
+    int kept = 0, late = 0, failures = 0;
+    QString failed;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             freshStore();
@@ -323,11 +536,8 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
             sqlite3 *other = nullptr;
             sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other);
             sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            RecordingSave save;
-            save.header = benchHeader();
-            save.readings.assign(fixture().readings.begin(), fixture().readings.begin() + 1000);
             QObject asker;
-            StoreService::instance().saveRecording(save, &asker, {});
+            StoreService::instance().saveRecording(waitingSave(), &asker, {});
             QElapsedTimer wait;
             wait.start();
             while (wait.elapsed() < 300)
@@ -335,16 +545,55 @@ void BM_StoreQuitWithHeldStore(benchmark::State &state)
             QElapsedTimer timer;
             timer.start();
             StoreService::instance().shutdown();
-            quits.push_back(double(timer.nsecsElapsed()) / 1e6);
+            figures["shutdown_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
             kept += RecordingOutbox::files().size() == 1 ? 1 : 0;
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(other);
+
+            const AppQuit c = quitChild();
+            if (!c.ok) {
+                ++failures;
+                failed = c.log;
+            }
+            if (c.ok && c.closedMs >= 0) {
+                figures["child_quit_ms"].push_back(c.exitMs);
+                figures["child_closed_ms"].push_back(c.closedMs);
+                figures["child_after_close_ms"].push_back(c.exitMs - c.closedMs);
+            }
+            for (const bool held : {true, false}) {
+                const AppQuit q = quitWholeApp(held);
+                if (!q.ok) {
+                    ++failures;
+                    failed = q.log;
+                    continue;
+                }
+                if (!held) {
+                    figures["idle_quit_ms"].push_back(q.exitMs);
+                    continue;
+                }
+                figures["quit_ms"].push_back(q.exitMs);
+                if (q.closedMs >= 0) {
+                    figures["closed_ms"].push_back(q.closedMs);
+                    figures["after_close_ms"].push_back(q.exitMs - q.closedMs);
+                }
+                late += q.backgroundLate ? 1 : 0;
+                if (qEnvironmentVariableIsSet("ZOVA_BENCH_QUIT_LOG"))
+                    std::fprintf(stderr, "%s\nquit %.1f ms, closed %.1f ms after the request\n", qPrintable(q.log), q.exitMs,
+                                 q.closedMs);
+            }
         }
     }
+    StoreService::instance().closeConnections();
     QDir(RecordingOutbox::folder()).removeRecursively();
-    addSpreadCounters(state, "quit_ms", quits);
+    for (const auto &[name, values] : figures)
+        addSpreadCounters(state, name, values);
+    state.counters["background_late"] = late;
     state.counters["kept"] = kept;
-    if (kept != int(quits.size()))
+    if (failures > 0) {
+        const std::string why = "a quit of the app failed or lost the waiting recording: " + failed.right(2000).toStdString();
+        state.SkipWithError(why.c_str());
+    }
+    else if (kept != int(figures["shutdown_ms"].size()))
         state.SkipWithError("a recording was not in the outbox after the quit");
 }
 BENCHMARK(BM_StoreQuitWithHeldStore)->Iterations(1)->Unit(benchmark::kMillisecond);
