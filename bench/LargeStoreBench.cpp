@@ -38,6 +38,7 @@
 #include "ZovaResources.h"
 #include "HistoryListModel.h"
 #include "DataChartView.h"
+#include "BusyOverlay.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -458,9 +459,14 @@ const ChildTaskRegistration startToChartTask(
         int paintsAtList = -1;
         QObject::connect(history->model(), &QAbstractItemModel::modelReset, history,
                          [&] { paintsAtList = listPaints.paints; });
-        // The rows drawn after they came.
+        // The rows drawn after they came, with nothing over them (the rest of a long list
+        // may still be on its way).
+        const auto covered = [window] {
+            const auto covers = window->findChildren<BusyOverlay *>();
+            return std::any_of(covers.begin(), covers.end(), [](const BusyOverlay *c) { return c->isShowing(); });
+        };
         if (!runUntil([&] {
-                return paintsAtList >= 0 && !history->isLoading() && history->model()->rowCount() > 0
+                return paintsAtList >= 0 && history->model()->rowCount() > 0 && !covered()
                        && listPaints.paints > paintsAtList;
             }))
             return 4;
@@ -573,7 +579,8 @@ bool homeWithStore(const QTemporaryDir &home, const QString &store)
 // (right after), large and small in turns; counters are medians with their range over the
 // rounds (ZOVA_BENCH_START_ROUNDS, default 7): cold_ratio and warm_ratio (the same round's
 // large against small, goal <= 1.2), cold_large_ms, cold_small_ms, warm_large_ms,
-// warm_small_ms, and the stages of the large cold start (window_ms, history_ms, loaded_ms).
+// warm_small_ms, and the stages of the cold starts (window_, history_ and loaded_ with
+// _large_ms and _small_ms: the window shown, the list drawn, the readings loaded).
 // cached_share: the large store's share in the page cache before a cold start (0 when the
 // drop worked).
 void BM_StoreLargeStartToChart(benchmark::State &state)
@@ -588,8 +595,9 @@ void BM_StoreLargeStartToChart(benchmark::State &state)
         state.SkipWithError("could not copy the stores");
         return;
     }
-    std::vector<double> coldLarge, coldSmall, warmLarge, warmSmall, coldRatio, warmRatio, window, history, loaded,
-        cached;
+    std::vector<double> coldLarge, coldSmall, warmLarge, warmSmall, coldRatio, warmRatio, cached;
+    // The stages of the cold starts: window, History listed, readings loaded.
+    std::vector<double> stages[2][3];
     for (auto _ : state) {
         // A first start of each, as the copies are new to the app.
         startToChart(largeHome.path(), false);
@@ -622,9 +630,11 @@ void BM_StoreLargeStartToChart(benchmark::State &state)
             warmSmall.push_back(sw.chart);
             coldRatio.push_back(lc.chart / sc.chart);
             warmRatio.push_back(lw.chart / sw.chart);
-            window.push_back(lc.window);
-            history.push_back(lc.history);
-            loaded.push_back(lc.loaded);
+            for (const auto &[store, t] : {std::pair{0, &lc}, {1, &sc}}) {
+                stages[store][0].push_back(t->window);
+                stages[store][1].push_back(t->history);
+                stages[store][2].push_back(t->loaded);
+            }
             cached.push_back(resident);
         }
     }
@@ -634,9 +644,12 @@ void BM_StoreLargeStartToChart(benchmark::State &state)
                                          {"cold_large_ms", &coldLarge}, {"cold_small_ms", &coldSmall},
                                          {"warm_large_ms", &warmLarge}, {"warm_small_ms", &warmSmall}})
         addSpreadCounters(state, name, *figures);
-    state.counters["window_ms"] = spreadOf(window).median;
-    state.counters["history_ms"] = spreadOf(history).median;
-    state.counters["loaded_ms"] = spreadOf(loaded).median;
+    for (int store = 0; store < 2; ++store) {
+        const std::string suffix = store ? "_small_ms" : "_large_ms";
+        state.counters["window" + suffix] = spreadOf(stages[store][0]).median;
+        state.counters["history" + suffix] = spreadOf(stages[store][1]).median;
+        state.counters["loaded" + suffix] = spreadOf(stages[store][2]).median;
+    }
     state.counters["cached_share"] = spreadOf(cached).high;
 }
 BENCHMARK(BM_StoreLargeStartToChart)->Iterations(1)->Unit(benchmark::kMillisecond);
