@@ -21,7 +21,10 @@
 //   the start; the whole start is within 1.5x when added_ms stays well under the app's own
 //   start of some 400 ms), and the whole-file check that now runs after the window
 //   (check_after_window_s; start-up used to wait for it).
-// Figures are with the file in the page cache.
+// StoreLargeStartToChart: the whole start a person waits for, in fresh processes of the app
+//   (start, History listed, one recording's chart drawn) with the large store against the
+//   20,000-reading one, cold and warm (see the benchmark below).
+// The figures above are with the file in the page cache.
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BenchSupport.h"
