@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 QByteArray runChild(const QString &name, const QStringList &args, const QStringList &environment)
@@ -21,8 +22,11 @@ QByteArray runChild(const QString &name, const QStringList &args, const QStringL
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "zova-bench: the child task %s ended with %s %d\n", qPrintable(name),
+                     p.exitStatus() == QProcess::NormalExit ? "status" : "signal", p.exitCode());
         return {};
+    }
     return p.readAllStandardOutput();
 }
 

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -167,3 +169,15 @@ inline void addSpreadCounters(benchmark::State &state, const std::string &name, 
     state.counters[name + "_lo"] = s.low;
     state.counters[name + "_hi"] = s.high;
 }
+
+// Counts the paints a widget gets (installed as its event filter).
+struct PaintCounter : QObject
+{
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};

@@ -21,7 +21,10 @@
 //   the start; the whole start is within 1.5x when added_ms stays well under the app's own
 //   start of some 400 ms), and the whole-file check that now runs after the window
 //   (check_after_window_s; start-up used to wait for it).
-// Figures are with the file in the page cache.
+// StoreLargeStartToChart: the whole start a person waits for, in fresh processes of the app
+//   (start, History listed, one recording's chart drawn) with the large store against the
+//   20,000-reading one, cold and warm (see the benchmark below).
+// The figures above are with the file in the page cache.
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BenchSupport.h"
@@ -29,6 +32,16 @@
 #include "DB.h"
 #include "RecordStoreCheck.h"
 #include "ZOVADBManager.h"
+#include "Alert.h"
+#include "AppDelegate.h"
+#include "AppStyle.h"
+#include "MainViewController.h"
+#include "ZOVAHistoryController.h"
+#include "ZOVAHistoryDetailController.h"
+#include "ZovaResources.h"
+#include "HistoryListModel.h"
+#include "DataChartView.h"
+#include "BusyOverlay.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -38,9 +51,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QApplication>
+#include <QListView>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -370,5 +394,267 @@ void BM_StoreLargeStartup(benchmark::State &state)
     state.counters["check_after_window_s"] = later;
 }
 BENCHMARK(BM_StoreLargeStartup)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
+
+
+// ---- The whole start as a person meets it: start, History, one recording's chart.
+
+// Nanoseconds on the monotonic clock, which every process reads alike.
+qint64 monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Runs the event loop until `done`, false after `timeoutMs`.
+bool runUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // the loop looks again even when nothing is posted
+    wake.start(2);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// args: the parent's monotonic clock at the process's start (ns). The app as `zova` starts
+// it on the $ZOVA_HOME it is given, then History from the live screen, then the first
+// recording listed, switched to its chart. Prints "window_ms history_ms loaded_ms chart_ms
+// rows readings", each counted from the process's start; then quits as the app does.
+const ChildTaskRegistration startToChartTask(
+    QStringLiteral("start-to-chart"),
+    [](const QStringList &args) {
+        if (args.isEmpty())
+            return 1;
+        const qint64 started = args[0].toLongLong();
+        const auto since = [started] { return double(monotonicNs() - started) / 1e6; };
+        zovaInitResources();
+        AppStyle::apply(*qApp);
+        // Nobody is there to read a start-up alert (no meter, for one).
+        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
+        AppDelegate::LaunchOptions launch;
+        launch.problems = AppDelegate::checkBeforeLaunch(&launch.checkStoreContents);
+        AppDelegate delegate;
+        delegate.attachToApplication(qApp);
+        delegate.didFinishLaunchingWithOptions(launch);
+        QMainWindow *window = delegate.window();
+        PaintCounter windowPaints;
+        window->installEventFilter(&windowPaints);
+        if (!runUntil([&] { return window->isVisible() && windowPaints.paints > 0; }))
+            return 2;
+        const double windowMs = since();
+
+        auto *live = qobject_cast<MainViewController *>(delegate.viewController());
+        if (!live)
+            return 3;
+        live->historyButtonAction();
+        // Made at once; its list is asked of the store and comes later.
+        auto *history = window->findChild<ZOVAHistoryController *>();
+        QListView *list = history ? history->findChild<QListView *>() : nullptr;
+        if (!list)
+            return 4;
+        PaintCounter listPaints;
+        list->viewport()->installEventFilter(&listPaints);
+        int paintsAtList = -1;
+        QObject::connect(history->model(), &QAbstractItemModel::modelReset, history,
+                         [&] { paintsAtList = listPaints.paints; });
+        // The rows drawn after they came, with nothing over them (the rest of a long list
+        // may still be on its way).
+        const auto covered = [window] {
+            const auto covers = window->findChildren<BusyOverlay *>();
+            return std::any_of(covers.begin(), covers.end(), [](const BusyOverlay *c) { return c->isShowing(); });
+        };
+        if (!runUntil([&] {
+                return paintsAtList >= 0 && history->model()->rowCount() > 0 && !covered()
+                       && listPaints.paints > paintsAtList;
+            }))
+            return 4;
+        const double historyMs = since();
+
+        history->tableViewDidSelectRow(0);
+        ZOVAHistoryDetailController *viewer = nullptr;
+        if (!runUntil([&] {
+                if (!viewer)
+                    viewer = window->findChild<ZOVAHistoryDetailController *>();
+                return viewer && viewer->readings() && viewer->readings()->size() > 0 && !viewer->isWaiting();
+            }))
+            return 5;
+        const double loadedMs = since();
+        viewer->switchGraphicsBtnAction();
+        PaintCounter chartPaints;
+        if (!viewer->chart())
+            return 6;
+        viewer->chart()->installEventFilter(&chartPaints);
+        if (!runUntil([&] { return chartPaints.paints > 0; }))
+            return 7;
+        const double chartMs = since();
+        std::printf("%f %f %f %f %d %zu\n", windowMs, historyMs, loadedMs, chartMs, history->model()->rowCount(),
+                    viewer->readings()->size());
+        std::fflush(stdout);
+
+        // The quit as `zova` makes it: the store checkpointed and closed.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QApplication::exec();
+        StoreService::instance().shutdown();
+        Alert::setAnswerer({});
+        return 0;
+    },
+    true);
+
+// Writes the file's dirty pages out and drops the file from the page cache.
+void dropFromPageCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The share of the file's pages in the page cache.
+double residentShare(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st = {};
+    double share = 0;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            const size_t pages = (size_t(st.st_size) + size_t(page) - 1) / size_t(page);
+            std::vector<unsigned char> in(pages);
+            if (::mincore(map, size_t(st.st_size), in.data()) == 0)
+                share = double(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) / double(pages);
+            ::munmap(map, size_t(st.st_size));
+        }
+    }
+    ::close(fd);
+    return share;
+}
+
+struct StartTimes
+{
+    double window = 0, history = 0, loaded = 0, chart = 0;
+    bool ok = false;
+};
+
+// One start of the app in a fresh process on `home`; `cold`: the store's files dropped from
+// the page cache first.
+StartTimes startToChart(const QString &home, bool cold, double *residentBefore = nullptr)
+{
+    const QString store = QDir(home).filePath(QStringLiteral("Documents/sample.sqlite"));
+    if (cold) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            dropFromPageCache(store + suffix);
+    }
+    if (residentBefore)
+        *residentBefore = residentShare(store);
+    const QByteArray out = runChild(QStringLiteral("start-to-chart"), {QString::number(monotonicNs())},
+                                    {QStringLiteral("ZOVA_HOME=") + home});
+    StartTimes t;
+    const QList<QByteArray> f = out.trimmed().split(' ');
+    if (f.size() == 6 && f[5].toInt() == kPerRecording) {
+        t = {f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), true};
+    } else {
+        std::fprintf(stderr, "start-to-chart on %s answered: %s\n", qPrintable(home), out.constData());
+    }
+    return t;
+}
+
+// A home of its own holding a copy of `store` as its record store.
+bool homeWithStore(const QTemporaryDir &home, const QString &store)
+{
+    const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+    return QDir().mkpath(documents) && QFile::copy(store, QDir(documents).filePath(QStringLiteral("sample.sqlite")));
+}
+
+// StoreLargeStartToChart: the app in a fresh process from its start until the window is
+// shown, History has listed its recordings and the first one is open in the viewer with its
+// chart drawn, with the large store and with the 20,000-reading one in homes of their own.
+// Each round starts both cold (the store's files dropped from the page cache) and then warm
+// (right after), large and small in turns; counters are medians with their range over the
+// rounds (ZOVA_BENCH_START_ROUNDS, default 7): cold_ratio and warm_ratio (the same round's
+// large against small, goal <= 1.2), cold_large_ms, cold_small_ms, warm_large_ms,
+// warm_small_ms, and the stages of the cold starts (window_, history_ and loaded_ with
+// _large_ms and _small_ms: the window shown, the list drawn, the readings loaded).
+// cached_share: the large store's share in the page cache before a cold start (0 when the
+// drop worked).
+void BM_StoreLargeStartToChart(benchmark::State &state)
+{
+    Built large, small;
+    if (!largeAndSmallStores(state, large, small))
+        return;
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_START_ROUNDS") ?: 7);
+    QTemporaryDir largeHome(QDir(cacheDir()).filePath(QStringLiteral("home-XXXXXX")));
+    QTemporaryDir smallHome(QDir(cacheDir()).filePath(QStringLiteral("home-XXXXXX")));
+    if (!homeWithStore(largeHome, large.path) || !homeWithStore(smallHome, small.path)) {
+        state.SkipWithError("could not copy the stores");
+        return;
+    }
+    std::vector<double> coldLarge, coldSmall, warmLarge, warmSmall, coldRatio, warmRatio, cached;
+    // The stages of the cold starts: window, History listed, readings loaded.
+    std::vector<double> stages[2][3];
+    for (auto _ : state) {
+        // A first start of each, as the copies are new to the app.
+        startToChart(largeHome.path(), false);
+        startToChart(smallHome.path(), false);
+        for (int r = 0; r < rounds; ++r) {
+            StartTimes lc, lw, sc, sw;
+            double resident = 0;
+            const auto runLarge = [&] {
+                lc = startToChart(largeHome.path(), true, &resident);
+                lw = startToChart(largeHome.path(), false);
+            };
+            const auto runSmall = [&] {
+                sc = startToChart(smallHome.path(), true);
+                sw = startToChart(smallHome.path(), false);
+            };
+            if (r % 2) {
+                runSmall();
+                runLarge();
+            } else {
+                runLarge();
+                runSmall();
+            }
+            if (!lc.ok || !lw.ok || !sc.ok || !sw.ok) {
+                state.SkipWithError("a start did not reach the chart");
+                return;
+            }
+            coldLarge.push_back(lc.chart);
+            coldSmall.push_back(sc.chart);
+            warmLarge.push_back(lw.chart);
+            warmSmall.push_back(sw.chart);
+            coldRatio.push_back(lc.chart / sc.chart);
+            warmRatio.push_back(lw.chart / sw.chart);
+            for (const auto &[store, t] : {std::pair{0, &lc}, {1, &sc}}) {
+                stages[store][0].push_back(t->window);
+                stages[store][1].push_back(t->history);
+                stages[store][2].push_back(t->loaded);
+            }
+            cached.push_back(resident);
+        }
+    }
+    state.counters["store_readings"] = double(large.readings);
+    state.counters["store_MB"] = double(QFileInfo(large.path).size()) / 1e6;
+    for (const auto &[name, figures] : {std::pair{"cold_ratio", &coldRatio}, {"warm_ratio", &warmRatio},
+                                         {"cold_large_ms", &coldLarge}, {"cold_small_ms", &coldSmall},
+                                         {"warm_large_ms", &warmLarge}, {"warm_small_ms", &warmSmall}})
+        addSpreadCounters(state, name, *figures);
+    for (int store = 0; store < 2; ++store) {
+        const std::string suffix = store ? "_small_ms" : "_large_ms";
+        state.counters["window" + suffix] = spreadOf(stages[store][0]).median;
+        state.counters["history" + suffix] = spreadOf(stages[store][1]).median;
+        state.counters["loaded" + suffix] = spreadOf(stages[store][2]).median;
+    }
+    state.counters["cached_share"] = spreadOf(cached).high;
+}
+BENCHMARK(BM_StoreLargeStartToChart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -47,16 +47,6 @@ void drain()
     }
 }
 
-struct PaintCounter : QObject
-{
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 PaintCounter g_paints;
 
 double actionMs(const std::function<void()> &action)

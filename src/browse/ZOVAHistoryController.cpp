@@ -198,29 +198,60 @@ ZOVAHistoryController::Loaded ZOVAHistoryController::load(ZOVADBManager &store, 
 void ZOVAHistoryController::getDataByUnit(HistoryListState::Filter filter)
 {
     ++m_pending;
+    const quint64 asked = ++m_asked;
     m_dataLoadingView->showOver();
-    TaskRunner::read<Loaded>(
-        this, [filter](ZOVADBManager &db) { return load(db, filter); },
-        [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); },
-        [this](const QString &reason) {
-            // The list stays as it was; the failure is told, not shown as an empty list.
-            if (--m_pending <= 0) {
-                m_pending = 0;
-                m_dataLoadingView->remove();
+    const auto failed = [this](const QString &reason) {
+        // The list stays as it was; the failure is told, not shown as an empty list.
+        loadEnded();
+        StoreService::tellReadFailure(reason);
+    };
+    if (filter != HistoryListState::All) {
+        TaskRunner::read<Loaded>(
+            this, [filter](ZOVADBManager &db) { return load(db, filter); },
+            [this, asked](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded), asked); }, failed);
+        return;
+    }
+    // The first screen first: a store of years lists it as soon as a new one, and the rest
+    // follows while it is looked at.
+    TaskRunner::read<std::vector<ZOVAHistoryModel>>(
+        this, [](ZOVADBManager &db) { return db.getFirstHistory(FirstScreenRows); },
+        [this, asked, failed](std::vector<ZOVAHistoryModel> first) {
+            const bool whole = first.size() < size_t(FirstScreenRows);
+            if (whole) {
+                reloadDataAndRemoveLoadingView(Loaded{std::move(first), std::nullopt}, asked);
+                return;
             }
-            StoreService::tellReadFailure(reason);
-        });
+            showList(Loaded{std::move(first), std::nullopt}, asked);
+            if (asked == m_asked && m_pending == 1)
+                m_dataLoadingView->remove();
+            TaskRunner::read<Loaded>(
+                this, [](ZOVADBManager &db) { return load(db, HistoryListState::All); },
+                [this, asked](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded), asked); }, failed);
+        },
+        failed);
 }
 
-void ZOVAHistoryController::reloadDataAndRemoveLoadingView(Loaded loaded)
+void ZOVAHistoryController::showList(Loaded loaded, quint64 asked)
 {
+    if (asked != m_asked)
+        return;
     m_model->setList(std::move(loaded.headers), std::move(loaded.counts),
                      PresentationTest::textIs(QStringLiteral("History_Title"), QStringLiteral("历史记录")));
     m_keys->refresh();
+}
+
+void ZOVAHistoryController::loadEnded()
+{
     if (--m_pending <= 0) {
         m_pending = 0;
         m_dataLoadingView->remove();
     }
+}
+
+void ZOVAHistoryController::reloadDataAndRemoveLoadingView(Loaded loaded, quint64 asked)
+{
+    showList(std::move(loaded), asked);
+    loadEnded();
 }
 
 void ZOVAHistoryController::filterButtonAction(HistoryListState::Filter filter)
@@ -307,6 +338,7 @@ void ZOVAHistoryController::deleteRow(int row)
     m_buttonView->setEnabled(true);
     initNavigationBar();
     ++m_pending;
+    const quint64 asked = ++m_asked;
     m_dataLoadingView->showOver();
     TaskRunner::call<Loaded>(
         this,
@@ -315,7 +347,7 @@ void ZOVAHistoryController::deleteRow(int row)
                 qCWarning(lcBrowse, "History: the recording %d could not be deleted", id);
             return load(db, HistoryListState::All);
         },
-        [this](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded)); });
+        [this, asked](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded), asked); });
 }
 
 void ZOVAHistoryController::tableViewDidSelectRow(int row)

@@ -50,7 +50,11 @@ public:
     QListView *historyTableView() const { return m_table; }
     RowKeySelection *keySelection() const { return m_keys; }
     QAbstractButton *filterButton(HistoryListState::Filter filter) const;
+    // A list is being read (its first screen may show already).
     bool isLoading() const;
+    // How many rows of the whole list are asked first, so a long list shows as soon as a
+    // short one; more than a screen holds.
+    static constexpr int FirstScreenRows = 20;
 
     // What the list asks of the store for a filter (a benchmark times this same read).
     struct Loaded
@@ -66,7 +70,10 @@ protected:
 
 private:
     void getDataByUnit(HistoryListState::Filter filter);
-    void reloadDataAndRemoveLoadingView(Loaded loaded);
+    void reloadDataAndRemoveLoadingView(Loaded loaded, quint64 asked);
+    // Shows `loaded` unless a later list was asked meanwhile.
+    void showList(Loaded loaded, quint64 asked);
+    void loadEnded();
     void initNavigationBar();
     void refreshRows();
     void layoutViews();
@@ -80,6 +87,8 @@ private:
     QButtonGroup *m_filters = nullptr;
     BusyOverlay *m_dataLoadingView = nullptr;
     int m_pending = 0;
+    // Which asking of the list the shown rows answer: an older answer never replaces a newer one.
+    quint64 m_asked = 0;
     QPoint m_pressPos;
     bool m_pressed = false;
 };

@@ -62,9 +62,9 @@ public:
     // given) tells whether the statement prepared and stepped to its end: a failed read is
     // not an empty answer. Call under the connection's lock.
     static std::vector<Model> firstPage(FMDatabase *db, const QString &sql, QVariantList arguments, Fields fields,
-                                        bool *ok)
+                                        bool *ok, int32_t limit = BaseDao::kPageSize)
     {
-        arguments << 0 << BaseDao::kPageSize;
+        arguments << 0 << limit;
         std::vector<Model> list;
         auto rs = db ? db->executeQuery(sql + QStringLiteral(" limit ?,?"), arguments) : nullptr;
         sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
@@ -82,7 +82,7 @@ public:
             // Room for the whole page at once: growing a long list step by step moved every
             // model again and faulted in each larger buffer. Untouched room costs no memory
             // (a buffer this size is mapped lazily) and a short list is given it back below.
-            list.reserve(size_t(BaseDao::kPageSize));
+            list.reserve(size_t(limit));
             while (rs->next()) {
                 Model &m = list.emplace_back();
                 for (size_t i = 0; i < fields.size(); ++i) {

@@ -182,6 +182,11 @@ std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistory()
     return m_history->getAllHistory();
 }
 
+std::vector<ZOVAHistoryModel> ZOVADBManager::getFirstHistory(int32_t count)
+{
+    return m_history->getFirstHistory(count);
+}
+
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistorywithAll()
 {
     return m_history->getAllHistorywithArray();

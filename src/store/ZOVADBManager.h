@@ -90,6 +90,7 @@ public:
 
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();
+    std::vector<ZOVAHistoryModel> getFirstHistory(int32_t count);
     std::vector<ZOVAHistoryModel> getAllHistorywithAll();
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);

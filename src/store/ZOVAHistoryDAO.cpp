@@ -61,6 +61,14 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistory(bool *ok)
     return headers(QStringLiteral("select * from tb_History"), {}, ok);
 }
 
+std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getFirstHistory(int32_t count, bool *ok)
+{
+    const auto guard = lock();
+    auto database = db();
+    return Rows::firstPage(database.get(), QStringLiteral("select * from tb_History"), {}, kFields, ok,
+                           std::clamp(count, 0, kPageSize));
+}
+
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 {
     const auto guard = lock();

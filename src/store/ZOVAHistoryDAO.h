@@ -22,6 +22,8 @@ public:
 
     // `ok`, where given, is false when the read failed (the list then holds what was read).
     std::vector<ZOVAHistoryModel> getAllHistory(bool *ok = nullptr);
+    // The first `count` of getAllHistory(), in its order.
+    std::vector<ZOVAHistoryModel> getFirstHistory(int32_t count, bool *ok = nullptr);
     std::vector<ZOVAHistoryModel> getAllHistorywithArray();
     // The type is bound, never written into the statement.
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);

@@ -8,6 +8,7 @@
 #include "CompareChartView.h"
 #include "HistoryListModel.h"
 #include "HistoryRowDelegate.h"
+#include "BusyOverlay.h"
 #include "ImageButton.h"
 #include "ScreenHost.h"
 #include "RowDeleteActions.h"
@@ -55,12 +56,13 @@ protected:
             ids << StoreTestAccess::writer().addHistoryWithDetails(m, list);
         }
     }
-    ZOVAHistoryController *open()
+    ZOVAHistoryController *open() { return openIn(host); }
+    static ZOVAHistoryController *openIn(ScreenHost &screens)
     {
         auto *list = new ZOVAHistoryController;
-        host.resize(320, 568);
-        host.setRootScreen(list);
-        host.show();
+        screens.resize(320, 568);
+        screens.setRootScreen(list);
+        screens.show();
         return list;
     }
     QStringList names(ZOVAHistoryController *list)
@@ -85,6 +87,12 @@ protected:
         QTest::mousePress(vp, Qt::LeftButton, {}, from);
         QTest::mouseMove(vp, to);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    }
+    // Whether a waiting cover is over the screens.
+    static bool covered(const ScreenHost &screens)
+    {
+        const auto covers = screens.window()->findChildren<BusyOverlay *>();
+        return std::any_of(covers.begin(), covers.end(), [](const BusyOverlay *c) { return c->isShowing(); });
     }
     ScreenHost host;
     QList<int32_t> ids;
@@ -340,4 +348,83 @@ TEST_F(HistoryScreenTest, AMillionReadingsCountShowsWhole)
     EXPECT_GT(left, box.left()) << "cut at the left";
     EXPECT_LT(right, box.right()) << "cut at the right";
     EXPECT_GT(right - left, box.width() / 2) << "drawn too small to read";
+}
+
+namespace {
+// Holds every store task until the test lets one go, in any order, as readers answer.
+class HeldRunner : public TaskRunner
+{
+public:
+    void run(Work work, QObject *context, std::function<void()> done) override
+    {
+        held.push_back({std::move(work), QPointer<QObject>(context), std::move(done)});
+    }
+    // Runs the task held at `index` as the store would, and answers it.
+    void release(size_t index)
+    {
+        Task task = std::move(held.at(index));
+        held.erase(held.begin() + std::ptrdiff_t(index));
+        TaskRunner::synchronous().run(std::move(task.work), task.context, std::move(task.done));
+    }
+    struct Task
+    {
+        Work work;
+        QPointer<QObject> context;
+        std::function<void()> done;
+    };
+    std::vector<Task> held;
+};
+} // namespace
+
+// A long list shows its first screen as soon as that is read, with nothing over it, and then
+// every row; a short one is read once. An answer to an older asking never replaces the list a
+// later one showed.
+TEST_F(HistoryScreenTest, ALongListShowsItsFirstScreenThenEveryRow)
+{
+    constexpr int first = ZOVAHistoryController::FirstScreenRows;
+    // More rows than the tallest screen shows.
+    EXPECT_GE(first * HistoryRowDelegate::RowHeight, 568);
+    HeldRunner runner;
+    TaskRunner::setCurrent(&runner);
+    struct Case
+    {
+        int recordings;
+        size_t reads; // asked of the store to list them all
+    };
+    for (const Case c : {Case{0, 1}, Case{first - 1, 1}, Case{first, 2}, Case{2 * first + 3, 2}}) {
+        SCOPED_TRACE(c.recordings);
+        for (const char *table : {"tb_History_detail", "tb_History"})
+            ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table))));
+        QStringList all;
+        for (int i = 0; i < c.recordings; ++i) {
+            all << QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0'));
+            ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(recording(all.back()), {}), 0);
+        }
+        ScreenHost screens;
+        auto *list = openIn(screens);
+        ASSERT_EQ(runner.held.size(), 1u);
+        runner.release(0);
+        EXPECT_EQ(names(list), all.mid(0, first));
+        EXPECT_FALSE(covered(screens));
+        ASSERT_EQ(runner.held.size(), c.reads - 1);
+        EXPECT_EQ(list->isLoading(), c.reads > 1);
+        if (c.reads > 1)
+            runner.release(0);
+        EXPECT_EQ(names(list), all);
+        EXPECT_FALSE(list->isLoading());
+    }
+
+    // The rest of the list still on its way when the user picks a filter that answers first.
+    ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(recording(QStringLiteral("amps"), QStringLiteral("A")), {}), 0);
+    auto *list = open();
+    runner.release(0);
+    ASSERT_EQ(runner.held.size(), 1u);
+    QTest::mouseClick(list->filterButton(HistoryListState::Amp), Qt::LeftButton);
+    ASSERT_EQ(runner.held.size(), 2u);
+    runner.release(1);
+    EXPECT_EQ(names(list), QStringList{"amps"});
+    runner.release(0);
+    EXPECT_EQ(names(list), QStringList{"amps"});
+    EXPECT_FALSE(list->isLoading());
+    TaskRunner::setCurrent(&TaskRunner::synchronous());
 }

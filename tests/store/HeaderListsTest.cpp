@@ -112,6 +112,14 @@ TEST_F(HeaderListsTest, ListsKeepTheirCapAndOrder)
     EXPECT_EQ(list.front().historyRecordID, 9996); // oldest first: the lowest ids
     EXPECT_EQ(list.back().historyRecordID, 19995);
     EXPECT_EQ(list, throughRowMaps());
+    // The first screen the History list asks before the rest: the same rows in the same
+    // order, bounded by the same cap.
+    for (const int count : {0, 1, 20, BaseDao::kPageSize, BaseDao::kPageSize + 1}) {
+        SCOPED_TRACE(count);
+        const auto first = store().getFirstHistory(count);
+        ASSERT_EQ(first.size(), size_t(std::min(count, BaseDao::kPageSize)));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), list.begin()));
+    }
 }
 
 // Texts that repeat in turns share strings; each row must still get its own text whatever
@@ -150,6 +158,8 @@ TEST_F(HeaderListsTest, AFailedReadIsToldApartFromAnEmptyOne)
         std::function<size_t(bool *)> read;
     } cases[] = {
         {"history", "tb_History", [](bool *ok) { return StoreTestAccess::writer().historyDAO().getAllHistory(ok).size(); }},
+        {"first screen of history", "tb_History",
+         [](bool *ok) { return StoreTestAccess::writer().historyDAO().getFirstHistory(20, ok).size(); }},
         {"history of a type", "tb_History",
          [](bool *ok) { return StoreTestAccess::writer().historyDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), ok).size(); }},
         {"reading counts of a type", "tb_History",
