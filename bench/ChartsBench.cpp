@@ -10,10 +10,12 @@
 //    1,000,000 and 10,000,000); beside it stored_ms (nothing changed, each figure the mean of
 //    five repaints), zoom_in_ms, pan_ms, zoom_out_ms, restore_ms, dots_off_ms, dots_on_ms,
 //    resize_ms, resize_back_ms, polyline_ms, ratio (stored against polyline), first_ms (the
-//    chart shown: its first paint, which builds the block extremes), and for each change
-//    NAME_drawn, in how many of the rounds its paint drew the curves anew (the others put
-//    a kept picture back). The chart runs in a process of its own on a screen of 2 device
-//    pixels a point (QT_SCALE_FACTOR=2).
+//    chart shown: its first paint, which builds the block extremes), first_round_ms (the
+//    slowest paint after a change of the first round, which meets each view first), idle_ms
+//    (each round's longest turn of the event loop between two changes: the work the chart
+//    does ahead of the paints), and for each change NAME_drawn, in how many of the rounds
+//    its paint drew the curves anew (the others put a kept picture back). The chart runs in
+//    a process of its own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -131,7 +133,8 @@ const std::vector<ChartChange> &chartChanges()
 // args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints one
 // line per figure, "NAME v1,v2,..." in ms: first (one figure), stored (the repaint with nothing
 // changed, each the mean of five), each change of chartChanges(), changed (each round's
-// slowest paint after a change) and polyline.
+// slowest paint after a change), idle (each round's longest turn of the event loop
+// between changes) and polyline.
 const ChildTaskRegistration storedChartTask(
     QStringLiteral("stored-chart"),
     [](const QStringList &args) {
@@ -161,8 +164,16 @@ const ChildTaskRegistration storedChartTask(
             for (int i = 0; i < repaints; ++i)
                 sum += repaintMs(chart);
             figures["stored"].push_back(sum / repaints);
-            double slowest = 0;
+            double slowest = 0, idlest = 0;
             for (const ChartChange &change : chartChanges()) {
+                // A person's changes come apart: the event loop turns between them, and the
+                // longest turn (what the chart does there, ahead of a paint) is timed on its own.
+                for (int turn = 0; turn < 16; ++turn) {
+                    QElapsedTimer idle;
+                    idle.start();
+                    QCoreApplication::processEvents();
+                    idlest = std::max(idlest, double(idle.nsecsElapsed()) / 1e6);
+                }
                 const int redraws = chart.curveLayer().redraws();
                 QElapsedTimer t;
                 t.start();
@@ -174,6 +185,7 @@ const ChildTaskRegistration storedChartTask(
                 slowest = std::max(slowest, ms);
             }
             figures["changed"].push_back(slowest);
+            figures["idle"].push_back(idlest);
             figures["polyline"].push_back(polylineMs(chart.geometry(), values, img));
         }
         std::printf("first %.4f\n", first);
@@ -223,6 +235,8 @@ void StoredChart(benchmark::State &state)
         addSpreadCounters(state, "polyline_ms", polyline);
         state.counters["ratio"] = spreadOf(ratio).median;
         state.counters["first_ms"] = figures["first"].front();
+        state.counters["first_round_ms"] = figures["changed"].front();
+        addSpreadCounters(state, "idle_ms", figures["idle"]);
     }
 }
 BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -242,31 +243,88 @@ void ChartView::touchesEnded(QPointF p)
     showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show, true);
 }
 
-std::optional<CurveLayer::Pass> ChartView::prepareCurve(const CurvePass &pass)
+std::optional<CurveLayer::Pass> ChartView::curvePass(const CurvePass &pass, bool dots) const
 {
-    const size_t mapIndex = size_t(pass.curve + 2 * pass.sequence - 1);
-    if (mapIndex >= m_hitMaps.size())
-        m_hitMaps.resize(mapIndex + 1);
-    HitMap &map = m_hitMaps[mapIndex];
     const ChartSeries *s = seriesFor(pass.curve, pass.sequence);
-    if (!s || s->empty()) {
-        map = HitMap();
+    if (!s || s->empty())
         return std::nullopt;
-    }
     CurveLayer::Pass prepared;
     prepared.series = s;
     prepared.generation = s->generation();
     prepared.style.color = pass.color;
     prepared.style.lineWidth = lineWidth;
     prepared.style.diameter = diameter;
-    prepared.style.showCircle = showCircle;
+    prepared.style.showCircle = dots;
     prepared.style.layered = pass.layered;
     const double margin = diameter / 2 + lineWidth;
     prepared.range = m_geo.visibleRange(s->size(), pass.limitX, margin);
+    return prepared;
+}
+
+std::optional<CurveLayer::Pass> ChartView::prepareCurve(const CurvePass &pass)
+{
+    const size_t mapIndex = size_t(pass.curve + 2 * pass.sequence - 1);
+    if (mapIndex >= m_hitMaps.size())
+        m_hitMaps.resize(mapIndex + 1);
+    HitMap &map = m_hitMaps[mapIndex];
+    const std::optional<CurveLayer::Pass> prepared = curvePass(pass, showCircle);
+    if (!prepared) {
+        map = HitMap();
+        return std::nullopt;
+    }
     map.filled = m_touchable;
     map.geo = m_geo;
-    map.lastDrawn = m_touchable ? prepared.range.last : -1;
+    map.lastDrawn = m_touchable ? prepared->range.last : -1;
     return prepared;
+}
+
+CurveLayer::Key ChartView::storedKey(const std::vector<CurvePass> &passes, bool dots) const
+{
+    CurveLayer::Key key;
+    key.geometry = m_geo;
+    for (const CurvePass &pass : passes)
+        if (const std::optional<CurveLayer::Pass> prepared = curvePass(pass, dots))
+            key.passes.push_back(*prepared);
+    return key;
+}
+
+bool ChartView::atHome() const
+{
+    return m_geo.scale == 1.0f && m_geo.xOffset == 0 && m_geo.deltaX == 0 && m_geo.deltaY == 0;
+}
+
+void ChartView::prepareAhead()
+{
+    m_aheadQueued = false;
+    const CurveLayer::Key *shown = m_curveLayer.shown();
+    if (!shown || !atHome())
+        return;
+    CurveLayer::Key now = storedKey(m_storedPasses, showCircle);
+    now.dpr = shown->dpr;
+    // Changed since that paint: the paint that follows looks again.
+    if (!(now == *shown))
+        return;
+    // One step a turn of the event loop, so that a person's next change waits for one at most.
+    const auto step = [&]() {
+        for (const CurveLayer::Pass &pass : now.passes) {
+            CurveStyle dotted = pass.style;
+            dotted.showCircle = true;
+            if (CurveRenderer::prepareDots(dotted, now.dpr))
+                return true;
+        }
+        CurveLayer::Key switched = storedKey(m_storedPasses, !showCircle);
+        switched.dpr = now.dpr;
+        const std::vector<CurveLayer::Pass> passes = switched.passes;
+        const auto draw = [this, &passes](QPainter &q) {
+            for (const CurveLayer::Pass &pass : passes)
+                paintCurve(q, pass);
+        };
+        return m_curveLayer.prepare(std::move(switched), draw, true) || m_curveLayer.reserve();
+    };
+    if (step()) {
+        m_aheadQueued = true;
+        QTimer::singleShot(0, this, &ChartView::prepareAhead);
+    }
 }
 
 void ChartView::paintCurve(QPainter &p, const CurveLayer::Pass &pass) const
@@ -292,7 +350,9 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
             key.passes.push_back(*prepared);
     if (key.passes.empty())
         return;
-    const bool home = m_geo.scale == 1.0f && m_geo.xOffset == 0 && m_geo.deltaX == 0 && m_geo.deltaY == 0;
+    m_storedPasses = passes;
+    const bool home = atHome();
+    const int redraws = m_curveLayer.redraws();
     m_curveLayer.paint(
         p, key,
         [this, &key](QPainter &q) {
@@ -300,6 +360,10 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
                 paintCurve(q, pass);
         },
         home);
+    if (home && m_curveLayer.redraws() != redraws && !m_aheadQueued) {
+        m_aheadQueued = true;
+        QTimer::singleShot(0, this, &ChartView::prepareAhead);
+    }
 }
 
 void ChartView::drawAxis(QPainter &p)

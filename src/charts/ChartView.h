@@ -162,9 +162,19 @@ private:
     // The series, readings and look of one curve, its hit map brought up to date; nullopt
     // when the curve has no readings.
     std::optional<CurveLayer::Pass> prepareCurve(const CurvePass &pass);
+    // The same without touching the hit maps, with the dots on or off.
+    std::optional<CurveLayer::Pass> curvePass(const CurvePass &pass, bool dots) const;
+    CurveLayer::Key storedKey(const std::vector<CurvePass> &passes, bool dots) const;
+    bool atHome() const;
     void paintCurve(QPainter &p, const CurveLayer::Pass &pass) const;
+    // After a paint drew the whole recording anew, with the event loop idle: what the next
+    // changes would otherwise build on their paints (the whole recording with the dots
+    // switched, the dot images, the layer's memory).
+    void prepareAhead();
 
     CurveLayer m_curveLayer;
+    std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer
+    bool m_aheadQueued = false;
     bool m_gestures = false;
     bool m_pressed = false;
     bool m_panning = false;

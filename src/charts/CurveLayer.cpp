@@ -15,7 +15,7 @@ bool whole(double v)
 
 } // namespace
 
-void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw, bool home)
+void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
 {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QTransform world = p.worldTransform();
@@ -29,37 +29,13 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
                          && p.compositionMode() == QPainter::CompositionMode_SourceOver;
     const QRectF plot = key.geometry.plotRect();
     if (!aligned || plot.isEmpty()) {
-        draw(p);
+        drawCurves(p);
         return;
     }
     key.dpr = dpr;
     auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&key](const Picture &k) { return k.key == key; });
     if (kept == m_kept.end()) {
-        Picture picture;
-        picture.origin = QPoint(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
-        const QSize pixels(int(std::ceil(plot.right() * dpr)) - picture.origin.x(),
-                           int(std::ceil(plot.bottom() * dpr)) - picture.origin.y());
-        // The least recently shown picture goes, one of a zoomed view first; its memory is
-        // taken over when it has the size needed.
-        if (m_kept.size() >= kKept) {
-            auto gone = std::find_if(m_kept.rbegin(), m_kept.rend(), [](const Picture &k) { return !k.home; });
-            auto at = gone == m_kept.rend() ? m_kept.end() - 1 : std::prev(gone.base());
-            if (at->image.size() == pixels)
-                picture.image = std::move(at->image);
-            m_kept.erase(at);
-        }
-        if (picture.image.size() != pixels)
-            picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture.image.fill(Qt::transparent);
-        picture.image.setDevicePixelRatio(dpr);
-        QPainter layer(&picture.image);
-        layer.translate(-picture.origin.x() / dpr, -picture.origin.y() / dpr);
-        draw(layer);
-        layer.end();
-        picture.image.setDevicePixelRatio(1.0);
-        picture.key = std::move(key);
-        picture.home = home;
-        m_kept.insert(m_kept.begin(), std::move(picture));
+        m_kept.insert(m_kept.begin(), draw(std::move(key), drawCurves, home));
         ++m_redraws;
     } else if (kept != m_kept.begin()) {
         std::rotate(m_kept.begin(), kept, kept + 1);
@@ -69,4 +45,69 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
     p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
     p.drawImage(shown.origin, shown.image);
     p.restore();
+}
+
+bool CurveLayer::prepare(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
+{
+    if (m_kept.empty() || key.geometry.plotRect().isEmpty() || key.dpr != m_kept.front().key.dpr
+        || std::any_of(m_kept.begin(), m_kept.end(), [&key](const Picture &k) { return k.key == key; }))
+        return false;
+    m_kept.insert(m_kept.begin() + 1, draw(std::move(key), drawCurves, home));
+    ++m_prepared;
+    return true;
+}
+
+bool CurveLayer::reserve()
+{
+    if (m_kept.empty())
+        return false;
+    const QSize pixels = m_kept.front().image.size();
+    m_spare.erase(std::remove_if(m_spare.begin(), m_spare.end(), [pixels](const QImage &i) { return i.size() != pixels; }),
+                  m_spare.end());
+    if (m_kept.size() + m_spare.size() >= kKept)
+        return false;
+    m_spare.emplace_back(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_spare.back().fill(Qt::transparent);
+    return true;
+}
+
+QImage CurveLayer::takeImage(QSize pixels)
+{
+    auto spare = std::find_if(m_spare.begin(), m_spare.end(), [pixels](const QImage &i) { return i.size() == pixels; });
+    if (spare == m_spare.end())
+        return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image = std::move(*spare);
+    m_spare.erase(spare);
+    return image;
+}
+
+CurveLayer::Picture CurveLayer::draw(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
+{
+    const double dpr = key.dpr;
+    const QRectF plot = key.geometry.plotRect();
+    Picture picture;
+    picture.origin = QPoint(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
+    const QSize pixels(int(std::ceil(plot.right() * dpr)) - picture.origin.x(),
+                       int(std::ceil(plot.bottom() * dpr)) - picture.origin.y());
+    // The least recently shown picture goes, one of a zoomed view first; its memory is
+    // taken over when it has the size needed.
+    if (m_kept.size() >= kKept) {
+        auto gone = std::find_if(m_kept.rbegin(), m_kept.rend(), [](const Picture &k) { return !k.home; });
+        auto at = gone == m_kept.rend() ? m_kept.end() - 1 : std::prev(gone.base());
+        if (at->image.size() == pixels)
+            picture.image = std::move(at->image);
+        m_kept.erase(at);
+    }
+    if (picture.image.size() != pixels)
+        picture.image = takeImage(pixels);
+    picture.image.fill(Qt::transparent);
+    picture.image.setDevicePixelRatio(dpr);
+    QPainter layer(&picture.image);
+    layer.translate(-picture.origin.x() / dpr, -picture.origin.y() / dpr);
+    drawCurves(layer);
+    layer.end();
+    picture.image.setDevicePixelRatio(1.0);
+    picture.key = std::move(key);
+    picture.home = home;
+    return picture;
 }

@@ -17,7 +17,8 @@ class QPainter;
 // millions of readings repaints (for an expose, a closed pop-up, a resize) without drawing
 // its curves again. The last few pictures are kept, so going back to one of them (the dots on
 // again) puts it back too; the pictures of the whole recording are given up last, so the
-// way back after any number of zoom and pan steps costs no drawing.
+// way back after any number of zoom and pan steps costs no drawing. The chart may draw a
+// picture it expects to need ahead, while the event loop is idle.
 class CurveLayer
 {
 public:
@@ -46,8 +47,17 @@ public:
     // composition mode) gets `draw` directly, and the layer stays as it was.
     // `home`: the picture is one of the chart's first, unzoomed view.
     void paint(QPainter &p, Key key, const std::function<void(QPainter &)> &draw, bool home = false);
-    // How often the layer was drawn anew (what the tests look at).
+    // Off the paint, each a step of a few milliseconds that says whether it did anything:
+    // draws the picture of `key` (its dpr set, as the shown one's) when it is none of the
+    // kept ones, kept next after the shown one; gets the memory of one more of the pictures
+    // the layer keeps, so that no later paint waits for fresh pages.
+    bool prepare(Key key, const std::function<void(QPainter &)> &drawCurves, bool home);
+    bool reserve();
+    // The key of the picture painted last, nullptr before any.
+    const Key *shown() const { return m_kept.empty() ? nullptr : &m_kept.front().key; }
+    // How often the layer was drawn anew on a paint (what the tests look at), and ahead of one.
     int redraws() const { return m_redraws; }
+    int prepared() const { return m_prepared; }
 
     static constexpr size_t kKept = 4;
 
@@ -59,6 +69,12 @@ private:
         QPoint origin;  // device pixel of the image's top-left, from the chart's
         QImage image;   // device pixels, at ratio 1 so that it is put down pixel for pixel
     };
+    // Draws a picture that is not kept yet, in the memory of the one given up or a spare.
+    Picture draw(Key key, const std::function<void(QPainter &)> &drawCurves, bool home);
+    QImage takeImage(QSize pixels);
+
     std::vector<Picture> m_kept;  // most recently used first
+    std::vector<QImage> m_spare;  // memory for pictures to come, its pages touched
     int m_redraws = 0;
+    int m_prepared = 0;
 };

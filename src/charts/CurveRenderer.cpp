@@ -85,7 +85,9 @@ bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const Curv
     const double reach2 = reach * reach;
     const double full2 = reach > 1 ? (reach - 1) * (reach - 1) : -1.0;  // wholly covered within
     const int w = box.width(), h = box.height();
-    std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
+    // Kept from draw to draw: a plot's worth of fresh pages costs more than the drawing.
+    thread_local std::vector<uint8_t> cover;
+    cover.assign(size_t(w) * size_t(h), 0);
     std::vector<int> spanLo(size_t(h), w), spanHi(size_t(h), -1);  // columns reached, by row
     int rowLo = h, rowHi = -1;
 
@@ -236,6 +238,14 @@ public:
         return img;
     }
 
+    // Draws the image of a phase when it is not there yet; whether it drew.
+    bool prepare(int phaseX, int phaseY)
+    {
+        const bool there = !m_images[size_t(phaseY * kPhases + phaseX)].isNull();
+        image(phaseX, phaseY);
+        return !there;
+    }
+
     bool fits(const CurveStyle &style, double dpr, bool ring) const
     {
         return m_style == style && m_dpr == dpr && m_ring == ring;
@@ -366,6 +376,18 @@ void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, In
 }
 
 } // namespace
+
+bool CurveRenderer::prepareDots(const CurveStyle &style, double dpr)
+{
+    bool drew = false;
+    for (const bool ring : {false, true}) {
+        DotSprites &sprites = spritesFor(style, dpr, ring);
+        for (int y = 0; y < kPhases; ++y)
+            for (int x = 0; x < kPhases; ++x)
+                drew = sprites.prepare(x, y) || drew;
+    }
+    return drew;
+}
 
 void CurveRenderer::draw(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
                          const CurveStyle &style, Mode mode)

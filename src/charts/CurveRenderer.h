@@ -36,4 +36,7 @@ public:
 
     static void draw(QPainter &p, const ChartGeometry &g, const ChartSeries &s, IndexRange range,
                      const CurveStyle &style, Mode mode = Mode::Auto);
+    // Draws every image of this look's dots at device pixel ratio dpr ahead of the paints
+    // that put them down; false when they were all there.
+    static bool prepareDots(const CurveStyle &style, double dpr);
 };

@@ -8,24 +8,6 @@ void MinMaxPyramid::clear()
     m_size = 0;
 }
 
-void MinMaxPyramid::mergeValue(Node &into, float v, long long j)
-{
-    const auto idx = uint32_t(j);
-    if (std::isnan(v)) {
-        if (into.nanIndex == kNone || idx < into.nanIndex)
-            into.nanIndex = idx;
-        return;
-    }
-    if (into.loIndex == kNone || v < into.lo || (v == into.lo && idx < into.loIndex)) {
-        into.lo = v;
-        into.loIndex = idx;
-    }
-    if (into.hiIndex == kNone || v > into.hi || (v == into.hi && idx < into.hiIndex)) {
-        into.hi = v;
-        into.hiIndex = idx;
-    }
-}
-
 void MinMaxPyramid::merge(Node &into, const Node &n)
 {
     if (n.nanIndex != kNone && (into.nanIndex == kNone || n.nanIndex < into.nanIndex))
@@ -44,9 +26,31 @@ void MinMaxPyramid::merge(Node &into, const Node &n)
 
 MinMaxPyramid::Node MinMaxPyramid::rawNode(const std::vector<float> &values, long long first, long long last) const
 {
+    // The extremes first without a branch (NaN fails both comparisons), then where each is
+    // first met: a random walk's readings make every branch of a one-pass search a guess.
+    const float *v = values.data();
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    bool nan = false;
+    for (long long j = first; j <= last; ++j) {
+        const float x = v[j];
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+        nan |= x != x;
+    }
     Node n;
-    for (long long j = first; j <= last; ++j)
-        mergeValue(n, values[size_t(j)], j);
+    for (long long j = first; j <= last; ++j) {
+        const float x = v[j];
+        if (x == lo && n.loIndex == kNone)
+            n.loIndex = uint32_t(j);
+        if (x == hi && n.hiIndex == kNone)
+            n.hiIndex = uint32_t(j);
+        if (nan && x != x && n.nanIndex == kNone)
+            n.nanIndex = uint32_t(j);
+    }
+    if (n.loIndex != kNone) {
+        n.lo = lo;
+        n.hi = hi;
+    }
     return n;
 }
 

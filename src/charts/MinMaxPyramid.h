@@ -52,7 +52,6 @@ private:
     };
 
     static void merge(Node &into, const Node &n);
-    static void mergeValue(Node &into, float v, long long j);
     Node rawNode(const std::vector<float> &values, long long first, long long last) const;
 
     template<typename Look, typename Value>

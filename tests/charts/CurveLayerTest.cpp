@@ -6,6 +6,7 @@
 #include "DataChartView.h"
 #include "ReadingColumns.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -232,5 +233,131 @@ TEST(CurveLayer, AfterEachChangeThePictureOfAFreshFullDraw)
             steps[i].act(*fresh);
         EXPECT_EQ(render(*fresh), after);
         EXPECT_EQ(fresh->curveLayer().redraws(), 1);
+    }
+}
+
+namespace {
+
+// The event loop left to turn as it does between two of a person's changes, until the
+// chart has nothing more to do ahead.
+void idle()
+{
+    for (int turn = 0; turn < 64; ++turn)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// While the event loop is idle after a paint of the whole recording, the chart draws the whole
+// recording with its dots switched ahead. That picture is put back when it shows what the
+// chart now draws, and never when anything it was drawn from changed in between: each case
+// changes the chart after the picture was drawn ahead and then switches the dots; the picture
+// must be the one a fresh chart brought to the same state draws in full.
+TEST(CurveLayer, APictureDrawnAheadIsShownOnlyForWhatItWasDrawnFrom)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<ChartView>(std::vector<ZOVAHistoryDetailModel> *)> make;
+        std::function<void(ChartView &, std::vector<ZOVAHistoryDetailModel> &)> change;
+        std::function<void(ChartView &)> switchDots;
+        bool drawsAnew;
+    };
+    const auto stored = [](std::vector<ZOVAHistoryDetailModel> *list) -> std::unique_ptr<ChartView> {
+        return storedChart(list);
+    };
+    const auto compare = [](std::vector<ZOVAHistoryDetailModel> *) -> std::unique_ptr<ChartView> {
+        return compareChart();
+    };
+    auto data = [](ChartView &c) -> DataChartView & { return static_cast<DataChartView &>(c); };
+    const auto dotsOff = [&](ChartView &c) { data(c).setNeedCircle(false); };
+    const auto toggle = [](ChartView &c) { c.toggleCircleAction(); };
+    const auto nothing = [](ChartView &, auto &) {};
+    const std::vector<Case> cases = {
+        {"nothing", stored, nothing, dotsOff, false},
+        {"other readings", stored,
+         [&](ChartView &c, auto &list) {
+             list = longWave(2);
+             data(c).setReadings(std::make_shared<const ReadingColumns>(ReadingColumns::of(list)));
+         },
+         dotsOff, true},
+        {"list changed in place, then told", stored,
+         [&](ChartView &c, auto &list) {
+             for (auto &m : list)
+                 m.value -= 2;
+             data(c).dataChanged();
+         },
+         dotsOff, true},
+        {"a reading added to the list", stored,
+         [](ChartView &, auto &list) { list.push_back(reading(14, QStringLiteral("V"), 3000)); }, dotsOff, true},
+        {"new scale", stored, [&](ChartView &c, auto &) { data(c).setMaxMin(30, 0); }, dotsOff, true},
+        {"curve colour", stored, [](ChartView &c, auto &) { c.temperatureCurveColor = QColor(255, 0, 0); }, dotsOff,
+         true},
+        {"dot size", stored, [](ChartView &c, auto &) { c.diameter = 9; }, dotsOff, true},
+        {"line width", stored, [](ChartView &c, auto &) { c.lineWidth = 4; }, dotsOff, true},
+        {"zoomed in and back", stored,
+         [](ChartView &c, auto &) {
+             c.zoomInAction();
+             c.restoreAction();
+         },
+         dotsOff, false},
+        {"compare: nothing", compare, nothing, toggle, false},
+        {"compare colours", compare,
+         [](ChartView &c, auto &) {
+             static_cast<CompareChartView &>(c).setSelectedColors({QStringLiteral("39 254 133"), QStringLiteral("255 99 132")});
+         },
+         toggle, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto list = longWave();
+        auto painted = k.make(&list);
+        const QImage before = render(*painted);
+        idle();
+        ASSERT_EQ(painted->curveLayer().prepared(), 1);
+        k.change(*painted, list);
+        k.switchDots(*painted);
+        const int redraws = painted->curveLayer().redraws();
+        const QImage after = render(*painted);
+        EXPECT_EQ(painted->curveLayer().redraws() - redraws, k.drawsAnew ? 1 : 0);
+        EXPECT_FALSE(after == before);
+
+        auto freshList = longWave();
+        auto fresh = k.make(&freshList);
+        k.change(*fresh, freshList);
+        k.switchDots(*fresh);
+        EXPECT_EQ(render(*fresh), after);
+        EXPECT_EQ(fresh->curveLayer().prepared(), 0);
+    }
+}
+
+// Ahead of the zoomed views too: the dot images of the chart's look drawn ahead, the layer's
+// memory taken ahead, and each view's picture still the one of a fresh full draw.
+TEST(CurveLayer, ZoomedViewsAfterTheWorkAheadShowAFreshFullDraw)
+{
+    auto list = longWave();
+    auto chart = storedChart(&list);
+    chart->temperatureCurveColor = QColor(200, 120, 40);  // a look no other case drew
+    render(*chart);
+    idle();
+    const std::vector<std::function<void(DataChartView &)>> steps = {
+        [](DataChartView &c) { c.zoomInAction(); },
+        [](DataChartView &c) { c.handlePan(QPointF(-40, 0), QPointF(-100, 0)); },
+        [](DataChartView &c) { c.setNeedCircle(false); },
+        [](DataChartView &c) { c.zoomOutAction(); },
+        [](DataChartView &c) { c.restoreAction(); },
+        [](DataChartView &c) { c.setNeedCircle(true); },
+    };
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(k);
+        steps[k](*chart);
+        const QImage after = render(*chart);
+        idle();
+        auto freshList = list;
+        auto fresh = storedChart(&freshList);
+        fresh->temperatureCurveColor = chart->temperatureCurveColor;
+        for (size_t i = 0; i <= k; ++i)
+            steps[i](*fresh);
+        EXPECT_EQ(render(*fresh), after);
     }
 }

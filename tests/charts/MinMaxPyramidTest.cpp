@@ -30,13 +30,19 @@ MinMaxPyramid::Extremes walk(const std::vector<float> &v, long long first, long 
     return e;
 }
 
-// Values with many repeats (ties) and a NaN every `nanEvery` values (0: none).
-std::vector<float> column(size_t n, int nanEvery, uint32_t seed)
+// Values with many repeats (ties), a NaN every `nanEvery` values and an infinity or a
+// signed zero every `oddEvery` (0: none).
+std::vector<float> column(size_t n, int nanEvery, uint32_t seed, int oddEvery = 0)
 {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {inf, -inf, -0.0f, 0.0f};
     std::vector<float> v;
     for (size_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        v.push_back(nanEvery > 0 && (seed >> 8) % unsigned(nanEvery) == 0 ? kNaN : float(int(seed >> 27) - 16));
+        if (oddEvery > 0 && (seed >> 12) % unsigned(oddEvery) == 0)
+            v.push_back(odd[(seed >> 20) % 4]);
+        else
+            v.push_back(nanEvery > 0 && (seed >> 8) % unsigned(nanEvery) == 0 ? kNaN : float(int(seed >> 27) - 16));
     }
     return v;
 }
@@ -53,13 +59,15 @@ struct Case
 {
     size_t n;
     int nanEvery;
+    int oddEvery = 0;
 };
-const Case kCases[] = {{1, 0}, {15, 0}, {16, 3}, {17, 0}, {33, 5}, {255, 0}, {1000, 7}, {4099, 0}, {5000, 1}};
+const Case kCases[] = {{1, 0},    {15, 0},   {16, 3},   {17, 0},    {33, 5},    {255, 0},
+                       {1000, 7}, {4099, 0}, {5000, 1}, {48, 0, 2}, {64, 4, 3}, {3000, 9, 2}};
 
 TEST(MinMaxPyramid, ExtremesOfEveryRangeMatchAWalk)
 {
     for (const Case &c : kCases) {
-        const std::vector<float> v = column(c.n, c.nanEvery, uint32_t(c.n));
+        const std::vector<float> v = column(c.n, c.nanEvery, uint32_t(c.n), c.oddEvery);
         MinMaxPyramid p;
         p.update(v);
         ASSERT_EQ(p.size(), (long long)c.n);
