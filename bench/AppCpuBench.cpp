@@ -14,6 +14,7 @@
 #include "LiveAppHarness.h"
 
 #include "AppStyle.h"
+#include "ImageButton.h"
 #include "MeterSimProcess.h"
 #include "RecordingSession.h"
 #include "UserDefaults.h"
@@ -113,6 +114,11 @@ const ChildTaskRegistration appCpuTask(
         if (!runUntil(linked, 10000))
             return 3;
         const int count = args[1].toInt(), seconds = args[2].toInt();
+        // The mains notice covers the screen at every start until its button takes it away:
+        // a person does that first (nothing under it can be touched), so the figures are of
+        // the screen they then use.
+        if (screen->_warningView->isVisible())
+            screen->_warn220ComBtn->click();
         QTextStream out(stdout);
         runFor(3000); // the link's start and the first readings settle
         print(out, "idle", windows(count, seconds));

@@ -30,6 +30,14 @@ QString formatDate(const QDateTime &t, const QString &format)
     return QLocale::c().toString(t, format);
 }
 
+// A recording's start as local text, read once into a fixed offset from UTC: each reading
+// measures from it, and a local date-time would look up the time zone for every one.
+QDateTime parseStart(const QString &text)
+{
+    const QDateTime local = QLocale::c().toDateTime(text, kDateFormat);
+    return local.isValid() ? local.toOffsetFromUtc(local.offsetFromUtc()) : local;
+}
+
 // A project record posted without its id is its project's newest one (ids rise with
 // inserts). Asked on the store worker, where the store is.
 int32_t recordIDIn(RecordingStore &store, ZOVADBManager &db, int32_t engineerID, int32_t posted)
@@ -211,7 +219,7 @@ void RecordingSession::dialogSave(const QString &name)
     header.recordMode = automatic ? QStringLiteral("Auto") : QStringLiteral("Manual");
     const QDateTime start = now();
     header.recordDate = formatDate(start, kDateFormat);
-    m_start = QLocale::c().toDateTime(*header.recordDate, kDateFormat);
+    m_start = parseStart(*header.recordDate);
     const QString function = last ? last->dataFun.value_or(QString()) : QString();
     header.recordType = MeterClassifiers::getUnitTypeFrom(last ? function : QString());
     header.recordFunction = function;
@@ -635,7 +643,7 @@ void RecordingSession::appear()
         return;
     ++m_generation;
     stopSampling();
-    m_start = QLocale::c().toDateTime(m_engineerRecord.engineerRecTime.value_or(QString()), kDateFormat);
+    m_start = parseStart(m_engineerRecord.engineerRecTime.value_or(QString()));
     m_lastRecordUnit.reset();
     const std::optional<ReadingRecord> last = m_s.lastReading ? m_s.lastReading() : std::nullopt;
     if (last)

@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 
+#include "DigitsLabel.h"
 #include "FitLabel.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -16,9 +17,13 @@
 namespace {
 const QColor kText = AppStyle::color(AppStyle::Reading);
 
-QString labelStyle()
+// The panel's text colour on the label's palette (labels draw no background of their own):
+// with a style sheet of its own each repaint of the live digits would look up its rules.
+void useReadingColour(QLabel *label)
 {
-    return QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Reading));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kText);
+    label->setPalette(palette);
 }
 
 // The panel picture made taller by stretching only the plain band below the flag rows,
@@ -58,12 +63,12 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     digitalView = new QWidget(this);
     digitalView->setGeometry(16, 22, 282, 159);
     digitalView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    digitsLabel = new FitLabel(65, true, digitalView);
+    digitsLabel = new DigitsLabel(65, digitalView);
     digitsLabel->setObjectName(QStringLiteral("digits"));
     digitsLabel->setProperty("tag", DigitsTag);
     digitsLabel->setGeometry(4, 87, 245, 65);
     digitsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    digitsLabel->setStyleSheet(labelStyle());
+    useReadingColour(digitsLabel);
 
     unitImageView = new ImageView(this);
     unitImageView->setGeometry(264, 130, 28, 23);
@@ -71,7 +76,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     holdLabel = makeLabel({159, 48, 48, 21}, QStringLiteral("HOLD"));
     acdcLabel = new FitLabel(17, true, this);
     acdcLabel->setGeometry(24, 77, 24, 30);
-    acdcLabel->setStyleSheet(labelStyle());
+    useReadingColour(acdcLabel);
     maxLabel = makeLabel({77, 48, 37, 21}, QStringLiteral("MAX"));
     minLabel = makeLabel({120, 48, 32, 21}, QStringLiteral("MIN"));
     buzzerImageView = new ImageView(LiveSupport::image(QStringLiteral("Meter_Buzzer")), this);
@@ -82,7 +87,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     unitLabel = new FitLabel(17, true, this);
     unitLabel->setGeometry(260, 149, 32, 21);
     unitLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    unitLabel->setStyleSheet(labelStyle());
+    useReadingColour(unitLabel);
     time4PorLabel = makeLabel({25, 27, 100, 21}, QString());
     warnLightningView = new ImageView(LiveSupport::image(QStringLiteral("Meter_Lightning")), this);
     warnLightningView->setGeometry(271, 106, 24, 23);
@@ -112,7 +117,7 @@ FitLabel *ZOVAMainGraphView::makeLabel(const QRect &frame, const QString &text)
     // its last letter.
     auto *label = new FitLabel(17, true, this);
     label->setGeometry(frame);
-    label->setStyleSheet(labelStyle());
+    useReadingColour(label);
     label->setText(text);
     return label;
 }

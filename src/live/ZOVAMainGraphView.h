@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DigitsLabel.h"
 #include "HeartbeatChartView.h"
 #include "ZOVAPopView.h"
 
@@ -69,7 +70,7 @@ public:
     // The panel's parts, for the owner and for tests.
     ImageView *bgView;
     QWidget *digitalView;
-    FitLabel *digitsLabel;
+    DigitsLabel *digitsLabel;
     FitLabel *unitLabel;
     FitLabel *acdcLabel;
     FitLabel *time4PorLabel;

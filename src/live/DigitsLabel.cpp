@@ -1,0 +1,306 @@
+#include "DigitsLabel.h"
+
+#include <QGlyphRun>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextLayout>
+
+namespace {
+// Qt's raster engine draws text up to this size from its own glyph cache.
+constexpr int LargestCachedGlyph = 64;
+constexpr qsizetype MaxPlacements = 64;
+
+// A paint device that draws nothing and notes where each text item would go: the same
+// text drawn into the same rectangle with the same font lands where the label puts it.
+class TextItemProbe : public QPaintDevice
+{
+public:
+    struct Item
+    {
+        QPointF baseline;
+        QString text;
+        std::optional<QRectF> clip;
+    };
+
+    explicit TextItemProbe(const QWidget &like)
+        : m_size(like.size()), m_sizeMM(like.widthMM(), like.heightMM()),
+          m_dpi(like.logicalDpiX(), like.logicalDpiY()), m_physicalDpi(like.physicalDpiX(), like.physicalDpiY())
+    {
+    }
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const std::vector<Item> &items() const { return m_engine.items; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_sizeMM.width();
+        case PdmHeightMM: return m_sizeMM.height();
+        case PdmNumColors: return 0;
+        case PdmDepth: return 32;
+        case PdmDpiX: return m_dpi.x();
+        case PdmDpiY: return m_dpi.y();
+        case PdmPhysicalDpiX: return m_physicalDpi.x();
+        case PdmPhysicalDpiY: return m_physicalDpi.y();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            std::optional<QRectF> clip;
+            if (painter() && painter()->hasClipping())
+                clip = painter()->clipBoundingRect();
+            items.push_back(Item{at, item.text(), clip});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<Item> items;
+    };
+
+    QSize m_size;
+    QSize m_sizeMM;
+    QPoint m_dpi;
+    QPoint m_physicalDpi;
+    mutable Engine m_engine;
+};
+
+// Splits a device coordinate into its whole pixel and its 64ths (positions are 64ths).
+std::pair<int, int> pixelAndSixtyFourths(qreal at)
+{
+    const int sixtyFourths = qRound(at * 64);
+    return {sixtyFourths >> 6, sixtyFourths & 63};
+}
+} // namespace
+
+DigitsLabel::DigitsLabel(int pixelSize, QWidget *parent) : FitLabel(pixelSize, true, parent)
+{
+    m_pictures.setMaxCost(MaxPictureBytes);
+}
+
+qsizetype DigitsLabel::glyphPictureBytes() const
+{
+    return m_pictures.totalCost();
+}
+
+bool DigitsLabel::picturesApply(const QPainter &painter) const
+{
+    const QString shown = text();
+    if (shown.isEmpty() || !isEnabled() || !pixmap().isNull() || wordWrap() || shown.isRightToLeft())
+        return false;
+    if (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)))
+        return false;
+    if (textInteractionFlags() & ~Qt::LinksAccessibleByMouse)
+        return false;
+    // Control characters and mnemonics are laid out by rules of their own.
+    for (QChar c : shown)
+        if (c.category() == QChar::Other_Control || c == u'&')
+            return false;
+    // Smaller text comes from Qt's own glyph cache already.
+    if (font().pixelSize() <= LargestCachedGlyph)
+        return false;
+    // Pictures are device pixels: only a device moved by whole pixels takes them as they are.
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+           && device.dy() == std::floor(device.dy());
+}
+
+std::optional<DigitsLabel::Origin> DigitsLabel::askQt(const QString &text, const QRect &rect, int flags) const
+{
+    TextItemProbe probe(*this);
+    {
+        QPainter painter(&probe);
+        painter.setFont(font());
+        painter.drawText(rect, flags, text);
+    }
+    // One text item: anything else is drawn as a label draws it.
+    if (probe.items().size() != 1 || probe.items().front().text != text)
+        return std::nullopt;
+    return Origin{probe.items().front().baseline, probe.items().front().clip};
+}
+
+const DigitsLabel::Placement *DigitsLabel::placementFor(const QString &text, const QRect &rect, int flags)
+{
+    const int pixelSize = font().pixelSize();
+    if (auto known = m_placements.constFind(text); known != m_placements.constEnd() && known->pixelSize == pixelSize)
+        return &*known;
+    if (m_placements.size() >= MaxPlacements)
+        m_placements.clear();
+
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || !line.isValid())
+        return nullptr;
+
+    // Qt starts a line at the rectangle's edge less the width's share its alignment gives,
+    // and its baseline and clip do not depend on the text; asking Qt each time would cost as
+    // much as the rest of a new reading.
+    const qreal share = (flags & Qt::AlignRight) ? 1.0 : (flags & Qt::AlignHCenter) ? 0.5 : 0.0;
+    const qreal width = line.horizontalAdvance();
+    const bool fits = line.naturalTextWidth() <= rect.width();
+    std::optional<Origin> foretold;
+    if (m_rule && m_rule->pixelSize == pixelSize) {
+        std::optional<QRectF> clip = m_rule->clip;
+        if (!fits && !clip)
+            clip = QRectF(rect);
+        foretold = Origin{QPointF(m_rule->anchor - share * width, m_rule->baselineY), clip};
+    }
+    Origin origin;
+    if (foretold && m_rule->foretold >= TrustAfter) {
+        origin = *foretold;
+    } else {
+        const std::optional<Origin> answer = askQt(text, rect, flags);
+        if (!answer)
+            return nullptr;
+        origin = *answer;
+        if (foretold && *foretold == origin)
+            ++m_rule->foretold;
+        else if (fits)
+            m_rule = Rule{pixelSize, origin.baseline.x() + share * width, origin.baseline.y(), origin.clip, 0};
+        else
+            m_rule.reset();
+    }
+
+    Placement placement;
+    placement.pixelSize = pixelSize;
+    placement.font = runs.front().rawFont();
+    placement.clip = origin.clip;
+    const QList<quint32> indexes = runs.front().glyphIndexes();
+    const QList<QPointF> positions = runs.front().positions();
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        placement.glyphs.push_back(Glyph{indexes[i], origin.baseline + positions[i] - QPointF(0, line.ascent())});
+    return &*m_placements.insert(text, std::move(placement));
+}
+
+const DigitsLabel::Picture *DigitsLabel::pictureFor(const QRawFont &font, quint32 glyph, int subX, int subY)
+{
+    // A text too long for the base size is drawn smaller: each size has pictures of its own.
+    const quint64 size = quint64(qRound(font.pixelSize())) & 0xfff;
+    const quint64 key = (size << 44) | (quint64(glyph) << 12) | quint64(subX << 6) | quint64(subY);
+    if (const Picture *known = m_pictures.object(key))
+        return known;
+
+    auto picture = std::make_unique<Picture>();
+    const QPointF sub(subX / 64.0, subY / 64.0);
+    const QRectF ink = font.pathForGlyph(glyph).boundingRect().translated(sub);
+    if (!ink.isEmpty()) {
+        // A pixel to spare on each side for the antialiased edge.
+        const QRect area = ink.toAlignedRect().adjusted(-1, -1, 1, 1);
+        picture->image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        picture->image.fill(Qt::transparent);
+        picture->offset = area.topLeft();
+        QPainter painter(&picture->image);
+        painter.setRenderHints(m_hints);
+        painter.setPen(m_color);
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes({glyph});
+        run.setPositions({sub - QPointF(area.topLeft())});
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        ++m_drawn;
+    }
+    const qsizetype cost = std::max<qsizetype>(1, picture->image.sizeInBytes());
+    m_pictures.insert(key, picture.release(), cost);
+    return m_pictures.object(key);
+}
+
+void DigitsLabel::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (!picturesApply(painter)) {
+        painter.end();
+        FitLabel::paintEvent(event);
+        return;
+    }
+    // As a label lays out plain text: its contents rectangle less the margin, its alignment.
+    QRect rect = contentsRect();
+    rect.adjust(margin(), margin(), -margin(), -margin());
+    const int flags = QStyle::visualAlignment(Qt::LeftToRight, alignment()) | Qt::TextForceLeftToRight;
+    QStyleOption option;
+    option.initFrom(this);
+    const QBrush brush = option.palette.brush(foregroundRole());
+    if (brush.style() != Qt::SolidPattern) {
+        painter.end();
+        FitLabel::paintEvent(event);
+        return;
+    }
+    QFont face = font();
+    face.setPixelSize(basePixelSize());
+    if (face != m_font || brush.color() != m_color || painter.renderHints() != m_hints) {
+        m_pictures.clear();
+        m_placements.clear();
+        m_rule.reset();
+        m_line = QImage();
+        m_font = face;
+        m_color = brush.color();
+        m_hints = painter.renderHints();
+    }
+    if (rect != m_rect || flags != m_flags) {
+        m_placements.clear();
+        m_rule.reset();
+        m_line = QImage();
+        m_rect = rect;
+        m_flags = flags;
+    }
+    const Placement *placement = placementFor(text(), rect, flags);
+    if (!placement) {
+        painter.end();
+        FitLabel::paintEvent(event);
+        return;
+    }
+
+    drawFrame(&painter);
+    if (placement->clip)
+        painter.setClipRect(*placement->clip, Qt::IntersectClip);
+    const QTransform device = painter.deviceTransform();
+    const QPoint shift(int(device.dx()), int(device.dy()));
+    if (m_line.isNull() || m_lineText != text() || m_lineShift != shift) {
+        std::vector<std::pair<QImage, QPoint>> placed;
+        QRect bounds;
+        for (const Glyph &glyph : placement->glyphs) {
+            const QPointF at = glyph.origin + QPointF(shift);
+            const auto [x, subX] = pixelAndSixtyFourths(at.x());
+            const auto [y, subY] = pixelAndSixtyFourths(at.y());
+            const Picture *picture = pictureFor(placement->font, glyph.index, subX, subY);
+            if (!picture || picture->image.isNull())
+                continue;
+            // A copy shares the pixels and outlives the cache's later evictions.
+            placed.emplace_back(picture->image, QPoint(x, y) + picture->offset);
+            bounds |= QRect(placed.back().second, picture->image.size());
+        }
+        m_line = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        m_line.fill(Qt::transparent);
+        {
+            QPainter line(&m_line);
+            line.setCompositionMode(QPainter::CompositionMode_Plus);
+            for (const auto &[image, at] : placed)
+                line.drawImage(at - bounds.topLeft(), image);
+        }
+        m_lineAt = bounds.topLeft();
+        m_lineText = text();
+        m_lineShift = shift;
+    }
+    if (!m_line.isNull())
+        painter.drawImage(m_lineAt - shift, m_line);
+}

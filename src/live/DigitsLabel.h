@@ -1,0 +1,99 @@
+#pragma once
+
+#include "FitLabel.h"
+
+#include <QCache>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+
+#include <optional>
+#include <vector>
+
+// The live value's large digits (65 px in the panel). Qt draws text above 64 px from the
+// glyphs' outlines at every repaint: its glyph cache stops there, and raising that limit
+// leaves FreeType's glyphs undrawn. At ten readings a second those outlines were most of
+// what the app cost. Here each glyph is drawn from its outline once, into a picture of its
+// own at the sub-pixel offset where it lands; the pictures of a text are put together with
+// their edges added (as one fill of the outlines adds them where two glyphs share a pixel)
+// and that line is drawn: the same pixels the outlines give, without filling them again. Where Qt places the text is
+// asked of Qt itself, once per text. Whatever the pictures do not cover (a size Qt caches
+// itself, rich or right-to-left text, a disabled label, a scaled device) is drawn as any
+// label draws it.
+class DigitsLabel : public FitLabel
+{
+public:
+    DigitsLabel(int pixelSize, QWidget *parent = nullptr);
+
+    // How many glyph pictures were drawn so far, and the memory those kept now hold.
+    int glyphPicturesDrawn() const { return m_drawn; }
+    qsizetype glyphPictureBytes() const;
+    // The most the pictures hold; the least used go first beyond it.
+    static constexpr qsizetype MaxPictureBytes = 2 * 1024 * 1024;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Glyph
+    {
+        quint32 index;
+        QPointF origin; // on the baseline, in this label's coordinates
+    };
+    // Where Qt draws a text in this label.
+    struct Placement
+    {
+        int pixelSize;
+        QRawFont font;
+        std::vector<Glyph> glyphs;
+        std::optional<QRectF> clip;
+    };
+    struct Picture
+    {
+        QImage image;   // null for a glyph without ink (a space)
+        QPoint offset;  // of its corner from the pixel the glyph's origin falls in
+    };
+
+    // Where a line of text starts, and the clip Qt draws it in.
+    struct Origin
+    {
+        QPointF baseline;
+        std::optional<QRectF> clip;
+        bool operator==(const Origin &) const = default;
+    };
+    // How texts of one size are placed: learnt from Qt's answer for one text, and trusted
+    // once it has foretold Qt's next answers.
+    struct Rule
+    {
+        int pixelSize;
+        qreal anchor;      // the start's x plus its share of the width (alignment)
+        qreal baselineY;
+        std::optional<QRectF> clip; // for a text no wider than the label
+        int foretold = 0;
+    };
+    static constexpr int TrustAfter = 2;
+
+    bool picturesApply(const QPainter &painter) const;
+    std::optional<Origin> askQt(const QString &text, const QRect &rect, int flags) const;
+    const Placement *placementFor(const QString &text, const QRect &rect, int flags);
+    const Picture *pictureFor(const QRawFont &font, quint32 glyph, int subX, int subY);
+
+    QCache<quint64, Picture> m_pictures;
+    QHash<QString, Placement> m_placements;
+    // What the pictures and placements were made for; a change makes them again.
+    QFont m_font; // at the base size
+    QColor m_color;
+    QPainter::RenderHints m_hints;
+    std::optional<Rule> m_rule;
+    // The glyph pictures of the text shown, put together (device pixels from m_lineAt).
+    QImage m_line;
+    QPoint m_lineAt;
+    QString m_lineText;
+    QPoint m_lineShift;
+    QRect m_rect;
+    int m_flags = 0;
+    int m_drawn = 0;
+};
