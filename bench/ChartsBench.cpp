@@ -141,7 +141,10 @@ const ChildTaskRegistration storedChartTask(
         if (args.isEmpty())
             return 1;
         const std::vector<float> values = randomWalk(size_t(args[0].toLongLong()));
-        DataChartView chart(QRect(0, 0, 320, 228));
+        // Inside a screen, as the viewer holds it: its resizes are a child's, not a window's.
+        QWidget screen;
+        screen.resize(320, 568);
+        DataChartView chart(QRect(0, 0, 320, 228), &screen);
         chart.setTouchable(true);
         chart.setReadings(storedReadings(values));
         float lo = 0, hi = 0;
@@ -150,7 +153,7 @@ const ChildTaskRegistration storedChartTask(
         // Shown: its first paint, which builds the block extremes of the readings.
         QElapsedTimer shown;
         shown.start();
-        chart.show();
+        screen.show();
         QCoreApplication::processEvents();
         const double first = double(shown.nsecsElapsed()) / 1e6;
         if (chart.devicePixelRatioF() != 2.0)
