@@ -57,6 +57,16 @@ QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &co
     return l;
 }
 
+// Labels repainted with each reading take their colour from the palette (they draw no
+// background of their own): a style sheet of their own is looked up at every repaint.
+void useTextColour(QLabel *label, AppStyle::Role role)
+{
+    label->setStyleSheet(QString());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppStyle::color(role));
+    label->setPalette(palette);
+}
+
 FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QString &color)
 {
     auto *l = new FitLabel(px, true, parent);
@@ -126,6 +136,8 @@ MainViewController::~MainViewController()
         m_timers.cancel(autoRecordTimer);
     if (m_clockTimer)
         m_timers.cancel(m_clockTimer);
+    if (m_recordBarWait)
+        m_timers.cancel(m_recordBarWait);
 }
 
 void MainViewController::setAnimationsEnabled(bool enabled)
@@ -277,6 +289,11 @@ void MainViewController::buildRecordBar()
     _recordValueLabel = makeLabel(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
                                   Qt::AlignRight | Qt::AlignVCenter);
     _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
+    useTextColour(_recordChildLabel, AppStyle::Body);
+    useTextColour(_reEditNameLabel, AppStyle::Text);
+    useTextColour(_unitKindLabel, AppStyle::Label);
+    for (QLabel *label : {_reEditNoLabel, _recordValueLabel, _unitLabel})
+        useTextColour(label, AppStyle::Reading);
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
@@ -762,6 +779,8 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
     // 1-3, 5-7 and the trend point are worked out by the rules; the views follow in order.
     const LiveReadingModel::Outcome out = m_reading.onReading(record, context);
     dataInfoDictionary = m_reading.dataInfoDictionary;
+    // A sample's record bar is set in this turn too: one repaint for the bar and the digits.
+    flushRecordBar();
     if (out.dropped)
         return;
     // Seen as well as heard: the sound may be missing, and there is no vibration here.

@@ -262,6 +262,8 @@ public:
     ImageButton *_tabToolBtn = nullptr;
     ImageButton *_tabMoreBtn = nullptr;
     // Record bar and renaming.
+    // The longest a sample's texts wait for the next live reading before the bar shows them.
+    static constexpr int RecordBarWaitMs = 250;
     QWidget *_recordEditView = nullptr;
     QLabel *_recordChildLabel = nullptr;
     QLabel *_reEditNoLabel = nullptr;
@@ -385,6 +387,16 @@ private:
     void applyRecordingState();
     void showRenameWhenThereIsAReading();
     void resetRecordBar();
+    // The record bar's texts for one reading taken. A sample taken on the sampling clock is
+    // shown with the next live reading, so that the bar and the digits repaint in one pass;
+    // it waits at most RecordBarWaitMs.
+    struct RecordBarTexts
+    {
+        QString count, number, name, value, kind, unit;
+    };
+    void showRecordBar(const RecordBarTexts &texts);
+    void holdRecordBar(RecordBarTexts texts);
+    void flushRecordBar();
     void placeAddContainView(bool typing);
     void showSaveConfirmation();
     void buildAlarmNotice();
@@ -403,4 +415,6 @@ private:
     LinkStateModel m_link;
     PointRenamer m_renamer;
     RecordingSession *m_recording = nullptr;
+    std::optional<RecordBarTexts> m_heldRecordBar;
+    TimerService::Id m_recordBarWait = 0;
 };

@@ -136,17 +136,20 @@ void MainViewController::bindRecording()
     });
     connect(s, &RecordingSession::readingStored, this,
             [this](const ZOVAHistoryDetailModel &reading, const QString &kind, int count) {
-                _recordChildLabel->setText(
-                    QStringLiteral("%1(%2)").arg(LiveSupport::text(QStringLiteral("Record_Title"))).arg(count));
-                _recordCount4HorLabel->setText(_recordChildLabel->text());
-                _reEditNoLabel->setText(QString::number(m_recording->currentRecordID()));   // already counted
-                _reEditNameLabel->setText(reading.valueName.value_or(QString()));
-                const QString value = reading.value == 100000.0f    ? QStringLiteral("OL")
-                                      : reading.value == -100000.0f ? QStringLiteral("-OL")
-                                                                    : QString::asprintf("%.4f", reading.value);
-                _recordValueLabel->setText(value);
-                _unitKindLabel->setText(kind);
-                _unitLabel->setText(reading.valueUnit.value_or(QString()));
+                RecordBarTexts texts;
+                texts.count = QStringLiteral("%1(%2)").arg(LiveSupport::text(QStringLiteral("Record_Title"))).arg(count);
+                texts.number = QString::number(m_recording->currentRecordID());   // already counted
+                texts.name = reading.valueName.value_or(QString());
+                texts.value = reading.value == 100000.0f    ? QStringLiteral("OL")
+                              : reading.value == -100000.0f ? QStringLiteral("-OL")
+                                                            : QString::asprintf("%.4f", reading.value);
+                texts.kind = kind;
+                texts.unit = reading.valueUnit.value_or(QString());
+                // A key press is answered at once; the sampling clock's readings join the digits.
+                if (m_recording->state() == RecordingSession::State::RecordingAuto)
+                    holdRecordBar(std::move(texts));
+                else
+                    showRecordBar(texts);
                 showRenameWhenThereIsAReading();
             });
     connect(s, &RecordingSession::manualReadingKey, this, [this](RecordingSession::Key key) {
@@ -419,8 +422,50 @@ void MainViewController::placeAddContainView(bool typing)
     _addContainView->setGeometry(frame);
 }
 
+void MainViewController::showRecordBar(const RecordBarTexts &texts)
+{
+    // QLabel repaints only a text that changed.
+    _recordChildLabel->setText(texts.count);
+    _recordCount4HorLabel->setText(texts.count);
+    _reEditNoLabel->setText(texts.number);
+    _reEditNameLabel->setText(texts.name);
+    _recordValueLabel->setText(texts.value);
+    _unitKindLabel->setText(texts.kind);
+    _unitLabel->setText(texts.unit);
+}
+
+void MainViewController::holdRecordBar(RecordBarTexts texts)
+{
+    if (m_heldRecordBar) {
+        // No live reading came since the last sample: the link is slower than the sampling.
+        m_heldRecordBar.reset();
+        showRecordBar(texts);
+        return;
+    }
+    m_heldRecordBar = std::move(texts);
+    if (!m_recordBarWait)
+        m_recordBarWait = m_timers.singleShot(RecordBarWaitMs, [this] {
+            m_recordBarWait = 0;
+            flushRecordBar();
+        });
+}
+
+void MainViewController::flushRecordBar()
+{
+    if (m_recordBarWait) {
+        m_timers.cancel(m_recordBarWait);
+        m_recordBarWait = 0;
+    }
+    if (!m_heldRecordBar)
+        return;
+    const RecordBarTexts texts = std::move(*m_heldRecordBar);
+    m_heldRecordBar.reset();
+    showRecordBar(texts);
+}
+
 void MainViewController::resetRecordBar()
 {
+    flushRecordBar();   // nothing held may show over the reset texts
     _recordChildLabel->setText(QStringLiteral("%1(0)").arg(LiveSupport::text(QStringLiteral("Record_Title"))));
     _reEditNoLabel->setText(QStringLiteral("0"));
     _reEditNameLabel->setText(QString());
@@ -477,6 +522,8 @@ void MainViewController::applyRecordingState()
     using State = RecordingSession::State;
     const RecordingSession &s = *m_recording;
     const State state = s.state();
+    // What the bar shows next follows every reading taken before this change.
+    flushRecordBar();
     isRecording = s.isRecording();
     savedName = s.savedName();
     isEngineerRecord = s.isEngineerRecord();

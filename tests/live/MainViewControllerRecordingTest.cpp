@@ -1,6 +1,7 @@
 // The live screen's recording views: the add-record dialog, the recording bar, the
 // loading view and the confirmation, driven through the screen's own handlers.
 #include "StoreTestAccess.h"
+#include "CountingAlarmOutput.h"
 #include "LiveTestSupport.h"
 #include "ReadingTestSupport.h"
 
@@ -280,6 +281,74 @@ TEST(MainViewControllerRecordingTest, ScheduledRecordingButtonsAndUnitAlert)
     EXPECT_TRUE(s.detailDataArray.empty());
     EXPECT_TRUE(StoreTestAccess::writer().getAllHistory().empty());
     EXPECT_FALSE(s._tabView->isHidden());
+}
+
+// An automatic recording's sample shows in the record bar with the next live reading (one
+// repaint for both), or after the bar's wait when none comes; a later sample or a change of
+// state never leaves an older one showing, and nothing held shows over a stopped recording.
+TEST(MainViewControllerRecordingTest, AutomaticSamplesShowInTheBarWithTheNextReading)
+{
+    enum class Then { LiveReading, NoReading, AnotherSample, Stop };
+    // Ten samples a second come sooner than the bar's wait ends.
+    struct Case { const char *what; const char *rate; Then then; QString count; QString value; };
+    const Case cases[] = {
+        {"a live reading comes", "1", Then::LiveReading, "(1)", "1.5000"},
+        {"no reading comes", "1", Then::NoReading, "(1)", "1.5000"},
+        {"the next sample comes first", "1/10", Then::AnotherSample, "(2)", "2.2500"},
+        {"the recording stops", "1", Then::Stop, "(0)", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingScreen w(568);
+        MainViewController &s = *w.screen;
+        CountingAlarmOutput alarms;
+        s.setAlarmOutput(&alarms);
+        UserDefaults &d = UserDefaults::standardUserDefaults();
+        d.setString("auto_record", "1");
+        d.setString("START_RECORD_MODE", "MANUAL");
+        d.setString("RECORDING_TIMER_MODE", "OFF");
+        d.setString("sample_rate", c.rate);
+        d.setString("sample_size", "100");
+        w.pressRecord();
+        s._addRecordNameTextField->setText("Auto");
+        s.addViewSaveButtonAction();
+        w.pressRecord();   // the first sample is taken at once
+        ASSERT_EQ(s.recording().state(), RecordingSession::State::RecordingAuto);
+        ASSERT_EQ(s.detailDataArray.size(), 1u);
+        const QString title = LiveSupport::text("Record_Title");
+        EXPECT_NE(s._recordChildLabel->text(), title + "(1)");   // held for the next reading
+        switch (c.then) {
+        case Then::LiveReading:
+            s.receiveDataFromAppDelegate(std::any(meterReading("1.6", "V", "VDC")));
+            break;
+        case Then::NoReading:
+            w.timers.advance(MainViewController::RecordBarWaitMs - 1);
+            EXPECT_NE(s._recordChildLabel->text(), title + "(1)");
+            w.timers.advance(1);
+            break;
+        case Then::AnotherSample:
+            w.reading("2.25", "V", "VDC");
+            w.timers.advance(100);
+            ASSERT_EQ(s.detailDataArray.size(), 2u);
+            break;
+        case Then::Stop:
+            s.recording().discard();
+            s.receiveDataFromAppDelegate(std::any(meterReading("1.6", "V", "VDC")));
+            w.timers.advance(MainViewController::RecordBarWaitMs);
+            break;
+        }
+        EXPECT_EQ(s._recordChildLabel->text(), title + c.count);
+        EXPECT_EQ(s._recordValueLabel->text(), c.value);
+        if (c.then != Then::Stop) {
+            EXPECT_EQ(s._recordCount4HorLabel->text(), title + c.count);
+            EXPECT_EQ(s._reEditNoLabel->text(), c.count.mid(1, 1));
+            EXPECT_EQ(s._reEditNameLabel->text(), "Auto_" + c.count.mid(1, 1));
+            EXPECT_EQ(s._unitKindLabel->text(), "DC");
+            EXPECT_EQ(s._unitLabel->text(), "V");
+        }
+        if (s.recording().state() != RecordingSession::State::Idle)
+            s.recording().discard();
+    }
 }
 
 TEST(MainViewControllerRecordingTest, ScreenshotsOfDialogBarAndConfirmation)
