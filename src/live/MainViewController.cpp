@@ -57,16 +57,6 @@ QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &co
     return l;
 }
 
-// Labels repainted with each reading take their colour from the palette (they draw no
-// background of their own): a style sheet of their own is looked up at every repaint.
-void useTextColour(QLabel *label, AppStyle::Role role)
-{
-    label->setStyleSheet(QString());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppStyle::color(role));
-    label->setPalette(palette);
-}
-
 FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QString &color)
 {
     auto *l = new FitLabel(px, true, parent);
@@ -289,11 +279,12 @@ void MainViewController::buildRecordBar()
     _recordValueLabel = makeLabel(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
                                   Qt::AlignRight | Qt::AlignVCenter);
     _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
-    useTextColour(_recordChildLabel, AppStyle::Body);
-    useTextColour(_reEditNameLabel, AppStyle::Text);
-    useTextColour(_unitKindLabel, AppStyle::Label);
+    // Repainted with each reading: palette colours (they draw no background of their own).
+    AppStyle::setTextColour(_recordChildLabel, AppStyle::Body);
+    AppStyle::setTextColour(_reEditNameLabel, AppStyle::Text);
+    AppStyle::setTextColour(_unitKindLabel, AppStyle::Label);
     for (QLabel *label : {_reEditNoLabel, _recordValueLabel, _unitLabel})
-        useTextColour(label, AppStyle::Reading);
+        AppStyle::setTextColour(label, AppStyle::Reading);
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),

@@ -15,16 +15,6 @@
 #include <QPainter>
 
 namespace {
-const QColor kText = AppStyle::color(AppStyle::Reading);
-
-// The panel's text colour on the label's palette (labels draw no background of their own):
-// with a style sheet of its own each repaint of the live digits would look up its rules.
-void useReadingColour(QLabel *label)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kText);
-    label->setPalette(palette);
-}
 
 // The panel picture made taller by stretching only the plain band below the flag rows,
 // so the bezel, the corners and the divider line under the flags keep their places.
@@ -68,7 +58,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     digitsLabel->setProperty("tag", DigitsTag);
     digitsLabel->setGeometry(4, 87, 245, 65);
     digitsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    useReadingColour(digitsLabel);
+    AppStyle::setTextColour(digitsLabel, AppStyle::Reading);
 
     unitImageView = new ImageView(this);
     unitImageView->setGeometry(264, 130, 28, 23);
@@ -76,7 +66,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     holdLabel = makeLabel({159, 48, 48, 21}, QStringLiteral("HOLD"));
     acdcLabel = new FitLabel(17, true, this);
     acdcLabel->setGeometry(24, 77, 24, 30);
-    useReadingColour(acdcLabel);
+    AppStyle::setTextColour(acdcLabel, AppStyle::Reading);
     maxLabel = makeLabel({77, 48, 37, 21}, QStringLiteral("MAX"));
     minLabel = makeLabel({120, 48, 32, 21}, QStringLiteral("MIN"));
     buzzerImageView = new ImageView(LiveSupport::image(QStringLiteral("Meter_Buzzer")), this);
@@ -87,7 +77,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     unitLabel = new FitLabel(17, true, this);
     unitLabel->setGeometry(260, 149, 32, 21);
     unitLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    useReadingColour(unitLabel);
+    AppStyle::setTextColour(unitLabel, AppStyle::Reading);
     time4PorLabel = makeLabel({25, 27, 100, 21}, QString());
     warnLightningView = new ImageView(LiveSupport::image(QStringLiteral("Meter_Lightning")), this);
     warnLightningView->setGeometry(271, 106, 24, 23);
@@ -117,7 +107,7 @@ FitLabel *ZOVAMainGraphView::makeLabel(const QRect &frame, const QString &text)
     // its last letter.
     auto *label = new FitLabel(17, true, this);
     label->setGeometry(frame);
-    useReadingColour(label);
+    AppStyle::setTextColour(label, AppStyle::Reading);
     label->setText(text);
     return label;
 }

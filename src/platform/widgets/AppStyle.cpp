@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -55,6 +56,14 @@ const std::array<QColor, AppStyle::RoleCount> &colours()
 QColor AppStyle::color(Role role)
 {
     return role >= 0 && role < RoleCount ? colours()[role] : QColor(Qt::gray);
+}
+
+void AppStyle::setTextColour(QWidget *widget, Role role)
+{
+    widget->setStyleSheet(QString());
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color(role));
+    widget->setPalette(palette);
 }
 
 QColor AppStyle::color(Role role, int alpha)

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QString>
 
+class QWidget;
+
 class QApplication;
 
 // The app's one dark look. Colours are chosen once, by role, in the palette resource
@@ -89,6 +91,9 @@ public:
     // unknown role is logged and left out.
     static QString resolve(const QString &sheet);
     static QPalette palette();
+    // A widget's text in the role's colour through its palette rather than a style sheet of
+    // its own, which would be looked up at every repaint (labels redrawn with each reading).
+    static void setTextColour(QWidget *widget, Role role);
 
     // Applied once at start-up, so that every window and dialog made later matches.
     static void apply(QApplication &app);
