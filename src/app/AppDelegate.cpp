@@ -20,7 +20,6 @@
 #include "I18NDriver.h"
 #include "IdleTimer.h"
 #include "KeptFilesNotice.h"
-#include "LateStoreCheck.h"
 #include "LocalNotificationCenter.h"
 #include "Logging.h"
 #include "MailComposer.h"
@@ -34,6 +33,7 @@
 #include "StoreProgressBanner.h"
 #include "StoreReasonText.h"
 #include "StoreService.h"
+#include "StoreUpkeep.h"
 #include "UserDefaults.h"
 #include "SoundAlarmOutput.h"
 #include "ZOVADBManager.h"
@@ -91,8 +91,15 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
         problems << *unwritable;
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
-    else if (auto store = StartupCheck::checkRecordStore(ZOVADBManager::databaseFilePath(), storeContentsPending))
-        problems << *store;
+    else {
+        // The upkeep's first step: the file's header and schema; the rest follows the window.
+        const QString path = ZOVADBManager::databaseFilePath();
+        const RecordStoreCheck::Result store = StoreService::instance().upkeep().open(path);
+        if (storeContentsPending)
+            *storeContentsPending = store.outcome == RecordStoreCheck::Outcome::Sound && !store.contentsChecked;
+        if (auto problem = StartupCheck::recordStoreProblem(path, store))
+            problems << *problem;
+    }
     // Copies a killed export or upload left behind; this run has written none yet.
     StaleTemporaryFiles::sweep(StaleTemporaryFiles::ourPlaces());
     // An earlier version kept web login cookies and a cached token on disk; they go now, not
@@ -214,20 +221,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     step("storeContents");
     listenToStoreService();
     m_storeProgress = new StoreProgressBanner(m_window);
-    const bool checkContents = options.checkStoreContents || storeBusy;
-    // The file stays as found until its check has read it, and the outbox keeps every
-    // recording until then.
-    if (checkContents)
-        StoreService::instance().awaitCheck();
-    if (!storeBusy)
-        buildIndexesThen([this, checkContents] {
-            if (checkContents)
-                checkStoreContents(false);
-        });
-    else
-        checkStoreContents(true);
-    // Recordings a store did not take in the last run go in now.
-    StoreService::instance().restoreKeptSaves();
+    // Indexes, the whole-file check, the replay and the cloud copy, in that order.
+    followStoreUpkeep(storeBusy);
+    StoreService::instance().upkeep().start();
 
     LocalNotificationCenter::defaultCenter().setReceiver(
         [this](const LocalNotification &notification) { didReceiveLocalNotification(notification); });
@@ -382,32 +378,6 @@ void AppDelegate::reportStartupProblems()
                  localized("Ok_Title", QStringLiteral("OK")));
 }
 
-void AppDelegate::buildIndexesThen(std::function<void()> then)
-{
-    // Asked of a store reader, so the window never waits for the answer.
-    auto next = std::make_shared<std::function<void()>>(std::move(then));
-    StoreService::instance().read<bool>(
-        this,
-        [](ZOVADBManager &db) { return db.indexesMissing(); },
-        [this, next](bool missing) {
-            if (!missing) {
-                (*next)();
-                return;
-            }
-            m_storeProgress->begin(
-                localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
-            // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
-            std::vector<StoreService::Work> steps;
-            for (const QString &statement : ZOVADBManager::indexBuildSteps())
-                steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
-            StoreService::instance().writeInSteps(this, std::move(steps), [this, next] {
-                m_storeProgress->end();
-                (*next)();
-            });
-        },
-        [next](const QString &) { (*next)(); });
-}
-
 void AppDelegate::listenToStoreService()
 {
     StoreService &service = StoreService::instance();
@@ -447,18 +417,37 @@ void AppDelegate::dismissStoreBusyAlert()
     m_storeBusyAlert = 0;
 }
 
-void AppDelegate::checkStoreContents(bool headerPending)
+void AppDelegate::followStoreUpkeep(bool busyAtOpen)
 {
-    m_storeBusyTold = headerPending; // the start-up report says so
-    if (!m_storeCheck) {
-        m_storeCheck = new LateStoreCheck(ZOVADBManager::databaseFilePath(), this);
-        connect(m_storeCheck, &LateStoreCheck::finished, this, [this](const RecordStoreCheck::Result &result) {
-            storeCheckFinished(result);
-        });
-    }
-    if (m_storeProgress)
-        m_storeProgress->begin(localized("Store_Checking", QStringLiteral("Checking the record store…")));
-    m_storeCheck->start(headerPending);
+    m_storeBusyTold = busyAtOpen; // the start-up report says so
+    StoreUpkeep &upkeep = StoreService::instance().upkeep();
+    // One start's window follows it (a test's next window replaces this one).
+    disconnect(&upkeep, nullptr, this, nullptr);
+    connect(&upkeep, &StoreUpkeep::stepStarted, this, [this](StoreUpkeep::Step step) {
+        if (!m_storeProgress)
+            return;
+        if (step == StoreUpkeep::Step::Indexes)
+            m_storeProgress->begin(localized("Store_Indexing", QStringLiteral("Preparing the recordings for quick opening…")));
+        else if (step == StoreUpkeep::Step::Check || step == StoreUpkeep::Step::Busy)
+            m_storeProgress->begin(localized("Store_Checking", QStringLiteral("Checking the record store…")));
+    });
+    connect(&upkeep, &StoreUpkeep::checkFinished, this,
+            [this](const RecordStoreCheck::Result &result) { storeCheckFinished(result); });
+    connect(&upkeep, &StoreUpkeep::checkKeepsBeingCutShort, this, [](int runs) {
+        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
+                     localized("Store_Check_Cut_Short",
+                               QStringLiteral("The check of the record store was cut short the last %1 times the app "
+                                              "stopped. It goes on where it stopped; leave the app open a little longer "
+                                              "so that it can finish. Until then recordings also stay in the outbox, "
+                                              "and a backup by hand copies sample.sqlite together with the "
+                                              "sample.sqlite-wal beside it."))
+                         .arg(runs),
+                     localized("Ok_Title", QStringLiteral("OK")));
+    });
+    connect(&upkeep, &StoreUpkeep::finished, this, [this] {
+        if (m_storeProgress)
+            m_storeProgress->end();
+    });
 }
 
 void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
@@ -468,10 +457,6 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
         if (m_storeProgress)
             m_storeProgress->end();
         dismissStoreBusyAlert();
-        // Passed, or renewed: the file no longer needs to stay as it was found, and the
-        // outbox lets go of what the store has.
-        StoreService::instance().storeChecked(result.outcome == RecordStoreCheck::Outcome::Sound
-                                              || result.outcome == RecordStoreCheck::Outcome::Renewed);
     }
     // Busy is told once per stay; the check is tried again until the store is free.
     if (result.outcome == RecordStoreCheck::Outcome::Busy) {
@@ -567,8 +552,7 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     // Quitting never waits for the whole-file check; the next start checks again.
-    if (m_storeCheck)
-        m_storeCheck->cancel();
+    StoreService::instance().upkeep().cancel();
     NotificationCenter::defaultCenter().post(Notifications::Cancel);
     IdleTimer::shared().setIdleTimerDisabled(false);
 }

@@ -20,7 +20,6 @@
 #include <vector>
 
 class BTDataManager;
-class LateStoreCheck;
 class StoreProgressBanner;
 class MeterProblemAlerts;
 class QGuiApplication;
@@ -114,15 +113,12 @@ private:
     // The record store's tables could not be made at launch: said once, unless the checks told why.
     void tablesNotMade();
     void reportStartupProblems();
-    // The quick check over the whole store file on a thread of its own (and the start-up
-    // check again while another program holds the store); damage found there is told like
-    // damage found before the window, busy once until the store is free.
-    void checkStoreContents(bool headerPending);
+    // The store's upkeep after the window (StoreUpkeep runs it; this shows it): its banner,
+    // and what its whole-file check found, told like damage found before the window, busy
+    // once until the store is free.
+    void followStoreUpkeep(bool busyAtOpen);
     void storeCheckFinished(const RecordStoreCheck::Result &result);
     void dismissStoreBusyAlert();
-    // An older store gains its indexes after the window, on the store's writer; lists and
-    // loads wait for them behind their busy covers. `then` runs once they exist.
-    void buildIndexesThen(std::function<void()> then);
     // What the store service says about recordings it holds, stores later or cannot keep.
     void listenToStoreService();
     void step(const char *name) { m_launchSteps << QString::fromLatin1(name); }
@@ -134,7 +130,6 @@ private:
     QPointer<TestPickerViewController> m_pickerTest;
     QPointer<MeterProblemAlerts> m_meterAlerts;
     QPointer<ChartGalleryViewController> m_chartGallery;
-    QPointer<LateStoreCheck> m_storeCheck;
     QPointer<StoreProgressBanner> m_storeProgress;
     bool m_storeBusyTold = false;
     quint64 m_storeBusyAlert = 0;

@@ -15,7 +15,6 @@
 #include "SingleInstanceLock.h"
 #include "StartupCheck.h"
 #include "StoreService.h"
-#include "iCloudManager.h"
 #include "iCloudSynchronizer.h"
 
 #include <QApplication>
@@ -235,9 +234,6 @@ int main(int argc, char **argv)
     delegate.didFinishLaunchingWithOptions(launch);
     if (!options.screenshotPath.isEmpty())
         scheduleScreenshot(delegate, options.screenshotPath, options.screenshotAfterSeconds);
-
-    // A cloud backup an earlier run asked for, once the window is up.
-    QTimer::singleShot(0, &app, [] { iCloudManager::takePendingBackup(); });
 
     const int status = QApplication::exec();
     // A cloud copy stops where it is (the cloud folder keeps its whole old file, and the

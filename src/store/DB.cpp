@@ -32,6 +32,17 @@ std::atomic<qint64> writerLockWaitMs{0};
 std::atomic<bool> noWriteAheadLog{false};
 // At quit nobody waits for another program's lock any more.
 std::atomic<bool> givingUp{false};
+std::function<void(sqlite3 *)> &connectionSettings()
+{
+    static std::function<void(sqlite3 *)> settings;
+    return settings;
+}
+
+void applySettings(sqlite3 *handle)
+{
+    if (handle && connectionSettings())
+        connectionSettings()(handle);
+}
 
 // Another connection's lock is waited for a while before a statement answers busy. The
 // writer's connection passes where it notes that it waits.
@@ -47,6 +58,11 @@ int waitForLock(void *writerWaits, int count)
 }
 
 } // namespace
+
+void DB::setConnectionSettings(std::function<void(sqlite3 *)> settings)
+{
+    connectionSettings() = std::move(settings);
+}
 
 qint64 DB::lastWriterLockWaitMs()
 {
@@ -67,7 +83,10 @@ DB::Journal DB::settleJournal(const QString &path)
 {
     // Readers (exports, loads, the whole-file check) and the writer then never block each
     // other. A store that cannot take the log (read-only, locked) stays in the rollback journal.
-    switch (SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) { waitForLocks(handle); })) {
+    switch (SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) {
+                waitForLocks(handle);
+                applySettings(handle);
+            })) {
     case SqliteJournal::Mode::WriteAheadLog:
         noWriteAheadLog = false;
         return Journal::WriteAheadLog;
@@ -116,19 +135,21 @@ bool DB::openStore(FMDatabase &db, bool writer)
     if (db.openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
         db.setShouldCacheStatements(true);
         useWriteAheadLog(db.sqliteHandle(), writer);
+        applySettings(db.sqliteHandle());
         return true;
     }
     qCWarning(lcStore).noquote() << QStringLiteral("Failed to open database.");
     return false;
 }
 
-sqlite3 *DB::openReadOnly(const QString &path, int busyMs)
+sqlite3 *DB::openConnection(const QString &path, int flags, int busyMs)
 {
     sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(handle);
         return nullptr;
     }
     sqlite3_busy_timeout(handle, busyMs);
+    applySettings(handle);
     return handle;
 }

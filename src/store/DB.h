@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
 
 // Opens "sample.sqlite" in Documents for the store service, copying the bundled template
@@ -18,9 +20,9 @@ public:
     // `writer`: the store service's writer, whose waits for another program's lock are told
     // by lastWriterLockWaitMs(). False, with a log line, when it could not be opened.
     static bool openStore(FMDatabase &db, bool writer);
-    // A read-only connection of its own on the store file (the whole-file check), with the
-    // busy wait of `busyMs`; null when it cannot be opened.
-    static sqlite3 *openReadOnly(const QString &path, int busyMs);
+    // A connection of its own on `path` with sqlite3_open_v2's `flags` (the whole-file
+    // check's), with the busy wait of `busyMs`; null when it cannot be opened.
+    static sqlite3 *openConnection(const QString &path, int flags, int busyMs);
 
     // Documents/sample.sqlite: the one record store file.
     static QString databaseFilePath();
@@ -42,6 +44,10 @@ public:
     static void waitForLocks(sqlite3 *handle, bool writer = false);
     // While on, a busy wait gives up at once (quitting).
     static void giveUpWaiting(bool on);
+
+    // What the store service sets on every connection these open on the store file (its
+    // journal probes included), once it is open.
+    static void setConnectionSettings(std::function<void(sqlite3 *)> settings);
 
     // Milliseconds since the epoch when the store service's writer last waited for another
     // program's lock (0: never).

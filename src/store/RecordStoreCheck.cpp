@@ -20,6 +20,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Problem = RecordStoreCheck::Problem;
@@ -65,15 +67,11 @@ void logUnreadable(const QString &path, int rc, sqlite3 *db, QString *reason)
 }
 
 // Every connection of the check waits a while for another program's lock before it answers.
+// The store service opens them, with what a pending check needs.
 bool openForCheck(const QString &path, int flags, sqlite3 **db, int timeoutMs = RecordStoreCheck::BusyTimeoutMs)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(*db);
-        *db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(*db, timeoutMs);
-    return true;
+    *db = StoreService::instance().openConnection(path, flags, timeoutMs);
+    return *db != nullptr;
 }
 
 // Another program's hold on a store is a warning once, and again only after the store was
@@ -106,10 +104,93 @@ void logFree(const QString &path)
         qCWarning(lcStore).noquote() << "the record store" << path << "is free again";
 }
 
+// The file the progress of a check is about: a file put in its place (a renewal, a copy) is
+// checked from its beginning.
+QByteArray fileIdentity(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+}
+
+// How far the whole-file check got across runs (RecordStoreCheck::checkProgressNotePath).
+struct CheckProgress
+{
+    QByteArray file;
+    int runs = 0;          // starts that began the check and did not see it end
+    QList<QByteArray> done; // tables read whole and found sound
+
+    static CheckProgress read()
+    {
+        CheckProgress progress;
+        QFile note(RecordStoreCheck::checkProgressNotePath());
+        if (!note.open(QIODevice::ReadOnly))
+            return progress;
+        for (const QByteArray &line : note.read(1 << 16).split('\n')) {
+            if (line.startsWith("file="))
+                progress.file = line.mid(5);
+            else if (line.startsWith("runs="))
+                progress.runs = line.mid(5).toInt();
+            else if (line.startsWith("done="))
+                progress.done << line.mid(5);
+        }
+        return progress;
+    }
+
+    void write() const
+    {
+        QDir().mkpath(QFileInfo(RecordStoreCheck::checkProgressNotePath()).absolutePath());
+        QSaveFile note(RecordStoreCheck::checkProgressNotePath());
+        QByteArray text = "file=" + file + "\nruns=" + QByteArray::number(runs) + '\n';
+        for (const QByteArray &table : done)
+            text += "done=" + table + '\n';
+        if (!note.open(QIODevice::WriteOnly) || note.write(text) != text.size() || !note.commit())
+            qCDebug(lcStore).noquote() << "how far the record store's check got could not be noted:" << note.errorString();
+    }
+};
+
+// The tables of the file, the schema's own first, each checked with its indexes.
+QList<QByteArray> tablesOf(sqlite3 *db)
+{
+    QList<QByteArray> tables{"sqlite_master"};
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &query, nullptr)
+        == SQLITE_OK)
+        while (sqlite3_step(query) == SQLITE_ROW)
+            tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+    return tables;
+}
+
+// One quick check statement: anything but "ok" is damage it found (`answer` gets its words);
+// a failed statement leaves its code in `failed`.
+Problem quickCheck(sqlite3 *db, const QByteArray &sql, QByteArray *answer, int *failed)
+{
+    sqlite3_stmt *check = nullptr;
+    Problem problem = Problem::None;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &check, nullptr) != SQLITE_OK) {
+        *failed = sqlite3_extended_errcode(db);
+    } else if (sqlite3_step(check) == SQLITE_ROW) {
+        *answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
+        if (*answer != "ok")
+            problem = Problem::Malformed;
+    } else {
+        *failed = sqlite3_extended_errcode(db);
+    }
+    sqlite3_finalize(check);
+    return *failed != SQLITE_OK ? problemOf(*failed) : problem;
+}
+
 // The quick check on `db` (opened for it, closed here). `interrupted` is set when the check
-// was stopped from outside; no problem is answered then.
+// was stopped from outside; no problem is answered then. `resume`: table by table, each with
+// its indexes, noting each that passed, so that a check cut short goes on at the next start
+// from the table it reached (the file stays as found meanwhile: the pages it read are the
+// ones it would read again). Read that way, the free pages are not followed: a save that
+// takes a damaged one meets the damage and renews the store as the check would.
 Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
-                         RecordStoreCheck::Interrupt *interrupt = nullptr, bool *interrupted = nullptr)
+                         RecordStoreCheck::Interrupt *interrupt = nullptr, bool *interrupted = nullptr,
+                         bool resume = false)
 {
     if (!db) {
         logUnreadable(path, SQLITE_CANTOPEN, nullptr, reason);
@@ -120,31 +201,41 @@ Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
         *interrupted = true;
         return Problem::None;
     }
+    CheckProgress progress;
+    QList<QByteArray> pieces{"PRAGMA quick_check"};
+    if (resume) {
+        progress = CheckProgress::read();
+        const QByteArray file = fileIdentity(path);
+        if (progress.file != file)
+            progress.done.clear();
+        progress.file = file;
+        if (!progress.done.isEmpty())
+            qCInfo(lcStore).noquote() << "the record store's check goes on where the last run left it:"
+                                      << progress.done.size() << "tables were read before";
+        pieces.clear();
+        for (const QByteArray &table : tablesOf(db))
+            if (!progress.done.contains(table))
+                pieces << table;
+    }
     Problem problem = Problem::None;
     int failed = SQLITE_OK;
     QByteArray answer;
-    sqlite3_stmt *check = nullptr;
-    const int prepared = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
-    if (prepared != SQLITE_OK) {
-        failed = sqlite3_extended_errcode(db);
-    } else {
-        const int stepped = sqlite3_step(check);
-        if (stepped == SQLITE_ROW) {
-            answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
-            // The check's own answer: anything but "ok" is damage it found.
-            if (answer != "ok")
-                problem = Problem::Malformed;
-        } else {
-            failed = sqlite3_extended_errcode(db);
+    for (const QByteArray &piece : pieces) {
+        if (interrupt && interrupt->cancelled())
+            break;
+        const QByteArray sql = resume ? "PRAGMA quick_check(\"" + QByteArray(piece).replace('"', "\"\"") + "\")" : piece;
+        problem = quickCheck(db, sql, &answer, &failed);
+        if (problem != Problem::None)
+            break;
+        if (resume) {
+            progress.done << piece;
+            progress.write();
         }
     }
-    if (failed != SQLITE_OK)
-        problem = problemOf(failed);
     if (interrupt) {
         interrupt->detachFrom();
         // A check cut short proves nothing either way.
         if (interrupt->cancelled()) {
-            sqlite3_finalize(check);
             sqlite3_close(db);
             *interrupted = true;
             return Problem::None;
@@ -157,7 +248,9 @@ Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
     else if (problem != Problem::None)
         qCWarning(lcStore).noquote() << "the record store" << path << "is damaged:"
                                      << (answer.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(answer));
-    sqlite3_finalize(check);
+    // Read to its end (sound or not): the next check starts from the beginning.
+    if (resume && (problem == Problem::None || problem == Problem::Malformed || problem == Problem::NotDatabase))
+        QFile::remove(RecordStoreCheck::checkProgressNotePath());
     sqlite3_close(db);
     return problem;
 }
@@ -325,19 +418,6 @@ void writeRenewalNote(Problem problem, const QString &kept)
         qCWarning(lcStore).noquote() << "the renewal of the record store could not be noted:" << file.errorString();
 }
 
-// Every connection of the process as it opens (SQLite's automatic extension).
-int keepAsFoundOnOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
-{
-    if (QFileInfo::exists(RecordStoreCheck::uncheckedNotePath())) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_wal_autocheckpoint(db, 0);
-    }
-    return SQLITE_OK;
-}
-
-[[maybe_unused]] const int kKeepAsFoundRegistered =
-    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(keepAsFoundOnOpen));
-
 const char *const kSides[] = {"-journal", "-wal", "-shm"};
 
 void removeWithSides(const QString &path)
@@ -370,6 +450,23 @@ bool RecordStoreCheck::createFreshStore(const QString &path)
 QString RecordStoreCheck::renewalNotePath()
 {
     return QDir(AppPaths::library()).filePath(QStringLiteral("store-renewing"));
+}
+
+QString RecordStoreCheck::checkProgressNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-check-progress"));
+}
+
+int RecordStoreCheck::checkRunsCutShort()
+{
+    return CheckProgress::read().runs;
+}
+
+void RecordStoreCheck::noteCheckRunStarted()
+{
+    CheckProgress progress = CheckProgress::read();
+    ++progress.runs;
+    progress.write();
 }
 
 QString RecordStoreCheck::uncheckedNotePath()
@@ -589,15 +686,12 @@ RecordStoreCheck::Result RecordStoreCheck::checkClosed(const QString &path, cons
     Problem problem = Problem::None;
     bool contentsChecked = false;
     if (depth == Depth::Header) {
-        // The whole-file check and an older store's index build come after the window; a
-        // file without our tables is read whole first, as they are written into it next.
+        // The whole-file check and an older store's index build come after the window, for
+        // a store that lacks some of our tables too: they are added on a connection the
+        // service opened with the check pending, so the file stays as found until it is read.
         problem = schemaProblem(path, &reason);
         if (problem == Problem::None)
             problem = sizeProblem(path);
-        if (problem == Problem::None && !tableNameTaken(path) && !hasAllTables(path)) {
-            problem = integrityProblem(path, &reason);
-            contentsChecked = problem != Problem::Unreadable;
-        }
     } else {
         problem = integrityProblem(path, &reason);
         contentsChecked = problem != Problem::Unreadable;
@@ -637,7 +731,7 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
         sqlite3_progress_handler(
             db, 1000, [](void *seen) { return StoreService::instance().renewals() != *static_cast<quint64 *>(seen) ? 1 : 0; },
             const_cast<quint64 *>(&seen));
-    const Problem problem = integrityProblem(path, db, &reason, interrupt, &interrupted);
+    const Problem problem = integrityProblem(path, db, &reason, interrupt, &interrupted, true);
     if (service.renewals() != seen) {
         qCInfo(lcStore) << "the record store was renewed while it was checked; the check of the old file ends";
         return Result{Outcome::Sound, Problem::None, QString(), false};

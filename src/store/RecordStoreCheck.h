@@ -19,7 +19,9 @@ struct sqlite3;
 //
 // The quick check reads the whole file, which takes seconds on a large store; the start-up
 // asks for Depth::Header before the window (the file header, the schema and the tables)
-// and runs checkContents() on a thread of its own after it, while the app goes on.
+// and runs checkContents() on a thread of its own after it, while the app goes on (see
+// StoreUpkeep for the order). Every connection it uses on the store is opened by the store
+// service (StoreService::openConnection), never by the check itself.
 class RecordStoreCheck
 {
 public:
@@ -80,8 +82,8 @@ public:
         qint64 readingsLost = 0;
         qint64 recordingsLost = 0;
     };
-    // Header: the quick check is left out where the file has every table and index (the
-    // store as this app leaves it); otherwise it runs, as nothing is written before it.
+    // Header: the quick check is left for checkContents() after the window (tables missing
+    // are added meanwhile, on connections that keep the file as found while it is pending).
     enum class Depth { Full, Header };
 
     static Result check(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
@@ -109,6 +111,13 @@ public:
     // into its file on closing (a quit or kill before the check ended left this run's saves in
     // the log beside the file).
     static QString uncheckedNotePath();
+    // A whole-file check cut short (a quit, a kill) goes on at the next start from the table
+    // it reached: this note keeps the tables read whole while the file is the same one, and
+    // how many starts in a row began the check without seeing it end. Gone once a check ends.
+    static QString checkProgressNotePath();
+    static int checkRunsCutShort();
+    // A start begins the whole-file check (counted until the check ends).
+    static void noteCheckRunStarted();
     static void keepAsFoundUntilChecked(bool on);
     // A renewal that copies the damaged store's rows notes itself before it begins and lets go
     // once the new store is in place: a quit or kill between leaves the note, and the next

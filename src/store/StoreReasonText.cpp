@@ -1,6 +1,7 @@
 #include "StoreReasonText.h"
 
 #include "I18NDriver.h"
+#include "StoreService.h"
 
 #include <QRegularExpression>
 
@@ -16,6 +17,7 @@ QString StoreReasonText::localized(const QString &reason)
         {"attempt to write a readonly database", "Store_Reason_Read_Only"},
         {"database or disk is full", "Store_Reason_Full"},
         {"disk I/O error", "Store_Reason_Disk_Error"},
+        {StoreService::CheckPendingReason, "Store_Reason_Check_Pending"},
     };
     QString out = reason;
     for (const auto &k : known) {

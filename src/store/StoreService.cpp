@@ -13,6 +13,7 @@
 #include "OutboxWriter.h"
 #include "RecordingOutbox.h"
 #include "StoreSalvage.h"
+#include "StoreUpkeep.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,8 @@ StoreService::StoreService()
     m_readers.setObjectName(QStringLiteral("zova-store-reader"));
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] { retryHeld(); });
+    DB::setConnectionSettings([this](sqlite3 *db) { connectionSettings(db); });
+    m_upkeep = std::make_unique<StoreUpkeep>(*this);
 }
 
 StoreService::~StoreService() = default;
@@ -214,7 +217,26 @@ void StoreService::withStoreClosed(const std::function<void()> &fn)
 
 sqlite3 *StoreService::openCheckConnection(int busyMs)
 {
-    return DB::openReadOnly(DB::databaseFilePath(), busyMs);
+    return openConnection(DB::databaseFilePath(), SQLITE_OPEN_READONLY, busyMs);
+}
+
+sqlite3 *StoreService::openConnection(const QString &path, int flags, int busyMs)
+{
+    // With connectionSettings, which DB applies to every connection it opens.
+    return DB::openConnection(path, flags, busyMs);
+}
+
+void StoreService::connectionSettings(sqlite3 *db) const
+{
+    // Set once the connection is open: SQLite sets its own automatic checkpoint while opening,
+    // after any hook that runs then. The note tells a start whose last run left the check
+    // pending before this run's check is under way.
+    keepFileAsFound(db, m_checkPending.load() || QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
+}
+
+StoreUpkeep &StoreService::upkeep()
+{
+    return *m_upkeep;
 }
 
 bool StoreService::copyStore(const std::function<bool(sqlite3 *)> &copy)
@@ -262,16 +284,6 @@ void StoreService::runWrite(const Work &work, bool openFirst)
 void StoreService::write(QObject *context, Work work, std::function<void()> done)
 {
     submitWrite(context, std::move(work), std::move(done), Write::User);
-}
-
-void StoreService::writeBeforeReads(QObject *context, Work work, std::function<void()> done)
-{
-    submitWrite(context, std::move(work), std::move(done), Write::Barrier);
-}
-
-void StoreService::housekeeping(Work work)
-{
-    submitWrite(nullptr, std::move(work), {}, Write::Housekeeping);
 }
 
 void StoreService::writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done)
@@ -353,18 +365,16 @@ void StoreService::submitWrite(QObject *context, Work work, std::function<void()
     const QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     QThread *home = context ? context->thread() : nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_writesAsked;
-        // Reads wait only for what the user asked; the service's own writes never hold one.
-        if (kind != Write::Housekeeping)
-            m_userWritesAsked = m_writesAsked;
-        if (kind == Write::Barrier)
-            m_barrier = m_writesAsked;
-    }
     const bool user = kind != Write::Housekeeping;
-    if (user)
+    // Numbered and queued as one step: a write numbered later never runs before this one, so
+    // a read that waits for this number waits for this write.
+    std::lock_guard numbering(m_mutex);
+    ++m_writesAsked;
+    // Reads wait only for what the user asked; the service's own writes never hold one.
+    if (user) {
+        m_userWritesAsked = m_writesAsked;
         ++m_userWritesPending;
+    }
     m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst,
                     user]() mutable {
         m_writerThread = std::this_thread::get_id();
@@ -418,7 +428,7 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
     exec(handle, "PRAGMA query_only=1");
     reader->rollback = !usesWriteAheadLog(handle);
     reader->db->setShouldCacheStatements(true);
-    keepFileAsFound(handle, m_checkPending.load());
+    connectionSettings(handle);
     return reader;
 }
 
@@ -488,8 +498,6 @@ void StoreService::submitRead(Work work, std::function<void(const QString &reaso
     m_readers.start([this, after, work = std::move(work), finished = std::move(finished)] {
         {
             std::unique_lock lock(m_mutex);
-            const quint64 barrier = std::min(m_barrier, after);
-            m_writesChanged.wait(lock, [&] { return m_writesDone >= barrier; });
             m_writesChanged.wait_for(lock, std::chrono::milliseconds(ReadWaitsForWritesMs),
                                      [&] { return m_writesDone >= after; });
         }
@@ -606,6 +614,7 @@ struct StoreService::Waiting
     QByteArray key;     // of a recording whose outbox file holds its beginning
     bool waited = false; // held once: its storing is told
     bool kept = false;   // kept from an earlier run: its storing is told too
+    bool asked = false;  // a saver waits for its answer
     QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
 };
 
@@ -660,6 +669,14 @@ std::vector<quint64> StoreService::drain()
     QStringList unreadable, leftInPlace;
     QString heldReason;
     bool renewed = false;
+    // Whichever drain stores a save answers its saver: one asked while an earlier drain runs
+    // may go in with that drain's.
+    const auto storedOne = [this, &stored](const Waiting &w) {
+        stored.push_back(w.id);
+        std::lock_guard lock(m_mutex);
+        if (w.asked)
+            m_storedAsked.push_back(w.id);
+    };
     while (!m_quitting.load()) {
         Waiting next;
         {
@@ -670,9 +687,11 @@ std::vector<quint64> StoreService::drain()
         }
         if (!next.file.isEmpty() && !QFileInfo::exists(next.file)) {
             // Deleted by the user since it was stored: its file went with it.
-            std::lock_guard lock(m_mutex);
-            m_waiting.pop_front();
-            stored.push_back(next.id);
+            {
+                std::lock_guard lock(m_mutex);
+                m_waiting.pop_front();
+            }
+            storedOne(next);
             continue;
         }
         RecordingOutbox::Result result;
@@ -715,6 +734,7 @@ std::vector<quint64> StoreService::drain()
             // Marked as waited while it was being stored (the saver was told it waits).
             std::lock_guard lock(m_mutex);
             next.waited = m_waiting.front().waited;
+            next.asked = m_waiting.front().asked;
             m_waiting.pop_front();
         }
         switch (result.outcome) {
@@ -729,12 +749,12 @@ std::vector<quint64> StoreService::drain()
                                       << (next.file.isEmpty() ? next.title() : next.file);
             if (!next.file.isEmpty())
                 QFile::remove(next.file);
-            stored.push_back(next.id);
+            storedOne(next);
             continue;
         default:
             break;
         }
-        stored.push_back(next.id);
+        storedOne(next);
         // A finished one kept from an earlier run waited for the store then; one a crash cut
         // off did not.
         if ((next.waited || next.kept) && result.outcome == RecordingOutbox::Outcome::Stored)
@@ -812,6 +832,7 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         std::lock_guard lock(m_mutex);
         waiting.id = ++m_saveIds;
     }
+    waiting.asked = true;
     const quint64 id = waiting.id;
     enqueue(std::move(waiting));
     answerWhenDrained(id, context, std::move(answered));
@@ -825,6 +846,7 @@ void StoreService::saveRecording(const QString &outboxFile, QObject *context, st
         std::lock_guard lock(m_mutex);
         waiting.id = ++m_saveIds;
     }
+    waiting.asked = true;
     const quint64 id = waiting.id;
     enqueue(std::move(waiting));
     answerWhenDrained(id, context, std::move(answered));
@@ -868,8 +890,18 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
         answer(SaveAnswer::Held);
     });
     write(this, [this, state, id](ZOVADBManager &) {
-        const std::vector<quint64> stored = drain();
-        state->stored = std::find(stored.begin(), stored.end(), id) != stored.end();
+        drain();
+        std::lock_guard lock(m_mutex);
+        const auto storedNow = std::find(m_storedAsked.begin(), m_storedAsked.end(), id);
+        state->stored = storedNow != m_storedAsked.end();
+        if (state->stored) {
+            m_storedAsked.erase(storedNow);
+            return;
+        }
+        // Answered held: its storing is told with the others that waited.
+        for (Waiting &w : m_waiting)
+            if (w.id == id)
+                w.asked = false;
     }, [this, state, answer, epoch = m_epoch.load()] {
         if (epoch == m_epoch.load())
             answer(state->stored ? SaveAnswer::Stored : SaveAnswer::Held);
@@ -949,10 +981,11 @@ void StoreService::awaitCheck()
     if (m_checkPending.exchange(true))
         return;
     RecordStoreCheck::keepAsFoundUntilChecked(true);
-    housekeeping([](ZOVADBManager &db) {
+    // The writer follows if it is open; opened later, it gets this as it opens.
+    submitWrite(nullptr, [](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), true);
-    });
+    }, {}, Write::Housekeeping, false);
     // Readers opened from now on follow; those open keep what they had until they close.
     closeReaders();
 }
@@ -962,7 +995,7 @@ void StoreService::storeChecked(bool whole)
     if (!whole || !m_checkPending.exchange(false))
         return;
     RecordStoreCheck::keepAsFoundUntilChecked(false);
-    housekeeping([this](ZOVADBManager &db) {
+    submitWrite(nullptr, [this](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
         keepFileAsFound(db.database()->sqliteHandle(), false);
         for (const QString &file : m_storedUnchecked)
@@ -970,7 +1003,7 @@ void StoreService::storeChecked(bool whole)
         if (!m_storedUnchecked.empty())
             qCInfo(lcStore) << m_storedUnchecked.size() << "recordings stored before the check passed left the outbox";
         m_storedUnchecked.clear();
-    });
+    }, {}, Write::Housekeeping, false);
 }
 
 RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const QDateTime &now,
@@ -1146,6 +1179,9 @@ bool StoreService::shutdown(QString *problem)
                 keepFileAsFound(handle, true);
             }
             closeConnections();
+            // Said as for a store another program holds: a copy by hand needs both files.
+            if (!checked && QFileInfo(DB::databaseFilePath() + QStringLiteral("-wal")).size() > 0)
+                *closed = QString::fromLatin1(StoreService::CheckPendingReason);
         }, {}, Write::Housekeeping, false);
         m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
         why = *closed;
@@ -1159,6 +1195,7 @@ bool StoreService::shutdown(QString *problem)
     {
         std::lock_guard lock(m_mutex);
         m_waiting.clear();
+        m_storedAsked.clear();
     }
     m_storedUnchecked.clear();
     m_heldTold = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 class FMDatabase;
+class StoreUpkeep;
 class ZOVADBManager;
 struct sqlite3;
 
@@ -58,9 +59,6 @@ public:
     using Work = std::function<void(ZOVADBManager &)>;
 
     void write(QObject *context, Work work, std::function<void()> done);
-    // A write that reads asked after it wait for however long it takes (an older store's
-    // index build: lists and loads show their busy cover until the indexes exist).
-    void writeBeforeReads(QObject *context, Work work, std::function<void()> done);
     // A long write of the service's own in steps, each a write of its own (an older store's
     // index build); reads never wait for it. A write the user asks while a step runs cuts
     // that step short and goes first; the step then runs again from its start. A quit cuts
@@ -108,6 +106,16 @@ public:
     // by the caller), waiting `busyMs` for another program's lock; null when it cannot be
     // opened.
     sqlite3 *openCheckConnection(int busyMs);
+    // The check's connections on `path` (the store file, its connections closed meanwhile:
+    // see withStoreClosed), with sqlite3_open_v2's `flags`: the check never opens the store
+    // itself, so each carries what a pending check needs (connectionSettings).
+    sqlite3 *openConnection(const QString &path, int flags, int busyMs);
+    // What every connection the service opens on the store gets as it opens (the writer, the
+    // readers, the journal's probes, the check's): while the whole-file check is pending no
+    // checkpoint copies a log into the file, not even when the connection closes.
+    void connectionSettings(sqlite3 *db) const;
+    // The order the store's upkeep runs in after the window (StoreUpkeep).
+    StoreUpkeep &upkeep();
     // Runs `copy` with a connection that reads one consistent state of the store, after the
     // saves asked before (a reader where the store has a write-ahead log, else the writer).
     bool copyStore(const std::function<bool(sqlite3 *store)> &copy);
@@ -176,6 +184,9 @@ public:
     // closed. Answers whether the store was closed whole with nothing asked left undone
     // (else `problem` says why). The service can be used again afterwards (tests).
     static constexpr int QuitMs = 1500;
+    // Why a quit with the whole-file check pending leaves the store in two files.
+    static constexpr const char *CheckPendingReason =
+        "its whole-file check had not ended, and sample.sqlite-wal beside it holds saves not yet in it";
     bool shutdown(QString *problem = nullptr);
     // The note an unclean quit leaves for the next start (Library/store-not-closed).
     static QString notClosedNotePath();
@@ -220,12 +231,10 @@ private:
     void answerWhenDrained(quint64 id, QObject *context, std::function<void(SaveAnswer)> answered);
     // `openFirst`: the writer's connection is opened for the work if it is not open.
     void runWrite(const Work &work, bool openFirst);
-    // User: asked by the user (reads asked after it wait for it); Barrier: the same, for as
-    // long as it takes; Housekeeping: the service's own (start-up, the check, index builds,
-    // retries), which no read waits for.
-    enum class Write { User, Barrier, Housekeeping };
+    // User: asked by the user (reads asked after it wait for it); Housekeeping: the service's
+    // own (start-up, the check, index builds, retries), which no read waits for.
+    enum class Write { User, Housekeeping };
     void submitWrite(QObject *context, Work work, std::function<void()> done, Write kind, bool openFirst = true);
-    void housekeeping(Work work);
     void submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step, quint64 epoch,
                     std::function<void()> done);
     // SQLite's progress callback while a step runs: nonzero stops the step's statement.
@@ -261,7 +270,6 @@ private:
     quint64 m_writesAsked = 0;
     quint64 m_writesDone = 0;
     quint64 m_userWritesAsked = 0;    // the last write the user asked (reads wait for it)
-    quint64 m_barrier = 0;            // reads asked after this write wait for it in full
     std::vector<std::shared_ptr<Reader>> m_idleReaders;
     std::unique_ptr<Running> m_running;
     std::atomic<quint64> m_generation{0};
@@ -269,6 +277,7 @@ private:
 
     std::deque<Waiting> m_waiting;          // in the order made; guarded by m_mutex
     std::vector<QString> m_storedUnchecked; // stored, kept until the check passes (writer only)
+    std::vector<quint64> m_storedAsked;     // saves a saver waits for, stored by any drain (m_mutex)
     quint64 m_saveIds = 0;
     std::atomic<bool> m_checkPending{false};
     std::atomic<quint64> m_renewals{0};
@@ -283,4 +292,5 @@ private:
     QTimer m_retry;
     QTimer m_lockWatch;
     bool m_lockTold = false;
+    std::unique_ptr<StoreUpkeep> m_upkeep;
 };

@@ -10,6 +10,7 @@
 #include "StartupCheck.h"
 #include "StoreFileRows.h"
 #include "StoreService.h"
+#include "StoreUpkeep.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 
 #include <atomic>
 #include <future>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -32,10 +35,12 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinishesIt)
+// A store of one recording of 3,000 readings, closed.
+void storeWithRecording()
 {
-    StoreService &service = StoreService::instance();
-    const QString path = DB::databaseFilePath();
+    StoreService::instance().shutdown();
+    for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
+        QFile::remove(QDir(AppPaths::documents()).filePath(name));
     ZOVADBManager &store = StoreTestAccess::writer();
     ASSERT_TRUE(store.createAllTableNeeded());
     std::vector<ZOVAHistoryDetailModel> readings(3000);
@@ -47,7 +52,14 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
     ZOVAHistoryModel header;
     header.recordName = QStringLiteral("old");
     ASSERT_GT(store.addHistoryWithDetails(header, readings), 0);
-    service.shutdown();
+    StoreService::instance().shutdown();
+}
+
+TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinishesIt)
+{
+    StoreService &service = StoreService::instance();
+    const QString path = DB::databaseFilePath();
+    ASSERT_NO_FATAL_FAILURE(storeWithRecording());
     const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
     ASSERT_GT(leaves.size(), 10u);
     ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
@@ -109,6 +121,133 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
     service.storeChecked(true);
     service.waitForPendingWork();
     service.shutdown();
+}
+
+// What a start's upkeep did, in the order it did it.
+struct UpkeepSeen
+{
+    explicit UpkeepSeen(StoreUpkeep &upkeep)
+    {
+        QObject::connect(&upkeep, &StoreUpkeep::checkFinished, &context, [this](const RecordStoreCheck::Result &r) {
+            events << QStringLiteral("check %1%2").arg(int(r.outcome)).arg(r.contentsChecked ? "" : " unread");
+        });
+        QObject::connect(&upkeep, &StoreUpkeep::checkKeepsBeingCutShort, &context,
+                         [this](int runs) { events << QStringLiteral("told %1").arg(runs); });
+        QObject::connect(&upkeep, &StoreUpkeep::finished, &context, [this] { ended = true; });
+        upkeep.setCloudCopy([this] {
+            // Taken only from a store the check found whole: nothing is pending any more.
+            events << (StoreService::instance().checkPending() ? QStringLiteral("cloud, check pending")
+                                                                 : QStringLiteral("cloud"));
+        });
+    }
+    ~UpkeepSeen() { StoreService::instance().upkeep().setCloudCopy({}); }
+    QObject context;
+    QStringList events;
+    bool ended = false;
+};
+
+QString checkEvent(RecordStoreCheck::Outcome outcome, bool read = true)
+{
+    return QStringLiteral("check %1%2").arg(int(outcome)).arg(read ? "" : " unread");
+}
+
+// The upkeep's steps run in their order at a start, and the cloud copy an earlier run asked
+// for is taken only once the whole-file check passed or renewed the store: never from a
+// store the check did not read (held by another program, then a quit).
+TEST(LateStoreCheckTest, TheUpkeepCopiesToTheCloudOnlyFromAStoreTheCheckFoundWhole)
+{
+    using Outcome = RecordStoreCheck::Outcome;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &path, sqlite3 **holder)> prepare;
+        QStringList events;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a sound store", [](const QString &, sqlite3 **) {}, {checkEvent(Outcome::Sound), QStringLiteral("cloud")}, true},
+        {"a store damaged inside",
+         [](const QString &path, sqlite3 **) {
+             const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
+             ASSERT_GT(leaves.size(), 10u);
+             ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
+         },
+         {checkEvent(Outcome::Renewed), QStringLiteral("cloud")}, true},
+        {"a store another program holds, then a quit",
+         [](const QString &path, sqlite3 **holder) {
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), holder), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(*holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         {checkEvent(Outcome::Busy, false)}, false},
+    };
+    LateStoreCheck::setRetryMs(100);
+    const QString path = DB::databaseFilePath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(storeWithRecording());
+        QFile::remove(LateStoreCheck::stampPath());
+        sqlite3 *holder = nullptr;
+        ASSERT_NO_FATAL_FAILURE(c.prepare(path, &holder));
+        StoreUpkeep &upkeep = StoreService::instance().upkeep();
+        UpkeepSeen seen(upkeep);
+        upkeep.open(path);
+        upkeep.start();
+        if (c.ends) {
+            ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended; }, 60000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&seen] { return !seen.events.isEmpty(); }, 60000));
+            upkeep.cancel();
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+            // Nothing follows the quit, the store free or not.
+            QTest::qWait(500);
+            EXPECT_FALSE(seen.ended);
+            // Told busy, and tried again until the quit.
+            seen.events.removeDuplicates();
+        }
+        EXPECT_EQ(seen.events, c.events);
+        StoreService::instance().waitForPendingWork();
+        StoreService::instance().storeChecked(true);
+        StoreService::instance().shutdown();
+        for (const QString &kept : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}))
+            QFile::remove(QDir(AppPaths::documents()).filePath(kept));
+    }
+    LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
+}
+
+// Starts whose check was cut short (a quit or a kill while it read) are counted; from the
+// third in a row the user is told once at the next start, and a check that ends starts the
+// count again.
+TEST(LateStoreCheckTest, TheUserIsToldWhenTheCheckKeepsBeingCutShort)
+{
+    ASSERT_NO_FATAL_FAILURE(storeWithRecording());
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    QFile::remove(LateStoreCheck::stampPath());
+    const QString path = DB::databaseFilePath();
+    StoreUpkeep &upkeep = StoreService::instance().upkeep();
+    const QStringList expected[] = {
+        {checkEvent(RecordStoreCheck::Outcome::Sound), QStringLiteral("cloud")},
+        {checkEvent(RecordStoreCheck::Outcome::Sound), QStringLiteral("cloud")},
+        {QStringLiteral("told 3"), checkEvent(RecordStoreCheck::Outcome::Sound), QStringLiteral("cloud")},
+        {checkEvent(RecordStoreCheck::Outcome::Sound), QStringLiteral("cloud")},
+    };
+    const int cutShortBefore[] = {0, 2, 3, 0};
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        // Starts killed while their check read the file.
+        for (int run = 0; run < cutShortBefore[start]; ++run)
+            RecordStoreCheck::noteCheckRunStarted();
+        EXPECT_EQ(RecordStoreCheck::checkRunsCutShort(), cutShortBefore[start]);
+        UpkeepSeen seen(upkeep);
+        upkeep.open(path);
+        upkeep.start();
+        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended; }, 60000));
+        EXPECT_EQ(seen.events, expected[start]);
+        EXPECT_EQ(RecordStoreCheck::checkRunsCutShort(), 0);
+        StoreService::instance().shutdown();
+        QFile::remove(LateStoreCheck::stampPath());
+    }
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "LogCapture.h"
 #include "RecordingSave.h"
 #include "StoreTestSupport.h"
+#include "StoreFilesSupport.h"
+#include "StoreUpkeep.h"
+#include "FMResultSet.h"
 #include "WithoutFileOverride.h"
 #include "ZOVADBManager.h"
 
@@ -323,6 +326,7 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
         Outcome outcome;
         Problem problem;
         bool contentsChecked;
+        bool asFound = true; // the file's bytes are as they were (else our tables were added)
     };
     const Case cases[] = {
         {"random bytes",
@@ -335,10 +339,10 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
          Problem::None, false},
         {"damaged inside", [](const QString &path) { return realStore(path) && damageInside(path); }, Outcome::Sound,
          Problem::None, false},
-        // Nothing is written before the whole file was read, so these get the quick check now.
+        // Our tables are added without a whole read: the check comes after the window.
         {"tables missing",
          [](const QString &path) { return execute(path, "CREATE TABLE notes(x)"); },
-         Outcome::Sound, Problem::None, true},
+         Outcome::Sound, Problem::None, false, false},
         // An older store's index build and its whole-file check come after the window.
         {"an older store without the indexes, damaged inside",
          [](const QString &path) {
@@ -361,7 +365,7 @@ TEST(RecordStoreCheckTest, TheHeaderCheckFindsWhatEveryStatementNeedsAndLeavesTh
         if (c.outcome == Outcome::Renewed) {
             EXPECT_EQ(checksum(result.keptPath), before);
             QFile::remove(result.keptPath);
-        } else if (!c.contentsChecked) {
+        } else if (c.asFound) {
             EXPECT_EQ(checksum(path), before);
         }
         StoreService::instance().closeConnections();
@@ -525,6 +529,98 @@ TEST(RecordStoreCheckTest, ARecordingSavedDuringTheWholeFileCheckIsStoredWhole)
     ASSERT_GT(saved, 0);
     EXPECT_EQ(store.readingColumnsByRecordId(saved).size(), 20000u);
     EXPECT_EQ(store.getAllHistory().size(), 5u);
+}
+
+} // namespace
+
+namespace {
+
+// A store as every earlier version left it (five tables, no key table) opens as a new one
+// does: nothing reads it whole before the window, the key table goes into the log beside the
+// file (which stays as found), and the whole-file check after the window finds what it holds.
+TEST(RecordStoreCheckTest, AnOlderStoreGetsItsKeyTableWithoutAWholeReadBeforeTheWindow)
+{
+    const QString path = DB::databaseFilePath();
+    StoreService::instance().shutdown();
+    ASSERT_TRUE(realStore(path));
+    ASSERT_TRUE(execute(path, "DROP TABLE tb_Outbox_stored"));
+    ASSERT_TRUE(damageInside(path));
+    const QByteArray found = readAll(path);
+
+    const RecordStoreCheck::Result opened = StoreService::instance().upkeep().open(path);
+    EXPECT_EQ(opened.outcome, Outcome::Sound);
+    EXPECT_EQ(opened.problem, Problem::None);
+    EXPECT_FALSE(opened.contentsChecked);
+    EXPECT_TRUE(StoreService::instance().checkPending());
+    EXPECT_EQ(readAll(path), found);
+    QString reason;
+    int keys = -1;
+    EXPECT_TRUE(StoreService::instance().readAndWait(
+        [&keys](ZOVADBManager &db) {
+            auto rs = db.database()->executeQuery(QStringLiteral("SELECT count(*) FROM tb_Outbox_stored"));
+            keys = rs && rs->next() ? rs->intForColumnIndex(0) : -1;
+        },
+        &reason))
+        << reason.toStdString();
+    EXPECT_EQ(keys, 0);
+
+    // After the window.
+    const QDateTime now(QDate(2026, 12, 12), QTime(9, 0));
+    const RecordStoreCheck::Result checked = StoreFiles::checkAndRenew(path, now);
+    EXPECT_EQ(checked.outcome, Outcome::Renewed);
+    EXPECT_EQ(checked.problem, Problem::Malformed);
+    EXPECT_EQ(readAll(checked.keptPath), found);
+    StoreService::instance().shutdown();
+    QFile::remove(checked.keptPath);
+}
+
+// A whole-file check cut short goes on at the next start from the table it reached, while
+// the file is the one it read; a file put in its place is read from its beginning.
+TEST(RecordStoreCheckTest, ACheckCutShortGoesOnFromTheTableItReached)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<const char *> readBefore;
+        bool sameFile;
+        Outcome outcome;
+    };
+    const std::vector<const char *> upToReadings{"sqlite_master", "tb_Alarm_record", "tb_Engineer",
+                                                 "tb_Engineer_record", "tb_History"};
+    std::vector<const char *> pastReadings = upToReadings;
+    pastReadings.push_back("tb_History_detail");
+    const Case cases[] = {
+        {"cut short before the damaged readings: found", upToReadings, true, Outcome::Renewed},
+        {"cut short after them: not read again", pastReadings, true, Outcome::Sound},
+        {"another file in its place: read from the beginning", pastReadings, false, Outcome::Renewed},
+    };
+    const QString path = DB::databaseFilePath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFiles::removeStoreFiles();
+        ASSERT_TRUE(realStore(path));
+        const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
+        ASSERT_GT(leaves.size(), 2u);
+        ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        // What the run cut short noted.
+        QByteArray note = "file=" + QByteArray::number(qulonglong(st.st_dev)) + ':'
+                          + QByteArray::number(qulonglong(st.st_ino) + (c.sameFile ? 0 : 1)) + "\nruns=1\n";
+        for (const char *table : c.readBefore)
+            note += QByteArray("done=") + table + '\n';
+        ASSERT_TRUE(write(RecordStoreCheck::checkProgressNotePath(), note));
+
+        LogCapture log;
+        const RecordStoreCheck::Result result = StoreFiles::checkAndRenew(path, QDateTime::currentDateTime());
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(log.contains(QStringLiteral("goes on where the last run left it")), c.sameFile);
+        // Ended: the next check starts from the beginning.
+        EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::checkProgressNotePath()));
+        if (!result.keptPath.isEmpty())
+            QFile::remove(result.keptPath);
+    }
+    StoreService::instance().shutdown();
 }
 
 } // namespace

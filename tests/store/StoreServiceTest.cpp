@@ -15,6 +15,7 @@
 #include "RecordStoreCheck.h"
 #include "StoreFilesSupport.h"
 #include "RecordingSave.h"
+#include "StoreReasonText.h"
 #include "StoreService.h"
 
 #include <QCryptographicHash>
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <future>
 #include <iostream>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -1118,4 +1120,199 @@ TEST(StoreServiceTest, EachTaskIsHandedTheStoreOfItsConnection)
     EXPECT_FALSE(read.has_value());
     EXPECT_TRUE(reason.contains(QStringLiteral("readonly"))) << reason.toStdString();
     EXPECT_EQ(StoreTestAccess::writer().getAllTools().size(), 1u);
+}
+
+// A read waits for the user's writes asked before it, while the service's own writes are
+// asked beside it from other threads (an index build's steps, a renewal, retries of held
+// saves): a housekeeping write numbered after the user's never runs before it.
+TEST(StoreServiceTest, AReadSeesEveryWriteAskedBeforeItWhileTheServiceWritesBeside)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> beside;
+    for (int t = 0; t < 3; ++t)
+        beside.emplace_back([&stop] {
+            while (!stop.load())
+                service().writeAndWait([](ZOVADBManager &) {});
+        });
+    QObject asker;
+    int missed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        ZOVAToolModel tool;
+        tool.alarmName = QString::number(i);
+        service().write(&asker, [tool](ZOVADBManager &db) { db.addToolByToolModel(tool); }, {});
+        std::optional<size_t> seen;
+        service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllTools().size(); },
+                               [&seen](size_t n) { seen = n; });
+        if (!QTest::qWaitFor([&] { return seen.has_value(); }, Timeout))
+            break;
+        missed += *seen == size_t(i + 1) ? 0 : 1;
+    }
+    stop = true;
+    for (std::thread &t : beside)
+        t.join();
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(StoreTestAccess::writer().getAllTools().size(), 1000u);
+}
+
+// A save asked while an earlier drain is storing recordings kept from the last run goes in
+// with that drain, and its saver is told it is stored, not that it waits.
+TEST(StoreServiceTest, ASaveStoredByAnEarlierDrainIsAnsweredStored)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    QString error;
+    ASSERT_FALSE(
+        OutboxWriter::writeWhole(StoreService::keptSavesFolder(), recordingSave(QStringLiteral("kept"), 2000), &error)
+            .isEmpty())
+        << error.toStdString();
+    // The writer is busy while the start queues the kept recording and the user saves: the
+    // start's drain then takes both.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy{false};
+    service().write(nullptr, [released, &busy](ZOVADBManager &) {
+        busy = true;
+        released.wait();
+    }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&busy] { return busy.load(); }, Timeout));
+    service().restoreKeptSaves();
+    QObject asker;
+    std::optional<Answer> answer;
+    service().saveRecording(recordingSave(QStringLiteral("new"), 20), &asker, [&answer](Answer a) { answer = a; });
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
+    EXPECT_EQ(*answer, Answer::Stored);
+    service().waitForPendingWork();
+    EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
+    EXPECT_EQ(recordingsNamed(QStringLiteral("new")), 1);
+    EXPECT_EQ(outboxFiles(), 0);
+    EXPECT_EQ(service().heldCount(), 0);
+}
+
+// While the whole-file check is pending, no connection the service opens copies the log into
+// the file, however it came to be opened and whichever closes last; connections on other
+// files of the process (the analytics queue's) checkpoint as usual.
+TEST(StoreServiceTest, WhileTheCheckIsPendingEveryConnectionOfTheServiceKeepsTheFileAsFound)
+{
+    // More than SQLite's automatic checkpoint of 1000 pages.
+    const auto fill = [](ZOVADBManager &db) {
+        db.addHistoryWithDetails(StoreTest::header(QStringLiteral("big")), StoreTest::readings(60000));
+    };
+    const auto readAll = [](ZOVADBManager &db) { db.getAllHistory(); };
+    struct Case
+    {
+        const char *name;
+        bool writerOpenBefore;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"the writer, open before the check was pending", true, [&] { service().writeAndWait(fill); }},
+        {"a writer opened again after a failed save", true,
+         [&] {
+             service().closeConnections();
+             service().writeAndWait(fill);
+         }},
+        {"a reader closing last", false,
+         [&] {
+             service().writeAndWait(fill);
+             std::lock_guard guard(StoreTestAccess::writer().database()->lock());
+             StoreTestAccess::writer().database()->close();
+             ASSERT_TRUE(service().readAndWait(readAll));
+         }},
+        {"the check's connection closing last", false,
+         [&] {
+             service().writeAndWait(fill);
+             service().closeConnections();
+             sqlite3 *db = service().openCheckConnection(1000);
+             ASSERT_NE(db, nullptr);
+             EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM tb_History_detail", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(db);
+         }},
+    };
+    const QString path = DB::databaseFilePath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStoreFiles();
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        service().shutdown();
+        const QByteArray found = fileBytes(path);
+        if (c.writerOpenBefore)
+            StoreTestAccess::writer();
+        service().awaitCheck();
+        c.work();
+        service().closeConnections();
+        EXPECT_EQ(fileBytes(path), found);
+        EXPECT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 4096 * 1000);
+        EXPECT_EQ(recordingsNamed(QStringLiteral("big")), 1);
+        service().storeChecked(true);
+        service().waitForPendingWork();
+    }
+    service().shutdown();
+
+    service().awaitCheck();
+    const QString other = QDir(AppPaths::library()).filePath(QStringLiteral("other.sqlite"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (zeroblob(100000))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("-wal")));
+    EXPECT_GT(QFileInfo(other).size(), 100000);
+    QFile::remove(other);
+    service().storeChecked(true);
+    service().waitForPendingWork();
+    service().shutdown();
+}
+
+// After every quit either sample.sqlite alone holds every save, or the quit says that the
+// log beside it belongs to it (as for a store another program holds), and the next start's
+// report says so in the user's language.
+TEST(StoreServiceTest, AQuitBeforeTheCheckSaysTheLogBesideTheFileBelongsToIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool checkPassed;
+    };
+    const Case cases[] = {{"the check passed", true}, {"the check pending", false}};
+    const QString path = DB::databaseFilePath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStoreFiles();
+        QFile::remove(StoreService::notClosedNotePath());
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        service().shutdown();
+        service().awaitCheck();
+        if (c.checkPassed)
+            service().storeChecked(true);
+        QObject asker;
+        EXPECT_EQ(saveAndWait(recordingSave(QStringLiteral("Q"), 50), &asker), Answer::Stored);
+        QString problem;
+        const bool whole = service().shutdown(&problem);
+        // What a backup by hand of the file alone would hold.
+        const QString copy = path + QStringLiteral(".copy");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        const int inFileAlone = rowsIn(copy, "tb_History");
+        QFile::remove(copy);
+        if (c.checkPassed) {
+            EXPECT_TRUE(whole) << problem.toStdString();
+            EXPECT_EQ(inFileAlone, 1);
+            EXPECT_FALSE(QFileInfo::exists(StoreService::notClosedNotePath()));
+        } else {
+            EXPECT_FALSE(whole);
+            EXPECT_EQ(inFileAlone, 0);
+            EXPECT_EQ(problem, QString::fromLatin1(StoreService::CheckPendingReason));
+            EXPECT_EQ(fileBytes(StoreService::notClosedNotePath()), QByteArray(StoreService::CheckPendingReason));
+            EXPECT_NE(StoreReasonText::localized(problem), problem);
+        }
+        service().storeChecked(true);
+        service().waitForPendingWork();
+        QDir(StoreService::keptSavesFolder()).removeRecursively();
+        QFile::remove(StoreService::notClosedNotePath());
+    }
+    service().shutdown();
 }

@@ -48,7 +48,7 @@ void storeStamp(const QByteArray &stamp)
 {
     QSaveFile file(LateStoreCheck::stampPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !file.commit())
-        qCDebug(lcApp) << "the record store's check could not be remembered" << file.errorString();
+        qCDebug(lcStore) << "the record store's check could not be remembered" << file.errorString();
 }
 
 } // namespace
@@ -101,7 +101,7 @@ void LateStoreCheck::cancel()
         delete thread;
         return;
     }
-    qCWarning(lcApp) << "the record store's check did not stop at once; the quit does not wait for it";
+    qCWarning(lcStore) << "the record store's check did not stop at once; the quit does not wait for it";
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     if (thread->isFinished())
         thread->deleteLater();
@@ -136,7 +136,7 @@ void LateStoreCheck::runOnce()
         if (contents && !interrupt->cancelled()) {
             const QByteArray stamp = stampOf(path);
             if (!stamp.isEmpty() && stamp == storedStamp()) {
-                qCDebug(lcApp) << "the record store is unchanged since its last check";
+                qCDebug(lcStore) << "the record store is unchanged since its last check";
                 result = {RecordStoreCheck::Outcome::Sound, RecordStoreCheck::Problem::None, QString(), true};
             } else {
                 // Damage found goes to the store service, which sets the file aside as found
@@ -181,7 +181,7 @@ void LateStoreCheck::done(const RecordStoreCheck::Result &result)
         m_retry.start(retryMs.load());
     } else if (m_headerPending) {
         m_headerPending = false;
-        qCInfo(lcApp).noquote() << "the record store" << m_path << "is free again";
+        qCInfo(lcStore).noquote() << "the record store" << m_path << "is free again";
     }
     emit finished(result);
 }

@@ -1,0 +1,160 @@
+#include "StoreUpkeep.h"
+
+#include "LateStoreCheck.h"
+#include "Logging.h"
+#include "StoreService.h"
+#include "ZOVADBManager.h"
+#include "iCloudManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+StoreUpkeep::StoreUpkeep(StoreService &service)
+    : m_service(service), m_cloudCopy([] { iCloudManager::takePendingBackup(); })
+{
+}
+
+StoreUpkeep::~StoreUpkeep() = default;
+
+void StoreUpkeep::setCloudCopy(std::function<void()> copy)
+{
+    m_cloudCopy = std::move(copy);
+}
+
+void StoreUpkeep::enter(Step step)
+{
+    m_step = step;
+    if (step != Step::Done)
+        emit stepStarted(step);
+}
+
+RecordStoreCheck::Result StoreUpkeep::open(const QString &path)
+{
+    ++m_run;
+    m_path = path;
+    m_step = Step::Open;
+    // Pending from before anything opens the file: tables an older store lacks go into the
+    // log beside it, and the file stays as found for the check to read.
+    m_service.awaitCheck();
+    const RecordStoreCheck::Result result =
+        RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+    m_busyAtOpen = result.outcome == RecordStoreCheck::Outcome::Busy;
+    m_contentsPending = result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked;
+    m_whole = result.outcome == RecordStoreCheck::Outcome::Renewed
+              || (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked);
+    // A fresh store has nothing to check (nor anything a cloud copy should carry).
+    if (m_whole || result.outcome == RecordStoreCheck::Outcome::Absent)
+        m_service.storeChecked(true);
+    return result;
+}
+
+void StoreUpkeep::start()
+{
+    if (m_step != Step::Open) {
+        // Launched without the open (a test's window): nothing known about the file.
+        m_busyAtOpen = m_contentsPending = m_whole = false;
+        m_path = ZOVADBManager::databaseFilePath();
+    }
+    ++m_run;
+    // A check left by an earlier start (a test's run before) answers no longer.
+    if (m_check) {
+        m_check->cancel();
+        m_check->deleteLater();
+        m_check = nullptr;
+    }
+    // Recordings kept by earlier runs go in at once; the outbox keeps them until the check ends.
+    m_service.restoreKeptSaves();
+    if (m_busyAtOpen) {
+        enter(Step::Busy);
+        check(true);
+        return;
+    }
+    enter(Step::Indexes);
+    buildIndexes();
+}
+
+void StoreUpkeep::buildIndexes()
+{
+    const quint64 run = m_run;
+    const auto next = [this, run] {
+        if (run != m_run)
+            return;
+        if (m_contentsPending) {
+            enter(Step::Check);
+            check(false);
+        } else {
+            finish();
+        }
+    };
+    // Asked of a store reader, so the window never waits for the answer.
+    m_service.read<bool>(
+        this, [](ZOVADBManager &db) { return db.indexesMissing(); },
+        [this, run, next](bool missing) {
+            if (run != m_run)
+                return;
+            if (!missing) {
+                next();
+                return;
+            }
+            qCInfo(lcStore) << "the record store's indexes are being built";
+            emit stepStarted(Step::Indexes);
+            // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
+            std::vector<StoreService::Work> steps;
+            for (const QString &statement : ZOVADBManager::indexBuildSteps())
+                steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
+            m_service.writeInSteps(this, std::move(steps), next);
+        },
+        [next](const QString &) { next(); });
+}
+
+void StoreUpkeep::check(bool headerPending)
+{
+    // Counted before it reads: a kill cuts a run short as a quit does.
+    const int runs = RecordStoreCheck::checkRunsCutShort();
+    if (runs >= CutShortRunsTold) {
+        qCWarning(lcStore) << "the whole-file check of the record store was cut short" << runs
+                           << "starts in a row; it goes on where it stopped";
+        emit checkKeepsBeingCutShort(runs);
+    }
+    RecordStoreCheck::noteCheckRunStarted();
+    if (!m_check) {
+        m_check = new LateStoreCheck(m_path, this);
+        connect(m_check, &LateStoreCheck::finished, this, [this](const RecordStoreCheck::Result &result) { checked(result); });
+    }
+    m_check->start(headerPending);
+}
+
+void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
+{
+    emit checkFinished(result);
+    if (result.outcome == RecordStoreCheck::Outcome::Busy)
+        return; // tried again until the store is free
+    m_whole = result.outcome == RecordStoreCheck::Outcome::Renewed
+              || (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked);
+    // Passed, or renewed: the file no longer needs to stay as found, and the outbox lets go
+    // of what the store has. A check that could not read leaves both as they are.
+    m_service.storeChecked(m_whole);
+    if (m_whole)
+        QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    finish();
+}
+
+void StoreUpkeep::finish()
+{
+    if (m_whole) {
+        enter(Step::Cloud);
+        if (m_cloudCopy)
+            m_cloudCopy();
+    } else {
+        qCInfo(lcStore) << "no cloud copy at this start: the record store was not found whole";
+    }
+    enter(Step::Done);
+    emit finished();
+}
+
+void StoreUpkeep::cancel()
+{
+    ++m_run;
+    if (m_check)
+        m_check->cancel();
+}
