@@ -203,17 +203,6 @@ std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString 
     return std::nullopt;
 }
 
-std::optional<StartupProblem> StartupCheck::checkRecordStore(const QString &path, bool *contentsPending)
-{
-    // Only the header and the schema before the window: the whole-file check, and an older
-    // store's index build, run after it.
-    const RecordStoreCheck::Result result =
-        RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
-    if (contentsPending)
-        *contentsPending = result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked;
-    return recordStoreProblem(path, result);
-}
-
 std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result)
 {
     const char *reason = nullptr;

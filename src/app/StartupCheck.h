@@ -39,14 +39,8 @@ public:
     // Why a folder does not take a file of ProbeBytes bytes, or none when it does.
     static constexpr int ProbeBytes = 16 * 1024;
     static std::optional<QString> writeProblem(const QString &folder);
-    // The record store file: damaged ones are kept aside and renewed, unwritable ones told,
-    // one held by another program told as busy and left as it is.
-    // Only the header and schema are read here, so the window does not wait for a pass over
-    // a large file; `contentsPending` answers whether the quick check is still to run (see
-    // AppDelegate). An older store without the reading indexes is checked in full and
-    // given them here, once, with a progress display when that takes a while.
-    static std::optional<StartupProblem> checkRecordStore(const QString &path, bool *contentsPending = nullptr);
-    // What a record store check found, in words; nothing for a sound store.
+    // What a record store check found, in words; nothing for a sound store (the check is the
+    // store's upkeep's first step: StoreUpkeep::open).
     static std::optional<StartupProblem> recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result);
     // The store's tables could not be made when the app started (a fresh store on a disk that
     // filled since the check, a store another program holds locked).

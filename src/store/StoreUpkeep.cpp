@@ -69,7 +69,8 @@ void StoreUpkeep::start()
         check(true);
         return;
     }
-    enter(Step::Indexes);
+    // Told only when a build is needed (buildIndexes).
+    m_step = Step::Indexes;
     buildIndexes();
 }
 
@@ -97,7 +98,7 @@ void StoreUpkeep::buildIndexes()
                 return;
             }
             qCInfo(lcStore) << "the record store's indexes are being built";
-            emit stepStarted(Step::Indexes);
+            enter(Step::Indexes);
             // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
             std::vector<StoreService::Work> steps;
             for (const QString &statement : ZOVADBManager::indexBuildSteps())
@@ -134,8 +135,8 @@ void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
     // Passed, or renewed: the file no longer needs to stay as found, and the outbox lets go
     // of what the store has. A check that could not read leaves both as they are.
     m_service.storeChecked(m_whole);
-    if (m_whole)
-        QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    // The run was not cut short (it may have found the file unreadable): counted no more.
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
     finish();
 }
 
