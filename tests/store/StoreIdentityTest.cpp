@@ -136,10 +136,12 @@ void start(Check check)
     service().waitForPendingWork();
 }
 
+// Whole, or (the check pending) told that the log beside the file belongs to it.
 void quit()
 {
     QString problem;
-    EXPECT_TRUE(service().shutdown(&problem)) << problem.toStdString();
+    const bool whole = service().shutdown(&problem);
+    EXPECT_TRUE(whole || problem == QString::fromLatin1(StoreService::CheckPendingReason)) << problem.toStdString();
 }
 
 // A fresh store with one older recording, the check pending as at every start after a run
@@ -380,8 +382,7 @@ TEST(StoreIdentityTest, EditsAskedBeforeAQuitAreMadeAndTheLongSaveGoesInNextTime
         db.addToolByToolModel(tool);
     }, {});
     service().write(&asker, [](ZOVADBManager &db) { db.delHistoryByHistoryRecordID(idOf(db, "gone")); }, {});
-    QString problem;
-    EXPECT_TRUE(service().shutdown(&problem)) << problem.toStdString();
+    quit();
     EXPECT_FALSE(log.contains(QStringLiteral("cannot rollback")));
 
     ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
