@@ -10,7 +10,8 @@
 
 class QThread;
 
-// The record store's checks after the window is up, each on a thread of its own so that no
+// The upkeep's check step (StoreUpkeep starts and cancels it). The record store's checks
+// after the window is up, each on a thread of its own so that no
 // load, save or export waits for them: the whole-file check, and the start-up check again
 // while another program holds the store (busy), every few seconds until it is free. A file
 // unchanged since its last clean check (same size and time, no log beside it) is not read

@@ -44,7 +44,8 @@ struct sqlite3;
 // take (held by another program, full, read-only) waits there and is tried again every
 // HeldRetryMs, and at the next start. A quit takes about QuitMs whatever holds the store:
 // after a checkpoint, "sample.sqlite" alone holds every save, unless the store has not yet
-// passed its check (then its log beside it holds this run's saves).
+// passed its check (then its log beside it holds this run's saves, and the quit says so).
+// What runs on the store at each start, and in which order, is its upkeep (StoreUpkeep).
 class StoreService : public QObject
 {
     Q_OBJECT
