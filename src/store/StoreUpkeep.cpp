@@ -40,9 +40,10 @@ RecordStoreCheck::Result StoreUpkeep::open(const QString &path)
         RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
     m_busyAtOpen = result.outcome == RecordStoreCheck::Outcome::Busy;
     m_contentsPending = result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked;
-    m_whole = result.outcome == RecordStoreCheck::Outcome::Renewed
-              || (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked);
-    // A fresh store has nothing to check (nor anything a cloud copy should carry).
+    const bool renewed = result.outcome == RecordStoreCheck::Outcome::Renewed;
+    m_whole = renewed || (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked);
+    m_copyable = copyable(result);
+    // A fresh store has nothing to check.
     if (m_whole || result.outcome == RecordStoreCheck::Outcome::Absent)
         m_service.storeChecked(true);
     return result;
@@ -52,7 +53,7 @@ void StoreUpkeep::start()
 {
     if (m_step != Step::Open) {
         // Launched without the open (a test's window): nothing known about the file.
-        m_busyAtOpen = m_contentsPending = m_whole = false;
+        m_busyAtOpen = m_contentsPending = m_whole = m_copyable = false;
         m_path = ZOVADBManager::databaseFilePath();
     }
     ++m_run;
@@ -132,6 +133,7 @@ void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
         return; // tried again until the store is free
     m_whole = result.outcome == RecordStoreCheck::Outcome::Renewed
               || (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked);
+    m_copyable = copyable(result);
     // Passed, or renewed: the file no longer needs to stay as found, and the outbox lets go
     // of what the store has. A check that could not read leaves both as they are.
     m_service.storeChecked(m_whole);
@@ -140,14 +142,22 @@ void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
     finish();
 }
 
+bool StoreUpkeep::copyable(const RecordStoreCheck::Result &result)
+{
+    // A store renewed empty (its file was no database at all) would replace the backup that
+    // still holds what the damage took.
+    return (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked)
+           || (result.outcome == RecordStoreCheck::Outcome::Renewed && result.salvaged);
+}
+
 void StoreUpkeep::finish()
 {
-    if (m_whole) {
+    if (m_copyable) {
         enter(Step::Cloud);
         if (m_cloudCopy)
             m_cloudCopy();
     } else {
-        qCInfo(lcStore) << "no cloud copy at this start: the record store was not found whole";
+        qCInfo(lcStore) << "no cloud copy at this start: the record store was not found whole, or was renewed empty";
     }
     enter(Step::Done);
     emit finished();

@@ -24,7 +24,8 @@ class StoreService;
 //               short reached; the user is told when it keeps being cut short. Damage renews
 //               the store, and the outbox's recordings go into the new one again (replay).
 //   5. cloud    a cloud backup an earlier run asked for, only from a store the check passed
-//               or renewed; never after a check that was cut short, busy or could not read.
+//               or renewed with the rows it could read; never after a check that was cut
+//               short, busy or could not read, nor from a store renewed empty.
 // A quit stops the upkeep where it is (cancel); the next start goes on from there.
 class StoreUpkeep : public QObject
 {
@@ -65,13 +66,15 @@ private:
     void check(bool headerPending);
     void checked(const RecordStoreCheck::Result &result);
     void finish();
+    static bool copyable(const RecordStoreCheck::Result &result);
 
     StoreService &m_service;
     QString m_path;
     Step m_step = Step::Idle;
     bool m_busyAtOpen = false;
     bool m_contentsPending = false;
-    bool m_whole = false; // the check passed or the store was renewed
+    bool m_whole = false;    // the check passed or the store was renewed
+    bool m_copyable = false; // and what it holds may replace the cloud's backup
     quint64 m_run = 0;    // a start's steps answer only that start
     QPointer<LateStoreCheck> m_check;
     std::function<void()> m_cloudCopy;

@@ -173,6 +173,14 @@ TEST(LateStoreCheckTest, TheUpkeepCopiesToTheCloudOnlyFromAStoreTheCheckFoundWho
              ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
          },
          {checkEvent(Outcome::Renewed), QStringLiteral("cloud")}, true},
+        // Renewed empty before the window: the backup keeps what the file held.
+        {"a file that is no database",
+         [](const QString &path, sqlite3 **) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(20000, char(0xa7)));
+         },
+         {}, true},
         {"a store another program holds, then a quit",
          [](const QString &path, sqlite3 **holder) {
              ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), holder), SQLITE_OK);
