@@ -35,24 +35,10 @@ Result &failed(Result &result, FMDatabase &db)
     return result;
 }
 
-// Whether a reading the store holds already stands for this one; `present` counts the
-// readings of each number the owner holds (null: it holds none).
-bool alreadyThere(QHash<int32_t, int32_t> *present, int32_t recordNumble)
-{
-    if (!present)
-        return false;
-    const auto it = present->find(recordNumble);
-    if (it == present->end() || *it <= 0)
-        return false;
-    --*it;
-    return true;
-}
-
 // The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID),
-// through the readings' own insert statements, a frame at a time; those `present` accounts
-// for are left out. `inserted` counts what went in.
-bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3],
-                    QHash<int32_t, int32_t> *present, quint64 *inserted)
+// through the readings' own insert statements, a frame at a time, in the file's order.
+// `inserted` counts what went in.
+bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3], quint64 *inserted)
 {
     FMDatabase &db = *store.database();
     std::vector<ZOVAHistoryDetailModel> batch;
@@ -60,13 +46,9 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
     if (!reader.nextRaw(raw)) {
         // A whole file of an earlier run holds models, not a journal's frames.
         while (reader.next(batch, RecordingOutbox::BatchReadings)) {
-            std::vector<ZOVAHistoryDetailModel> wanted;
-            for (ZOVAHistoryDetailModel &reading : batch)
-                if (!alreadyThere(present, reading.recordNumble))
-                    wanted.push_back(std::move(reading));
-            if (!store.historyDetailDAO().addHistoryDetailWithOwner(wanted, owner[0], owner[1], owner[2]))
+            if (!store.historyDetailDAO().addHistoryDetailWithOwner(batch, owner[0], owner[1], owner[2]))
                 return false;
-            *inserted += wanted.size();
+            *inserted += batch.size();
         }
         return true;
     }
@@ -97,16 +79,8 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
         sqlite3_reset(stmt);
         return rc == SQLITE_DONE;
     };
-    std::vector<OutboxReader::RawReading> wanted;
     do {
         const std::vector<OutboxReader::RawReading> *rows = &raw;
-        if (present) {
-            wanted.clear();
-            for (const OutboxReader::RawReading &r : raw)
-                if (!alreadyThere(present, r.recordNumble))
-                    wanted.push_back(r);
-            rows = &wanted;
-        }
         size_t next = 0;
         for (; next + size_t(perGroup) <= rows->size(); next += size_t(perGroup)) {
             for (int r = 0; r < perGroup; ++r)
@@ -138,6 +112,55 @@ ZOVAHistoryModel headerInsteadOfRecord(const QString &title)
     header.sampleSize = 0;
     header.recordType = QStringLiteral("N");
     return header;
+}
+
+// A recording of the outbox the store holds without its key (a renewal lost the key's row):
+// a free recording of the same start whose name or first reading is the file's, or the
+// project record the file fills, that no other key names.
+std::optional<OutboxKeyDAO::Entry> heldWithoutKey(ZOVADBManager &store, OutboxReader &reader, bool *ok)
+{
+    *ok = true;
+    FMDatabase &db = *store.database();
+    const RecordingSave &save = reader.header();
+    std::vector<ZOVAHistoryDetailModel> first;
+    reader.next(first, 1);
+    reader.rewind();
+    if (first.empty())
+        return std::nullopt;
+    OutboxKeyDAO::Entry entry;
+    entry.readings = qint64(reader.count());
+    const auto text = [](const std::optional<QString> &t) { return t ? QVariant(*t) : QVariant(); };
+    if (save.project) {
+        const int32_t record = save.resolvedRecordID(store);
+        auto rs = db.executeQuery(
+            QStringLiteral("SELECT count(*) FROM tb_Engineer_record r WHERE r.engineerRecordID = ? AND r.engineerID = ? "
+                           "AND NOT EXISTS (SELECT 1 FROM tb_Outbox_stored k WHERE k.engineerRecordID = ?) AND EXISTS "
+                           "(SELECT 1 FROM tb_History_detail d WHERE d.engineerID = ? AND d.engineerRecordID = ? AND "
+                           "d.engineerID <> -1)"),
+            {record, save.engineerID, record, save.engineerID, record});
+        sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+        const bool found = stmt && rs->next() && sqlite3_column_int(stmt, 0) > 0;
+        *ok = stmt && !rs->failed();
+        if (!found)
+            return std::nullopt;
+        entry.engineerID = save.engineerID;
+        entry.engineerRecordID = record;
+        return entry;
+    }
+    auto rs = db.executeQuery(
+        QStringLiteral("SELECT h.historyRecordID FROM tb_History h WHERE h.recordDate IS ? AND NOT EXISTS (SELECT 1 "
+                       "FROM tb_Outbox_stored k WHERE k.historyRecordID = h.historyRecordID) AND (h.recordName IS ? OR "
+                       "coalesce((SELECT d.recordTime IS ? AND d.recordNumble = ? FROM tb_History_detail d WHERE "
+                       "d.historyRecordID = h.historyRecordID AND d.historyRecordID <> -1 ORDER BY "
+                       "d.historyDetailRecordID LIMIT 1), 1)) ORDER BY h.historyRecordID LIMIT 1"),
+        {text(save.header.recordDate), text(save.header.recordName), text(first.front().recordTime),
+         first.front().recordNumble});
+    sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+    const bool found = stmt && rs->next();
+    if (found)
+        entry.historyRecordID = sqlite3_column_int(stmt, 0);
+    *ok = stmt && !rs->failed();
+    return found ? std::optional(entry) : std::nullopt;
 }
 
 } // namespace
@@ -188,21 +211,22 @@ QString RecordingOutbox::setAside(const QString &file)
     return aside;
 }
 
-RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QString &file)
+RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QString &file,
+                                               const StoreSalvage::Lost *lost)
 {
     QString why;
-    return storeFrom(store, OutboxReader::open(file, &why), why);
+    return storeFrom(store, OutboxReader::open(file, &why), why, lost);
 }
 
 RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes,
-                                                    const QByteArray &key)
+                                                    const QByteArray &key, const StoreSalvage::Lost *lost)
 {
     QString why;
-    return storeFrom(store, OutboxReader::fromBytes(bytes, &why, key), why);
+    return storeFrom(store, OutboxReader::fromBytes(bytes, &why, key), why, lost);
 }
 
 RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader,
-                                                   const QString &why)
+                                                   const QString &why, const StoreSalvage::Lost *lost)
 {
     Result result;
     if (!reader) {
@@ -223,6 +247,15 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
     std::optional<OutboxKeyDAO::Entry> entry = store.outboxKeyDAO().find(key, &ok);
     if (!ok)
         return failed(result, db);
+    if (!entry && lost && lost->keys) {
+        // The renewal lost keys: the store may hold this one without its key.
+        entry = heldWithoutKey(store, *reader, &ok);
+        if (!ok || (entry && !store.outboxKeyDAO().add(key, *entry)))
+            return failed(result, db);
+        if (entry)
+            qCInfo(lcStore).noquote() << "a kept recording whose key the renewal lost was found in the store:"
+                                      << result.title;
+    }
 
     if (entry && entry->project()) {
         // Its record lost with the damage and none of its readings left: it goes in afresh.
@@ -236,14 +269,17 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
         }
     }
     if (entry) {
-        // The store has it: only what damage took of it goes in again.
+        // The store has it: where a renewal took any of it, it is written again whole.
         result.engineerID = entry->engineerID;
         result.engineerRecordID = entry->engineerRecordID;
-        if (!entry->project()) {
+        const bool project = entry->project();
+        if (!project) {
             const bool header = store.historyDAO().hasHistory(entry->historyRecordID, &ok);
             if (!ok)
                 return failed(result, db);
-            if (!header) {
+            // The salvage's "Recovered" header stands in for one it could not read: the
+            // file holds the recording's own.
+            if (!header || (lost && lost->headers.contains(entry->historyRecordID))) {
                 ZOVAHistoryModel restored = save.header;
                 restored.historyRecordCount = QString::number(entry->readings);
                 if (!restored.sampleRate || restored.sampleRate->isEmpty())
@@ -253,29 +289,40 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
                     return failed(result, db);
             }
         }
-        std::optional<QHash<int32_t, int32_t>> present =
-            entry->project() ? store.historyDetailDAO().recordNumbleCountsByEngineerID(entry->engineerID,
-                                                                                       entry->engineerRecordID)
-                             : store.historyDetailDAO().recordNumbleCountsByRecordId(entry->historyRecordID);
-        if (!present)
+        const std::optional<qint64> held =
+            project ? store.historyDetailDAO().readingCountByEngineerID(entry->engineerID, entry->engineerRecordID)
+                    : store.historyDetailDAO().readingCountByRecordId(entry->historyRecordID);
+        if (!held)
             return failed(result, db);
-        qint64 held = 0;
-        for (const int32_t n : std::as_const(*present))
-            held += n;
+        const bool shortened = lost
+                               && (project ? lost->recordReadingsOf.contains(entry->engineerRecordID)
+                                           : lost->readingsOf.contains(entry->historyRecordID));
         result.readings = quint64(entry->readings);
-        if (held >= entry->readings) {
+        if (*held == entry->readings && !shortened) {
             if (!transaction.commit())
                 return failed(result, db);
             result.outcome = Outcome::AlreadyStored;
             return result;
         }
+        // Whole, in the order taken: readings put back beside those that survived would
+        // come after the recording's end.
+        const bool cleared = project ? store.historyDetailDAO().delHistoryDetailByEngineerIDAndEngineerRecID(
+                                           entry->engineerID, entry->engineerRecordID)
+                                     : store.historyDetailDAO().delHistoryDetailByRecordId(entry->historyRecordID);
         const int32_t owner[3] = {entry->historyRecordID, entry->engineerID, entry->engineerRecordID};
         quint64 inserted = 0;
-        if (!insertReadings(store, *reader, owner, &*present, &inserted) || !transaction.commit())
+        if (!cleared || !insertReadings(store, *reader, owner, &inserted))
             return failed(result, db);
-        qCInfo(lcStore).noquote() << QStringLiteral("%1 readings of \"%2\" lost with the damage went in again")
+        const QString count = QString::number(inserted);
+        if (!(project ? store.modifyEnineerRecordCount(count, entry->engineerRecordID)
+                      : store.historyDAO().modifyHistoryRecordCount(entry->historyRecordID, count))
+            || !store.outboxKeyDAO().setReadings(key, qint64(inserted)) || !transaction.commit())
+            return failed(result, db);
+        qCInfo(lcStore).noquote() << QStringLiteral("\"%1\" went in again whole (%2 readings; the store held %3 of them)")
+                                         .arg(result.title)
                                          .arg(inserted)
-                                         .arg(result.title);
+                                         .arg(*held);
+        result.readings = inserted;
         result.outcome = Outcome::Repaired;
         return result;
     }
@@ -316,7 +363,7 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
         owner[0] = int32_t(id);
     }
     quint64 inserted = 0;
-    if (!insertReadings(store, *reader, owner, nullptr, &inserted))
+    if (!insertReadings(store, *reader, owner, &inserted))
         return failed(result, db);
     // The count stored is what was stored.
     const QString count = QString::number(inserted);
