@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "FMDatabase.h"
+#include "FMResultSet.h"
+#include "FMStatement.h"
 #include "Logging.h"
 #include "OutboxKeyDAO.h"
 #include "OutboxReader.h"
@@ -35,10 +37,66 @@ Result &failed(Result &result, FMDatabase &db)
     return result;
 }
 
+// The names the readings of a recording that survived a renewal carry (renamed since the
+// save, perhaps), in reading order: a recording written again whole gives them back to the
+// same readings. They are a part of the file's readings in the same order, so one pass over
+// both pairs them.
+class KeptNames
+{
+public:
+    KeptNames(FMDatabase &db, const int32_t owner[3], qint64 upTo)
+    {
+        const bool project = owner[0] == -1;
+        const char *sql = project ? "SELECT recordNumble, valueName FROM tb_History_detail WHERE engineerID = ?1 AND "
+                                    "engineerRecordID = ?2 AND engineerID <> -1 AND historyDetailRecordID <= ?3 "
+                                    "ORDER BY historyDetailRecordID"
+                                  : "SELECT recordNumble, valueName FROM tb_History_detail WHERE historyRecordID = ?1 "
+                                    "AND historyRecordID <> -1 AND historyDetailRecordID <= ?3 ORDER BY "
+                                    "historyDetailRecordID";
+        if (sqlite3_prepare_v2(db.sqliteHandle(), sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_bind_int(m_statement, 1, project ? owner[1] : owner[0]);
+        if (project)
+            sqlite3_bind_int(m_statement, 2, owner[2]);
+        sqlite3_bind_int64(m_statement, 3, upTo);
+        advance();
+    }
+    ~KeptNames() { sqlite3_finalize(m_statement); }
+    KeptNames(const KeptNames &) = delete;
+    KeptNames &operator=(const KeptNames &) = delete;
+
+    // The surviving name of the file's next reading, where that one survived.
+    std::optional<std::optional<QByteArray>> take(int32_t recordNumble)
+    {
+        if (!m_have || m_numble != recordNumble)
+            return std::nullopt;
+        std::optional<QByteArray> name = std::move(m_name);
+        advance();
+        return name;
+    }
+
+private:
+    void advance()
+    {
+        m_have = m_statement && sqlite3_step(m_statement) == SQLITE_ROW;
+        if (!m_have)
+            return;
+        m_numble = sqlite3_column_int(m_statement, 0);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
+        m_name = text ? std::optional(QByteArray(text, sqlite3_column_bytes(m_statement, 1))) : std::nullopt;
+    }
+
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_have = false;
+    int32_t m_numble = 0;
+    std::optional<QByteArray> m_name;
+};
+
 // The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID),
-// through the readings' own insert statements, a frame at a time, in the file's order.
-// `inserted` counts what went in.
-bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3], quint64 *inserted)
+// through the readings' own insert statements, a frame at a time, in the file's order, each
+// with its surviving name where `kept` has one. `inserted` counts what went in.
+bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3], quint64 *inserted,
+                    KeptNames *kept = nullptr)
 {
     FMDatabase &db = *store.database();
     std::vector<ZOVAHistoryDetailModel> batch;
@@ -46,6 +104,9 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
     if (!reader.nextRaw(raw)) {
         // A whole file of an earlier run holds models, not a journal's frames.
         while (reader.next(batch, RecordingOutbox::BatchReadings)) {
+            for (ZOVAHistoryDetailModel &reading : batch)
+                if (const auto name = kept ? kept->take(reading.recordNumble) : std::nullopt)
+                    reading.valueName = *name ? std::optional(QString::fromUtf8(**name)) : std::nullopt;
             if (!store.historyDetailDAO().addHistoryDetailWithOwner(batch, owner[0], owner[1], owner[2]))
                 return false;
             *inserted += batch.size();
@@ -79,8 +140,24 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
         sqlite3_reset(stmt);
         return rc == SQLITE_DONE;
     };
+    std::vector<OutboxReader::RawReading> named;
+    std::vector<QByteArray> names;
     do {
         const std::vector<OutboxReader::RawReading> *rows = &raw;
+        if (kept) {
+            named = raw;
+            names.clear();
+            names.reserve(named.size());
+            for (OutboxReader::RawReading &r : named)
+                if (const auto name = kept->take(r.recordNumble)) {
+                    names.push_back(name->value_or(QByteArray()));
+                    // Present but empty still points somewhere, told apart from absent.
+                    r.texts[1] = *name ? QByteArrayView(names.back().constData() ? names.back().constData() : "",
+                                                        names.back().size())
+                                       : QByteArrayView();
+                }
+            rows = &named;
+        }
         size_t next = 0;
         for (; next + size_t(perGroup) <= rows->size(); next += size_t(perGroup)) {
             for (int r = 0; r < perGroup; ++r)
@@ -115,9 +192,10 @@ ZOVAHistoryModel headerInsteadOfRecord(const QString &title)
 }
 
 // A recording of the outbox the store holds without its key (a renewal lost the key's row):
-// a free recording of the same start whose name or first reading is the file's, or the
-// project record the file fills, that no other key names.
-std::optional<OutboxKeyDAO::Entry> heldWithoutKey(ZOVADBManager &store, OutboxReader &reader, bool *ok)
+// a free recording of the same start and name, or one under a header of the salvage's whose
+// first reading is the file's, or the project record the file fills, that no other key names.
+std::optional<OutboxKeyDAO::Entry> heldWithoutKey(ZOVADBManager &store, OutboxReader &reader,
+                                                  const StoreSalvage::Lost &lost, bool *ok)
 {
     *ok = true;
     FMDatabase &db = *store.database();
@@ -148,18 +226,24 @@ std::optional<OutboxKeyDAO::Entry> heldWithoutKey(ZOVADBManager &store, OutboxRe
         return entry;
     }
     auto rs = db.executeQuery(
-        QStringLiteral("SELECT h.historyRecordID FROM tb_History h WHERE h.recordDate IS ? AND NOT EXISTS (SELECT 1 "
-                       "FROM tb_Outbox_stored k WHERE k.historyRecordID = h.historyRecordID) AND (h.recordName IS ? OR "
-                       "coalesce((SELECT d.recordTime IS ? AND d.recordNumble = ? FROM tb_History_detail d WHERE "
-                       "d.historyRecordID = h.historyRecordID AND d.historyRecordID <> -1 ORDER BY "
-                       "d.historyDetailRecordID LIMIT 1), 1)) ORDER BY h.historyRecordID LIMIT 1"),
+        QStringLiteral("SELECT h.historyRecordID, h.recordDate IS ? AND h.recordName IS ?, (SELECT d.recordTime IS ? "
+                       "AND d.recordNumble = ? FROM tb_History_detail d WHERE d.historyRecordID = h.historyRecordID AND "
+                       "d.historyRecordID <> -1 ORDER BY d.historyDetailRecordID LIMIT 1) FROM tb_History h WHERE NOT "
+                       "EXISTS (SELECT 1 FROM tb_Outbox_stored k WHERE k.historyRecordID = h.historyRecordID) ORDER BY "
+                       "h.historyRecordID"),
         {text(save.header.recordDate), text(save.header.recordName), text(first.front().recordTime),
          first.front().recordNumble});
     sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
-    const bool found = stmt && rs->next();
-    if (found)
-        entry.historyRecordID = sqlite3_column_int(stmt, 0);
+    bool found = false;
+    while (stmt && !found && rs->next()) {
+        const int32_t id = sqlite3_column_int(stmt, 0);
+        found = sqlite3_column_int(stmt, 1) != 0 || (lost.headers.contains(id) && sqlite3_column_int(stmt, 2) != 0);
+        if (found)
+            entry.historyRecordID = id;
+    }
     *ok = stmt && !rs->failed();
+    if (rs)
+        rs->close();
     return found ? std::optional(entry) : std::nullopt;
 }
 
@@ -249,7 +333,7 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
         return failed(result, db);
     if (!entry && lost && lost->keys) {
         // The renewal lost keys: the store may hold this one without its key.
-        entry = heldWithoutKey(store, *reader, &ok);
+        entry = heldWithoutKey(store, *reader, *lost, &ok);
         if (!ok || (entry && !store.outboxKeyDAO().add(key, *entry)))
             return failed(result, db);
         if (entry)
@@ -285,7 +369,9 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
                 if (!restored.sampleRate || restored.sampleRate->isEmpty())
                     restored.sampleRate = QStringLiteral("1");
                 restored.historyDetailArray.reset();
-                if (!store.historyDAO().restoreHeader(entry->historyRecordID, restored))
+                if ((header && !db.executeUpdate(QStringLiteral("DELETE FROM tb_History WHERE historyRecordID = ?"),
+                                                 {entry->historyRecordID}))
+                    || !store.historyDAO().restoreHeader(entry->historyRecordID, restored))
                     return failed(result, db);
             }
         }
@@ -305,13 +391,28 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
             return result;
         }
         // Whole, in the order taken: readings put back beside those that survived would
-        // come after the recording's end.
-        const bool cleared = project ? store.historyDetailDAO().delHistoryDetailByEngineerIDAndEngineerRecID(
-                                           entry->engineerID, entry->engineerRecordID)
-                                     : store.historyDetailDAO().delHistoryDetailByRecordId(entry->historyRecordID);
+        // come after the recording's end. Those that survived keep the names given since.
         const int32_t owner[3] = {entry->historyRecordID, entry->engineerID, entry->engineerRecordID};
+        qint64 before = -1;
+        if (auto rs = db.executeQuery(QStringLiteral("SELECT coalesce(max(historyDetailRecordID), 0) FROM "
+                                                     "tb_History_detail"));
+            rs && rs->next())
+            before = sqlite3_column_int64(rs->statement()->statement(), 0);
+        if (before < 0)
+            return failed(result, db);
         quint64 inserted = 0;
-        if (!cleared || !insertReadings(store, *reader, owner, &inserted))
+        {
+            KeptNames kept(db, owner, before);
+            if (!insertReadings(store, *reader, owner, &inserted, &kept))
+                return failed(result, db);
+        }
+        const QString older = project ? QStringLiteral("engineerID = ? AND engineerRecordID = ? AND engineerID <> -1")
+                                      : QStringLiteral("historyRecordID = ? AND historyRecordID <> -1");
+        const QVariantList ownerIds = project ? QVariantList{entry->engineerID, entry->engineerRecordID}
+                                              : QVariantList{entry->historyRecordID};
+        if (!db.executeUpdate(QStringLiteral("DELETE FROM tb_History_detail WHERE ") + older
+                                  + QStringLiteral(" AND historyDetailRecordID <= ?"),
+                              ownerIds + QVariantList{before}))
             return failed(result, db);
         const QString count = QString::number(inserted);
         if (!(project ? store.modifyEnineerRecordCount(count, entry->engineerRecordID)

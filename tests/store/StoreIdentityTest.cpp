@@ -5,7 +5,9 @@
 #include "StoreFilesSupport.h"
 #include "StoreTestSupport.h"
 
+#include "FaultyVfs.h"
 #include "LogCapture.h"
+#include "StoreFileRows.h"
 #include "OutboxKeyDAO.h"
 #include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
@@ -17,9 +19,19 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include <map>
 #include <optional>
 #include <random>
+
+// Names as text in a failure's message.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -36,8 +48,15 @@ struct Shown
 {
     int readings = 0;
     QString firstName; // the first reading's name (renamed or not)
+    bool inOrder = true; // its readings come in the order they were taken
     bool operator==(const Shown &) const = default;
 };
+void PrintTo(const Shown &shown, std::ostream *os)
+{
+    *os << shown.readings << " readings, first " << shown.firstName.toStdString()
+        << (shown.inOrder ? "" : ", out of order");
+}
+// By name; a recording History lists twice shows as a second entry of its own.
 using View = std::map<QString, Shown>;
 
 // What the user last saw: History and the alarm presets.
@@ -85,9 +104,15 @@ View history()
     EXPECT_TRUE(service().readAndWait([&view](ZOVADBManager &db) {
         for (const ZOVAHistoryModel &m : db.getAllHistory()) {
             const auto details = db.getHistoryDetailByRecordId(m.historyRecordID);
-            Shown &shown = view[m.recordName.value_or(QString())];
+            QString name = m.recordName.value_or(QString());
+            while (view.count(name))
+                name += QStringLiteral(" (again)");
+            Shown &shown = view[name];
             shown.readings = int(details.size());
             shown.firstName = details.empty() ? QString() : details.front().valueName.value_or(QString());
+            shown.inOrder = std::is_sorted(details.begin(), details.end(), [](const auto &x, const auto &y) {
+                return x.recordNumble <= y.recordNumble;
+            });
             EXPECT_EQ(m.historyRecordCount, QString::number(details.size())) << m.recordName->toStdString();
         }
     }));
@@ -112,6 +137,22 @@ int keyRows()
         rows = db.database()->intForQuery(QStringLiteral("select count(*) from tb_Outbox_stored"));
     });
     return rows;
+}
+
+qint64 rootPageOf(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    qint64 page = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            page = sqlite3_column_int64(query, 0);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return page;
 }
 
 enum class Check { Passes, StaysPending, FindsDamage };
@@ -321,45 +362,83 @@ TEST(StoreIdentityTest, RandomSequencesLeaveTheStoreAsTheUserLastSawIt)
     }
 }
 
-// A renewal that lost part of a recording, or its header, puts back only what was lost: the
-// readings that survived keep their renames, and the header its own name.
-TEST(StoreIdentityTest, AReplayAfterDamagePutsBackOnlyWhatWasLost)
+// A renewal after a run whose saves waited for the check (their outbox files kept) writes a
+// recording it lost any of again whole from its file: the key's page damaged, the headers'
+// page, a page of readings. Each recording is there once, under its own name, with all its
+// readings in the order taken; a reading renamed since its save keeps its name. On the
+// write-ahead log and on the rollback journal of a home without shared memory maps.
+TEST(StoreIdentityTest, AReplayAfterDamageWritesAgainWholeWhatWasLost)
 {
     struct Case
     {
         const char *name;
-        const char *lose; // what the damage took
+        const char *table; // whose page the disk damages
+        bool middle;       // a leaf amid the table's (else its root)
     };
     const Case cases[] = {
-        {"some readings", "DELETE FROM tb_History_detail WHERE historyDetailRecordID IN (SELECT historyDetailRecordID "
-                          "FROM tb_History_detail WHERE historyRecordID = %1 ORDER BY historyDetailRecordID DESC LIMIT 12)"},
-        {"the header and readings", "DELETE FROM tb_History WHERE historyRecordID = %1; DELETE FROM tb_History_detail "
-                                    "WHERE historyRecordID = %1 AND historyDetailRecordID % 2 = 0 AND historyDetailRecordID > "
-                                    "(SELECT min(historyDetailRecordID) FROM tb_History_detail WHERE historyRecordID = %1)"},
+        {"the keys' page", "tb_Outbox_stored", false},
+        {"the headers' page", "tb_History", false},
+        {"a page amid B's readings", "tb_History_detail", true},
+        {"the readings' root page", "tb_History_detail", false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Seen seen;
-        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
-        ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("Q1"), 40)));
-        int32_t id = -1;
-        ASSERT_NO_FATAL_FAILURE(write([&id](ZOVADBManager &db) {
-            id = idOf(db, "Q1");
-            const auto details = db.getHistoryDetailByRecordId(id);
-            EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(details.front().historyDetailRecordID,
-                                                                         QStringLiteral("kept")));
-        }));
-        // The damage, as a renewal leaves it: rows gone, the key kept.
-        ASSERT_NO_FATAL_FAILURE(write([&](ZOVADBManager &db) {
-            for (const QString &sql : QString::fromLatin1(c.lose).arg(id).split(QLatin1Char(';')))
-                EXPECT_TRUE(db.database()->executeUpdate(sql.trimmed()));
-        }));
-        quit();
-        ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
-        seen.history[QStringLiteral("Q1")] = {40, QStringLiteral("kept")};
-        const View view = history();
-        EXPECT_EQ(view, seen.history);
-        quit();
+    for (const bool rollback : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (rollback ? ", rollback journal" : ", write-ahead log"));
+            std::optional<FaultyVfs> vfs;
+            if (rollback) {
+                service().shutdown();
+                vfs.emplace();
+                vfs->set(FaultyVfs::Fault::NoSharedMemory);
+            }
+            Seen seen;
+            ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+            // The next run saves while its check is pending, then quits.
+            service().awaitCheck();
+            ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("A"), 1000)));
+            ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("B"), 3000)));
+            ASSERT_NO_FATAL_FAILURE(write([](ZOVADBManager &db) {
+                const auto details = db.getHistoryDetailByRecordId(idOf(db, "B"));
+                ASSERT_FALSE(details.empty());
+                EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(details.front().historyDetailRecordID,
+                                                                             QStringLiteral("inlet")));
+            }));
+            seen.history[QStringLiteral("A")] = {1000, QStringLiteral("A_1")};
+            seen.history[QStringLiteral("B")] = {3000, QStringLiteral("inlet")};
+            quit();
+            ASSERT_EQ(StoreFiles::outboxFiles(), 2);
+            // A later run's checkpoint puts the log into the file; then the disk damages a page.
+            const QString path = DB::databaseFilePath();
+            {
+                sqlite3 *db = nullptr;
+                ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+                sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+            }
+            std::vector<qint64> pages = leafPagesOf(path, c.table);
+            ASSERT_FALSE(pages.empty());
+            const qint64 page = c.middle ? pages[pages.size() - pages.size() / 4] : rootPageOf(path, c.table);
+            ASSERT_NO_FATAL_FAILURE(StoreFiles::damagePage(path, page));
+
+            ASSERT_NO_FATAL_FAILURE(start(Check::FindsDamage));
+            const View view = history();
+            if (QString(c.table) == QLatin1String("tb_History")) {
+                // "old" has no file left: its readings stay under the salvage's "Recovered".
+                ASSERT_EQ(view.size(), seen.history.size());
+                EXPECT_EQ(view.at(QStringLiteral("A")), seen.history[QStringLiteral("A")]);
+                EXPECT_EQ(view.at(QStringLiteral("B")), seen.history[QStringLiteral("B")]);
+                const auto old = std::prev(view.end());
+                EXPECT_TRUE(old->first.startsWith(QStringLiteral("Recovered "))) << old->first.toStdString();
+                EXPECT_EQ(old->second.readings, 30);
+            } else {
+                EXPECT_EQ(view, seen.history);
+            }
+            EXPECT_EQ(keyRows(), int(seen.history.size()) - (QString(c.table) == QLatin1String("tb_Outbox_stored")));
+            service().storeChecked(true);
+            service().waitForPendingWork();
+            EXPECT_EQ(StoreFiles::outboxFiles(), 0);
+            quit();
+            vfs.reset();
+        }
     }
 }
 
