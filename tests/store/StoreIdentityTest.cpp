@@ -139,22 +139,6 @@ int keyRows()
     return rows;
 }
 
-qint64 rootPageOf(const QString &path, const char *table)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *query = nullptr;
-    qint64 page = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &query, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
-        if (sqlite3_step(query) == SQLITE_ROW)
-            page = sqlite3_column_int64(query, 0);
-    }
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return page;
-}
-
 enum class Check { Passes, StaysPending, FindsDamage };
 
 // A start as the app makes it: the check pending, the outbox's recordings stored, then the
@@ -416,7 +400,7 @@ TEST(StoreIdentityTest, AReplayAfterDamageWritesAgainWholeWhatWasLost)
             }
             std::vector<qint64> pages = leafPagesOf(path, c.table);
             ASSERT_FALSE(pages.empty());
-            const qint64 page = c.middle ? pages[pages.size() - pages.size() / 4] : rootPageOf(path, c.table);
+            const qint64 page = c.middle ? pages[pages.size() - pages.size() / 4] : StoreFiles::rootPageOf(path, c.table);
             ASSERT_NO_FATAL_FAILURE(StoreFiles::damagePage(path, page));
 
             ASSERT_NO_FATAL_FAILURE(start(Check::FindsDamage));
