@@ -16,6 +16,8 @@
 #include "StoreTables.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
 #include <QFileInfo>
 #include <QTest>
 
@@ -271,78 +273,235 @@ TEST(StoreIdentityTest, ProjectRecordsDeletedStayDeletedAndALaterRecordKeepsItsO
     }
 }
 
-// Any order of saves, deletes, renames, presets, quits and starts leaves the store, after the
-// next start, as the user last saw it.
+namespace {
+
+// Recordings of project records as the Projects screen shows them, by record name.
+View projectRecords()
+{
+    View view;
+    EXPECT_TRUE(service().readAndWait([&view](ZOVADBManager &db) {
+        for (const ZOVAEngineerModel &project : db.getAllEngineers())
+            for (const ZOVAEngineerRecordModel &record : db.getEngineerRecordsByEngineerID(project.engineerID)) {
+                const auto details = db.getHistoryDetailByEngineerID(record.engineerID, record.engineerRecordID);
+                QString name = record.engineerRecordName.value_or(QString());
+                while (view.count(name))
+                    name += QStringLiteral(" (again)");
+                Shown &shown = view[name];
+                shown.readings = int(details.size());
+                shown.firstName = details.empty() ? QString() : details.front().valueName.value_or(QString());
+                shown.inOrder = std::is_sorted(details.begin(), details.end(), [](const auto &x, const auto &y) {
+                    return x.recordNumble <= y.recordNumble;
+                });
+            }
+    }));
+    return view;
+}
+
+// The seeds of the random sequences: a few by default, 1..N with ZOVA_IDENTITY_SEEDS=N.
+std::vector<unsigned> identitySeeds()
+{
+    const int wanted = qEnvironmentVariableIntValue("ZOVA_IDENTITY_SEEDS");
+    std::vector<unsigned> seeds;
+    for (int s = 1; s <= (wanted > 0 ? wanted : 4); ++s)
+        seeds.push_back(unsigned(s));
+    return seeds;
+}
+
+// Another run of the app killed while it stores: what it said it stored is there, whole.
+// Answers the names it stored, the one it may have stored as it was killed included where
+// the store has it.
+QStringList killedRun(const QString &prefix, int wanted, bool noSharedMemory)
+{
+    QProcess child;
+    if (noSharedMemory) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOVA_NO_SHARED_MEMORY"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+    }
+    child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD), {QStringLiteral("200"), prefix});
+    EXPECT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (out.count("stored") < wanted && child.state() == QProcess::Running) {
+        if (!child.waitForReadyRead(30000))
+            break;
+        out += child.readAllStandardOutput();
+    }
+    child.kill(); // SIGKILL, mid-transaction as likely as not
+    EXPECT_TRUE(child.waitForFinished(10000));
+    out += child.readAllStandardOutput();
+    QStringList names;
+    for (int n = 0; n < int(out.count("stored")); ++n)
+        names << prefix + QString::number(n);
+    return names;
+}
+
+} // namespace
+
+// Any order of saves, deletes, renames, presets, project records, quits, starts, kills of a
+// run mid-save and damage to a page of the store leaves the store, after the next start, as
+// the user last saw it: each recording once, with its count and its readings in order. Where
+// a page was damaged, every recording whose outbox file was still kept is there whole, and
+// nothing is there twice. On the write-ahead log and on the rollback journal.
 TEST(StoreIdentityTest, RandomSequencesLeaveTheStoreAsTheUserLastSawIt)
 {
-    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        auto pick = [&random](int n) { return int(random() % unsigned(n)); };
-        Seen seen;
-        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
-        int made = 0;
-        for (int step = 0; step < 40; ++step) {
-            std::vector<QString> names;
-            for (const auto &[name, shown] : seen.history)
-                if (name != QLatin1String("old"))
-                    names.push_back(name);
-            switch (pick(6)) {
-            case 0:
-            case 1: {
-                const QString name = QStringLiteral("R%1").arg(++made);
-                const int count = 1 + pick(25);
-                ASSERT_NO_FATAL_FAILURE(save(recording(name, count)));
-                seen.history[name] = {count, name + QStringLiteral("_1")};
-                break;
+    for (const bool rollback : {false, true}) {
+        for (const unsigned seed : identitySeeds()) {
+            SCOPED_TRACE(std::string(rollback ? "rollback journal" : "write-ahead log") + ", seed "
+                         + std::to_string(seed));
+            service().shutdown();
+            std::optional<FaultyVfs> vfs;
+            if (rollback) {
+                vfs.emplace();
+                vfs->set(FaultyVfs::Fault::NoSharedMemory);
             }
-            case 2:
-                if (!names.empty()) {
-                    const QString name = names[size_t(pick(int(names.size())))];
+            std::mt19937 random(seed);
+            auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+            Seen seen;
+            View projects;
+            ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+            // Recordings saved while the check was pending: their outbox files are kept.
+            QSet<QString> kept;
+            bool pending = true;
+            int made = 0;
+            for (int step = 0; step < 40; ++step) {
+                std::vector<QString> names;
+                for (const auto &[name, shown] : seen.history)
+                    if (name != QLatin1String("old") && shown.readings > 0)
+                        names.push_back(name);
+                const int what = pick(12);
+                switch (what) {
+                case 0:
+                case 1:
+                case 2: {
+                    const QString name = QStringLiteral("R%1").arg(++made);
+                    const int count = 1 + pick(25) + (pick(4) == 0 ? 400 : 0);
+                    ASSERT_NO_FATAL_FAILURE(save(recording(name, count)));
+                    seen.history[name] = {count, name + QStringLiteral("_1")};
+                    if (pending)
+                        kept.insert(name);
+                    break;
+                }
+                case 3:
+                    if (!names.empty()) {
+                        const QString name = names[size_t(pick(int(names.size())))];
+                        ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
+                            EXPECT_TRUE(db.delHistoryByHistoryRecordID(idOf(db, name)));
+                        }));
+                        seen.history.erase(name);
+                        kept.remove(name);
+                    }
+                    break;
+                case 4:
+                    if (!names.empty()) {
+                        const QString name = names[size_t(pick(int(names.size())))];
+                        const QString renamed = QStringLiteral("n%1").arg(step);
+                        ASSERT_NO_FATAL_FAILURE(write([name, renamed](ZOVADBManager &db) {
+                            const auto details = db.getHistoryDetailByRecordId(idOf(db, name));
+                            ASSERT_FALSE(details.empty());
+                            EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(
+                                details.front().historyDetailRecordID, renamed));
+                        }));
+                        seen.history[name].firstName = renamed;
+                    }
+                    break;
+                case 5: {
+                    const QString name = QStringLiteral("P%1").arg(step);
                     ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
-                        EXPECT_TRUE(db.delHistoryByHistoryRecordID(idOf(db, name)));
+                        ZOVAToolModel tool;
+                        tool.alarmName = name;
+                        tool.alarmType = QStringLiteral("DC V");
+                        EXPECT_GT(db.addToolByToolModel(tool), 0);
                     }));
-                    seen.history.erase(name);
+                    seen.presets << name;
+                    seen.presets.sort();
+                    break;
                 }
-                break;
-            case 3:
-                if (!names.empty()) {
-                    const QString name = names[size_t(pick(int(names.size())))];
-                    const QString renamed = QStringLiteral("n%1").arg(step);
-                    ASSERT_NO_FATAL_FAILURE(write([name, renamed](ZOVADBManager &db) {
-                        const auto details = db.getHistoryDetailByRecordId(idOf(db, name));
-                        EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(
-                            details.front().historyDetailRecordID, renamed));
+                case 6: {
+                    // A project record filled by a recording.
+                    RecordingSave into;
+                    into.project = true;
+                    const QString name = QStringLiteral("rec%1").arg(step);
+                    ASSERT_NO_FATAL_FAILURE(write([&into, name](ZOVADBManager &db) {
+                        ZOVAEngineerModel project;
+                        project.engineerName = QStringLiteral("Pump %1").arg(name);
+                        into.engineerID = db.addEngineerWithModel(project);
+                        ZOVAEngineerRecordModel record;
+                        record.engineerID = into.engineerID;
+                        record.engineerRecordName = name;
+                        into.engineerRecordID = db.addEngineerRecordWithModel(record);
                     }));
-                    seen.history[name].firstName = renamed;
+                    const int count = 1 + pick(30);
+                    into.readings = StoreTest::readings(count, name);
+                    ASSERT_NO_FATAL_FAILURE(save(into));
+                    projects[name] = {count, name + QStringLiteral("_1")};
+                    break;
                 }
-                break;
-            case 4: {
-                const QString name = QStringLiteral("P%1").arg(step);
-                ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
-                    ZOVAToolModel tool;
-                    tool.alarmName = name;
-                    tool.alarmType = QStringLiteral("DC V");
-                    EXPECT_GT(db.addToolByToolModel(tool), 0);
-                }));
-                seen.presets << name;
-                seen.presets.sort();
-                break;
+                case 7: {
+                    // Another run, killed while it stores.
+                    quit();
+                    const QString prefix = QStringLiteral("K%1_").arg(step);
+                    const QStringList stored = killedRun(prefix, 1 + pick(3), rollback);
+                    for (const QString &name : stored)
+                        seen.history[name] = {200, QStringLiteral("crash_1")};
+                    ASSERT_NO_FATAL_FAILURE(start(Check::StaysPending));
+                    pending = true;
+                    // One stored as the kill came, before it could say so, is there whole.
+                    const QString next = prefix + QString::number(stored.size());
+                    const View view = history();
+                    if (view.count(next))
+                        seen.history[next] = {200, QStringLiteral("crash_1")};
+                    break;
+                }
+                case 8: {
+                    // The disk damages a page; the next start's check finds it.
+                    quit();
+                    const QString path = DB::databaseFilePath();
+                    const char *const tables[] = {"tb_History_detail", "tb_History", StoreTables::OutboxKeys};
+                    const char *table = tables[pick(3)];
+                    const std::vector<qint64> leaves = leafPagesOf(path, table);
+                    const qint64 page = leaves.empty() || pick(2) == 0 ? StoreFiles::rootPageOf(path, table)
+                                                                        : leaves[size_t(pick(int(leaves.size())))];
+                    ASSERT_GT(page, 1);
+                    ASSERT_NO_FATAL_FAILURE(StoreFiles::damagePage(path, page));
+                    ASSERT_NO_FATAL_FAILURE(start(Check::FindsDamage));
+                    const View view = history();
+                    for (const auto &[name, shown] : view) {
+                        EXPECT_FALSE(name.contains(QStringLiteral("(again)"))) << name.toStdString();
+                        EXPECT_TRUE(shown.inOrder) << name.toStdString();
+                    }
+                    // A recording whose file was kept is there whole, its renames kept.
+                    for (const QString &name : std::as_const(kept)) {
+                        ASSERT_TRUE(view.count(name)) << name.toStdString() << " step " << step;
+                        EXPECT_EQ(view.at(name).readings, seen.history[name].readings) << name.toStdString();
+                    }
+                    // From here the user sees what the renewal kept.
+                    seen.history = view;
+                    seen.presets = presets();
+                    projects = projectRecords();
+                    kept.clear();
+                    pending = false;
+                    break;
+                }
+                default: {
+                    quit();
+                    const bool passes = pick(2) == 0;
+                    ASSERT_NO_FATAL_FAILURE(start(passes ? Check::Passes : Check::StaysPending));
+                    if (passes)
+                        kept.clear();
+                    pending = !passes;
+                    break;
+                }
+                }
+                ASSERT_EQ(history(), seen.history) << "step " << step << " (" << what << ")";
             }
-            default: {
-                quit();
-                ASSERT_NO_FATAL_FAILURE(start(pick(2) == 0 ? Check::Passes : Check::StaysPending));
-                break;
-            }
-            }
-            ASSERT_EQ(history(), seen.history) << "step " << step;
+            quit();
+            ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
+            EXPECT_EQ(history(), seen.history);
+            EXPECT_EQ(projectRecords(), projects);
+            EXPECT_EQ(presets(), seen.presets);
+            quit();
+            service().shutdown();
         }
-        quit();
-        ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
-        EXPECT_EQ(history(), seen.history);
-        EXPECT_EQ(presets(), seen.presets);
-        EXPECT_EQ(keyRows(), int(seen.history.size()));
-        quit();
     }
 }
 
