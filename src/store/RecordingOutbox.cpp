@@ -299,7 +299,9 @@ RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QStri
                                                const StoreSalvage::Lost *lost)
 {
     QString why;
-    return storeFrom(store, OutboxReader::open(file, &why), why, lost);
+    // A renewal of an earlier run tells what it lost from its note.
+    const StoreSalvage::Lost noted = lost ? StoreSalvage::Lost() : StoreSalvage::Lost::kept();
+    return storeFrom(store, OutboxReader::open(file, &why), why, lost ? lost : noted.any() ? &noted : nullptr);
 }
 
 RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes,
@@ -362,8 +364,13 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
             if (!ok)
                 return failed(result, db);
             // The salvage's "Recovered" header stands in for one it could not read: the
-            // file holds the recording's own.
-            if (!header || (lost && lost->headers.contains(entry->historyRecordID))) {
+            // file holds the recording's own (a name the user gave since stays).
+            const bool standIn =
+                header && lost && lost->headers.contains(entry->historyRecordID)
+                && db.stringForQuery(QStringLiteral("SELECT recordName FROM tb_History WHERE historyRecordID = ?"),
+                                     {entry->historyRecordID})
+                       == QStringLiteral("Recovered %1").arg(entry->historyRecordID);
+            if (!header || standIn) {
                 ZOVAHistoryModel restored = save.header;
                 restored.historyRecordCount = QString::number(entry->readings);
                 if (!restored.sampleRate || restored.sampleRate->isEmpty())
@@ -384,7 +391,7 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
                                && (project ? lost->recordReadingsOf.contains(entry->engineerRecordID)
                                            : lost->readingsOf.contains(entry->historyRecordID));
         result.readings = quint64(entry->readings);
-        if (*held == entry->readings && !shortened) {
+        if (*held == entry->readings && !(shortened && quint64(*held) < reader->count())) {
             if (!transaction.commit())
                 return failed(result, db);
             result.outcome = Outcome::AlreadyStored;

@@ -1,10 +1,16 @@
 #include "StoreSalvage.h"
 
+#include "AppPaths.h"
 #include "Logging.h"
 #include "StorePages.h"
 #include "StoreTables.h"
 
 #include <QByteArrayList>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QHash>
 #include <QFile>
 
@@ -502,6 +508,62 @@ QSet<qint32> ownersShort(sqlite3 *fresh, const char *sql)
 
 } // namespace
 
+namespace {
+
+QString lostNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-lost"));
+}
+
+const char *const kLostSets[] = {"headers", "records", "readingsOf", "recordReadingsOf"};
+
+QSet<qint32> *lostSet(StoreSalvage::Lost &lost, int which)
+{
+    QSet<qint32> *sets[] = {&lost.headers, &lost.records, &lost.readingsOf, &lost.recordReadingsOf};
+    return sets[which];
+}
+
+} // namespace
+
+void StoreSalvage::Lost::keep() const
+{
+    if (!any()) {
+        forget();
+        return;
+    }
+    QJsonObject note{{QStringLiteral("keys"), keys}};
+    Lost copy = *this;
+    for (int i = 0; i < 4; ++i) {
+        QJsonArray ids;
+        for (qint32 id : std::as_const(*lostSet(copy, i)))
+            ids.append(id);
+        note.insert(QLatin1String(kLostSets[i]), ids);
+    }
+    QSaveFile file(lostNotePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(note).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        qCWarning(lcStore).noquote() << "what the renewal could not read could not be noted:" << file.errorString();
+}
+
+StoreSalvage::Lost StoreSalvage::Lost::kept()
+{
+    Lost lost;
+    QFile file(lostNotePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return lost;
+    const QJsonObject note = QJsonDocument::fromJson(file.read(qint64(16) << 20)).object();
+    lost.keys = note.value(QStringLiteral("keys")).toBool();
+    for (int i = 0; i < 4; ++i)
+        for (const QJsonValue id : note.value(QLatin1String(kLostSets[i])).toArray())
+            lostSet(lost, i)->insert(qint32(id.toInteger()));
+    return lost;
+}
+
+void StoreSalvage::Lost::forget()
+{
+    QFile::remove(lostNotePath());
+}
+
 StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &freshPath, const Stop &stop)
 {
     Counts counts;
@@ -679,6 +741,7 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
                  nullptr, nullptr, nullptr);
     if (QFile file(freshPath); file.open(QIODevice::ReadWrite))
         ::fsync(file.handle());
+    counts.lost.keep();
     qCInfo(lcStore) << "rows carried over from the damaged record store:" << counts.copied
                     << "- readings that could not be read:" << counts.readingsLost
                     << "- recordings whose header could not be read:" << counts.recordingsLost;

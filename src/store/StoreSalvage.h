@@ -32,6 +32,12 @@ public:
             return keys || !headers.isEmpty() || !records.isEmpty() || !readingsOf.isEmpty()
                    || !recordReadingsOf.isEmpty();
         }
+        // Kept on disk (Library/store-lost) from the copy on, so a replay in a later run (a
+        // renewal the next start finished, a kill before the replay) knows it too.
+        void keep() const;
+        static Lost kept();
+        // Once the outbox is empty nothing is left to write again.
+        static void forget();
     };
     struct Counts
     {

@@ -971,6 +971,8 @@ void StoreService::storeChecked(bool whole)
         if (!m_storedUnchecked.empty())
             qCInfo(lcStore) << m_storedUnchecked.size() << "recordings stored before the check passed left the outbox";
         m_storedUnchecked.clear();
+        if (RecordingOutbox::files().isEmpty())
+            StoreSalvage::Lost::forget();
     });
 }
 

@@ -99,6 +99,18 @@ int32_t idOf(ZOVADBManager &db, const QString &name)
     return -1;
 }
 
+// One recording as a screen shows it, under its name (again where the name is taken).
+void show(View &view, QString name, const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    while (view.count(name))
+        name += QStringLiteral(" (again)");
+    Shown &shown = view[name];
+    shown.readings = int(details.size());
+    shown.firstName = details.empty() ? QString() : details.front().valueName.value_or(QString());
+    shown.inOrder = std::is_sorted(details.begin(), details.end(),
+                                   [](const auto &x, const auto &y) { return x.recordNumble <= y.recordNumble; });
+}
+
 // History as a reader shows it, with each recording's readings.
 View history()
 {
@@ -106,15 +118,7 @@ View history()
     EXPECT_TRUE(service().readAndWait([&view](ZOVADBManager &db) {
         for (const ZOVAHistoryModel &m : db.getAllHistory()) {
             const auto details = db.getHistoryDetailByRecordId(m.historyRecordID);
-            QString name = m.recordName.value_or(QString());
-            while (view.count(name))
-                name += QStringLiteral(" (again)");
-            Shown &shown = view[name];
-            shown.readings = int(details.size());
-            shown.firstName = details.empty() ? QString() : details.front().valueName.value_or(QString());
-            shown.inOrder = std::is_sorted(details.begin(), details.end(), [](const auto &x, const auto &y) {
-                return x.recordNumble <= y.recordNumble;
-            });
+            show(view, m.recordName.value_or(QString()), details);
             EXPECT_EQ(m.historyRecordCount, QString::number(details.size())) << m.recordName->toStdString();
         }
     }));
@@ -283,15 +287,7 @@ View projectRecords()
         for (const ZOVAEngineerModel &project : db.getAllEngineers())
             for (const ZOVAEngineerRecordModel &record : db.getEngineerRecordsByEngineerID(project.engineerID)) {
                 const auto details = db.getHistoryDetailByEngineerID(record.engineerID, record.engineerRecordID);
-                QString name = record.engineerRecordName.value_or(QString());
-                while (view.count(name))
-                    name += QStringLiteral(" (again)");
-                Shown &shown = view[name];
-                shown.readings = int(details.size());
-                shown.firstName = details.empty() ? QString() : details.front().valueName.value_or(QString());
-                shown.inOrder = std::is_sorted(details.begin(), details.end(), [](const auto &x, const auto &y) {
-                    return x.recordNumble <= y.recordNumble;
-                });
+                show(view, record.engineerRecordName.value_or(QString()), details);
             }
     }));
     return view;

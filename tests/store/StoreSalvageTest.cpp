@@ -318,6 +318,12 @@ TEST(StoreSalvageTest, EveryRowOnAnIntactPageIsKeptWhicheverPageIsDamaged)
                 shortened.insert(owner);
         }
         EXPECT_EQ(std::set<qint64>(counts.lost.readingsOf.begin(), counts.lost.readingsOf.end()), shortened);
+        // Noted on disk for a replay in a later run.
+        const StoreSalvage::Lost noted = StoreSalvage::Lost::kept();
+        EXPECT_EQ(noted.headers, counts.lost.headers);
+        EXPECT_EQ(noted.readingsOf, counts.lost.readingsOf);
+        EXPECT_EQ(noted.keys, counts.lost.keys);
+        StoreSalvage::Lost::forget();
     }
 }
 
