@@ -11,6 +11,7 @@
 #include "OutboxKeyDAO.h"
 #include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
+#include "RecordingOutbox.h"
 #include "RecordingSave.h"
 #include "StoreService.h"
 #include "StoreTables.h"
@@ -579,6 +580,42 @@ TEST(StoreIdentityTest, AReplayAfterDamageWritesAgainWholeWhatWasLost)
             vfs.reset();
         }
     }
+}
+
+// A renewal an earlier run made (or the next start finished) tells the replay what it lost
+// through its note: a kept file whose key and header the renewal lost finds its recording,
+// gives it its own name back and is not stored twice.
+TEST(StoreIdentityTest, AReplayInALaterRunKnowsWhatTheRenewalLostFromItsNote)
+{
+    Seen seen;
+    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+    const QString file = OutboxWriter::writeWhole(RecordingOutbox::folder(), recording(QStringLiteral("Q1"), 40));
+    ASSERT_FALSE(file.isEmpty());
+    int32_t id = -1;
+    ASSERT_NO_FATAL_FAILURE(write([&](ZOVADBManager &db) {
+        ASSERT_EQ(RecordingOutbox::store(db, file).outcome, RecordingOutbox::Outcome::Stored);
+        id = idOf(db, "Q1");
+        // As the renewal left it: the key's row and the header lost, the readings kept under
+        // the salvage's own header.
+        ASSERT_TRUE(db.database()->executeUpdate(QStringLiteral("DELETE FROM tb_Outbox_stored WHERE historyRecordID = ?"), {id}));
+        ASSERT_TRUE(db.database()->executeUpdate(
+            QStringLiteral("UPDATE tb_History SET recordName = 'Recovered ' || historyRecordID, recordDate = NULL WHERE "
+                           "historyRecordID = ?"),
+            {id}));
+    }));
+    StoreSalvage::Lost lost;
+    lost.keys = true;
+    lost.headers.insert(id);
+    lost.keep();
+    ASSERT_NO_FATAL_FAILURE(write([&](ZOVADBManager &db) {
+        EXPECT_EQ(RecordingOutbox::store(db, file).outcome, RecordingOutbox::Outcome::AlreadyStored);
+    }));
+    seen.history[QStringLiteral("Q1")] = {40, QStringLiteral("Q1_1")};
+    EXPECT_EQ(history(), seen.history);
+    EXPECT_EQ(keyRows(), 2); // "old" kept its key; Q1 has its own back
+    StoreSalvage::Lost::forget();
+    QFile::remove(file);
+    quit();
 }
 
 // Edits asked behind a long save before a quit are made; the save, cut short, goes in at the
