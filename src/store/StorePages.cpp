@@ -362,7 +362,6 @@ bool StorePages::claimFreelist(std::vector<char> &claimed)
         claimed.resize(size_t(m_pages) + 1, 0);
     const QByteArray first = page(1);
     quint32 trunk = be32(first.constData() + 32);
-    quint32 left = be32(first.constData() + 36);
     for (quint32 trunks = 0; trunk != 0 && trunks <= m_pages; ++trunks) {
         if (trunk > m_pages)
             return false;
@@ -376,7 +375,6 @@ bool StorePages::claimFreelist(std::vector<char> &claimed)
         for (quint32 i = 0; i < leaves; ++i)
             if (const quint32 p = be32(bytes.constData() + 8 + 4 * i); p >= 1 && p <= m_pages)
                 claimed[p] = 1;
-        left = left > leaves ? left - leaves - 1 : 0;
         trunk = be32(bytes.constData());
     }
     return true;

@@ -677,8 +677,7 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
     {
         const char *table;
         const char *sql;
-        QSet<qint32> *made;
-        const char *ids; // of the rows just made
+        QSet<qint32> *made; // the ids of the rows made, where the replay is told them
     };
     const Owner owners[] = {
         {"tb_History",
