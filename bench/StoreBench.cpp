@@ -35,6 +35,7 @@
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
+#include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "RecordingOutbox.h"
 #include "BenchSupport.h"
@@ -330,6 +331,67 @@ void BM_StoreSaveFromOutbox(benchmark::State &state)
     addSpreadCounters(state, "ratio_raw50", rawRatios);
 }
 BENCHMARK(BM_StoreSaveFromOutbox)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Reading back a kept file whose readings were renamed many times over (more renames than
+// are held at once), against the same file without renames: the time grows with the file.
+//   renames, read_s, plain_s, per_rename_us
+void BM_OutboxReadWithManyRenames(benchmark::State &state)
+{
+    const qint64 renames = state.range(0);
+    const QString folder = QDir(QFileInfo(DB::databaseFilePath()).path()).filePath(QStringLiteral("outbox-renames"));
+    QDir(folder).removeRecursively();
+    RecordingSave header;
+    header.header = benchHeader();
+    const auto written = [&](qint64 count) {
+        auto writer = OutboxWriter::create(folder, header);
+        if (!writer)
+            return QString();
+        constexpr int kReadings = 200000;
+        ZOVAHistoryDetailModel reading;
+        reading.valueName = QStringLiteral("V");
+        reading.recordTime = QStringLiteral("2026-01-01 00:00:00");
+        qint64 done = 0;
+        for (int i = 0; i < kReadings; ++i) {
+            reading.recordNumble = i + 1;
+            writer->append(reading);
+            if ((i + 1) % 1000 == 0) {
+                writer->flush(false);
+                // Renames spread over every reading written so far.
+                for (qint64 k = 0; k < count / (kReadings / 1000); ++k, ++done)
+                    writer->rename(quint64((done * 7919) % (i + 1)), QStringLiteral("renamed %1").arg(done));
+            }
+        }
+        return writer->finish(header) ? writer->path() : QString();
+    };
+    const QString many = written(renames);
+    const QString plain = written(0);
+    if (many.isEmpty() || plain.isEmpty()) {
+        state.SkipWithError("the outbox files could not be written");
+        return;
+    }
+    const auto readAll = [](const QString &path) {
+        QElapsedTimer timer;
+        timer.start();
+        auto reader = OutboxReader::open(path);
+        std::vector<OutboxReader::RawReading> batch;
+        quint64 n = 0;
+        while (reader && reader->nextRaw(batch))
+            n += batch.size();
+        benchmark::DoNotOptimize(n);
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    double read = 0, without = 0;
+    for (auto _ : state) {
+        read = readAll(many);
+        without = readAll(plain);
+    }
+    QDir(folder).removeRecursively();
+    state.counters["renames"] = double(renames);
+    state.counters["read_s"] = read;
+    state.counters["plain_s"] = without;
+    state.counters["per_rename_us"] = renames > 0 ? (read - without) * 1e6 / double(renames) : 0;
+}
+BENCHMARK(BM_OutboxReadWithManyRenames)->Arg(100000)->Arg(400000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The app binary built beside zova-bench.
 QString appBinary()

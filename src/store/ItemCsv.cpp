@@ -85,7 +85,8 @@ bool ItemCsv::writeStoredReadings(ZOVADBManager &store, CsvWriter &out, const ch
 
 QByteArray ItemCsv::readingsSql(const char *where)
 {
-    return QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ") + where;
+    return QByteArray("select valueName,valueType,valueExtra,recordTime from tb_History_detail where ") + where
+           + " order by historyDetailRecordID";
 }
 
 void ItemCsv::writeRecordingHead(CsvWriter &out, const ZOVAHistoryModel &recording)

@@ -197,6 +197,7 @@ bool OutboxReader::openJournal(QString *why)
     const qint64 size = m_file.size();
     bool headed = false;
     m_end = m_file.pos();
+    qint64 frameAt = m_end;
     while (std::optional<QByteArray> frame = readFrame(size)) {
         const char kind = frame->at(0);
         QDataStream in(QByteArray::fromRawData(frame->constData() + 1, frame->size() - 1));
@@ -235,6 +236,8 @@ bool OutboxReader::openJournal(QString *why)
             in >> index >> present >> name;
             if (in.status() != QDataStream::Ok)
                 break;
+            if (index < m_count)
+                m_renameFrames.push_back({index, frameAt});
             if (index < m_count && !m_renamesByFrame) {
                 m_renameBytes += name.size() * qint64(sizeof(QChar)) + 64;
                 m_renames.insert(index, present ? std::optional<QString>(name) : std::nullopt);
@@ -250,8 +253,25 @@ bool OutboxReader::openJournal(QString *why)
             break;
         }
         m_end = m_file.pos();
+        frameAt = m_end;
         if (m_finished)
             break;
+    }
+    if (m_renamesByFrame) {
+        // The last rename of a reading is the one that holds, as in the file's order.
+        std::stable_sort(m_renameFrames.begin(), m_renameFrames.end(),
+                         [](const RenameFrame &a, const RenameFrame &b) { return a.index < b.index; });
+        auto last = m_renameFrames.begin();
+        for (auto it = m_renameFrames.begin(); it != m_renameFrames.end(); ++it) {
+            if (last != m_renameFrames.begin() && (last - 1)->index == it->index)
+                *(last - 1) = *it;
+            else
+                *last++ = *it;
+        }
+        m_renameFrames.erase(last, m_renameFrames.end());
+        m_renameFrames.shrink_to_fit();
+    } else {
+        m_renameFrames = {};
     }
     if (!headed) {
         if (why)
@@ -293,34 +313,22 @@ void OutboxReader::loadRenames(quint64 from, quint64 to)
 {
     m_renames.clear();
     const qint64 resume = m_file.pos();
-    m_file.seek(OutboxFormat::PreambleBytes);
-    quint64 readings = 0;
-    // Every frame up to m_end was checked at opening: only heads are read, and the payloads
-    // of renames, always forward (the file's buffer serves the small frames).
-    uchar head[OutboxFormat::FrameHeadBytes + 1];
-    while (m_file.pos() + qint64(sizeof head) <= m_end) {
-        const qint64 at = m_file.pos();
-        if (m_file.read(reinterpret_cast<char *>(head), sizeof head) != qint64(sizeof head))
-            break;
-        const quint32 length = qFromLittleEndian<quint32>(head);
-        const qint64 next = at + OutboxFormat::FrameHeadBytes + length;
-        const char kind = char(head[OutboxFormat::FrameHeadBytes]);
-        if (kind == OutboxFormat::Readings) {
-            uchar count[4];
-            if (m_file.read(reinterpret_cast<char *>(count), 4) == 4)
-                readings = std::min(readings + qFromLittleEndian<quint32>(count), m_count);
-        } else if (kind == OutboxFormat::Rename && length > 1) {
-            QDataStream in(m_file.read(length - 1));
-            configured(in);
-            quint64 index = 0;
-            bool present = false;
-            QString name;
-            in >> index >> present >> name;
-            if (in.status() == QDataStream::Ok && index < readings && index >= from && index < to)
-                m_renames.insert(index, present ? std::optional<QString>(name) : std::nullopt);
-        }
-        if (m_file.pos() != next)
-            m_file.seek(next);
+    const auto first = std::lower_bound(m_renameFrames.begin(), m_renameFrames.end(), from,
+                                        [](const RenameFrame &r, quint64 index) { return r.index < index; });
+    // Every frame up to m_end was checked at opening.
+    for (auto it = first; it != m_renameFrames.end() && it->index < to; ++it) {
+        m_file.seek(it->at);
+        const std::optional<QByteArray> frame = readFrame(m_end, false);
+        if (!frame || frame->at(0) != OutboxFormat::Rename)
+            continue;
+        QDataStream in(QByteArray::fromRawData(frame->constData() + 1, frame->size() - 1));
+        configured(in);
+        quint64 index = 0;
+        bool present = false;
+        QString name;
+        in >> index >> present >> name;
+        if (in.status() == QDataStream::Ok && index == it->index)
+            m_renames.insert(index, present ? std::optional<QString>(name) : std::nullopt);
     }
     m_file.seek(resume);
 }

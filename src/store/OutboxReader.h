@@ -66,7 +66,7 @@ private:
     // Readings of a frame of readings that parse, up to the `claimed` count.
     static quint32 parseableReadings(const QByteArray &frame, quint32 claimed);
     // The renames of readings [from, to), read again from the file (a file with more
-    // renames than memory is given for).
+    // renames than memory is given for) where m_renameFrames says they are.
     void loadRenames(quint64 from, quint64 to);
 
     QString m_path;
@@ -81,6 +81,15 @@ private:
     qint64 m_end = 0;                 // the end of the last sound frame
     QHash<quint64, std::optional<QString>> m_renames;
     bool m_renamesByFrame = false;    // m_renames holds only those of the frame being read
+    // Where each reading's last rename starts in the file, by reading: a file with more
+    // renames than are held finds those of a frame of readings here instead of reading the
+    // whole file again for each.
+    struct RenameFrame
+    {
+        quint64 index;
+        qint64 at;
+    };
+    std::vector<RenameFrame> m_renameFrames;
     qint64 m_renameBytes = 0;
     QByteArray m_frame;               // the payload of the frame being read
     quint32 m_frameLeft = 0;          // readings of it not yet delivered

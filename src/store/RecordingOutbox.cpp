@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "FMDatabase.h"
+#include "FMResultSet.h"
+#include "FMStatement.h"
 #include "Logging.h"
 #include "OutboxKeyDAO.h"
 #include "OutboxReader.h"
@@ -35,24 +37,66 @@ Result &failed(Result &result, FMDatabase &db)
     return result;
 }
 
-// Whether a reading the store holds already stands for this one; `present` counts the
-// readings of each number the owner holds (null: it holds none).
-bool alreadyThere(QHash<int32_t, int32_t> *present, int32_t recordNumble)
+// The names the readings of a recording that survived a renewal carry (renamed since the
+// save, perhaps), in reading order: a recording written again whole gives them back to the
+// same readings. They are a part of the file's readings in the same order, so one pass over
+// both pairs them.
+class KeptNames
 {
-    if (!present)
-        return false;
-    const auto it = present->find(recordNumble);
-    if (it == present->end() || *it <= 0)
-        return false;
-    --*it;
-    return true;
-}
+public:
+    KeptNames(FMDatabase &db, const int32_t owner[3], qint64 upTo)
+    {
+        const bool project = owner[0] == -1;
+        const char *sql = project ? "SELECT recordNumble, valueName FROM tb_History_detail WHERE engineerID = ?1 AND "
+                                    "engineerRecordID = ?2 AND engineerID <> -1 AND historyDetailRecordID <= ?3 "
+                                    "ORDER BY historyDetailRecordID"
+                                  : "SELECT recordNumble, valueName FROM tb_History_detail WHERE historyRecordID = ?1 "
+                                    "AND historyRecordID <> -1 AND historyDetailRecordID <= ?3 ORDER BY "
+                                    "historyDetailRecordID";
+        if (sqlite3_prepare_v2(db.sqliteHandle(), sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_bind_int(m_statement, 1, project ? owner[1] : owner[0]);
+        if (project)
+            sqlite3_bind_int(m_statement, 2, owner[2]);
+        sqlite3_bind_int64(m_statement, 3, upTo);
+        advance();
+    }
+    ~KeptNames() { sqlite3_finalize(m_statement); }
+    KeptNames(const KeptNames &) = delete;
+    KeptNames &operator=(const KeptNames &) = delete;
+
+    // The surviving name of the file's next reading, where that one survived.
+    std::optional<std::optional<QByteArray>> take(int32_t recordNumble)
+    {
+        if (!m_have || m_numble != recordNumble)
+            return std::nullopt;
+        std::optional<QByteArray> name = std::move(m_name);
+        advance();
+        return name;
+    }
+
+private:
+    void advance()
+    {
+        m_have = m_statement && sqlite3_step(m_statement) == SQLITE_ROW;
+        if (!m_have)
+            return;
+        m_numble = sqlite3_column_int(m_statement, 0);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
+        m_name = text ? std::optional(QByteArray(text, sqlite3_column_bytes(m_statement, 1))) : std::nullopt;
+    }
+
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_have = false;
+    int32_t m_numble = 0;
+    std::optional<QByteArray> m_name;
+};
 
 // The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID),
-// through the readings' own insert statements, a frame at a time; those `present` accounts
-// for are left out. `inserted` counts what went in.
-bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3],
-                    QHash<int32_t, int32_t> *present, quint64 *inserted)
+// through the readings' own insert statements, a frame at a time, in the file's order, each
+// with its surviving name where `kept` has one. `inserted` counts what went in.
+bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3], quint64 *inserted,
+                    KeptNames *kept = nullptr)
 {
     FMDatabase &db = *store.database();
     std::vector<ZOVAHistoryDetailModel> batch;
@@ -60,13 +104,12 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
     if (!reader.nextRaw(raw)) {
         // A whole file of an earlier run holds models, not a journal's frames.
         while (reader.next(batch, RecordingOutbox::BatchReadings)) {
-            std::vector<ZOVAHistoryDetailModel> wanted;
             for (ZOVAHistoryDetailModel &reading : batch)
-                if (!alreadyThere(present, reading.recordNumble))
-                    wanted.push_back(std::move(reading));
-            if (!store.historyDetailDAO().addHistoryDetailWithOwner(wanted, owner[0], owner[1], owner[2]))
+                if (const auto name = kept ? kept->take(reading.recordNumble) : std::nullopt)
+                    reading.valueName = *name ? std::optional(QString::fromUtf8(**name)) : std::nullopt;
+            if (!store.historyDetailDAO().addHistoryDetailWithOwner(batch, owner[0], owner[1], owner[2]))
                 return false;
-            *inserted += wanted.size();
+            *inserted += batch.size();
         }
         return true;
     }
@@ -97,15 +140,23 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
         sqlite3_reset(stmt);
         return rc == SQLITE_DONE;
     };
-    std::vector<OutboxReader::RawReading> wanted;
+    std::vector<OutboxReader::RawReading> named;
+    std::vector<QByteArray> names;
     do {
         const std::vector<OutboxReader::RawReading> *rows = &raw;
-        if (present) {
-            wanted.clear();
-            for (const OutboxReader::RawReading &r : raw)
-                if (!alreadyThere(present, r.recordNumble))
-                    wanted.push_back(r);
-            rows = &wanted;
+        if (kept) {
+            named = raw;
+            names.clear();
+            names.reserve(named.size());
+            for (OutboxReader::RawReading &r : named)
+                if (const auto name = kept->take(r.recordNumble)) {
+                    names.push_back(name->value_or(QByteArray()));
+                    // Present but empty still points somewhere, told apart from absent.
+                    r.texts[1] = *name ? QByteArrayView(names.back().constData() ? names.back().constData() : "",
+                                                        names.back().size())
+                                       : QByteArrayView();
+                }
+            rows = &named;
         }
         size_t next = 0;
         for (; next + size_t(perGroup) <= rows->size(); next += size_t(perGroup)) {
@@ -138,6 +189,62 @@ ZOVAHistoryModel headerInsteadOfRecord(const QString &title)
     header.sampleSize = 0;
     header.recordType = QStringLiteral("N");
     return header;
+}
+
+// A recording of the outbox the store holds without its key (a renewal lost the key's row):
+// a free recording of the same start and name, or one under a header of the salvage's whose
+// first reading is the file's, or the project record the file fills, that no other key names.
+std::optional<OutboxKeyDAO::Entry> heldWithoutKey(ZOVADBManager &store, OutboxReader &reader,
+                                                  const StoreSalvage::Lost &lost, bool *ok)
+{
+    *ok = true;
+    FMDatabase &db = *store.database();
+    const RecordingSave &save = reader.header();
+    std::vector<ZOVAHistoryDetailModel> first;
+    reader.next(first, 1);
+    reader.rewind();
+    if (first.empty())
+        return std::nullopt;
+    OutboxKeyDAO::Entry entry;
+    entry.readings = qint64(reader.count());
+    const auto text = [](const std::optional<QString> &t) { return t ? QVariant(*t) : QVariant(); };
+    if (save.project) {
+        const int32_t record = save.resolvedRecordID(store);
+        auto rs = db.executeQuery(
+            QStringLiteral("SELECT count(*) FROM tb_Engineer_record r WHERE r.engineerRecordID = ? AND r.engineerID = ? "
+                           "AND NOT EXISTS (SELECT 1 FROM tb_Outbox_stored k WHERE k.engineerRecordID = ?) AND EXISTS "
+                           "(SELECT 1 FROM tb_History_detail d WHERE d.engineerID = ? AND d.engineerRecordID = ? AND "
+                           "d.engineerID <> -1)"),
+            {record, save.engineerID, record, save.engineerID, record});
+        sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+        const bool found = stmt && rs->next() && sqlite3_column_int(stmt, 0) > 0;
+        *ok = stmt && !rs->failed();
+        if (!found)
+            return std::nullopt;
+        entry.engineerID = save.engineerID;
+        entry.engineerRecordID = record;
+        return entry;
+    }
+    auto rs = db.executeQuery(
+        QStringLiteral("SELECT h.historyRecordID, h.recordDate IS ? AND h.recordName IS ?, (SELECT d.recordTime IS ? "
+                       "AND d.recordNumble = ? FROM tb_History_detail d WHERE d.historyRecordID = h.historyRecordID AND "
+                       "d.historyRecordID <> -1 ORDER BY d.historyDetailRecordID LIMIT 1) FROM tb_History h WHERE NOT "
+                       "EXISTS (SELECT 1 FROM tb_Outbox_stored k WHERE k.historyRecordID = h.historyRecordID) ORDER BY "
+                       "h.historyRecordID"),
+        {text(save.header.recordDate), text(save.header.recordName), text(first.front().recordTime),
+         first.front().recordNumble});
+    sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+    bool found = false;
+    while (stmt && !found && rs->next()) {
+        const int32_t id = sqlite3_column_int(stmt, 0);
+        found = sqlite3_column_int(stmt, 1) != 0 || (lost.headers.contains(id) && sqlite3_column_int(stmt, 2) != 0);
+        if (found)
+            entry.historyRecordID = id;
+    }
+    *ok = stmt && !rs->failed();
+    if (rs)
+        rs->close();
+    return found ? std::optional(entry) : std::nullopt;
 }
 
 } // namespace
@@ -188,21 +295,24 @@ QString RecordingOutbox::setAside(const QString &file)
     return aside;
 }
 
-RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QString &file)
+RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QString &file,
+                                               const StoreSalvage::Lost *lost)
 {
     QString why;
-    return storeFrom(store, OutboxReader::open(file, &why), why);
+    // A renewal of an earlier run tells what it lost from its note.
+    const StoreSalvage::Lost noted = lost ? StoreSalvage::Lost() : StoreSalvage::Lost::kept();
+    return storeFrom(store, OutboxReader::open(file, &why), why, lost ? lost : noted.any() ? &noted : nullptr);
 }
 
 RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes,
-                                                    const QByteArray &key)
+                                                    const QByteArray &key, const StoreSalvage::Lost *lost)
 {
     QString why;
-    return storeFrom(store, OutboxReader::fromBytes(bytes, &why, key), why);
+    return storeFrom(store, OutboxReader::fromBytes(bytes, &why, key), why, lost);
 }
 
 RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader,
-                                                   const QString &why)
+                                                   const QString &why, const StoreSalvage::Lost *lost)
 {
     Result result;
     if (!reader) {
@@ -223,6 +333,15 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
     std::optional<OutboxKeyDAO::Entry> entry = store.outboxKeyDAO().find(key, &ok);
     if (!ok)
         return failed(result, db);
+    if (!entry && lost && lost->keys) {
+        // The renewal lost keys: the store may hold this one without its key.
+        entry = heldWithoutKey(store, *reader, *lost, &ok);
+        if (!ok || (entry && !store.outboxKeyDAO().add(key, *entry)))
+            return failed(result, db);
+        if (entry)
+            qCInfo(lcStore).noquote() << "a kept recording whose key the renewal lost was found in the store:"
+                                      << result.title;
+    }
 
     if (entry && entry->project()) {
         // Its record lost with the damage and none of its readings left: it goes in afresh.
@@ -236,46 +355,82 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
         }
     }
     if (entry) {
-        // The store has it: only what damage took of it goes in again.
+        // The store has it: where a renewal took any of it, it is written again whole.
         result.engineerID = entry->engineerID;
         result.engineerRecordID = entry->engineerRecordID;
-        if (!entry->project()) {
+        const bool project = entry->project();
+        if (!project) {
             const bool header = store.historyDAO().hasHistory(entry->historyRecordID, &ok);
             if (!ok)
                 return failed(result, db);
-            if (!header) {
+            // The salvage's "Recovered" header stands in for one it could not read: the
+            // file holds the recording's own (a name the user gave since stays).
+            const bool standIn =
+                header && lost && lost->headers.contains(entry->historyRecordID)
+                && db.stringForQuery(QStringLiteral("SELECT recordName FROM tb_History WHERE historyRecordID = ?"),
+                                     {entry->historyRecordID})
+                       == QStringLiteral("Recovered %1").arg(entry->historyRecordID);
+            if (!header || standIn) {
                 ZOVAHistoryModel restored = save.header;
                 restored.historyRecordCount = QString::number(entry->readings);
                 if (!restored.sampleRate || restored.sampleRate->isEmpty())
                     restored.sampleRate = QStringLiteral("1");
                 restored.historyDetailArray.reset();
-                if (!store.historyDAO().restoreHeader(entry->historyRecordID, restored))
+                if ((header && !db.executeUpdate(QStringLiteral("DELETE FROM tb_History WHERE historyRecordID = ?"),
+                                                 {entry->historyRecordID}))
+                    || !store.historyDAO().restoreHeader(entry->historyRecordID, restored))
                     return failed(result, db);
             }
         }
-        std::optional<QHash<int32_t, int32_t>> present =
-            entry->project() ? store.historyDetailDAO().recordNumbleCountsByEngineerID(entry->engineerID,
-                                                                                       entry->engineerRecordID)
-                             : store.historyDetailDAO().recordNumbleCountsByRecordId(entry->historyRecordID);
-        if (!present)
+        const std::optional<qint64> held =
+            project ? store.historyDetailDAO().readingCountByEngineerID(entry->engineerID, entry->engineerRecordID)
+                    : store.historyDetailDAO().readingCountByRecordId(entry->historyRecordID);
+        if (!held)
             return failed(result, db);
-        qint64 held = 0;
-        for (const int32_t n : std::as_const(*present))
-            held += n;
+        const bool shortened = lost
+                               && (project ? lost->recordReadingsOf.contains(entry->engineerRecordID)
+                                           : lost->readingsOf.contains(entry->historyRecordID));
         result.readings = quint64(entry->readings);
-        if (held >= entry->readings) {
+        if (*held == entry->readings && !(shortened && quint64(*held) < reader->count())) {
             if (!transaction.commit())
                 return failed(result, db);
             result.outcome = Outcome::AlreadyStored;
             return result;
         }
+        // Whole, in the order taken: readings put back beside those that survived would
+        // come after the recording's end. Those that survived keep the names given since.
         const int32_t owner[3] = {entry->historyRecordID, entry->engineerID, entry->engineerRecordID};
-        quint64 inserted = 0;
-        if (!insertReadings(store, *reader, owner, &*present, &inserted) || !transaction.commit())
+        qint64 before = -1;
+        if (auto rs = db.executeQuery(QStringLiteral("SELECT coalesce(max(historyDetailRecordID), 0) FROM "
+                                                     "tb_History_detail"));
+            rs && rs->next())
+            before = sqlite3_column_int64(rs->statement()->statement(), 0);
+        if (before < 0)
             return failed(result, db);
-        qCInfo(lcStore).noquote() << QStringLiteral("%1 readings of \"%2\" lost with the damage went in again")
+        quint64 inserted = 0;
+        {
+            KeptNames kept(db, owner, before);
+            if (!insertReadings(store, *reader, owner, &inserted, &kept))
+                return failed(result, db);
+        }
+        const QString older = project ? QStringLiteral("engineerID = ? AND engineerRecordID = ? AND engineerID <> -1")
+                                      : QStringLiteral("historyRecordID = ? AND historyRecordID <> -1");
+        const QVariantList ownerIds = project ? QVariantList{entry->engineerID, entry->engineerRecordID}
+                                              : QVariantList{entry->historyRecordID};
+        if (!db.executeUpdate(QStringLiteral("DELETE FROM tb_History_detail WHERE ") + older
+                                  + QStringLiteral(" AND historyDetailRecordID <= ?"),
+                              ownerIds + QVariantList{before}))
+            return failed(result, db);
+        const QString count = QString::number(inserted);
+        if (!(project ? store.modifyEnineerRecordCount(count, entry->engineerRecordID)
+                      : store.historyDAO().modifyHistoryRecordCount(entry->historyRecordID, count))
+            || !store.outboxKeyDAO().setReadings(key, qint64(inserted)) || !transaction.commit())
+            return failed(result, db);
+        qCInfo(lcStore).noquote() << QStringLiteral("\"%1\" went in again whole (%2 readings; the store held %3 of them)")
+                                         .arg(result.title)
                                          .arg(inserted)
-                                         .arg(result.title);
+                                         .arg(*held);
+        result.readings = inserted;
         result.outcome = Outcome::Repaired;
         return result;
     }
@@ -316,7 +471,7 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
         owner[0] = int32_t(id);
     }
     quint64 inserted = 0;
-    if (!insertReadings(store, *reader, owner, nullptr, &inserted))
+    if (!insertReadings(store, *reader, owner, &inserted))
         return failed(result, db);
     // The count stored is what was stored.
     const QString count = QString::number(inserted);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoreSalvage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -28,7 +30,7 @@ public:
     enum class Outcome {
         Stored,        // it went in
         AlreadyStored, // the store had it whole
-        Repaired,      // the store had it in part (damage took some rows): the rest went in
+        Repaired,      // the store had it in part (damage took some rows): it went in again whole
         Empty,         // it holds no reading: nothing to store
         NotStored,     // the store did not take it (reason, code)
         Unreadable,    // the file holds no recording (reason)
@@ -48,13 +50,17 @@ public:
         bool inHistoryInstead = false;
     };
     // The one way a recording goes into the store, from its outbox file: in one transaction
-    // with its key, its readings streamed a batch at a time; a recording whose key the store
-    // holds is completed where damage took some of its readings and otherwise left as it is
-    // (renames and edits made since stay).
-    static Result store(ZOVADBManager &store, const QString &file);
+    // with its key, its readings streamed a batch at a time. A recording whose key the store
+    // holds is left as it is (renames and edits made since stay), unless a renewal lost some
+    // of it (`lost`, or fewer readings than its key stored): then it is written again whole
+    // from the file under its key, its own header and its readings in the order taken. Where
+    // the renewal lost keys, a recording the store holds without one is found by its start
+    // and first reading, and given its key back rather than stored twice.
+    static Result store(ZOVADBManager &store, const QString &file, const StoreSalvage::Lost *lost = nullptr);
     // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()),
     // under its outbox `key` where it has one.
-    static Result storeBytes(ZOVADBManager &store, const QByteArray &bytes, const QByteArray &key = {});
+    static Result storeBytes(ZOVADBManager &store, const QByteArray &bytes, const QByteArray &key = {},
+                             const StoreSalvage::Lost *lost = nullptr);
     // The files of recordings the user deleted go with them.
     static void forget(const QList<QByteArray> &keys);
     // An unreadable entry is renamed so it is not tried again; answers the new name. One the
@@ -65,5 +71,6 @@ public:
     static constexpr int BatchReadings = 4000;
 
 private:
-    static Result storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader, const QString &why);
+    static Result storeFrom(ZOVADBManager &store, std::unique_ptr<OutboxReader> reader, const QString &why,
+                            const StoreSalvage::Lost *lost);
 };

@@ -1,9 +1,16 @@
 #include "StoreSalvage.h"
 
+#include "AppPaths.h"
 #include "Logging.h"
+#include "StorePages.h"
 #include "StoreTables.h"
 
 #include <QByteArrayList>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QHash>
 #include <QFile>
 
@@ -13,6 +20,9 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -124,17 +134,17 @@ IndexFacts indexFacts(sqlite3 *db, const QByteArray &table)
     return facts;
 }
 
-// The rows of a table the damaged store held and the new one lacks; -1 when its indexes
-// cannot tell.
-qint64 rowsLeftBehind(sqlite3 *db, const QByteArray &table, const IndexFacts &facts)
+// The rows of a table the damaged store held and the new one (`fresh`) lacks; -1 when its
+// indexes cannot tell.
+qint64 rowsLeftBehind(sqlite3 *fresh, const QByteArray &table, const IndexFacts &facts)
 {
     if (facts.fullCount >= 0)
-        return std::max<qint64>(0, facts.fullCount - singleNumber(db, "SELECT count(*) FROM renewed." + quoted(table)));
+        return std::max<qint64>(0, facts.fullCount - singleNumber(fresh, "SELECT count(*) FROM " + quoted(table)));
     if (facts.conditions.isEmpty() || !facts.partialsRead)
         return -1;
     // A reading belongs to one owner, so its table's partial indexes together list them all.
-    const qint64 copied = singleNumber(db, "SELECT count(*) FROM renewed." + quoted(table) + " WHERE ("
-                                               + facts.conditions.join(") OR (") + ")");
+    const qint64 copied =
+        singleNumber(fresh, "SELECT count(*) FROM " + quoted(table) + " WHERE (" + facts.conditions.join(") OR (") + ")");
     return copied < 0 ? -1 : std::max<qint64>(0, facts.partialCount - copied);
 }
 
@@ -154,6 +164,7 @@ public:
     }
     bool ready() const { return m_range && m_one && m_seek; }
     bool stopped() const { return m_stopped; }
+    qint64 unreadable() const { return m_unreadable; }
     void logUnreadable() const
     {
         if (m_unreadable > 0)
@@ -257,110 +268,479 @@ private:
     qint64 m_lastUnreadable = 0;
 };
 
+// A connection of its own to the fresh file: what is read from pages goes in there, and
+// the closing steps run there, so a damaged store whose schema does not read (its first
+// page) gives what its pages hold all the same.
+class Fresh
+{
+public:
+    explicit Fresh(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_exec(m_db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    }
+    ~Fresh() { sqlite3_close(m_db); }
+    Fresh(const Fresh &) = delete;
+    Fresh &operator=(const Fresh &) = delete;
+    sqlite3 *get() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// One table's rows as its leaf pages hold them, into the fresh file.
+class PageCopy
+{
+public:
+    PageCopy(sqlite3 *fresh, const QByteArray &table) : m_alias(table != StoreTables::OutboxKeys)
+    {
+        QByteArrayList columns;
+        {
+            Statement info(fresh, "PRAGMA table_info(" + quoted(table) + ")");
+            while (info && sqlite3_step(info.get()) == SQLITE_ROW)
+                columns << quoted(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)));
+        }
+        m_columns = int(columns.size());
+        // Every table of ours but the keys' has its row id as its first column; the keys'
+        // row id goes over as it was.
+        QByteArrayList marks;
+        for (int i = 1; i <= m_columns + (m_alias ? 0 : 1); ++i)
+            marks << "?" + QByteArray::number(i);
+        const QByteArray names = m_alias ? columns.join(',') : "rowid," + columns.join(',');
+        m_insert = std::make_unique<Statement>(fresh, "INSERT OR IGNORE INTO " + quoted(table) + "(" + names
+                                                          + ") VALUES(" + marks.join(',') + ")");
+    }
+    bool ready() const { return m_columns > 0 && m_insert && *m_insert; }
+
+    // Whether a row of a page no tree of the store reaches is one of this table's: it has
+    // its columns, and its first is what the table keeps there.
+    bool fits(const StorePages::Row &row) const
+    {
+        if (int(row.values.size()) != m_columns)
+            return false;
+        const StorePages::Value &first = row.values.front();
+        return m_alias ? first.type == StorePages::Value::Null
+                       : first.type == StorePages::Value::Blob && first.bytes.size() == 16;
+    }
+    // A row of a page of this table's own tree: columns added to the table later are absent.
+    bool insert(const StorePages::Row &row)
+    {
+        if (row.values.empty() || int(row.values.size()) > m_columns)
+            return false;
+        sqlite3_stmt *stmt = m_insert->get();
+        sqlite3_clear_bindings(stmt);
+        int index = 1;
+        if (!m_alias)
+            sqlite3_bind_int64(stmt, index++, row.rowid);
+        for (size_t c = 0; c < row.values.size(); ++c, ++index) {
+            const StorePages::Value &v = row.values[c];
+            if (c == 0 && m_alias) {
+                sqlite3_bind_int64(stmt, index, row.rowid);
+                continue;
+            }
+            switch (v.type) {
+            case StorePages::Value::Null:
+                sqlite3_bind_null(stmt, index);
+                break;
+            case StorePages::Value::Integer:
+                sqlite3_bind_int64(stmt, index, v.integer);
+                break;
+            case StorePages::Value::Real:
+                sqlite3_bind_double(stmt, index, v.real);
+                break;
+            case StorePages::Value::Text:
+                sqlite3_bind_text(stmt, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
+                break;
+            case StorePages::Value::Blob:
+                sqlite3_bind_blob(stmt, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
+                break;
+            }
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    bool m_alias;
+    int m_columns = 0;
+    std::unique_ptr<Statement> m_insert;
+};
+
+// The store's trees as its pages show them, and the tables that go over by their pages.
+struct PagePlan
+{
+    bool schemaRead = false;
+    QSet<QByteArray> tables;                  // in the damaged store's schema
+    QHash<QByteArray, StorePages::Tree> trees; // of those tables
+    std::vector<char> claimed;                // pages some tree (or the free list) holds
+    QSet<QByteArray> byPages;                 // tables whose tree does not read from its top
+};
+
+PagePlan planPages(sqlite3 *from, StorePages &pages)
+{
+    PagePlan plan;
+    std::vector<std::tuple<QByteArray, QByteArray, qint64>> schema;
+    {
+        Statement list(from, "SELECT type, name, rootpage FROM main.sqlite_master");
+        int rc = SQLITE_ERROR;
+        while (list && (rc = sqlite3_step(list.get())) == SQLITE_ROW)
+            schema.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)),
+                                reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 1)),
+                                sqlite3_column_int64(list.get(), 2));
+        plan.schemaRead = rc == SQLITE_DONE;
+    }
+    if (plan.schemaRead) {
+        for (const auto &[type, name, root] : schema)
+            if (type == "table")
+                plan.tables.insert(name);
+    }
+    if (!pages.ok())
+        return plan;
+    if (plan.schemaRead) {
+        pages.claimFreelist(plan.claimed);
+        pages.walk(1, true, plan.claimed);
+        for (const auto &[type, name, root] : schema) {
+            if (root <= 0 || root > qint64(pages.pageCount()))
+                continue;
+            const StorePages::Tree tree = pages.walk(quint32(root), type == "table", plan.claimed);
+            if (type == "table")
+                plan.trees.insert(name, tree);
+        }
+    }
+    for (const StoreTables::Table &each : StoreTables::all()) {
+        const QByteArray table(each.name);
+        if (!plan.schemaRead || (plan.tables.contains(table) && plan.trees.value(table).innerDamaged))
+            plan.byPages.insert(table);
+    }
+    return plan;
+}
+
+// The table leaf pages no tree of the store reaches: those a damaged inner page (or first
+// page) named. One pass over the file.
+std::vector<quint32> orphanLeaves(StorePages &pages, const PagePlan &plan, const StoreSalvage::Stop &stop,
+                                  bool *stopped)
+{
+    std::vector<quint32> leaves;
+    for (quint32 page = 2; page <= pages.pageCount(); ++page) {
+        if (page % 1024 == 0 && stop && stop()) {
+            *stopped = true;
+            break;
+        }
+        if (page < plan.claimed.size() && plan.claimed[page])
+            continue;
+        if (pages.isTableLeaf(page))
+            leaves.push_back(page);
+    }
+    return leaves;
+}
+
+// The tables read from their pages, into the fresh file: the leaves their tree still reaches,
+// then those it no longer does whose rows fit the table.
+bool copyByPages(StorePages &pages, const PagePlan &plan, sqlite3 *fresh, const StoreSalvage::Stop &stop,
+                 StoreSalvage::Counts &counts)
+{
+    std::map<QByteArray, std::unique_ptr<PageCopy>> copies;
+    for (const QByteArray &table : plan.byPages) {
+        auto copy = std::make_unique<PageCopy>(fresh, table);
+        if (copy->ready())
+            copies.emplace(table, std::move(copy));
+    }
+    if (copies.empty())
+        return true;
+    bool stopped = false;
+    const std::vector<quint32> orphans = orphanLeaves(pages, plan, stop, &stopped);
+    if (stopped)
+        return false;
+    sqlite3_exec(fresh, "BEGIN", nullptr, nullptr, nullptr);
+    std::vector<StorePages::Row> rows;
+    qint64 unreadable = 0;
+    const auto stopNow = [&stop, &stopped](size_t done) {
+        if (done % 256 == 0 && stop && stop())
+            stopped = true;
+        return stopped;
+    };
+    size_t done = 0;
+    for (auto &[table, copy] : copies) {
+        for (quint32 leaf : plan.trees.value(table).leaves) {
+            if (stopNow(++done))
+                break;
+            rows.clear();
+            pages.rows(leaf, rows, &unreadable);
+            for (const StorePages::Row &row : rows)
+                counts.fromPages += copy->insert(row) ? 1 : 0;
+        }
+    }
+    for (quint32 leaf : orphans) {
+        if (stopNow(++done))
+            break;
+        rows.clear();
+        pages.rows(leaf, rows, &unreadable);
+        for (const StorePages::Row &row : rows)
+            for (auto &[table, copy] : copies)
+                if (copy->fits(row)) {
+                    counts.fromPages += copy->insert(row) ? 1 : 0;
+                    break;
+                }
+    }
+    sqlite3_exec(fresh, stopped ? "ROLLBACK" : "COMMIT", nullptr, nullptr, nullptr);
+    if (unreadable > 0)
+        qCWarning(lcStore) << unreadable << "rows of leaf pages the damaged store's tree no longer reaches could not be read";
+    qCInfo(lcStore).noquote() << "rows read from the damaged store's leaf pages of" << QByteArrayList(plan.byPages.values()).join(", ")
+                              << ":" << counts.fromPages;
+    return !stopped;
+}
+
+// The recordings and project records the fresh file holds fewer readings of than their
+// header counts: those the damage took readings from.
+QSet<qint32> ownersShort(sqlite3 *fresh, const char *sql)
+{
+    QSet<qint32> owners;
+    Statement list(fresh, sql);
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW)
+        owners.insert(sqlite3_column_int(list.get(), 0));
+    return owners;
+}
+
 } // namespace
+
+namespace {
+
+QString lostNotePath()
+{
+    return QDir(AppPaths::library()).filePath(QStringLiteral("store-lost"));
+}
+
+const char *const kLostSets[] = {"headers", "records", "readingsOf", "recordReadingsOf"};
+
+QSet<qint32> *lostSet(StoreSalvage::Lost &lost, int which)
+{
+    QSet<qint32> *sets[] = {&lost.headers, &lost.records, &lost.readingsOf, &lost.recordReadingsOf};
+    return sets[which];
+}
+
+} // namespace
+
+void StoreSalvage::Lost::keep() const
+{
+    if (!any()) {
+        forget();
+        return;
+    }
+    QJsonObject note{{QStringLiteral("keys"), keys}};
+    Lost copy = *this;
+    for (int i = 0; i < 4; ++i) {
+        QJsonArray ids;
+        for (qint32 id : std::as_const(*lostSet(copy, i)))
+            ids.append(id);
+        note.insert(QLatin1String(kLostSets[i]), ids);
+    }
+    QSaveFile file(lostNotePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(note).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        qCWarning(lcStore).noquote() << "what the renewal could not read could not be noted:" << file.errorString();
+}
+
+StoreSalvage::Lost StoreSalvage::Lost::kept()
+{
+    Lost lost;
+    QFile file(lostNotePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return lost;
+    const QJsonObject note = QJsonDocument::fromJson(file.read(qint64(16) << 20)).object();
+    lost.keys = note.value(QStringLiteral("keys")).toBool();
+    for (int i = 0; i < 4; ++i)
+        for (const QJsonValue id : note.value(QLatin1String(kLostSets[i])).toArray())
+            lostSet(lost, i)->insert(qint32(id.toInteger()));
+    return lost;
+}
+
+void StoreSalvage::Lost::forget()
+{
+    QFile::remove(lostNotePath());
+}
 
 StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &freshPath, const Stop &stop)
 {
     Counts counts;
     if (!from)
         return counts;
+    const char *damagedFile = sqlite3_db_filename(from, "main");
+    StorePages pages(damagedFile ? QFile::decodeName(damagedFile) : QString());
+    PagePlan plan = planPages(from, pages);
+    if (!plan.byPages.isEmpty())
+        qCWarning(lcStore).noquote() << "the damaged record store's tree does not read from its top for"
+                                     << QByteArrayList(plan.byPages.values()).join(", ")
+                                     << (plan.schemaRead ? "" : "(its first page does not read)")
+                                     << "- their leaf pages are read instead";
     sqlite3_stmt *attach = nullptr;
-    if (sqlite3_prepare_v2(from, "ATTACH DATABASE ? AS renewed", -1, &attach, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(attach);
-        return counts;
+    bool attached = false;
+    if (sqlite3_prepare_v2(from, "ATTACH DATABASE ? AS renewed", -1, &attach, nullptr) == SQLITE_OK) {
+        const QByteArray fresh = QFile::encodeName(freshPath);
+        sqlite3_bind_text(attach, 1, fresh.constData(), int(fresh.size()), SQLITE_TRANSIENT);
+        attached = sqlite3_step(attach) == SQLITE_DONE;
     }
-    const QByteArray fresh = QFile::encodeName(freshPath);
-    sqlite3_bind_text(attach, 1, fresh.constData(), int(fresh.size()), SQLITE_TRANSIENT);
-    const int attached = sqlite3_step(attach);
     sqlite3_finalize(attach);
-    if (attached != SQLITE_DONE) {
+    if (!attached && plan.byPages.isEmpty()) {
         qCWarning(lcStore).noquote() << "the new record store could not be opened for the rows of the damaged one:"
                                      << sqlite3_errmsg(from);
         return counts;
     }
-    // Each range is a statement of its own: a read that meets the damage ends the
-    // transaction it is in, and undoes no more than its own range. The new file is synced
-    // once, when it is whole.
-    sqlite3_exec(from, "PRAGMA renewed.journal_mode=MEMORY; PRAGMA renewed.synchronous=OFF", nullptr, nullptr, nullptr);
-    // Per table, -1 where its indexes cannot tell.
-    QHash<QByteArray, qint64> behind;
-    for (const StoreTables::Table &each : StoreTables::all()) {
-        const QByteArray table(each.name);
-        const QByteArray literal = "'" + table + "'";
-        // A table either side lacks (or whose schema cannot be read) has nothing to give.
-        if (singleNumber(from, "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = " + literal) != 1
-            || singleNumber(from, "SELECT count(*) FROM renewed.sqlite_master WHERE type = 'table' AND name = " + literal)
-                   != 1)
-            continue;
-        TableCopy copy(from, table, stop);
-        if (!copy.ready())
-            continue;
-        // Ids below 1 come only from stores made by hand.
-        Statement below(from, "INSERT OR IGNORE INTO renewed." + quoted(table) + " SELECT * FROM main." + quoted(table)
-                                  + " WHERE rowid <= 0");
-        if (below)
-            sqlite3_step(below.get());
-        const IndexFacts facts = indexFacts(from, table);
-        // The top from the table itself, else from what its indexes list.
-        qint64 top = singleNumber(from, "SELECT max(rowid) FROM main." + quoted(table));
-        if (top < 0)
-            top = facts.top;
-        copy.copy(top);
-        copy.logUnreadable();
-        if (copy.stopped()) {
-            counts.stopped = true;
-            break;
+    // Per table, what its indexes in the damaged store still tell of its rows.
+    QHash<QByteArray, IndexFacts> facts;
+    QHash<QByteArray, qint64> unreadableIds;
+    if (attached) {
+        // Each range is a statement of its own: a read that meets the damage ends the
+        // transaction it is in, and undoes no more than its own range. The new file is
+        // synced once, when it is whole.
+        sqlite3_exec(from, "PRAGMA renewed.journal_mode=MEMORY; PRAGMA renewed.synchronous=OFF", nullptr, nullptr,
+                     nullptr);
+        for (const StoreTables::Table &each : StoreTables::all()) {
+            const QByteArray table(each.name);
+            // A table either side lacks (or whose schema cannot be read) has nothing to give.
+            if (!plan.tables.contains(table)
+                || singleNumber(from, "SELECT count(*) FROM renewed.sqlite_master WHERE type = 'table' AND name = '"
+                                          + table + "'")
+                       != 1)
+                continue;
+            facts.insert(table, indexFacts(from, table));
+            if (plan.byPages.contains(table))
+                continue;
+            TableCopy copy(from, table, stop);
+            if (!copy.ready())
+                continue;
+            // Ids below 1 come only from stores made by hand.
+            Statement below(from, "INSERT OR IGNORE INTO renewed." + quoted(table) + " SELECT * FROM main."
+                                      + quoted(table) + " WHERE rowid <= 0");
+            if (below)
+                sqlite3_step(below.get());
+            // The top from the table itself, else from what its indexes list.
+            qint64 top = singleNumber(from, "SELECT max(rowid) FROM main." + quoted(table));
+            if (top < 0)
+                top = facts.value(table).top;
+            copy.copy(top);
+            copy.logUnreadable();
+            unreadableIds.insert(table, copy.unreadable());
+            if (copy.stopped()) {
+                counts.stopped = true;
+                break;
+            }
         }
-        behind.insert(table, rowsLeftBehind(from, table, facts));
-    }
-    if (counts.stopped) {
         sqlite3_exec(from, "DETACH DATABASE renewed", nullptr, nullptr, nullptr);
+    }
+    Fresh fresh(freshPath);
+    if (!counts.stopped && fresh.get())
+        counts.stopped = !copyByPages(pages, plan, fresh.get(), stop, counts);
+    if (counts.stopped) {
         qCInfo(lcStore) << "the copy of the damaged record store's rows was stopped before its end";
         return counts;
     }
-    for (const StoreTables::Table &each : StoreTables::all())
-        counts.copied += std::max<qint64>(0, singleNumber(from, QByteArray("SELECT count(*) FROM renewed.") + each.name));
+    if (!fresh.get())
+        return counts;
+    sqlite3 *db = fresh.get();
+    QHash<QByteArray, qint64> behind;
+    for (const StoreTables::Table &each : StoreTables::all()) {
+        const QByteArray table(each.name);
+        counts.copied += std::max<qint64>(0, singleNumber(db, "SELECT count(*) FROM " + quoted(table)));
+        behind.insert(table, plan.schemaRead ? rowsLeftBehind(db, table, facts.value(table)) : -1);
+    }
     // Where no index can tell, a recording's own count tells what its readings were.
     counts.readingsLost = behind.value(kReadings, -1);
     if (counts.readingsLost < 0)
         counts.readingsLost = std::max<qint64>(
-            0, singleNumber(from, "SELECT coalesce(sum(max(0, CAST(h.recordCount AS INTEGER) - (SELECT count(*) FROM "
-                                  "renewed.tb_History_detail d WHERE d.historyRecordID = h.historyRecordID AND "
-                                  "d.historyRecordID <> -1))), 0) FROM renewed.tb_History h"));
+            0, singleNumber(db, "SELECT coalesce(sum(max(0, CAST(h.recordCount AS INTEGER) - (SELECT count(*) FROM "
+                                "tb_History_detail d WHERE d.historyRecordID = h.historyRecordID AND "
+                                "d.historyRecordID <> -1))), 0) FROM tb_History h"));
+    // The keys of the outbox tell the replay which recordings it stored; where some did not
+    // read, a kept recording is looked for by what it holds.
+    const QByteArray keys(StoreTables::OutboxKeys);
+    counts.lost.keys = !plan.schemaRead
+                       || (plan.tables.contains(keys)
+                           && (behind.value(keys, -1) != 0 || unreadableIds.value(keys) > 0
+                               || plan.trees.value(keys).leafDamaged));
+    counts.lost.readingsOf = ownersShort(
+        db, "SELECT historyRecordID FROM tb_History h WHERE trim(recordCount) <> '' AND trim(recordCount) NOT GLOB "
+            "'*[^0-9]*' AND CAST(trim(recordCount) AS INTEGER) > (SELECT count(*) FROM tb_History_detail d WHERE "
+            "d.historyRecordID = h.historyRecordID AND d.historyRecordID <> -1)");
+    counts.lost.recordReadingsOf = ownersShort(
+        db, "SELECT engineerRecordID FROM tb_Engineer_record r WHERE trim(engineerRecordCount) <> '' AND "
+            "trim(engineerRecordCount) NOT GLOB '*[^0-9]*' AND CAST(trim(engineerRecordCount) AS INTEGER) > (SELECT "
+            "count(*) FROM tb_History_detail d WHERE d.engineerID = r.engineerID AND d.engineerRecordID = "
+            "r.engineerRecordID AND d.engineerID <> -1)");
     // Readings whose owner was lost keep an owner: they stay in sight, and a recording made
     // later never takes over their ids. An owner whose own row reads keeps it.
-    const std::pair<const char *, const char *> owners[] = {
-        {"tb_History",
-        "INSERT INTO renewed.tb_History(historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
-        "recordType, recordFunction, recordCount) SELECT d.historyRecordID, 'Recovered ' || d.historyRecordID, 'Auto', "
-        "'1', 0, min(d.recordTime), 'N', max(d.valueType), count(*) FROM renewed.tb_History_detail d WHERE "
-        "d.historyRecordID <> -1 AND NOT EXISTS (SELECT 1 FROM renewed.tb_History h WHERE h.historyRecordID = "
-        "d.historyRecordID) GROUP BY d.historyRecordID"},
-        {"tb_Engineer_record",
-        "INSERT INTO renewed.tb_Engineer_record(engineerRecordID, engineerRecordName, engineerRecordPicture, engineerID, "
-        "engineerRecTime, engineerRecordCount) SELECT d.engineerRecordID, 'Recovered ' || d.engineerRecordID, ' ', "
-        "min(d.engineerID), min(d.recordTime), count(*) FROM renewed.tb_History_detail d WHERE d.engineerID <> -1 AND "
-        "NOT EXISTS (SELECT 1 FROM renewed.tb_Engineer_record r WHERE r.engineerRecordID = d.engineerRecordID) GROUP BY "
-        "d.engineerRecordID"},
-        {"tb_Engineer",
-        "INSERT INTO renewed.tb_Engineer(engineerID, engineerName, engineerPicture, engineerCreatTime, "
-        "engineerModifyTime, projectRecordCount) SELECT r.engineerID, 'Recovered ' || r.engineerID, ' ', "
-        "min(r.engineerRecTime), max(r.engineerRecTime), count(*) FROM renewed.tb_Engineer_record r WHERE NOT EXISTS "
-        "(SELECT 1 FROM renewed.tb_Engineer e WHERE e.engineerID = r.engineerID) GROUP BY r.engineerID"},
+    struct Owner
+    {
+        const char *table;
+        const char *sql;
+        QSet<qint32> *made; // the ids of the rows made, where the replay is told them
     };
-    for (const auto &[table, sql] : owners) {
-        const bool ran = sqlite3_exec(from, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-        const qint64 recovered = ran ? sqlite3_changes(from) : 0;
+    const Owner owners[] = {
+        {"tb_History",
+         "INSERT INTO tb_History(historyRecordID, recordName, recordMode, sampleRate, sampleSize, recordDate, "
+         "recordType, recordFunction, recordCount) SELECT d.historyRecordID, 'Recovered ' || d.historyRecordID, 'Auto', "
+         "'1', 0, min(d.recordTime), 'N', max(d.valueType), count(*) FROM tb_History_detail d WHERE "
+         "d.historyRecordID <> -1 AND NOT EXISTS (SELECT 1 FROM tb_History h WHERE h.historyRecordID = "
+         "d.historyRecordID) GROUP BY d.historyRecordID RETURNING historyRecordID",
+         &counts.lost.headers},
+        {"tb_Engineer_record",
+         "INSERT INTO tb_Engineer_record(engineerRecordID, engineerRecordName, engineerRecordPicture, engineerID, "
+         "engineerRecTime, engineerRecordCount) SELECT d.engineerRecordID, 'Recovered ' || d.engineerRecordID, ' ', "
+         "min(d.engineerID), min(d.recordTime), count(*) FROM tb_History_detail d WHERE d.engineerID <> -1 AND "
+         "NOT EXISTS (SELECT 1 FROM tb_Engineer_record r WHERE r.engineerRecordID = d.engineerRecordID) GROUP BY "
+         "d.engineerRecordID RETURNING engineerRecordID",
+         &counts.lost.records},
+        {"tb_Engineer",
+         "INSERT INTO tb_Engineer(engineerID, engineerName, engineerPicture, engineerCreatTime, "
+         "engineerModifyTime, projectRecordCount) SELECT r.engineerID, 'Recovered ' || r.engineerID, ' ', "
+         "min(r.engineerRecTime), max(r.engineerRecTime), count(*) FROM tb_Engineer_record r WHERE NOT EXISTS "
+         "(SELECT 1 FROM tb_Engineer e WHERE e.engineerID = r.engineerID) GROUP BY r.engineerID RETURNING engineerID",
+         nullptr},
+    };
+    for (const Owner &owner : owners) {
+        qint64 recovered = 0;
+        {
+            Statement made(db, owner.sql);
+            int rc = SQLITE_ERROR;
+            while (made && (rc = sqlite3_step(made.get())) == SQLITE_ROW) {
+                ++recovered;
+                if (owner.made)
+                    owner.made->insert(sqlite3_column_int(made.get(), 0));
+            }
+            if (rc != SQLITE_DONE)
+                qCWarning(lcStore) << "the readings of lost" << owner.table << "rows could not be given an owner:"
+                                   << sqlite3_errmsg(db);
+        }
         if (recovered > 0)
-            qCWarning(lcStore) << recovered << table << "rows lost with the damage had readings; those are kept under"
+            qCWarning(lcStore) << recovered << owner.table << "rows lost with the damage had readings; those are kept under"
                                << "\"Recovered\"";
         // Without an index to tell, the headers known lost are those whose readings came over.
-        if (std::find(std::begin(kHeaderTables), std::end(kHeaderTables), QByteArray(table)) != std::end(kHeaderTables))
-            counts.recordingsLost += std::max(behind.value(table, -1), recovered);
+        if (std::find(std::begin(kHeaderTables), std::end(kHeaderTables), QByteArray(owner.table))
+            != std::end(kHeaderTables))
+            counts.recordingsLost += std::max(behind.value(owner.table, -1), recovered);
     }
-    sqlite3_exec(from, "DETACH DATABASE renewed", nullptr, nullptr, nullptr);
+    // A recording's count is what it holds now: History shows it, and the viewer sizes by it.
+    sqlite3_exec(db,
+                 "UPDATE tb_History SET recordCount = (SELECT count(*) FROM tb_History_detail d WHERE "
+                 "d.historyRecordID = tb_History.historyRecordID AND d.historyRecordID <> -1) WHERE historyRecordID IN "
+                 "(SELECT historyRecordID FROM tb_History h WHERE trim(recordCount) <> '' AND trim(recordCount) NOT GLOB "
+                 "'*[^0-9]*' AND CAST(trim(recordCount) AS INTEGER) <> (SELECT count(*) FROM tb_History_detail d WHERE "
+                 "d.historyRecordID = h.historyRecordID AND d.historyRecordID <> -1));"
+                 "UPDATE tb_Engineer_record SET engineerRecordCount = (SELECT count(*) FROM tb_History_detail d WHERE "
+                 "d.engineerID = tb_Engineer_record.engineerID AND d.engineerRecordID = "
+                 "tb_Engineer_record.engineerRecordID AND d.engineerID <> -1) WHERE engineerRecordID IN (SELECT "
+                 "engineerRecordID FROM tb_Engineer_record r WHERE trim(engineerRecordCount) <> '' AND "
+                 "trim(engineerRecordCount) NOT GLOB '*[^0-9]*' AND CAST(trim(engineerRecordCount) AS INTEGER) <> "
+                 "(SELECT count(*) FROM tb_History_detail d WHERE d.engineerID = r.engineerID AND d.engineerRecordID = "
+                 "r.engineerRecordID AND d.engineerID <> -1))",
+                 nullptr, nullptr, nullptr);
     if (QFile file(freshPath); file.open(QIODevice::ReadWrite))
         ::fsync(file.handle());
+    counts.lost.keep();
     qCInfo(lcStore) << "rows carried over from the damaged record store:" << counts.copied
                     << "- readings that could not be read:" << counts.readingsLost
                     << "- recordings whose header could not be read:" << counts.recordingsLost;

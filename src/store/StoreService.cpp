@@ -701,8 +701,9 @@ std::vector<quint64> StoreService::drain()
             // Known by its key: a recording the store has already (a kill before its file
             // went, a kept file of a store that then passed its check) is not stored twice.
             m_storingRecording = true;
-            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(store, next.bytes, next.key)
-                                         : RecordingOutbox::store(store, next.file);
+            const StoreSalvage::Lost *lost = m_lost.any() ? &m_lost : nullptr;
+            result = next.file.isEmpty() ? RecordingOutbox::storeBytes(store, next.bytes, next.key, lost)
+                                         : RecordingOutbox::store(store, next.file, lost);
             m_storingRecording = false;
             store.takeFailure();
         } else {
@@ -1003,6 +1004,8 @@ void StoreService::storeChecked(bool whole)
         if (!m_storedUnchecked.empty())
             qCInfo(lcStore) << m_storedUnchecked.size() << "recordings stored before the check passed left the outbox";
         m_storedUnchecked.clear();
+        if (RecordingOutbox::files().isEmpty())
+            StoreSalvage::Lost::forget();
     }, {}, Write::Housekeeping, false);
 }
 
@@ -1048,6 +1051,7 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
     result.recordingsLost = salvage.recordingsLost;
     if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
         ++m_renewals;
+        m_lost = salvage.lost;
         // The outbox's recordings stored since the start go in again wherever the damage
         // took them, before those still waiting (they were made earlier).
         std::lock_guard lock(m_mutex);

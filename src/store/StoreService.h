@@ -279,6 +279,7 @@ private:
     std::deque<Waiting> m_waiting;          // in the order made; guarded by m_mutex
     std::vector<QString> m_storedUnchecked; // stored, kept until the check passes (writer only)
     std::vector<quint64> m_storedAsked;     // saves a saver waits for, stored by any drain (m_mutex)
+    StoreSalvage::Lost m_lost; // what this run's renewal could not read: the replay writes it again (writer only)
     quint64 m_saveIds = 0;
     std::atomic<bool> m_checkPending{false};
     std::atomic<quint64> m_renewals{0};

@@ -90,7 +90,7 @@ void readColumns(FMDatabase &db, const QString &ownerTerms, const QString &owner
     auto rs = db.executeQuery(QStringLiteral("select historyDetailRecordID,recordNumble,value,valueName,recordTime,"
                                              "valueUnit,valueExtra,valueType,historyRecordID,engineerID,engineerRecordID "
                                              "from tb_History_detail where ")
-                                  + where,
+                                  + where + QStringLiteral(" order by historyDetailRecordID"),
                               arguments);
     if (!rs)
         return;
@@ -280,7 +280,7 @@ std::unordered_map<Key, std::vector<ZOVAHistoryDetailModel>> groupDetails(FMData
                                                                           const QSet<Key> &wanted, KeyOf keyOf)
 {
     std::unordered_map<Key, std::vector<ZOVAHistoryDetailModel>> groups;
-    auto rs = database.executeQuery(QStringLiteral("select * from tb_History_detail"));
+    auto rs = database.executeQuery(QStringLiteral("select * from tb_History_detail order by historyDetailRecordID"));
     if (rs)
         readDetails(*rs, [&](const ZOVAHistoryDetailModel &m) { return wanted.contains(keyOf(m)); },
                     [&](ZOVAHistoryDetailModel &&m) { groups[keyOf(m)].push_back(std::move(m)); });
@@ -411,7 +411,7 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getAllDetail()
     auto database = db();
     if (!database)
         return list;
-    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail limit ?,?"), {0, kPageSize});
+    auto rs = database->executeQuery(QStringLiteral("select * from tb_History_detail order by historyDetailRecordID limit ?,?"), {0, kPageSize});
     appendDetails(rs, list);
     return list;
 }
@@ -429,7 +429,8 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByEngi
         QStringLiteral("select engineerRecordCount from tb_Engineer_record where engineerRecordID = ? and engineerID = ?"),
         {engineerRecordID, engineerID}));
     auto rs = database->executeQuery(
-        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ? and engineerID <> -1"),
+        QStringLiteral("select * from tb_History_detail where engineerID = ? and engineerRecordID = ? and engineerID <> -1 "
+                       "order by historyDetailRecordID"),
         {engineerID, engineerRecordID});
     appendDetails(rs, list);
     return list;
@@ -445,7 +446,8 @@ std::vector<ZOVAHistoryDetailModel> ZOVAHistoryDetailDAO::getHistoryDetailByReco
     reserveReadings(*database, list, database->intForQuery(
         QStringLiteral("select recordCount from tb_History where historyRecordID = ?"), {historyRecordID}));
     auto rs = database->executeQuery(
-        QStringLiteral("select * from tb_History_detail where historyRecordID = ? and historyRecordID <> -1"),
+        QStringLiteral("select * from tb_History_detail where historyRecordID = ? and historyRecordID <> -1 "
+                       "order by historyDetailRecordID"),
                                      {historyRecordID});
     appendDetails(rs, list);
     return list;
@@ -510,36 +512,34 @@ ZOVAHistoryDetailDAO::getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys)
 }
 
 namespace {
-std::optional<QHash<int32_t, int32_t>> numbersOf(FMDatabase &database, const QString &sql, const QVariantList &arguments)
+std::optional<qint64> countOf(FMDatabase &database, const QString &sql, const QVariantList &arguments)
 {
     auto rs = database.executeQuery(sql, arguments);
     sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
-    QHash<int32_t, int32_t> numbers;
-    while (stmt && rs->next())
-        ++numbers[sqlite3_column_int(stmt, 0)];
+    const qint64 count = stmt && rs->next() ? sqlite3_column_int64(stmt, 0) : 0;
     const bool ok = stmt && !rs->failed();
     if (rs)
         rs->close();
-    return ok ? std::optional(numbers) : std::nullopt;
+    return ok ? std::optional(count) : std::nullopt;
 }
 } // namespace
 
-std::optional<QHash<int32_t, int32_t>> ZOVAHistoryDetailDAO::recordNumbleCountsByRecordId(int32_t historyRecordID)
+std::optional<qint64> ZOVAHistoryDetailDAO::readingCountByRecordId(int32_t historyRecordID)
 {
     const auto guard = lock();
-    return numbersOf(*db(),
-                     QStringLiteral("SELECT recordNumble FROM tb_History_detail WHERE historyRecordID = ? AND "
-                                    "historyRecordID <> -1"),
-                     {historyRecordID});
+    return countOf(*db(),
+                   QStringLiteral("SELECT count(*) FROM tb_History_detail WHERE historyRecordID = ? AND "
+                                  "historyRecordID <> -1"),
+                   {historyRecordID});
 }
 
-std::optional<QHash<int32_t, int32_t>> ZOVAHistoryDetailDAO::recordNumbleCountsByEngineerID(int32_t engineerID, int32_t engineerRecordID)
+std::optional<qint64> ZOVAHistoryDetailDAO::readingCountByEngineerID(int32_t engineerID, int32_t engineerRecordID)
 {
     const auto guard = lock();
-    return numbersOf(*db(),
-                     QStringLiteral("SELECT recordNumble FROM tb_History_detail WHERE engineerID = ? AND "
-                                    "engineerRecordID = ? AND engineerID <> -1"),
-                     {engineerID, engineerRecordID});
+    return countOf(*db(),
+                   QStringLiteral("SELECT count(*) FROM tb_History_detail WHERE engineerID = ? AND "
+                                  "engineerRecordID = ? AND engineerID <> -1"),
+                   {engineerID, engineerRecordID});
 }
 
 bool ZOVAHistoryDetailDAO::delHistoryDetailByRecordId(int32_t historyRecordID)

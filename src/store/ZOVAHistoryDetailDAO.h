@@ -47,10 +47,10 @@ public:
     std::unordered_map<int64_t, std::vector<ZOVAHistoryDetailModel>>
     getHistoryDetailsByEngineerKeys(const QSet<int64_t> &keys);
 
-    // How many readings an owner holds of each reading number (nullopt: the read failed); a
-    // replay after damage puts back only the readings a recording lost.
-    std::optional<QHash<int32_t, int32_t>> recordNumbleCountsByRecordId(int32_t historyRecordID);
-    std::optional<QHash<int32_t, int32_t>> recordNumbleCountsByEngineerID(int32_t engineerID, int32_t engineerRecordID);
+    // How many readings an owner holds (nullopt: the read failed); a replay after a renewal
+    // writes a recording again whole where it holds fewer than it was stored with.
+    std::optional<qint64> readingCountByRecordId(int32_t historyRecordID);
+    std::optional<qint64> readingCountByEngineerID(int32_t engineerID, int32_t engineerRecordID);
 
     bool delHistoryDetailByRecordId(int32_t historyRecordID);
     bool delHistoryDetailByEngineerIDAndEngineerRecID(int32_t engineerID, int32_t engineerRecordID);

@@ -130,7 +130,7 @@ TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
 TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceAfterTheNextStart)
 {
     constexpr int kReadings = 30;          // three seconds a recording
-    constexpr int kMidway = 15;
+    constexpr int kMidway = 20;            // two seconds in: a flush has come
     constexpr int kSecondOfReadings = 10;  // at 0.1 s a reading
     constexpr int kLostAtMost = kSecondOfReadings + 5;   // a flush late on a busy machine
     enum class Point { BeforeFirstReading, Midway, RightAfterStop };
@@ -258,8 +258,9 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
             integrity = db.database()->stringForQuery(QStringLiteral("PRAGMA integrity_check")).value_or(QString());
         }));
         EXPECT_EQ(integrity, QStringLiteral("ok"));
-        // A recording cut off before its first flush holds no reading: it may be left out.
-        if (stored.size() + 1 == expected.size() && expected.back().cutOff && expected.back().most <= kLostAtMost)
+        // A recording cut off within its first second (a kill right after a stop landing in
+        // the next one) may hold no reading yet: it alone may be left out.
+        if (stored.size() + 1 == expected.size() && expected.back().cutOff && expected.back().most <= kSecondOfReadings)
             expected.pop_back();
         ASSERT_EQ(stored.size(), expected.size()) << "each recording once, none for one without a reading";
         const auto cutOffs = std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.cutOff; });

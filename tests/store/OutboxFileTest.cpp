@@ -439,6 +439,40 @@ TEST_F(OutboxFileTest, RenamesBeyondWhatIsHeldAtOnceAreReadAFrameAtATime)
     EXPECT_EQ(readAll(*reader), expected) << "a second pass reads the same";
 }
 
+// Many more renames than are held, spread over many frames and given long after the frame
+// they rename (a reading renamed again and again, the last name holding): each reading
+// still reads with its last name, in order, on every pass.
+TEST_F(OutboxFileTest, HundredsOfThousandsOfRenamesReadBackEachReadingsLastName)
+{
+    constexpr int kFrames = 40, kPerFrame = 50, kRenamesPerFrame = 2500;
+    const auto readings = StoreTest::readings(kFrames * kPerFrame);
+    std::vector<ZOVAHistoryDetailModel> expected = readings;
+    auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("names")));
+    ASSERT_TRUE(writer);
+    quint64 renames = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (int i = 0; i < kPerFrame; ++i)
+            writer->append(readings[size_t(frame * kPerFrame + i)]);
+        ASSERT_TRUE(writer->flush(false));
+        const quint64 written = quint64((frame + 1) * kPerFrame);
+        for (int k = 0; k < kRenamesPerFrame; ++k, ++renames) {
+            const quint64 index = (renames * 7919) % written;
+            const std::optional<QString> name =
+                renames % 97 == 0 ? std::nullopt : std::optional(QStringLiteral("r%1").arg(renames));
+            ASSERT_TRUE(writer->rename(index, name));
+            expected[size_t(index)].valueName = name;
+        }
+    }
+    ASSERT_GT(renames, 65536u) << "more than are held at once";
+    ASSERT_TRUE(writer->finish(headerOf(QStringLiteral("names"))));
+    auto reader = OutboxReader::open(writer->path());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->count(), expected.size());
+    EXPECT_EQ(readAll(*reader, 33), expected);
+    reader->rewind();
+    EXPECT_EQ(readAll(*reader), expected) << "a second pass reads the same";
+}
+
 // Only regular files are opened: a pipe, a link (to a pipe or even to a good file) or a
 // folder under a recording's name is refused at once, never waited on.
 TEST_F(OutboxFileTest, OnlyRegularFilesAreOpenedNeverThroughALinkOrWaiting)

@@ -6,9 +6,12 @@
 #include "StoreService.h"
 #include "StoreTestSupport.h"
 
+#include "BulkCsvBuilder.h"
 #include "ItemCsv.h"
 #include "RecordStoreCheck.h"
 
+#include <QBuffer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -88,6 +91,23 @@ QStringList readingScans(sqlite3 *db, const QString &sql)
     return found;
 }
 
+// The plan lines that sort: a statement that asks its rows in an order no index gives.
+QStringList sorts(sqlite3 *db, const QString &sql)
+{
+    QStringList found;
+    sqlite3_stmt *plan = nullptr;
+    const QByteArray text = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &plan, nullptr) != SQLITE_OK)
+        return {QStringLiteral("cannot plan: ") + QString::fromUtf8(sqlite3_errmsg(db))};
+    while (sqlite3_step(plan) == SQLITE_ROW) {
+        const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+        if (detail.contains(QStringLiteral("TEMP B-TREE")))
+            found << detail;
+    }
+    sqlite3_finalize(plan);
+    return found;
+}
+
 struct Fixture
 {
     int32_t recording = 0;
@@ -127,15 +147,10 @@ class QueryPlanTest : public TablesTest
 {
 };
 
-TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
+// The calls that read one item's readings: opening, the viewer, its CSV.
+std::vector<Call> readingsOfOneItem(ZOVADBManager &s)
 {
-    const Fixture f = filledStore();
-    ASSERT_GT(f.recording, 0);
-    ASSERT_GT(f.record, 0);
-    ZOVADBManager &s = store();
-    // Loads of every item with its readings ("withAll") read the whole table on purpose
-    // and are not here.
-    const Call calls[] = {
+    return {
         {"open a recording", [&](const Fixture &x) { s.getHistoryDetailByRecordId(x.recording); }},
         {"open a project record", [&](const Fixture &x) { s.getHistoryDetailByEngineerID(x.project, x.record); }},
         {"the viewer's recording", [&](const Fixture &x) { s.readingColumnsByRecordId(x.recording); }},
@@ -155,6 +170,19 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
              ZOVAEngineerModel p = s.getEngineerByEngineerID(x.project);
              ItemCsv::writeStoredProject(store(), w, p, nullptr);
          }); }},
+    };
+}
+
+TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
+{
+    const Fixture f = filledStore();
+    ASSERT_GT(f.recording, 0);
+    ASSERT_GT(f.record, 0);
+    ZOVADBManager &s = store();
+    // Loads of every item with its readings ("withAll") read the whole table on purpose
+    // and are not here.
+    std::vector<Call> calls = readingsOfOneItem(s);
+    calls.insert(calls.end(), {
         {"one recording's header", [&](const Fixture &x) { s.getHistoryByHistoryRecordID(x.recording); }},
         {"the type filter", [&](const Fixture &) { s.getHistoryHeadersByRecordType(QStringLiteral("V")); }},
         {"the type filter's counts", [&](const Fixture &) { s.getReadingCountsByRecordType(QStringLiteral("V")); }},
@@ -173,7 +201,7 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
         {"delete a project", [&](const Fixture &x) { s.delEngineerWithEngineerID(x.project); }},
         {"delete a recording's readings", [&](const Fixture &x) { s.delHistoryDetailByRecordId(x.recording + 1); }},
         {"delete a recording", [&](const Fixture &x) { s.delHistoryByHistoryRecordID(x.recording); }},
-    };
+    });
     sqlite3 *db = StoreTestAccess::writer().database()->sqliteHandle();
     for (const Call &call : calls) {
         SCOPED_TRACE(call.name);
@@ -183,6 +211,49 @@ TEST_F(QueryPlanTest, NoCallForOneItemPassesOverEveryReading)
         EXPECT_FALSE(statements.isEmpty());
         for (const QString &sql : statements)
             EXPECT_EQ(readingScans(db, sql), QStringList()) << sql.toStdString();
+    }
+}
+
+// A recording's readings are shown, exported and compared in the order they were taken:
+// every statement that hands them out asks for that order, and the indexes give it without
+// a sort or a pass over other readings.
+TEST_F(QueryPlanTest, EveryReadOfOneItemsReadingsIsInReadingOrderWithoutASort)
+{
+    const Fixture f = filledStore();
+    ASSERT_GT(f.recording, 0);
+    ZOVADBManager &s = store();
+    std::vector<Call> calls = readingsOfOneItem(s);
+    calls.insert(calls.end(), {
+        {"every recording with its readings", [&](const Fixture &) { s.getAllHistorywithAll(); }},
+        {"every project with its readings", [&](const Fixture &) { s.getAllEngineerswithAll(); }},
+        {"the bulk export", [&](const Fixture &) {
+             QByteArray bytes;
+             QBuffer buffer(&bytes);
+             buffer.open(QIODevice::WriteOnly);
+             BulkCsvBuilder builder(false, QLocale::c());
+             builder.writeRecordings(store(), &buffer, {});
+             builder.writeProjects(store(), &buffer, {});
+         }},
+    });
+    static const QRegularExpression readingRows(
+        QStringLiteral("^select (?!count|\\(select|min|max).*from tb_History_detail"),
+        QRegularExpression::CaseInsensitiveOption);
+    sqlite3 *db = StoreTestAccess::writer().database()->sqliteHandle();
+    for (const Call &call : calls) {
+        SCOPED_TRACE(call.name);
+        StatementTrace trace(db);
+        call.run(f);
+        int reads = 0;
+        for (const QString &sql : trace.statements()) {
+            if (!readingRows.match(sql.simplified()).hasMatch() || sql.contains(QStringLiteral("recordNumble FROM")))
+                continue;
+            ++reads;
+            EXPECT_TRUE(sql.contains(QStringLiteral("historyDetailRecordID"), Qt::CaseInsensitive)
+                        && sql.contains(QStringLiteral("order by"), Qt::CaseInsensitive))
+                << "not in reading order: " << sql.toStdString();
+            EXPECT_EQ(sorts(db, sql), QStringList()) << sql.toStdString();
+        }
+        EXPECT_GT(reads, 0) << "no read of readings seen";
     }
 }
 

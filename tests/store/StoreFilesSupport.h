@@ -27,6 +27,23 @@ inline void damagePage(const QString &path, qint64 page)
     ASSERT_EQ(file.write(QByteArray(4096, char(0x5a))), 4096);
 }
 
+// The first page of a table's tree (-1 when the file or table cannot be read).
+inline qint64 rootPageOf(const QString &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    qint64 page = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            page = sqlite3_column_int64(query, 0);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return page;
+}
+
 // No store and an empty outbox, the service closed.
 inline void removeStoreFiles()
 {

@@ -289,22 +289,7 @@ using StoreFiles::damagePage;
 using StoreFiles::holdFreshStore;
 using StoreFiles::outboxFiles;
 using StoreFiles::removeStoreFiles;
-
-qint64 rootPageOf(const QString &path, const char *table)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *query = nullptr;
-    qint64 page = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &query, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
-        if (sqlite3_step(query) == SQLITE_ROW)
-            page = sqlite3_column_int64(query, 0);
-    }
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return page;
-}
+using StoreFiles::rootPageOf;
 
 int readingsOf(const QString &name)
 {

@@ -1,5 +1,8 @@
 // Stores recordings of `count` readings (first argument) one after another into the store
-// under $ZOVA_HOME, printing "stored <id>" after each, until it is killed.
+// under $ZOVA_HOME, named `prefix` (second argument, "crash" by default) and their number,
+// printing "stored <id>" after each, until it is killed. With ZOVA_NO_SHARED_MEMORY set it
+// runs as on a home without shared memory maps, as the test that started it does.
+#include "FaultyVfs.h"
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
@@ -10,7 +13,11 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    FaultyVfs vfs;
+    if (qEnvironmentVariableIsSet("ZOVA_NO_SHARED_MEMORY"))
+        vfs.set(FaultyVfs::Fault::NoSharedMemory);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
+    const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("crash");
     ZOVADBManager &store = StoreTestAccess::writer();
     if (!store.createAllTableNeeded())
         return 2;
@@ -24,7 +31,7 @@ int main(int argc, char **argv)
     }
     for (int n = 0;; ++n) {
         ZOVAHistoryModel header;
-        header.recordName = QStringLiteral("crash%1").arg(n);
+        header.recordName = prefix + QString::number(n);
         header.historyRecordCount = QString::number(count);
         const int32_t id = store.addHistoryWithDetails(header, readings);
         if (id < 0)
