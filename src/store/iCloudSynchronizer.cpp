@@ -211,6 +211,23 @@ QByteArray storeMarkOf(const QString &database)
     return mark;
 }
 
+// Whether a damaged store was set aside beside `database` (by the start's check or a
+// renewal, in this run or an earlier one) since this app last placed its backup: that
+// backup may hold what the new store lost.
+bool storeSetAsideSincePlaced(const QString &database)
+{
+    const QFileInfo note(iCloudSynchronizer::placedNotePath());
+    if (!note.exists())
+        return false;
+    const QFileInfo store(database);
+    for (const QFileInfo &aside :
+         QDir(store.absolutePath()).entryInfoList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)) {
+        if (aside.metadataChangeTime() >= note.lastModified())
+            return true;
+    }
+    return false;
+}
+
 // This machine, in the names of its unfinished uploads: eight hex digits.
 QString machineTag()
 {
@@ -636,7 +653,8 @@ int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
             // until the new one is known sound.
             const auto staged = copyOfStore(stagingPattern(folder), &mark);
             if (staged && !transfersStopped() && copyIsSound(*staged) && uploadPhotosOf(*staged)
-                && makeRoomFor(target, replace, renewals != m_renewalsUploaded)) {
+                && makeRoomFor(target, replace,
+                               renewals != m_renewalsUploaded || storeSetAsideSincePlaced(h.databasePath()))) {
                 if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
                     code = existed ? Overwritten : Placed;
                     m_renewalsUploaded = renewals;

@@ -157,7 +157,7 @@ TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
         EXPECT_EQ(asked[0].tag, 100);
         EXPECT_EQ(asked[0].message, manager->iCloudRequest);
         EXPECT_EQ(asked[0].buttons, (QStringList{"Cancel", "OK"}));
-        if (c.alerts > 1) {
+        if (c.answers.value(0) == 1) {
             EXPECT_EQ(asked[1].tag, 101);
             EXPECT_EQ(asked[1].message, manager->confirmationRequest);
         }
@@ -659,7 +659,7 @@ TEST_F(ManagerFixture, OnlyASoundStoreReachesTheCloud)
         prepare(3, 3, true);
         service.closeConnections();
         QFile::remove(localDb());
-        makeDatabase(localDb(), "local", 400);
+        BackupTest::makeDatabase(localDb(), QStringLiteral("local"), 400);
         const QByteArray backup = fileBytes(cloud.filePath("sample.sqlite"));
         if (c.damaged) {
             const std::vector<qint64> leaves = leafPagesOf(localDb(), "tb_Alarm_record");

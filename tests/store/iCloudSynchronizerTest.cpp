@@ -603,8 +603,9 @@ TEST_F(CloudFixture, TheNextStartRemovesThisAppsUnfinishedUploadsWhateverTheirAg
     ASSERT_EQ(machine.size(), 8) << own.toStdString();
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const QString deadPid = QString::number(ended.processId());
     ASSERT_TRUE(ended.waitForFinished(10000));
-    const QString deadPid = QString::number(ended.processId() ? ended.processId() : 999999999);
     const QString livePid = QStringLiteral("1"); // init: runs wherever the test does
     const QString otherMachine = machine == "00000000" ? "11111111" : "00000000";
     const struct
