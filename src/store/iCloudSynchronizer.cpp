@@ -623,6 +623,7 @@ int iCloudSynchronizer::uploadDataToiCloud(const QString &name)
 
 int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
 {
+    std::lock_guard sync(m_syncMutex);
     const auto c = container();
     const QString target = c->root() ? c->pathOf(DatabaseName) : QString();
     const StoreHooks h = hooks();

@@ -22,7 +22,6 @@
 #include <optional>
 
 class iCloudSynchronizerDelegate;
-struct sqlite3;
 
 // Moves named files between Documents and the cloud container and keeps the backup version
 // in "SQLversion.plist" on both sides. The database is uploaded from a consistent snapshot
