@@ -237,43 +237,60 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
 }
 
 // The last run asked for a backup; one reading page of the store went bad since. The start
-// never puts the damage in the cloud folder: the check renews the store first, and the sound
+// never puts the damage in the cloud folder: the store is renewed first (by the check after
+// the window, or before it for an older store without the outbox's table), and the sound
 // backup from before, which holds what the renewal could not read, is kept whole.
 TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
 {
-    freshHomes(0);
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(store()).constData(), &db), SQLITE_OK);
-    ASSERT_TRUE(exec(db, QStringLiteral("INSERT INTO tb_History(historyRecordID, recordName, recordCount) VALUES(1, 'Q', '20000')")));
-    ASSERT_TRUE(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                                        "INSERT INTO tb_History_detail(recordNumble, value, valueName, historyRecordID, "
-                                        "engineerID, engineerRecordID) SELECT i, i * 0.5, 'Q_' || i, 1, -1, -1 FROM n")));
-    sqlite3_close(db);
-    // The good backup: the store as it was before the damage, placed by this app.
-    ASSERT_TRUE(QFile::remove(cloudFile("sample.sqlite")));
-    ASSERT_TRUE(QFile::copy(store(), cloudFile("sample.sqlite")));
-    placedByThisApp(5);
-    const QByteArray good = bytesOf(cloudFile("sample.sqlite"));
-    const std::vector<qint64> leaves = leafPagesOf(store(), "tb_History_detail");
-    ASSERT_GT(leaves.size(), 40u);
-    ASSERT_TRUE(damagePages(store(), {leaves[leaves.size() / 2]}));
-    ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+    const struct
+    {
+        const char *name;
+        bool olderStore;
+    } cases[] = {
+        {"a store of this version", false},
+        {"an older store", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHomes(0);
+        console.clear();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(store()).constData(), &db), SQLITE_OK);
+        if (c.olderStore)
+            ASSERT_TRUE(exec(db, QStringLiteral("DROP TABLE tb_Outbox_stored")));
+        ASSERT_TRUE(exec(db, QStringLiteral("INSERT INTO tb_History(historyRecordID, recordName, recordCount) "
+                                            "VALUES(1, 'Q', '20000')")));
+        ASSERT_TRUE(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                            "INSERT INTO tb_History_detail(recordNumble, value, valueName, historyRecordID, "
+                                            "engineerID, engineerRecordID) SELECT i, i * 0.5, 'Q_' || i, 1, -1, -1 FROM n")));
+        sqlite3_close(db);
+        // The good backup: the store as it was before the damage, placed by this app.
+        ASSERT_TRUE(QFile::remove(cloudFile("sample.sqlite")));
+        ASSERT_TRUE(QFile::copy(store(), cloudFile("sample.sqlite")));
+        placedByThisApp(5);
+        const QByteArray good = bytesOf(cloudFile("sample.sqlite"));
+        const std::vector<qint64> leaves = leafPagesOf(store(), "tb_History_detail");
+        ASSERT_GT(leaves.size(), 40u);
+        ASSERT_TRUE(damagePages(store(), {leaves[leaves.size() / 2]}));
+        ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
 
-    QProcess zova;
-    start(zova);
-    EXPECT_TRUE(waitFor(zova, console, QStringLiteral("does not read whole"), [&] { return !QFileInfo::exists(pendingNote()); }))
-        << console.toStdString();
-    EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
+        QProcess zova;
+        start(zova);
+        EXPECT_TRUE(waitFor(zova, console, QStringLiteral("does not read whole"),
+                            [&] { return !QFileInfo::exists(pendingNote()); }))
+            << console.toStdString();
+        EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
 
-    // Every backup in the folder reads whole, and the sound one is there byte for byte.
-    bool goodKept = bytesOf(cloudFile("sample.sqlite")) == good;
-    for (const QString &name : kept()) {
-        goodKept = goodKept || bytesOf(cloudFile(name)) == good;
-        EXPECT_EQ(quickCheck(cloudFile(name)), QStringLiteral("ok")) << name.toStdString();
+        // Every backup in the folder reads whole, and the sound one is there byte for byte.
+        bool goodKept = bytesOf(cloudFile("sample.sqlite")) == good;
+        for (const QString &name : kept()) {
+            goodKept = goodKept || bytesOf(cloudFile(name)) == good;
+            EXPECT_EQ(quickCheck(cloudFile(name)), QStringLiteral("ok")) << name.toStdString();
+        }
+        EXPECT_TRUE(goodKept) << kept().join(", ").toStdString() << "\n" << console.toStdString();
+        EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
+        EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
     }
-    EXPECT_TRUE(goodKept) << kept().join(", ").toStdString() << "\n" << console.toStdString();
-    EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
-    EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
 }
 
 // A backup in the cloud folder that this app did not place last is not written over at a
