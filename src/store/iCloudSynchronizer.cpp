@@ -756,13 +756,15 @@ bool iCloudSynchronizer::uploadPhotosOf(const QString &copy)
 QStringList iCloudSynchronizer::fetchPhotosOf(const QString &restored)
 {
     QStringList missing;
+    // One bound for all of them, however many there are.
+    const Clock::time_point until = deadline();
     for (const QString &name : photosNamedIn(restored)) {
         const QString local = AppPaths::documentsFile(name);
         if (QFileInfo::exists(local))
             continue;
         bool brought = false;
         if (!transfersStopped() && iCloudURL(name)) {
-            if (const auto file = waitForFile(name, deadline())) {
+            if (const auto file = waitForFile(name, until)) {
                 QSaveFile out(local);
                 brought = out.open(QIODevice::WriteOnly)
                           && copyWithin(*file, out, sizeLimits().singleFile, &m_stopping) == CopyResult::Copied
