@@ -117,12 +117,16 @@ public:
     void connectionSettings(sqlite3 *db) const;
     // The order the store's upkeep runs in after the window (StoreUpkeep).
     StoreUpkeep &upkeep();
-    // Runs `copy` with a connection that reads one consistent state of the store, after the
-    // saves asked before (a reader where the store has a write-ahead log, else the writer).
-    bool copyStore(const std::function<bool(sqlite3 *store)> &copy);
-    // Runs `replace` on the writer's connection with every reader closed, then opens the
-    // store afresh (tables made where missing); its answer.
-    bool replaceStore(const std::function<bool(sqlite3 *store)> &replace);
+    // Writes into `file` (created or replaced) one consistent state of the store, after the
+    // saves asked before, through SQLite's backup API on a connection of the service's own (a
+    // reader where the store has a write-ahead log, else the writer, between saves). The copy
+    // is one whole file in the rollback journal. A few megabytes at a time: `stop` answering
+    // true ends the copy (false; `file` is then left for the caller to remove).
+    bool backupTo(const QString &file, const StoreSalvage::Stop &stop = {});
+    // Replaces the live store's content by `checkedFile` (a store file the caller has checked
+    // whole) on the writer with every reader closed, through the backup API, then opens the
+    // store afresh (tables made where missing). Not cut short once begun.
+    bool replaceWith(const QString &checkedFile);
     // The text a failed read shows ("The record store cannot be read: …"), and the alert.
     static QString readFailureText(const QString &reason);
     static void tellReadFailure(const QString &reason);

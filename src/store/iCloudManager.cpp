@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "SettingManager.h"
+#include "StoreService.h"
 #include "UbiquityContainer.h"
 #include "iCloudSynchronizer.h"
 
@@ -17,8 +18,13 @@
 #include <QFileInfo>
 
 #include <QThreadPool>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <mutex>
+#include <thread>
 
 iCloudManager *iCloudManager::shareManager()
 {
@@ -58,18 +64,61 @@ void iCloudManager::askForBackup()
     if (!shareManager())
         return;
     // A store of a gigabyte takes many seconds to copy: never while the window or a quit waits.
-    if (!UbiquityContainer::writeFileAtomically(pendingBackupNotePath(), QByteArray()))
-        qCWarning(lcCloud) << "the asked cloud backup could not be noted for the next start";
+    // Nor does the note wait for the disk (a quit on a busy disk would): it is made on a thread
+    // of its own that the quit does not wait for, and a note that never reached the disk is
+    // made good at the next start, which compares the store with what was uploaded.
+    const QByteArray note = QFile::encodeName(pendingBackupNotePath());
+    std::thread([note] {
+        const int fd = ::open(note.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }).detach();
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &iCloudManager::uploadInBackground, Qt::QueuedConnection);
 }
 
+void iCloudManager::afterStoreCheck(std::function<void()> fn)
+{
+    if (!StoreService::instance().checkPending()) {
+        fn();
+        return;
+    }
+    // Looked at again from the main thread's loop: a quit ends the wait with the loop.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)]() mutable {
+            QTimer::singleShot(250, QCoreApplication::instance(), [fn = std::move(fn)]() mutable {
+                afterStoreCheck(std::move(fn));
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void iCloudManager::takePendingBackup()
 {
-    if (shareManager() && QFileInfo::exists(pendingBackupNotePath())) {
-        qCInfo(lcCloud) << "taking the cloud backup the last run asked for";
-        uploadInBackground();
-    }
+    if (!shareManager())
+        return;
+    static std::once_flag swept;
+    std::call_once(swept, [] {
+        QThreadPool::globalInstance()->start([] { iCloudSynchronizer::synchronizer().sweepUnfinishedUploads(); });
+    });
+    // A store that may be damaged is never copied over its sound backup: first its check.
+    afterStoreCheck([] {
+        QThreadPool::globalInstance()->start([] {
+            if (!shareManager())
+                return;
+            const bool asked = QFileInfo::exists(pendingBackupNotePath());
+            if (!asked && !iCloudSynchronizer::synchronizer().storeChangedSinceUpload())
+                return;
+            qCInfo(lcCloud) << (asked ? "taking the cloud backup the last run asked for"
+                                      : "the store changed since its last cloud backup; taking one");
+            if (auto *m = shareManager())
+                m->syn2iCloud();
+        });
+    });
 }
 
 void iCloudManager::upDate18NUI()
@@ -94,8 +143,10 @@ bool iCloudManager::download()
             tellRestoreFailed(engine.lastRestoreOutcome());
     }
     // Told once the engine is free: whoever tells the person reads the restored store.
-    if (ok)
+    if (ok) {
         NotificationCenter::defaultCenter().post(Notifications::CloudRestored);
+        tellMissingPhotos();
+    }
     return ok;
 }
 
@@ -128,30 +179,86 @@ void iCloudManager::tellRestoreFailed(iCloudSynchronizer::RestoreOutcome outcome
 void iCloudManager::tellKeptBackups()
 {
     I18NDriver &i18n = I18NDriver::defaultDriver();
-    for (const QString &kept : iCloudSynchronizer::synchronizer().takeKeptBackups()) {
-        const QFileInfo file(kept);
+    using Reason = iCloudSynchronizer::KeptReason;
+    for (const iCloudSynchronizer::KeptBackup &kept : iCloudSynchronizer::synchronizer().takeKeptBackups()) {
+        const QFileInfo file(kept.path);
+        const char *key = kept.reason == Reason::Refused ? "iCloudManager_Backup_Kept"
+                          : kept.reason == Reason::Renewed ? "iCloudManager_Backup_Kept_Renewed"
+                                                           : "iCloudManager_Backup_Kept_Other";
         Alert::alert(i18n.getString(QStringLiteral("Warning_Title")),
-                     i18n.getString(QStringLiteral("iCloudManager_Backup_Kept"))
+                     i18n.getString(QString::fromLatin1(key))
                          .arg(AlertText::command(file.fileName()),
                               AlertText::command(QDir::toNativeSeparators(file.absolutePath()))),
                      yes);
     }
 }
 
-bool iCloudManager::syn2iCloud()
+void iCloudManager::tellMissingPhotos()
+{
+    const QStringList missing = iCloudSynchronizer::synchronizer().takeMissingPhotos();
+    if (missing.isEmpty())
+        return;
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    QStringList names;
+    for (const QString &name : missing)
+        names << AlertText::command(name);
+    Alert::alert(i18n.getString(QStringLiteral("Warning_Title")),
+                 i18n.getString(QStringLiteral("iCloudManager_Restore_Photos_Missing")).arg(names.join(QStringLiteral(", "))),
+                 yes);
+}
+
+bool iCloudManager::upload(iCloudSynchronizer::Replace replace, int askTag)
 {
     iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
-    std::lock_guard sync(engine.syncMutex());
-    const bool ok = engine.synchronizeDataToiCloud();
-    tellKeptBackups();
-    // A version raised over a failed upload would claim data the cloud does not hold.
-    if (ok) {
-        engine.synchronizeVersion(true);
-        QFile::remove(pendingBackupNotePath());
-    } else {
-        qCWarning(lcCloud) << "database upload failed; the backup version stays";
+    using Refusal = iCloudSynchronizer::UploadRefusal;
+    Refusal refusal = Refusal::None;
+    bool ok = false;
+    {
+        std::lock_guard sync(engine.syncMutex());
+        ok = engine.synchronizeDataToiCloud(replace);
+        qCDebug(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
+        tellKeptBackups();
+        // A version raised over a failed upload would claim data the cloud does not hold.
+        if (ok) {
+            engine.synchronizeVersion(true);
+            QFile::remove(pendingBackupNotePath());
+            return true;
+        }
+        refusal = engine.lastUploadRefusal();
     }
-    return ok;
+    switch (refusal) {
+    case Refusal::OtherBackup:
+        if (askTag == ReplaceTag) {
+            const int other = engine.iCloudVersion();
+            I18NDriver &i18n = I18NDriver::defaultDriver();
+            const QString which = other >= 0 ? i18n.getString(QStringLiteral("iCloudManager_Other_Version")).arg(other)
+                                             : i18n.getString(QStringLiteral("iCloudManager_Other_No_Version"));
+            ask(ReplaceTag, i18n.getString(QStringLiteral("iCloudManager_Replace_Other")).arg(which));
+        } else {
+            ask(askTag, iCloudRequest);
+        }
+        break;
+    case Refusal::CheckPending:
+        // Taken once the check has passed, from the store it passed or renewed.
+        if (!UbiquityContainer::writeFileAtomically(pendingBackupNotePath(), QByteArray()))
+            qCWarning(lcCloud) << "the asked cloud backup could not be noted for the next start";
+        afterStoreCheck(&iCloudManager::takePendingBackup);
+        break;
+    default:
+        qCWarning(lcCloud) << "database upload failed; the backup version stays";
+        break;
+    }
+    return false;
+}
+
+bool iCloudManager::syn2iCloud()
+{
+    return upload(iCloudSynchronizer::Replace::OwnOnly, ReplaceTag);
+}
+
+bool iCloudManager::replaceCloudBackup()
+{
+    return upload(iCloudSynchronizer::Replace::KeepOther, ReplaceTag);
 }
 
 void iCloudManager::startSynchronizeData()
@@ -163,16 +270,12 @@ void iCloudManager::startSynchronizeData()
         if (!engine.checkiCloud())
             return;
         code = engine.checkVersion();
-        if (code == iCloudSynchronizer::NoCloudVersion || code == iCloudSynchronizer::VersionsEqual) {
-            const bool ok = engine.synchronizeDataToiCloud();
-            qCDebug(lcCloud) << "==synchronizeDataToiCloud==:" << ok;
-            tellKeptBackups();
-            if (ok) {
-                engine.synchronizeVersion(true);
-                QFile::remove(pendingBackupNotePath());
-            }
-            return;
-        }
+    }
+    // A backup there that this app did not place last (one without a version file
+    // included) is offered for the restore before anything is written over it.
+    if (code == iCloudSynchronizer::NoCloudVersion || code == iCloudSynchronizer::VersionsEqual) {
+        upload(iCloudSynchronizer::Replace::OwnOnly, RequestTag);
+        return;
     }
     if (code == iCloudSynchronizer::NoLocalVersion || code == iCloudSynchronizer::LocalOlder
         || code == iCloudSynchronizer::LocalNewer)
@@ -193,14 +296,23 @@ void iCloudManager::alertView(int tag, int buttonIndex)
         QThreadPool::globalInstance()->start([this, work] { (this->*work)(); });
     };
     switch (tag) {
+    // Keeping this computer's data replaces the backup there, which is kept beside.
     case RequestTag:
         if (buttonIndex == 1)
             ask(ConfirmationTag, confirmationRequest);
         else
-            inBackground(&iCloudManager::syn2iCloud);
+            inBackground(&iCloudManager::replaceCloudBackup);
         break;
     case ConfirmationTag:
-        inBackground(buttonIndex == 1 ? &iCloudManager::download : &iCloudManager::syn2iCloud);
+        inBackground(buttonIndex == 1 ? &iCloudManager::download : &iCloudManager::replaceCloudBackup);
+        break;
+    case ReplaceTag:
+        if (buttonIndex == 1) {
+            inBackground(&iCloudManager::replaceCloudBackup);
+        } else {
+            qCInfo(lcCloud) << "the cloud backup stays as it is; the asked backup is dropped";
+            QFile::remove(pendingBackupNotePath());
+        }
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 
 #include "AppPaths.h"
 #include "BackupImport.h"
+#include "ImageLocalManager.h"
 #include "Logging.h"
 #include "PropertyList.h"
 #include "ZipException.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
@@ -25,6 +27,7 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,71 +102,6 @@ bool openDb(SqliteHandle &h, const QString &path, int flags)
     return true;
 }
 
-// Copies every page of `from` into `to`, a few megabytes at a time so that a quit (`stop`)
-// ends a copy of a large store at once. The source is read in one transaction throughout.
-bool backup(sqlite3 *from, sqlite3 *to, const std::atomic<bool> *stop = nullptr)
-{
-    sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
-    if (!b) {
-        qCWarning(lcCloud) << "backup could not start:" << sqlite3_errmsg(to);
-        return false;
-    }
-    int step = SQLITE_OK;
-    bool stopped = false;
-    while (step == SQLITE_OK) {
-        if (stop && stop->load()) {
-            stopped = true;
-            break;
-        }
-        step = sqlite3_backup_step(b, 1024);
-    }
-    const int finish = sqlite3_backup_finish(b);
-    if (stopped) {
-        qCInfo(lcCloud) << "the database copy stopped before its end";
-        return false;
-    }
-    if (step != SQLITE_DONE || finish != SQLITE_OK) {
-        qCWarning(lcCloud) << "backup failed:" << sqlite3_errstr(step) << sqlite3_errmsg(to);
-        return false;
-    }
-    return true;
-}
-
-// A copy carries the live store's journal mode in its header; a copy that goes elsewhere
-// must be one whole file, so it goes back to the rollback journal.
-bool keepRollbackJournal(sqlite3 *copy)
-{
-    if (sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK)
-        return true;
-    qCWarning(lcCloud) << "the copy keeps its write-ahead log:" << sqlite3_errmsg(copy);
-    return false;
-}
-
-int pageSize(sqlite3 *db)
-{
-    sqlite3_stmt *st = nullptr;
-    int size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        size = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return size;
-}
-
-// The backup API writes into a store in write-ahead-log mode only page for page of one size:
-// the restored copy is rebuilt at the live store's size first. The live store keeps its
-// mode, and connections open on it see the new content.
-bool samePageSize(sqlite3 *from, sqlite3 *live)
-{
-    const int wanted = pageSize(live);
-    if (wanted <= 0 || pageSize(from) == wanted)
-        return true;
-    const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(wanted) + "; VACUUM";
-    if (sqlite3_exec(from, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK && pageSize(from) == wanted)
-        return true;
-    qCWarning(lcCloud) << "the restored store could not take the live page size:" << sqlite3_errmsg(from);
-    return false;
-}
-
 // The live database and its side files (journal): copying them raw gives a torn copy, and
 // writing over them under open connections loses data or rolls a stale journal into it.
 bool isLiveDatabaseFile(const QString &path, const QString &live)
@@ -205,46 +143,111 @@ CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit, const std::a
     }
 }
 
-// Where the fingerprint of the last database this app placed in the cloud folder is kept.
-QString placedNotePath()
-{
-    return AppPaths::library() + QStringLiteral("/cloud-backup-placed");
-}
-
 // Tells a file apart from any other put in its place (by another computer, a sync client,
-// a person) without reading it through: where it is, its size, its time and its first pages.
-QByteArray fingerprintOf(const QString &path)
+// a person) without reading it through: its size, its time and its first pages. Notes an
+// earlier version wrote also hashed where the file was (`withPath`).
+QByteArray fingerprintOf(const QString &path, bool withPath = false)
 {
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QFile::encodeName(info.absoluteFilePath()));
+    if (withPath)
+        hash.addData(QFile::encodeName(info.absoluteFilePath()));
     hash.addData(QByteArray::number(info.size()) + ' '
                  + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
     hash.addData(file.read(64 * 1024));
     return hash.result().toHex();
 }
 
+// What the note of the last placed backup says. A note of an earlier version holds only
+// the fingerprint (no version: any matches).
+struct PlacedNote
+{
+    QByteArray fingerprint;
+    std::optional<int> version;
+    QByteArray storeMark;
+    bool legacy = false;
+};
+
+std::optional<PlacedNote> readPlacedNote()
+{
+    const auto bytes = UbiquityContainer::readFile(iCloudSynchronizer::placedNotePath());
+    if (!bytes || bytes->trimmed().isEmpty())
+        return std::nullopt;
+    PlacedNote note;
+    if (!bytes->contains('=')) {
+        note.fingerprint = bytes->trimmed();
+        note.legacy = true;
+        return note;
+    }
+    for (const QByteArray &line : bytes->split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
+        bool ok = false;
+        if (key == "fingerprint")
+            note.fingerprint = value;
+        else if (key == "version" && (value.toInt(&ok), ok))
+            note.version = value.toInt();
+        else if (key == "store")
+            note.storeMark = value;
+    }
+    return note;
+}
+
+// Size and time of the store file and its log: what a later start compares to tell whether
+// the store changed since its last upload.
+QByteArray storeMarkOf(const QString &database)
+{
+    QByteArray mark;
+    for (const char *side : {"", "-wal"}) {
+        const QFileInfo info(database + QLatin1String(side));
+        mark += QByteArray::number(info.exists() ? info.size() : -1) + ':'
+                + QByteArray::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0) + ';';
+    }
+    return mark;
+}
+
+// Whether a damaged store was set aside beside `database` (by the start's check or a
+// renewal, in this run or an earlier one) since this app last placed its backup: that
+// backup may hold what the new store lost.
+bool storeSetAsideSincePlaced(const QString &database)
+{
+    const QFileInfo note(iCloudSynchronizer::placedNotePath());
+    if (!note.exists())
+        return false;
+    const QFileInfo store(database);
+    for (const QFileInfo &aside :
+         QDir(store.absolutePath()).entryInfoList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)) {
+        if (aside.metadataChangeTime() >= note.lastModified())
+            return true;
+    }
+    return false;
+}
+
+// This machine, in the names of its unfinished uploads: eight hex digits.
+QString machineTag()
+{
+    static const QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineUniqueId() + QSysInfo::machineHostName().toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(8));
+    return tag;
+}
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 void removeWithSideFiles(const QString &path)
 {
     for (const char *side : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(side));
-}
-
-// Hidden upload files a killed run left in the cloud folder. Only old ones: another
-// computer's upload may be arriving through the sync client under such a name.
-void sweepStaleStaging(const QString &folder)
-{
-    const QRegularExpression names = iCloudSynchronizer::stagingFileNames();
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (names.match(entry.fileName()).hasMatch() && entry.lastModified() < before) {
-            qCInfo(lcCloud) << "removing an upload a stopped run left:" << entry.filePath();
-            QFile::remove(entry.filePath());
-        }
-    }
 }
 
 } // namespace
@@ -266,17 +269,17 @@ iCloudSynchronizer::StoreHooks iCloudSynchronizer::defaultStoreHooks()
     StoreHooks h;
     h.databasePath = [] { return ZOVADBManager::databaseFilePath(); };
     // A store closing for the quit may drop a copy it had not begun: that copy failed.
-    h.copyStore = [](const std::function<bool(sqlite3 *)> &copy) {
+    h.backupTo = [](const QString &file, const std::function<bool()> &stop) {
         try {
-            return StoreService::instance().copyStore(copy);
+            return StoreService::instance().backupTo(file, stop);
         } catch (const std::exception &e) {
             qCWarning(lcCloud) << "the store was not copied:" << e.what();
             return false;
         }
     };
-    h.replaceStore = [](const std::function<bool(sqlite3 *)> &replace) {
-        return StoreService::instance().replaceStore(replace);
-    };
+    h.replaceWith = [](const QString &checked) { return StoreService::instance().replaceWith(checked); };
+    h.checkPending = [] { return StoreService::instance().checkPending(); };
+    h.renewals = [] { return StoreService::instance().renewals(); };
     return h;
 }
 
@@ -290,10 +293,100 @@ bool iCloudSynchronizer::replacingStore() const
     return m_replacing.load();
 }
 
-QStringList iCloudSynchronizer::takeKeptBackups()
+QList<iCloudSynchronizer::KeptBackup> iCloudSynchronizer::takeKeptBackups()
 {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_kept, {});
+}
+
+QStringList iCloudSynchronizer::takeMissingPhotos()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_missingPhotos, {});
+}
+
+iCloudSynchronizer::UploadRefusal iCloudSynchronizer::lastUploadRefusal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusal;
+}
+
+void iCloudSynchronizer::setRefusal(UploadRefusal refusal)
+{
+    std::lock_guard lock(m_mutex);
+    m_refusal = refusal;
+}
+
+QString iCloudSynchronizer::placedNotePath()
+{
+    return AppPaths::library() + QStringLiteral("/cloud-backup-placed");
+}
+
+QByteArray iCloudSynchronizer::placedNote(const QString &cloudDatabase, int version, const QString &storeMark)
+{
+    return "fingerprint=" + fingerprintOf(cloudDatabase) + "\nversion=" + QByteArray::number(version)
+           + "\nstore=" + storeMark.toLatin1() + '\n';
+}
+
+void iCloudSynchronizer::rememberCloudBackup()
+{
+    std::lock_guard sync(m_syncMutex);
+    const QString target = iCloudURL(DatabaseName).value_or(QString());
+    if (target.isEmpty() || !QFileInfo(target).isFile())
+        return;
+    // An upload noted the store as it was when its copy began; a restore, as it is now.
+    const std::optional<PlacedNote> before = readPlacedNote();
+    const QString mark = QString::fromLatin1(before && !before->legacy && before->fingerprint == fingerprintOf(target)
+                                                 ? before->storeMark
+                                                 : storeMarkOf(hooks().databasePath()));
+    m_renewalsUploaded = hooks().renewals();
+    if (!UbiquityContainer::writeFileAtomically(placedNotePath(), placedNote(target, iCloudVersion(), mark)))
+        qCWarning(lcCloud) << "could not note which cloud backup this app placed; the next upload asks first";
+}
+
+bool iCloudSynchronizer::cloudBackupIsOwn()
+{
+    const QString target = iCloudURL(DatabaseName).value_or(QString());
+    const QFileInfo info(target);
+    if (target.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return true;
+    const std::optional<PlacedNote> note = readPlacedNote();
+    if (!note || info.isSymLink())
+        return false;
+    if (note->legacy)
+        return note->fingerprint == fingerprintOf(target, true);
+    return note->fingerprint == fingerprintOf(target) && note->version == iCloudVersion();
+}
+
+bool iCloudSynchronizer::storeChangedSinceUpload() const
+{
+    const std::optional<PlacedNote> note = readPlacedNote();
+    return !note || note->storeMark.isEmpty() || note->storeMark != storeMarkOf(hooks().databasePath());
+}
+
+void iCloudSynchronizer::sweepUnfinishedUploads()
+{
+    std::lock_guard sync(m_syncMutex);
+    const auto c = container();
+    if (!c->root())
+        return;
+    const QRegularExpression names = stagingFileNames();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo &entry : QDir(*c->root()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = names.match(entry.fileName());
+        if (!m.hasMatch())
+            continue;
+        // Ours when this machine wrote it from a process that has ended (no upload of this
+        // one runs now: it holds the sync lock). Another computer's may still be arriving
+        // through the sync client, or another home's copy of the app be writing it.
+        const bool own = m.captured(1) == machineTag()
+                         && (m.captured(2).toLongLong() == QCoreApplication::applicationPid()
+                             || !processRuns(m.captured(2).toLongLong()));
+        if (own || entry.lastModified() < before) {
+            qCInfo(lcCloud) << "removing an upload a stopped run left:" << entry.filePath();
+            QFile::remove(entry.filePath());
+        }
+    }
 }
 
 QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
@@ -306,7 +399,14 @@ QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
 
 QRegularExpression iCloudSynchronizer::stagingFileNames()
 {
-    return QRegularExpression(QStringLiteral("^\\.sample\\.sqlite\\.upload-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    return QRegularExpression(
+        QStringLiteral("^\\.sample\\.sqlite\\.upload-(?:([0-9a-f]{8})p([0-9]+)-)?[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+}
+
+QString iCloudSynchronizer::stagingPattern(const QString &folder)
+{
+    return folder + QStringLiteral("/.") + DatabaseName + QStringLiteral(".upload-") + machineTag() + QLatin1Char('p')
+           + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
 }
 
 QRegularExpression iCloudSynchronizer::temporaryFileNames()
@@ -342,8 +442,10 @@ void iCloudSynchronizer::setStoreHooks(StoreHooks hooks)
     std::lock_guard lock(m_mutex);
     const StoreHooks defaults = defaultStoreHooks();
     m_hooks.databasePath = hooks.databasePath ? hooks.databasePath : defaults.databasePath;
-    m_hooks.copyStore = hooks.copyStore ? hooks.copyStore : defaults.copyStore;
-    m_hooks.replaceStore = hooks.replaceStore ? hooks.replaceStore : defaults.replaceStore;
+    m_hooks.backupTo = hooks.backupTo ? hooks.backupTo : defaults.backupTo;
+    m_hooks.replaceWith = hooks.replaceWith ? hooks.replaceWith : defaults.replaceWith;
+    m_hooks.checkPending = hooks.checkPending ? hooks.checkPending : defaults.checkPending;
+    m_hooks.renewals = hooks.renewals ? hooks.renewals : defaults.renewals;
 }
 
 iCloudSynchronizer::StoreHooks iCloudSynchronizer::hooks() const
@@ -519,33 +621,54 @@ int iCloudSynchronizer::uploadDataToiCloud(const QString &name)
     return upload(name, sandboxPath(name), true);
 }
 
-int iCloudSynchronizer::uploadDatabase(bool report)
+int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
 {
+    std::lock_guard sync(m_syncMutex);
     const auto c = container();
     const QString target = c->root() ? c->pathOf(DatabaseName) : QString();
+    const StoreHooks h = hooks();
     int code = PlaceFailed;
+    setRefusal(UploadRefusal::None);
     if (target.isEmpty()) {
         qCWarning(lcCloud) << "error  no cloud container for" << DatabaseName;
     } else {
         const QString folder = QFileInfo(target).absolutePath();
         QDir().mkpath(folder);
-        sweepStaleStaging(folder);
+        sweepUnfinishedUploads();
         const bool existed = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
         code = existed ? OverwriteFailed : PlaceFailed;
-        // Written beside the backup and renamed over it: the folder holds the old file or
-        // the new one, whole, whenever the copy stops.
-        const auto staged = copyOfStore(folder + QStringLiteral("/.") + DatabaseName + QStringLiteral(".upload-XXXXXX"));
-        if (staged && !transfersStopped() && keepUnlessRestorable(target)) {
-            if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
-                code = existed ? Overwritten : Placed;
-                UbiquityContainer::writeFileAtomically(placedNotePath(), fingerprintOf(target));
-            } else {
-                qCWarning(lcCloud) << "error  could not put the database in place in the cloud container:"
-                                   << std::strerror(errno);
+        const quint64 renewals = h.renewals();
+        if (h.checkPending()) {
+            // A store that may be damaged is not copied over a backup that may be its only
+            // sound copy: the backup waits for the check (or the renewal).
+            qCInfo(lcCloud) << "the record store's check has not passed yet; the cloud backup waits for it";
+            setRefusal(UploadRefusal::CheckPending);
+        } else if (existed && replace == Replace::OwnOnly && !cloudBackupIsOwn()) {
+            qCWarning(lcCloud) << "the cloud folder holds a backup this app did not place last; it is not written over"
+                                  " without asking";
+            setRefusal(UploadRefusal::OtherBackup);
+        } else {
+            QByteArray mark;
+            // Written beside the backup, checked, and renamed over it: the folder holds the
+            // old file or the new one, whole, whenever the copy stops, and the old one stays
+            // until the new one is known sound.
+            const auto staged = copyOfStore(stagingPattern(folder), &mark);
+            if (staged && !transfersStopped() && copyIsSound(*staged) && uploadPhotosOf(*staged)
+                && makeRoomFor(target, replace,
+                               renewals != m_renewalsUploaded || storeSetAsideSincePlaced(h.databasePath()))) {
+                if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
+                    code = existed ? Overwritten : Placed;
+                    m_renewalsUploaded = renewals;
+                    UbiquityContainer::writeFileAtomically(placedNotePath(),
+                                                           placedNote(target, iCloudVersion(), QString::fromLatin1(mark)));
+                } else {
+                    qCWarning(lcCloud) << "error  could not put the database in place in the cloud container:"
+                                       << std::strerror(errno);
+                }
             }
+            if (staged)
+                removeWithSideFiles(*staged);
         }
-        if (staged)
-            removeWithSideFiles(*staged);
     }
     if (report) {
         if (auto *d = delegate())
@@ -554,38 +677,150 @@ int iCloudSynchronizer::uploadDatabase(bool report)
     return code;
 }
 
-bool iCloudSynchronizer::keepUnlessRestorable(const QString &target)
+bool iCloudSynchronizer::copyIsSound(const QString &path)
+{
+    SqliteHandle copy;
+    if (!openDb(copy, path, SQLITE_OPEN_READONLY))
+        return false;
+    // A check of a large copy takes seconds: a quit ends it.
+    sqlite3_progress_handler(
+        copy.db, 10000, [](void *self) { return int(static_cast<iCloudSynchronizer *>(self)->transfersStopped()); },
+        this);
+    sqlite3_stmt *st = nullptr;
+    QString answer;
+    if (sqlite3_prepare_v2(copy.db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            answer += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) + QLatin1Char(' ');
+    }
+    const int rc = sqlite3_finalize(st);
+    if (answer.trimmed() == QLatin1String("ok") && rc == SQLITE_OK)
+        return true;
+    if (transfersStopped())
+        return false;
+    qCWarning(lcCloud).noquote() << "the copy of the record store does not read whole; the cloud backup stays as it was:"
+                                 << (answer.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(copy.db)) : answer.left(300));
+    setRefusal(UploadRefusal::DamagedCopy);
+    return false;
+}
+
+namespace {
+
+// The photo files the store at `path` names (projects and project records), once each.
+QStringList photosNamedIn(const QString &path)
+{
+    QStringList names;
+    SqliteHandle db;
+    if (!openDb(db, path, SQLITE_OPEN_READONLY))
+        return names;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db.db,
+                           "SELECT engineerPicture FROM tb_Engineer UNION SELECT engineerRecordPicture FROM tb_Engineer_record",
+                           -1, &st, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            const QString name = text ? ImageLocalManager::photoFileName(QString::fromUtf8(text)) : QString();
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+    } else {
+        qCWarning(lcCloud) << "the photos of" << path << "could not be listed:" << sqlite3_errmsg(db.db);
+    }
+    sqlite3_finalize(st);
+    return names;
+}
+
+} // namespace
+
+bool iCloudSynchronizer::uploadPhotosOf(const QString &copy)
+{
+    const auto c = container();
+    bool ok = true;
+    for (const QString &name : photosNamedIn(copy)) {
+        if (transfersStopped())
+            return false;
+        const QFileInfo local(AppPaths::documentsFile(name));
+        if (!local.isFile())
+            continue; // named, but never stored here (or removed): nothing to carry
+        const QFileInfo there(c->pathOf(name));
+        if (there.isFile() && there.size() == local.size())
+            continue;
+        if (!c->placeCopy(local.filePath(), name)) {
+            qCWarning(lcCloud) << "the photo" << name << "could not be placed in the cloud folder; the backup waits";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QStringList iCloudSynchronizer::fetchPhotosOf(const QString &restored)
+{
+    QStringList missing;
+    // One bound for all of them, however many there are.
+    const Clock::time_point until = deadline();
+    for (const QString &name : photosNamedIn(restored)) {
+        const QString local = AppPaths::documentsFile(name);
+        if (QFileInfo::exists(local))
+            continue;
+        bool brought = false;
+        if (!transfersStopped() && iCloudURL(name)) {
+            if (const auto file = waitForFile(name, until)) {
+                QSaveFile out(local);
+                brought = out.open(QIODevice::WriteOnly)
+                          && copyWithin(*file, out, sizeLimits().singleFile, &m_stopping) == CopyResult::Copied
+                          && out.commit();
+            }
+        }
+        if (!brought) {
+            qCWarning(lcCloud) << "the restored photo" << name << "could not be brought from the cloud folder";
+            missing << name;
+        }
+    }
+    return missing;
+}
+
+bool iCloudSynchronizer::makeRoomFor(const QString &target, Replace replace, bool renewedSince)
 {
     const QFileInfo info(target);
     if (!info.exists() && !info.isSymLink())
         return true;
-    const QByteArray placed = UbiquityContainer::readFile(placedNotePath()).value_or(QByteArray());
-    if (!placed.isEmpty() && placed == fingerprintOf(target))
-        return true;
-    // Not the one this app placed last: another computer's, or one it could not read.
-    if (info.isFile() && !info.isSymLink() && info.size() <= sizeLimits().backup
-        && BackupImport::inspect(target, &m_stopping).verdict == BackupImport::Verdict::Accepted)
-        return true;
+    // The cloud file may have changed while the store was copied (another computer's upload
+    // arriving): asked again right before it is replaced.
+    if (cloudBackupIsOwn())
+        return !renewedSince || keepBeside(target, KeptReason::Renewed);
+    if (replace == Replace::OwnOnly) {
+        qCWarning(lcCloud) << "another backup arrived in the cloud folder during the copy; it is not written over";
+        setRefusal(UploadRefusal::OtherBackup);
+        return false;
+    }
+    const bool restorable = info.isFile() && !info.isSymLink() && info.size() <= sizeLimits().backup
+                            && BackupImport::inspect(target, &m_stopping).verdict == BackupImport::Verdict::Accepted;
     if (transfersStopped())
         return false;
+    return keepBeside(target, restorable ? KeptReason::Other : KeptReason::Refused);
+}
+
+bool iCloudSynchronizer::keepBeside(const QString &target, KeptReason reason)
+{
+    const QFileInfo info(target);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int attempt = 1; attempt <= 99; ++attempt) {
         const QString kept = info.absolutePath() + QLatin1Char('/') + keptBackupName(now, attempt);
         // Never over another file: the rename fails where the name is taken.
         if (QFile::rename(target, kept)) {
-            qCWarning(lcCloud).noquote() << "the cloud backup this app would not restore was kept as" << kept;
+            qCWarning(lcCloud).noquote() << "the cloud backup it would have written over was kept as" << kept;
             std::lock_guard lock(m_mutex);
-            m_kept << kept;
+            m_kept << KeptBackup{kept, reason};
             return true;
         }
         if (!QFileInfo::exists(kept) && !QFileInfo(kept).isSymLink())
             break;
     }
-    qCWarning(lcCloud) << "the cloud backup this app would not restore could not be kept aside; it is not written over";
+    qCWarning(lcCloud) << "the cloud backup could not be kept aside; it is not written over";
     return false;
 }
 
-std::optional<QString> iCloudSynchronizer::copyOfStore(const QString &pattern)
+std::optional<QString> iCloudSynchronizer::copyOfStore(const QString &pattern, QByteArray *mark)
 {
     const StoreHooks h = hooks();
     const QString live = h.databasePath();
@@ -603,12 +838,16 @@ std::optional<QString> iCloudSynchronizer::copyOfStore(const QString &pattern)
     }
     const QString path = temp.fileName();
     temp.close();
-    const bool ok = h.copyStore([this, &path](sqlite3 *from) {
-        SqliteHandle to;
-        return !transfersStopped() && openDb(to, path, SQLITE_OPEN_READWRITE) && backup(from, to.db, &m_stopping)
-            && keepRollbackJournal(to.db);
-    });
-    if (!ok) {
+    // The store is marked where the copy begins: a write after it makes a later start see
+    // a store that changed since.
+    bool begun = false;
+    const auto stop = [this, &begun, &h, mark] {
+        if (!begun && mark)
+            *mark = storeMarkOf(h.databasePath());
+        begun = true;
+        return transfersStopped();
+    };
+    if (!h.backupTo(path, stop)) {
         removeWithSideFiles(path);
         return std::nullopt;
     }
@@ -669,12 +908,14 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         return RestoreOutcome::Failed;
     // Once begun, the store's replacement is not stopped: a quit waits for it.
     m_replacing = true;
-    const bool ok = h.replaceStore([&restored](sqlite3 *live) {
-        SqliteHandle from;
-        return openDb(from, restored, SQLITE_OPEN_READWRITE) && samePageSize(from.db, live) && backup(from.db, live);
-    });
+    const bool ok = h.replaceWith(restored);
     m_replacing = false;
-    return ok ? RestoreOutcome::Restored : RestoreOutcome::Failed;
+    if (!ok)
+        return RestoreOutcome::Failed;
+    const QStringList missing = fetchPhotosOf(restored);
+    std::lock_guard lock(m_mutex);
+    m_missingPhotos = missing;
+    return RestoreOutcome::Restored;
 }
 
 void iCloudSynchronizer::startSynchronizeData()
@@ -706,10 +947,10 @@ void iCloudSynchronizer::startSynchronizeData()
     }
 }
 
-bool iCloudSynchronizer::synchronizeDataToiCloud()
+bool iCloudSynchronizer::synchronizeDataToiCloud(Replace replace)
 {
     std::lock_guard sync(m_syncMutex);
-    const int code = uploadDatabase(false);
+    const int code = uploadDatabase(false, replace);
     if (auto *d = delegate())
         d->iCloudSynchronizeToiCloud(*this, code);
     return code == Overwritten || code == Placed;
@@ -1098,4 +1339,6 @@ void iCloudSynchronizer::synchronizeVersion(bool uploaded)
     } else {
         createVersion(cloud);
     }
+    // Uploaded or restored: the cloud's backup and version are now this app's.
+    rememberCloudBackup();
 }

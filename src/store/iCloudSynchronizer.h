@@ -22,19 +22,23 @@
 #include <optional>
 
 class iCloudSynchronizerDelegate;
-struct sqlite3;
 
 // Moves named files between Documents and the cloud container and keeps the backup version
 // in "SQLversion.plist" on both sides. The database is uploaded from a consistent snapshot
-// (SQLite backup API, on a connection of the store service, after pending saves) and a
-// downloaded database replaces the local one only after it passed "PRAGMA quick_check",
-// again through the backup API, on the store service's writer with its readers closed. Every
-// wait on the container is bounded. Syncs never overlap (syncMutex()).
+// the store service writes (StoreService::backupTo, after pending saves), never while the
+// store's whole-file check is pending, and only once the copy itself passed "PRAGMA
+// quick_check"; every photo the copy names goes up with it. A downloaded database replaces
+// the local one only after it was rebuilt from our tables and checked (BackupImport), through
+// StoreService::replaceWith. Every wait on the container is bounded. Syncs never overlap
+// (syncMutex()).
 //
 // The cloud folder's database is always one whole file, old or new: the upload is written
-// under a hidden name beside it and renamed over it. A backup there that this app did not
-// place and would not restore (refused, unreadable) is never written over: it is first kept
-// beside it as "sample.sqlite.refused-<UTC yyyyMMdd-HHmmss>" (takeKeptBackups()).
+// under a hidden name beside it, checked, and renamed over it. A backup there that this app
+// did not place last (another version than the one it last uploaded or restored, another
+// computer's file, one without a version file) is not written over unless the person agreed
+// (Replace::KeepOther), and is then kept beside it as "sample.sqlite.refused-<UTC
+// yyyyMMdd-HHmmss>" (takeKeptBackups()); so is this app's own backup when the store was
+// renewed since, as it may hold readings the renewal could not read.
 class iCloudSynchronizer
 {
 public:
@@ -82,12 +86,29 @@ public:
     struct StoreHooks
     {
         std::function<QString()> databasePath;
-        // Runs the function with a connection reading one consistent state of the store, after
-        // the saves asked before (they go into the copy); its answer.
-        std::function<bool(const std::function<bool(sqlite3 *store)> &)> copyStore;
-        // Runs the function on the live store's connection with every other one closed, then
-        // the store is opened afresh (with the tables an older copy may lack); its answer.
-        std::function<bool(const std::function<bool(sqlite3 *store)> &)> replaceStore;
+        // Writes one consistent state of the store, after the saves asked before, into the
+        // file (StoreService::backupTo); stops when the function answers true.
+        std::function<bool(const QString &file, const std::function<bool()> &stop)> backupTo;
+        // Replaces the live store by a checked file (StoreService::replaceWith).
+        std::function<bool(const QString &checkedFile)> replaceWith;
+        // The store's whole-file check has not passed yet: no copy of it goes up.
+        std::function<bool()> checkPending;
+        // How many times the store was renewed in this run.
+        std::function<quint64()> renewals;
+    };
+
+    // What an upload may do with a backup in the cloud folder that this app did not place
+    // last: leave it (and say so, lastUploadRefusal()), or keep it beside the new one (the
+    // person agreed to replace it).
+    enum class Replace { OwnOnly, KeepOther };
+    // Why the last upload of the database placed nothing.
+    enum class UploadRefusal { None, OtherBackup, CheckPending, DamagedCopy };
+    // Why a backup was kept beside the new one.
+    enum class KeptReason { Refused, Other, Renewed };
+    struct KeptBackup
+    {
+        QString path;
+        KeptReason reason = KeptReason::Other;
     };
 
     static iCloudSynchronizer &synchronizer();
@@ -116,13 +137,34 @@ public:
     bool transfersStopped() const { return m_stopping.load(); }
     // A restore is writing the live store now.
     bool replacingStore() const;
-    // The backups an upload kept beside the new one since the last call (full paths).
-    QStringList takeKeptBackups();
+    // The backups an upload kept beside the new one since the last call.
+    QList<KeptBackup> takeKeptBackups();
+    UploadRefusal lastUploadRefusal() const;
+    // The photos (file names) the last restore named and could not bring back.
+    QStringList takeMissingPhotos();
+    // Notes the cloud folder's database and version as the ones this app placed last (after
+    // a restore, which takes them over).
+    void rememberCloudBackup();
+    // Whether the cloud folder holds no database or the one this app placed last.
+    bool cloudBackupIsOwn();
+    // Whether the local store changed since the last upload (or nothing was uploaded): a
+    // backup a quit asked for and could not note is then still due.
+    bool storeChangedSinceUpload() const;
+    // Removes unfinished uploads from the cloud folder: this app's own whatever their age
+    // (no copy of it runs on this home but this one), others' once an hour old.
+    void sweepUnfinishedUploads();
+    // Where the note of the last database this app placed is kept, and its text for a
+    // database file and a version (tests set up a backup "placed by this app" with it).
+    static QString placedNotePath();
+    static QByteArray placedNote(const QString &cloudDatabase, int version, const QString &storeMark = {});
     // The name a kept backup gets: it sorts by time and `attempt` (from 1) tells apart
     // backups kept within one second.
     static QString keptBackupName(const QDateTime &when, int attempt);
-    // The hidden names an upload writes under in the cloud folder before its rename.
+    // The hidden names an upload writes under in the cloud folder before its rename:
+    // ".sample.sqlite.upload-<machine>p<process>-XXXXXX" (older runs left no machine and
+    // process), and the journal beside it.
     static QRegularExpression stagingFileNames();
+    static QString stagingPattern(const QString &folder);
 
     // The names of the engine's temporary files and folders in AppPaths::temporary()
     // (snapshots, downloads, unpacking); a start-up sweep removes ones a killed run left.
@@ -144,7 +186,7 @@ public:
     int uploadDataToiCloud(const QString &name);
     // The sync without confirmation.
     void startSynchronizeData();
-    bool synchronizeDataToiCloud();
+    bool synchronizeDataToiCloud(Replace replace = Replace::OwnOnly);
     bool synchronizeDataFromiCloud();
     std::optional<QString> iCloudURL(const QString &name) const;
 
@@ -193,13 +235,23 @@ private:
     std::optional<QByteArray> waitForBytes(const QString &name, Clock::time_point deadline);
     void setLastRestoreOutcome(RestoreOutcome outcome);
     int upload(const QString &name, const QString &localPath, bool report);
-    int uploadDatabase(bool report);
-    // A consistent copy of the live database written into `folder` under a name from
-    // `pattern` (a QTemporaryFile template); its path or none.
-    std::optional<QString> copyOfStore(const QString &pattern);
-    // Keeps the file at `target` beside it unless this app placed it or would restore it;
-    // false when it must stay and could not be kept.
-    bool keepUnlessRestorable(const QString &target);
+    int uploadDatabase(bool report, Replace replace = Replace::OwnOnly);
+    // Whether the copy at `path` reads whole (PRAGMA quick_check); stops with the transfers.
+    bool copyIsSound(const QString &path);
+    // Places into the cloud folder every photo the store at `copy` names that is not there
+    // yet; false when one could not be written.
+    bool uploadPhotosOf(const QString &copy);
+    // Brings every photo the store at `restored` names from the cloud folder where it is
+    // missing locally; answers the names it could not bring.
+    QStringList fetchPhotosOf(const QString &restored);
+    // Makes room at `target` for the new backup; false when it must stay.
+    bool makeRoomFor(const QString &target, Replace replace, bool renewedSince);
+    bool keepBeside(const QString &target, KeptReason reason);
+    void setRefusal(UploadRefusal refusal);
+    // A consistent copy of the live database written under a name from `pattern` (a
+    // QTemporaryFile template); its path or none. `mark` receives the store's size and time
+    // where the copy began.
+    std::optional<QString> copyOfStore(const QString &pattern, QByteArray *mark = nullptr);
     Clock::time_point deadline() const;
     StoreHooks hooks() const;
 
@@ -217,5 +269,10 @@ private:
     ObserverToken m_unzipObserver;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_replacing{false};
-    QStringList m_kept;
+    QList<KeptBackup> m_kept;
+    QStringList m_missingPhotos;
+    UploadRefusal m_refusal = UploadRefusal::None;
+    // The store's renewals in this run as of the backup there (uploaded, restored or noted);
+    // under m_syncMutex.
+    quint64 m_renewalsUploaded = 0;
 };

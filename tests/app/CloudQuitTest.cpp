@@ -1,11 +1,13 @@
 // With the cloud switch on, the app as users run it: a quit never waits for the store's copy
-// to the cloud folder, that folder's backup is always whole (old or new), and the backup a
-// quit asked for is taken at the next start.
+// to the cloud folder, that folder's backup is always whole (old or new), the backup a quit
+// asked for is taken at the next start, and no backup replaces a sound one with damage or
+// another computer's without asking.
 #include "AppFixture.h"
 #include "StoreFileRows.h"
 
 #include "RecordingSave.h"
 #include "ZOVADBManager.h"
+#include "iCloudSynchronizer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,33 +102,71 @@ bool keptRecording(const QString &home)
     return writeFile(home + QStringLiteral("/Library/held-recordings/1.zrec"), save.toBytes());
 }
 
+QByteArray versionFile(int version)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>SQLversion</key><string>"
+           + QByteArray::number(version) + "</string></dict></plist>\n";
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class CloudQuitTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // A home whose store (`bulkMb` of free pages) has a backup of version 5 in its own cloud
+    // folder, placed there by this app.
+    void SetUp() override { freshHomes(64); }
+    void freshHomes(int bulkMb)
     {
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(writeFile(home.filePath("Library/Preferences/zova.ini"), "[General]\niCouldOn=true\n"));
-        ASSERT_TRUE(makeStore(store(), QStringLiteral("new"), 64));
+        home = std::make_unique<QTemporaryDir>();
+        cloud = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(home->isValid() && cloud->isValid());
+        ASSERT_TRUE(writeFile(home->filePath("Library/Preferences/zova.ini"), "[General]\niCouldOn=true\n"));
+        ASSERT_TRUE(makeStore(store(), QStringLiteral("new"), bulkMb));
         ASSERT_TRUE(makeStore(cloudFile("sample.sqlite"), QStringLiteral("old"), 0));
-        const QByteArray version = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                                   "<key>SQLversion</key><string>5</string></dict></plist>\n";
-        ASSERT_TRUE(writeFile(cloudFile("SQLversion.plist"), version));
-        ASSERT_TRUE(writeFile(home.filePath("Documents/SQLversion.plist"), version));
+        ASSERT_TRUE(writeFile(cloudFile("SQLversion.plist"), versionFile(5)));
+        ASSERT_TRUE(writeFile(home->filePath("Documents/SQLversion.plist"), versionFile(5)));
+        placedByThisApp(5);
     }
-    QString store() const { return home.filePath(QStringLiteral("Documents/sample.sqlite")); }
-    QString cloudFile(const QString &name) const { return home.filePath(QStringLiteral("Cloud/") + name); }
-    QString pendingNote() const { return home.filePath(QStringLiteral("Library/cloud-backup-pending")); }
+    void placedByThisApp(int version)
+    {
+        ASSERT_TRUE(writeFile(home->filePath("Library/cloud-backup-placed"),
+                              iCloudSynchronizer::placedNote(cloudFile("sample.sqlite"), version)));
+    }
+    QString store() const { return home->filePath(QStringLiteral("Documents/sample.sqlite")); }
+    QString cloudFile(const QString &name) const { return cloud->filePath(name); }
+    QString pendingNote() const { return home->filePath(QStringLiteral("Library/cloud-backup-pending")); }
     QStringList staging() const
     {
-        return QDir(home.filePath("Cloud"))
-            .entryList({QStringLiteral(".sample.sqlite.upload-*")}, QDir::Files | QDir::Hidden);
+        return QDir(cloud->path()).entryList({QStringLiteral(".sample.sqlite.upload-*")}, QDir::Files | QDir::Hidden);
+    }
+    QStringList kept() const
+    {
+        return QDir(cloud->path()).entryList({QStringLiteral("sample.sqlite.refused-*")}, QDir::Files);
     }
     void start(QProcess &zova)
     {
-        zova.setProcessEnvironment(appEnvironment(home.path()));
+        QProcessEnvironment env = appEnvironment(home->path());
+        env.insert(QStringLiteral("ZOVA_CLOUD_DIR"), cloud->path());
+        zova.setProcessEnvironment(env);
         zova.start(QStringLiteral(ZOVA_APP_BINARY), {});
         ASSERT_TRUE(zova.waitForStarted(15000));
+    }
+    // Waits until the app's console (gathered into `console`) holds `text` or `done` holds.
+    static bool waitFor(QProcess &zova, QString &console, const QString &text, const std::function<bool()> &done,
+                        int ms = 120000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                console += QString::fromLocal8Bit(zova.readAllStandardError());
+                return console.contains(text) || (done && done());
+            },
+            ms);
     }
     // SIGTERM; how long the app took to end.
     qint64 quit(QProcess &zova)
@@ -137,6 +177,7 @@ protected:
         EXPECT_TRUE(zova.waitForFinished(60000));
         const qint64 ms = took.elapsed();
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
+        console += output;
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
         return ms;
@@ -149,7 +190,9 @@ protected:
         EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
     }
 
-    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<QTemporaryDir> cloud;
+    QString console;
 };
 
 } // namespace
@@ -157,7 +200,7 @@ protected:
 TEST_F(CloudQuitTest, AQuitLeavesTheBackupToTheNextStart)
 {
     // A quit once the app is up.
-    ASSERT_TRUE(keptRecording(home.path()));
+    ASSERT_TRUE(keptRecording(home->path()));
     {
         QProcess zova;
         start(zova);
@@ -191,4 +234,130 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
     expectWholeBackup();
     // Asked for again by the quit, to be taken at the next start.
     EXPECT_TRUE(QFileInfo::exists(pendingNote()));
+}
+
+// The last run asked for a backup; one reading page of the store went bad since. The start
+// never puts the damage in the cloud folder: the store is renewed first (by the check after
+// the window, or before it for an older store without the outbox's table), and the sound
+// backup from before, which holds what the renewal could not read, is kept whole.
+TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
+{
+    const struct
+    {
+        const char *name;
+        bool olderStore;
+    } cases[] = {
+        {"a store of this version", false},
+        {"an older store", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHomes(0);
+        console.clear();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(store()).constData(), &db), SQLITE_OK);
+        if (c.olderStore)
+            ASSERT_TRUE(exec(db, QStringLiteral("DROP TABLE tb_Outbox_stored")));
+        ASSERT_TRUE(exec(db, QStringLiteral("INSERT INTO tb_History(historyRecordID, recordName, recordCount) "
+                                            "VALUES(1, 'Q', '20000')")));
+        ASSERT_TRUE(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                            "INSERT INTO tb_History_detail(recordNumble, value, valueName, historyRecordID, "
+                                            "engineerID, engineerRecordID) SELECT i, i * 0.5, 'Q_' || i, 1, -1, -1 FROM n")));
+        sqlite3_close(db);
+        // The good backup: the store as it was before the damage, placed by this app.
+        ASSERT_TRUE(QFile::remove(cloudFile("sample.sqlite")));
+        ASSERT_TRUE(QFile::copy(store(), cloudFile("sample.sqlite")));
+        placedByThisApp(5);
+        const QByteArray good = bytesOf(cloudFile("sample.sqlite"));
+        const std::vector<qint64> leaves = leafPagesOf(store(), "tb_History_detail");
+        ASSERT_GT(leaves.size(), 40u);
+        ASSERT_TRUE(damagePages(store(), {leaves[leaves.size() / 2]}));
+        ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+
+        QProcess zova;
+        start(zova);
+        EXPECT_TRUE(waitFor(zova, console, QStringLiteral("does not read whole"),
+                            [&] { return !QFileInfo::exists(pendingNote()); }))
+            << console.toStdString();
+        EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
+
+        // Every backup in the folder reads whole, and the sound one is there byte for byte.
+        bool goodKept = bytesOf(cloudFile("sample.sqlite")) == good;
+        for (const QString &name : kept()) {
+            goodKept = goodKept || bytesOf(cloudFile(name)) == good;
+            EXPECT_EQ(quickCheck(cloudFile(name)), QStringLiteral("ok")) << name.toStdString();
+        }
+        EXPECT_TRUE(goodKept) << kept().join(", ").toStdString() << "\n" << console.toStdString();
+        EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
+        EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
+    }
+}
+
+// A backup in the cloud folder that this app did not place last is not written over at a
+// start: not another computer's newer one by a backup the last run asked for, not one without
+// a version file when the switch is on in a fresh home. The app asks; unanswered, it stays.
+TEST_F(CloudQuitTest, ABackupThisAppDidNotPlaceLastIsNotWrittenOverUnasked)
+{
+    const struct
+    {
+        const char *name;
+        int theirVersion;  // -1: no version file beside it
+        bool freshHome;    // no store, no version file, nothing placed by this app
+        bool pendingBackup; // the last run asked for a backup
+    } cases[] = {
+        {"another computer's version 6 over this one's 5", 6, false, true},
+        {"a backup without a version file, fresh home", -1, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHomes(0);
+        console.clear();
+        // Another computer's backup: other recordings, its own version file or none.
+        ASSERT_TRUE(QFile::remove(cloudFile("sample.sqlite")));
+        ASSERT_TRUE(makeStore(cloudFile("sample.sqlite"), QStringLiteral("theirs"), 0));
+        QFile::remove(cloudFile("SQLversion.plist"));
+        if (c.theirVersion >= 0)
+            ASSERT_TRUE(writeFile(cloudFile("SQLversion.plist"), versionFile(c.theirVersion)));
+        if (c.freshHome) {
+            ASSERT_TRUE(QDir(home->filePath("Documents")).removeRecursively());
+            ASSERT_TRUE(QFile::remove(home->filePath("Library/cloud-backup-placed")));
+        }
+        if (c.pendingBackup)
+            ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+        const QByteArray theirs = bytesOf(cloudFile("sample.sqlite"));
+
+        QProcess zova;
+        start(zova);
+        EXPECT_TRUE(waitFor(zova, console, QStringLiteral("not written over without asking"), {})) << console.toStdString();
+        EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
+        EXPECT_EQ(bytesOf(cloudFile("sample.sqlite")), theirs);
+        EXPECT_EQ(presetIn(cloudFile("sample.sqlite")), QStringLiteral("theirs"));
+        EXPECT_TRUE(kept().isEmpty()) << kept().join(", ").toStdString();
+        EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
+        EXPECT_EQ(c.theirVersion >= 0 ? QString::fromLatin1(bytesOf(cloudFile("SQLversion.plist"))).contains("<string>6<")
+                                      : !QFileInfo::exists(cloudFile("SQLversion.plist")),
+                  true);
+    }
+}
+
+// A copy a kill cut short is this app's own: the next start removes it and its journal,
+// however fresh, and leaves another computer's upload that may still be arriving.
+TEST_F(CloudQuitTest, TheNextStartRemovesTheCopiesAKilledRunLeft)
+{
+    QProcess zova;
+    ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+    start(zova);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !staging().isEmpty() || !QFileInfo::exists(pendingNote()); }, 60000));
+    ::kill(pid_t(zova.processId()), SIGKILL);
+    ASSERT_TRUE(zova.waitForFinished(10000));
+    const QString others = QStringLiteral(".sample.sqlite.upload-00000000p1-aBcDeF");
+    ASSERT_TRUE(writeFile(cloudFile(others), "arriving"));
+    const QStringList left = staging();
+
+    QProcess next;
+    start(next);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return staging() == QStringList{others}; }, 60000))
+        << "left by the kill: " << left.join(", ").toStdString() << "; now: " << staging().join(", ").toStdString();
+    EXPECT_LT(quit(next), QuitBoundMs + MarginMs);
+    EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
 }

@@ -3,6 +3,7 @@
 #include "Alert.h"
 #include "AlertText.h"
 #include "BackupTestSupport.h"
+#include "StoreFileRows.h"
 #include "FMDatabase.h"
 #include "RecordingSave.h"
 #include "StoreService.h"
@@ -69,8 +70,9 @@ protected:
         iCloudSynchronizer::synchronizer().setStoreHooks({});
     }
 
-    // Local database "local" at version `local`, cloud database "cloud" at version `cloudV`.
-    void prepare(int local, int cloudV)
+    // Local database "local" at version `local`, cloud database "cloud" at version `cloudV`;
+    // `placed`: the cloud's backup is the one this app placed last.
+    void prepare(int local, int cloudV, bool placed = false)
     {
         home = std::make_unique<QTemporaryDir>();
         qputenv("ZOVA_HOME", home->path().toUtf8());
@@ -81,6 +83,9 @@ protected:
         if (local >= 0)
             PropertyList::writeFile(QVariantMap{{"SQLversion", QString::number(local)}}, localVersion());
         PropertyList::writeFile(QVariantMap{{"SQLversion", QString::number(cloudV)}}, cloud.filePath("SQLversion.plist"));
+        QFile::remove(iCloudManager::pendingBackupNotePath());
+        if (placed)
+            iCloudSynchronizer::synchronizer().rememberCloudBackup();
         asked.clear();
     }
     // Lets the background copies the answers started end, and the alerts they raise arrive.
@@ -136,9 +141,10 @@ TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
         int localVersionAfter;
         int cloudVersionAfter;
     } cases[] = {
+        // An upload keeps the other backup beside and says so: one alert more.
         {"yes, yes: download", {1, 1}, 2, "local-is-cloud", "cloud", 5, 5},
-        {"yes, cancel: upload", {1, 0}, 2, "local", "local", 6, 6},
-        {"cancel: upload", {0}, 1, "local", "local", 6, 6},
+        {"yes, cancel: upload", {1, 0}, 3, "local", "local", 6, 6},
+        {"cancel: upload", {0}, 2, "local", "local", 6, 6},
         {"unanswered: nothing", {}, 1, "local", "cloud", 1, 5},
     };
     for (const auto &c : cases) {
@@ -146,12 +152,12 @@ TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
         prepare(1, 5);
         answers = c.answers;
         manager->startSynchronizeData();
-        QThreadPool::globalInstance()->waitForDone();
+        settle();
         ASSERT_EQ(asked.size(), c.alerts);
         EXPECT_EQ(asked[0].tag, 100);
         EXPECT_EQ(asked[0].message, manager->iCloudRequest);
         EXPECT_EQ(asked[0].buttons, (QStringList{"Cancel", "OK"}));
-        if (c.alerts > 1) {
+        if (c.answers.value(0) == 1) {
             EXPECT_EQ(asked[1].tag, 101);
             EXPECT_EQ(asked[1].message, manager->confirmationRequest);
         }
@@ -190,7 +196,7 @@ TEST_F(ManagerFixture, AnAnswerNeverMakesTheWindowWaitForTheCopy)
             EXPECT_EQ(tagOf(localDb()), "local");
             EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "cloud");
         }
-        QThreadPool::globalInstance()->waitForDone();
+        settle();
         EXPECT_EQ(tagOf(localDb()), QString::fromLatin1(c.localAfter));
         EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), QString::fromLatin1(c.cloudAfter));
     }
@@ -199,7 +205,7 @@ TEST_F(ManagerFixture, AnAnswerNeverMakesTheWindowWaitForTheCopy)
 TEST_F(ManagerFixture, EqualVersionsUploadSilently)
 {
     SettingManager::setiCloud(true);
-    prepare(4, 4);
+    prepare(4, 4, true);
     iCloudManager::shareManager()->startSynchronizeData();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
@@ -221,7 +227,7 @@ TEST_F(ManagerFixture, BackgroundSyncAsksOnTheMainThread)
 TEST_F(ManagerFixture, EnteringTheBackgroundUploadsAndRaisesTheVersionOnlyOnSuccess)
 {
     SettingManager::setiCloud(true);
-    prepare(3, 3);
+    prepare(3, 3, true);
     EXPECT_TRUE(iCloudManager::shareManager()->syn2iCloud());
     EXPECT_EQ(version(cloudVersion()), 4);
     EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
@@ -414,18 +420,24 @@ TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
     manager->upDate18NUI();
 }
 
-// A backup another computer made that this app restores is replaced as before when the
-// person keeps this computer's data: nothing is kept beside it.
-TEST_F(ManagerFixture, ARestorableBackupIsReplacedWithoutKeepingIt)
+// A backup another computer made, which this app would restore, may hold what only that
+// computer had: when the person keeps this computer's data it is kept beside and told.
+TEST_F(ManagerFixture, AnotherComputersBackupIsKeptBesideWhenThisOnesDataIsKept)
 {
     SettingManager::setiCloud(true);
     prepare(1, 5);
+    const QByteArray theirs = fileBytes(cloud.filePath("sample.sqlite"));
     answers = {0};
     iCloudManager::shareManager()->startSynchronizeData();
     settle();
     EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
-    EXPECT_TRUE(keptBackups(cloud.path()).isEmpty());
-    EXPECT_EQ(asked.size(), 1);
+    const QStringList kept = keptBackups(cloud.path());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(fileBytes(cloud.filePath(kept[0])), theirs);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(AlertText::plain(asked[1].message)
+                    .startsWith(QStringLiteral("The cloud backup that this computer did not put there was not written over")))
+        << asked[1].message.toStdString();
 }
 
 // Once a store has saved a recording, its tables include the outbox's keys; its own backup
@@ -486,23 +498,23 @@ TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
 TEST_F(ManagerFixture, AQuitNeverWaitsForTheBackupAndTheNextStartTakesIt)
 {
     SettingManager::setiCloud(true);
-    prepare(3, 3);
+    prepare(3, 3, true);
     iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
     // A copy slower than any quit: it holds until the transfers stop.
     std::atomic<bool> copying{false};
     iCloudSynchronizer::StoreHooks slow;
-    slow.copyStore = [&engine, &copying](const std::function<bool(sqlite3 *)> &copy) {
+    slow.backupTo = [&engine, &copying](const QString &file, const std::function<bool()> &stop) {
         copying = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!engine.transfersStopped() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return iCloudSynchronizer::defaultStoreHooks().copyStore(copy);
+        return iCloudSynchronizer::defaultStoreHooks().backupTo(file, stop);
     };
     engine.setStoreHooks(slow);
 
-    // Entering the background: asked, and copied off the caller's thread.
+    // Entering the background: asked (noted off the caller's thread), and copied off it.
     iCloudManager::askForBackup();
-    EXPECT_TRUE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFile::exists(iCloudManager::pendingBackupNotePath()); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, 10000));
 
     // The quit.
@@ -529,4 +541,197 @@ TEST_F(ManagerFixture, AQuitNeverWaitsForTheBackupAndTheNextStartTakesIt)
     iCloudManager::takePendingBackup();
     settle();
     EXPECT_EQ(version(cloudVersion()), 4);
+
+    // A quit whose note never reached the disk: the store changed since its upload, and the
+    // next start takes the backup all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a time the file system tells apart
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("after the upload");
+    ASSERT_GT(StoreTestAccess::writer().addToolByToolModel(preset), 0);
+    StoreService::instance().closeConnections();
+    ASSERT_FALSE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+    iCloudManager::takePendingBackup();
+    settle();
+    EXPECT_EQ(version(cloudVersion()), 5);
+    EXPECT_TRUE(BackupTest::contents(cloud.filePath("sample.sqlite")).contains("after the upload"));
+}
+
+namespace {
+
+void makeOthersBackup(const QString &folder, int version)
+{
+    QFile::remove(folder + "/sample.sqlite");
+    makeDatabase(folder + "/sample.sqlite", "theirs");
+    if (version >= 0)
+        PropertyList::writeFile(QVariantMap{{"SQLversion", QString::number(version)}}, folder + "/SQLversion.plist");
+    else
+        QFile::remove(folder + "/SQLversion.plist");
+}
+
+} // namespace
+
+// A cloud backup this app did not place last (another computer's newer one, one without a
+// version file) is never written over unasked, neither by a backup asked in the background
+// nor by turning the switch on; replaced with the person's yes, it is kept beside.
+TEST_F(ManagerFixture, ABackupThisAppDidNotPlaceLastIsNeverWrittenOverUnasked)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    enum class Start { PendingBackup, SwitchTurnedOn };
+    const struct
+    {
+        const char *name;
+        int theirVersion; // -1: no version file beside it
+        bool freshHome;   // no local version file, nothing placed by this app
+        Start start;
+        QList<int> answers;
+        int firstTag;
+        const char *cloudAfter;
+        int keptAfter;
+        bool noteAfter;
+    } cases[] = {
+        {"another computer's version 6, unanswered", 6, false, Start::PendingBackup, {}, 102, "theirs", 0, true},
+        {"another computer's version 6, replaced", 6, false, Start::PendingBackup, {1}, 102, "local", 1, false},
+        {"another computer's version 6, kept", 6, false, Start::PendingBackup, {0}, 102, "theirs", 0, false},
+        {"no version file, pending backup", -1, true, Start::PendingBackup, {}, 102, "theirs", 0, true},
+        {"no version file, switch turned on", -1, true, Start::SwitchTurnedOn, {}, 100, "theirs", 0, false},
+        {"no version file, switch on, restored", -1, true, Start::SwitchTurnedOn, {1, 1}, 100, "theirs", 0, false},
+        {"same version number, another file", 5, false, Start::SwitchTurnedOn, {}, 100, "theirs", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5, 5, true); // this app placed version 5
+        if (c.freshHome) {
+            QFile::remove(localVersion());
+            QFile::remove(iCloudSynchronizer::placedNotePath());
+        }
+        makeOthersBackup(cloud.path(), c.theirVersion);
+        const QByteArray theirs = fileBytes(cloud.filePath("sample.sqlite"));
+        answers = c.answers;
+        if (c.start == Start::PendingBackup) {
+            UbiquityContainer::writeFileAtomically(iCloudManager::pendingBackupNotePath(), {});
+            iCloudManager::takePendingBackup();
+        } else {
+            manager->startSynchronizeData();
+        }
+        settle();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0].tag, c.firstTag);
+        if (c.firstTag == iCloudManager::ReplaceTag) {
+            EXPECT_TRUE(asked[0].message.contains(c.theirVersion >= 0 ? "version 6" : "without a version file"))
+                << asked[0].message.toStdString();
+        }
+        EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), QString::fromLatin1(c.cloudAfter));
+        const QStringList kept = keptBackups(cloud.path());
+        ASSERT_EQ(kept.size(), c.keptAfter);
+        if (c.keptAfter)
+            EXPECT_EQ(fileBytes(cloud.filePath(kept[0])), theirs);
+        else
+            EXPECT_EQ(fileBytes(cloud.filePath("sample.sqlite")), theirs);
+        if (c.answers == QList<int>{1, 1}) {
+            EXPECT_EQ(tagOf(localDb()), "theirs");
+        }
+        EXPECT_EQ(QFile::exists(iCloudManager::pendingBackupNotePath()), c.noteAfter);
+        for (const QString &k : kept)
+            QFile::remove(cloud.filePath(k));
+    }
+}
+
+// A backup is taken only from a store whose whole-file check passed, and only when its copy
+// reads whole: otherwise the cloud's backup stays as it was. A backup that waited for the
+// check is taken once it passed.
+TEST_F(ManagerFixture, OnlyASoundStoreReachesTheCloud)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    StoreService &service = StoreService::instance();
+    const struct
+    {
+        const char *name;
+        bool checkPending;
+        bool damaged;
+    } cases[] = {
+        {"check pending", true, false},
+        {"a damaged page", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(3, 3, true);
+        service.closeConnections();
+        QFile::remove(localDb());
+        BackupTest::makeDatabase(localDb(), QStringLiteral("local"), 400);
+        const QByteArray backup = fileBytes(cloud.filePath("sample.sqlite"));
+        if (c.damaged) {
+            const std::vector<qint64> leaves = leafPagesOf(localDb(), "tb_Alarm_record");
+            ASSERT_GT(leaves.size(), 4u);
+            ASSERT_TRUE(damagePages(localDb(), {leaves[leaves.size() / 2]}));
+        }
+        if (c.checkPending)
+            service.awaitCheck();
+        ASSERT_TRUE(UbiquityContainer::writeFileAtomically(iCloudManager::pendingBackupNotePath(), {}));
+        EXPECT_FALSE(manager->syn2iCloud());
+        settle();
+        EXPECT_EQ(fileBytes(cloud.filePath("sample.sqlite")), backup);
+        EXPECT_EQ(version(cloudVersion()), 3);
+        EXPECT_TRUE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+        const QStringList left = QDir(cloud.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        EXPECT_EQ(left, (QStringList{"sample.sqlite", "SQLversion.plist"}));
+        if (c.checkPending) {
+            service.storeChecked(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return version(cloudVersion()) == 4; }, 10000));
+            settle();
+            EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
+            EXPECT_FALSE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+        }
+        service.closeConnections();
+    }
+}
+
+// The switch copies every photo a project or record names, those taken before it was on
+// included; a restore brings them back and says, once, which it could not.
+TEST_F(ManagerFixture, ABackupHoldsEveryPhotoAndARestoreTellsWhichItCouldNotBring)
+{
+    SettingManager::setiCloud(true);
+    prepare(-1, 0);
+    QDir(cloud.path()).removeRecursively();
+    QDir().mkpath(cloud.path());
+    StoreService &service = StoreService::instance();
+    service.closeConnections();
+    BackupTest::execIn(localDb(), "INSERT INTO tb_Engineer(engineerName, engineerPicture) VALUES('site', 'site photo');"
+                                  "INSERT INTO tb_Engineer_record(engineerRecordName, engineerRecordPicture, engineerID) "
+                                  "VALUES('r1', 'rec/1', 1), ('r2', ' ', 1), ('r3', 'never saved', 1)");
+    const struct
+    {
+        const char *file;
+        QByteArray bytes;
+    } photos[] = {{"sitephoto.jpg", "site"}, {"rec_1.jpg", "record"}};
+    for (const auto &p : photos)
+        ASSERT_TRUE(UbiquityContainer::writeFileAtomically(AppPaths::documentsFile(p.file), p.bytes));
+    ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
+    for (const auto &p : photos)
+        EXPECT_EQ(fileBytes(cloud.filePath(p.file)), p.bytes) << p.file;
+
+    // Another computer restores it; one photo went missing from the cloud folder meanwhile.
+    QFile::remove(cloud.filePath("rec_1.jpg"));
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("ZOVA_HOME", home->path().toUtf8());
+        service.closeConnections();
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        asked.clear();
+        answers = {1, 1};
+        iCloudManager::shareManager()->startSynchronizeData();
+        settle();
+        EXPECT_EQ(fileBytes(AppPaths::documentsFile("sitephoto.jpg")), QByteArray("site"));
+        ASSERT_EQ(asked.size(), 3);
+        // Named but never in the backup, or gone from the cloud folder.
+        const QString told = I18NDriver::defaultDriver()
+                                 .getString("iCloudManager_Restore_Photos_Missing")
+                                 .arg(AlertText::command("neversaved.jpg") + ", " + AlertText::command("rec_1.jpg"));
+        EXPECT_EQ(asked[2].message, told);
+        service.closeConnections();
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

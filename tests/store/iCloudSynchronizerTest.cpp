@@ -6,13 +6,16 @@
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "PropertyList.h"
+#include "StoreFileRows.h"
 #include "UbiquityContainer.h"
 #include "ZOVADBManager.h"
 #include "iCloudSynchronizer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include "TestHome.h"
 
@@ -127,11 +130,16 @@ TEST_F(CloudFixture, VersionTableDecidesTheDirection)
         const char *dbAfter; // contents of the local database afterwards
         int localAfter;
         int cloudAfter;
+        bool cloudDatabase = true; // a database in the cloud folder
+        bool placed = false;       // ... placed there by this app last
+        const char *cloudDbAfter = "cloud:5";
     } cases[] = {
-        {"no cloud version", 4, -1, 1, "local:3", 1, 1},
+        {"no cloud version, no backup", 4, -1, 1, "local:3", 1, 1, false, false, "local:3"},
+        {"no cloud version, a backup of another", 4, -1, 1, "local:3", 4, -1, true, false, "cloud:5"},
         {"fresh install", -1, 5, 2, "cloud:5", 5, 5},
         {"local older", 3, 5, 3, "cloud:5", 5, 5},
-        {"equal", 5, 5, 4, "local:3", 6, 6},
+        {"equal, placed by this app", 5, 5, 4, "local:3", 6, 6, true, true, "local:3"},
+        {"equal, another file", 5, 5, 4, "local:3", 5, 5, true, false, "cloud:5"},
         {"local newer", 7, 6, 6, "cloud:5", 6, 6},
     };
     for (const auto &c : cases) {
@@ -140,11 +148,14 @@ TEST_F(CloudFixture, VersionTableDecidesTheDirection)
         QDir(cloud.path()).removeRecursively();
         QDir().mkpath(cloud.path());
         makeDatabase(dbPath(), "local", 3);
-        makeDatabase(cloudFile("sample.sqlite"), "cloud", 5);
+        if (c.cloudDatabase)
+            makeDatabase(cloudFile("sample.sqlite"), "cloud", 5);
         if (c.local >= 0)
             writeVersion(localVersionFile(), c.local);
         if (c.cloudV >= 0)
             writeVersion(cloudFile("SQLversion.plist"), c.cloudV);
+        if (c.placed)
+            engine().rememberCloudBackup();
 
         EXPECT_EQ(engine().checkVersion(), c.code);
         // checkVersion created the missing local version with 0; start over from the case.
@@ -154,9 +165,7 @@ TEST_F(CloudFixture, VersionTableDecidesTheDirection)
         EXPECT_EQ(contents(dbPath()), QString::fromLatin1(c.dbAfter));
         EXPECT_EQ(readVersion(localVersionFile()), c.localAfter);
         EXPECT_EQ(readVersion(cloudFile("SQLversion.plist")), c.cloudAfter);
-        if (c.code == 1 || c.code == 4) {
-            EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("local:3"));
-        }
+        EXPECT_EQ(contents(cloudFile("sample.sqlite")), QString::fromLatin1(c.cloudDbAfter));
     }
 }
 
@@ -371,9 +380,10 @@ TEST_F(CloudFixture, FailedUploadKeepsTheBackupAndTheVersion)
         makeDatabase(cloudFile("sample.sqlite"), "old", 2);
         writeVersion(localVersionFile(), 5);
         writeVersion(cloudFile("SQLversion.plist"), 5);
+        engine().rememberCloudBackup();
         if (c.copyFails) {
             iCloudSynchronizer::StoreHooks failing;
-            failing.copyStore = [](const std::function<bool(sqlite3 *)> &) { return false; };
+            failing.backupTo = [](const QString &, const std::function<bool()> &) { return false; };
             engine().setStoreHooks(failing);
         }
         engine().stopTransfers(c.stopped);
@@ -399,6 +409,7 @@ TEST_F(CloudFixture, FailedUploadKeepsTheBackupAndTheVersion)
 TEST_F(CloudFixture, AnUploadStoppedPartWayLeavesAWholeBackup)
 {
     makeDatabase(cloudFile("sample.sqlite"), "old", 2);
+    engine().rememberCloudBackup();
     makeDatabase(dbPath(), "local", 1);
     {
         sqlite3 *db = nullptr;
@@ -580,4 +591,74 @@ TEST_F(CloudFixture, RoundTripThroughTheRecordStore)
     more.alarmName = QStringLiteral("after");
     EXPECT_GT(store.addToolByToolModel(more), 0);
     EXPECT_EQ(store.getAllTools().size(), 4u);
+}
+
+// What a killed upload left in the cloud folder: this app's own unfinished copies go at the
+// next start whatever their age; another computer's (or another home's running copy) only
+// once an hour old, as it may still be arriving.
+TEST_F(CloudFixture, TheNextStartRemovesThisAppsUnfinishedUploadsWhateverTheirAge)
+{
+    const QString own = QFileInfo(iCloudSynchronizer::stagingPattern(cloud.path())).fileName();
+    const QString machine = own.section(QLatin1Char('-'), 1, 1).section(QLatin1Char('p'), 0, 0);
+    ASSERT_EQ(machine.size(), 8) << own.toStdString();
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const QString deadPid = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString livePid = QStringLiteral("1"); // init: runs wherever the test does
+    const QString otherMachine = machine == "00000000" ? "11111111" : "00000000";
+    const struct
+    {
+        QString name;
+        bool hourOld;
+        bool removed;
+    } cases[] = {
+        {".sample.sqlite.upload-" + machine + "p" + deadPid + "-a1B2c3", false, true},
+        {".sample.sqlite.upload-" + machine + "p" + deadPid + "-a1B2c3-journal", false, true},
+        {".sample.sqlite.upload-" + machine + "p" + QString::number(QCoreApplication::applicationPid()) + "-zzzzzz", false,
+         true},
+        {".sample.sqlite.upload-" + machine + "p" + livePid + "-b1B2c3", false, false},
+        {".sample.sqlite.upload-" + otherMachine + "p" + deadPid + "-c1B2c3", false, false},
+        {".sample.sqlite.upload-" + otherMachine + "p" + deadPid + "-d1B2c3", true, true},
+        {".sample.sqlite.upload-e1B2c3", false, false},
+        {".sample.sqlite.upload-f1B2c3-journal", true, true},
+        {".sample.sqlite.upload-notours", true, false},
+        {"sample.sqlite", true, false},
+    };
+    for (const auto &c : cases) {
+        QFile file(cloudFile(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name.toStdString();
+        file.write("partial");
+        file.close();
+        if (c.hourOld) {
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
+            file.close();
+        }
+    }
+    engine().sweepUnfinishedUploads();
+    for (const auto &c : cases)
+        EXPECT_EQ(!QFileInfo::exists(cloudFile(c.name)), c.removed) << c.name.toStdString();
+}
+
+// A store whose copy does not read whole never replaces the cloud's backup, and leaves
+// nothing of its own beside it.
+TEST_F(CloudFixture, ADamagedCopyNeverReplacesTheBackup)
+{
+    makeDatabase(cloudFile("sample.sqlite"), "old", 2);
+    writeVersion(cloudFile("SQLversion.plist"), 3);
+    engine().rememberCloudBackup();
+    StoreService::instance().closeConnections();
+    makeDatabase(dbPath(), "local", 400);
+    const std::vector<qint64> leaves = leafPagesOf(dbPath(), "tb_Alarm_record");
+    ASSERT_GT(leaves.size(), 4u);
+    ASSERT_TRUE(damagePages(dbPath(), {leaves[leaves.size() / 2]}));
+    LogCapture log;
+    EXPECT_FALSE(engine().synchronizeDataToiCloud());
+    EXPECT_EQ(engine().lastUploadRefusal(), iCloudSynchronizer::UploadRefusal::DamagedCopy);
+    EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("old:2"));
+    EXPECT_EQ(QDir(cloud.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+              (QStringList{"sample.sqlite", "SQLversion.plist"}));
+    StoreService::instance().closeConnections();
 }
