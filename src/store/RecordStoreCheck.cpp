@@ -72,7 +72,7 @@ bool openForCheck(const QString &path, int flags, sqlite3 **db, int timeoutMs = 
         *db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(*db, timeoutMs);
+    DB::waitForLocksUntilQuit(*db, timeoutMs);
     return true;
 }
 

@@ -16,6 +16,16 @@ QString StoreReasonText::localized(const QString &reason)
         {"attempt to write a readonly database", "Store_Reason_Read_Only"},
         {"database or disk is full", "Store_Reason_Full"},
         {"disk I/O error", "Store_Reason_Disk_Error"},
+        {"database disk image is malformed", "Store_Reason_Malformed"},
+        {"file is not a database", "Store_Reason_Not_Database"},
+        {"unable to open database file", "Store_Reason_Cannot_Open"},
+        {"the record store cannot be opened", "Store_Reason_Cannot_Open"},
+        {"work on the record store did not end in time", "Store_Reason_Not_In_Time"},
+        {"interrupted", "Store_Reason_Interrupted"},
+        {"out of memory", "Store_Reason_No_Memory"},
+        {"unknown error", "Store_Reason_Unknown"},
+        {"SQL logic error", "Store_Reason_Refused"},
+        {"constraint failed", "Store_Reason_Refused"},
     };
     QString out = reason;
     for (const auto &k : known) {

@@ -9,8 +9,10 @@
 #include "I18NDriver.h"
 #include "KeptFilesNotice.h"
 #include "Logging.h"
+#include "NotClosedNote.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
+#include "PendingDeletes.h"
 #include "RecordingOutbox.h"
 #include "StoreSalvage.h"
 #include "ZOVADBManager.h"
@@ -93,10 +95,57 @@ bool usesWriteAheadLog(sqlite3 *db)
     return wal;
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool exec(sqlite3 *db, const char *sql)
 {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+// A step's CREATE INDEX sorts the whole readings table: with room in memory and the sorter's
+// helper threads it ends in a fraction of the time, so that it gets done between the user's
+// writes. The connection's own settings come back after the step.
+class SortRoom
+{
+public:
+    explicit SortRoom(sqlite3 *db)
+        : m_db(db)
+    {
+        if (!m_db)
+            return;
+        m_cacheSize = pragmaInt("PRAGMA cache_size");
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+        exec(m_db, QByteArray("PRAGMA threads=" + QByteArray::number(threads)).constData());
+        exec(m_db, "PRAGMA cache_size=-131072");
+    }
+    ~SortRoom()
+    {
+        if (!m_db)
+            return;
+        exec(m_db, "PRAGMA threads=0");
+        exec(m_db, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_cacheSize)).constData());
+    }
+    SortRoom(const SortRoom &) = delete;
+    SortRoom &operator=(const SortRoom &) = delete;
+
+private:
+    qint64 pragmaInt(const char *sql) const
+    {
+        sqlite3_stmt *statement = nullptr;
+        qint64 value = -2000;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    sqlite3 *m_db;
+    qint64 m_cacheSize = -2000;
+};
 
 // While the whole-file check is pending the file stays as it was found: no checkpoint
 // copies the log into it, not even when the last connection closes.
@@ -159,9 +208,10 @@ ZOVADBManager &StoreService::writer()
         m_writerDb->close();
     }
     // A store that could not be opened is tried again at its next use (a held recording
-    // goes in once the file system answers again).
-    if (!m_writerDb->sqliteHandle())
-        DB::openStore(*m_writerDb, true);
+    // goes in once the file system answers again). Once open, the deletes a quit cut short
+    // finish before anything else writes.
+    if (!m_writerDb->sqliteHandle() && DB::openStore(*m_writerDb, true))
+        PendingDeletes::finish(*m_writerDb);
     return *m_writerStore;
 }
 
@@ -295,6 +345,7 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
         sqlite3 *handle = db.database() ? db.database()->sqliteHandle() : nullptr;
         m_stepGaveWay = false;
         m_interruptible = true;
+        const SortRoom room(handle);
         if (handle)
             sqlite3_progress_handler(handle, 1000, &StoreService::giveWayToUser, this);
         runCaught(db, (*steps)[step]);
@@ -317,6 +368,10 @@ int StoreService::giveWayToUser(void *service)
     if (self->m_quitting.load())
         return 1;
     if (self->m_userWritesPending.load() == 0)
+        return 0;
+    // A step stopped at every write never ends while the user goes on writing: it gets a
+    // while to finish first, shorter than what a write may wait.
+    if (steadyMs() - self->m_userWriteAskedMs.load() < GiveWayAfterMs)
         return 0;
     self->m_stepGaveWay = true;
     return 1;
@@ -363,8 +418,11 @@ void StoreService::submitWrite(QObject *context, Work work, std::function<void()
             m_barrier = m_writesAsked;
     }
     const bool user = kind != Write::Housekeeping;
-    if (user)
+    if (user) {
+        if (m_userWritesPending.load() == 0)
+            m_userWriteAskedMs = steadyMs();
         ++m_userWritesPending;
+    }
     m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst,
                     user]() mutable {
         m_writerThread = std::this_thread::get_id();
@@ -909,7 +967,7 @@ void StoreService::queueFirst(const std::vector<QString> &files, bool kept)
     m_waiting.swap(first);
 }
 
-void StoreService::keepMemoryOnDisk()
+int StoreService::keepMemoryOnDisk(QString *reason)
 {
     std::vector<Waiting> inMemory;
     {
@@ -940,6 +998,9 @@ void StoreService::keepMemoryOnDisk()
                                      << inPart << "of them are kept in part in" << keptSavesFolder();
         emit savesLost(lost, error, inPart);
     }
+    if (reason)
+        *reason = error;
+    return lost;
 }
 
 // ----------------------------------------------------------------------------- damage found late
@@ -1092,6 +1153,8 @@ bool StoreService::shutdown(QString *problem)
     // short (the outbox keeps it for the next start), and so is the service's own work (an
     // index build starts again next time); queued saves and steps do nothing from here on.
     m_quitting = true;
+    // Long work in steps (a large delete) stops at its next step; the upkeep's lock waits end.
+    DB::askQuit(true);
     m_quitFailures = 0;
     m_readers.clear();
     interruptReaders();
@@ -1115,9 +1178,14 @@ bool StoreService::shutdown(QString *problem)
         interruptWriter();
         writerDone = m_writer.waitForDone(200);
     }
+    // Dropped or failed writes: another program's lock is the likeliest cause, else the bound.
+    const bool lockHeld = writerWaitingForLock();
     undone = m_userWritesPending.exchange(0) + m_quitFailures.exchange(0);
     bool settled = writerDone && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 100)));
-    keepMemoryOnDisk();
+    NotClosedNote note;
+    QString lostWhy;
+    note.recordingsLost = keepMemoryOnDisk(&lostWhy);
+    note.changesNotMade = undone;
     QString why;
     if (!settled) {
         why = QStringLiteral("work on the record store did not end in time");
@@ -1150,12 +1218,18 @@ bool StoreService::shutdown(QString *problem)
         m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
         why = *closed;
     }
-    if (undone > 0) {
-        const QString left = QStringLiteral("%1 changes asked before the quit could not be made").arg(undone);
-        why = why.isEmpty() ? left : left + QStringLiteral("; ") + why;
-    }
+    if (undone > 0 && why.isEmpty())
+        why = lockHeld ? QStringLiteral("database is locked") : QStringLiteral("work on the record store did not end in time");
+    note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
+    if (undone > 0)
+        why = QStringLiteral("%1 changes asked before the quit could not be made; %2").arg(undone).arg(why);
+    if (note.recordingsLost > 0)
+        why = QStringLiteral("%1 recordings could not be kept (%2)%3")
+                  .arg(note.recordingsLost)
+                  .arg(lostWhy, why.isEmpty() ? QString() : QStringLiteral("; ") + why);
     m_quitting = false;
     DB::giveUpWaiting(false);
+    DB::askQuit(false);
     {
         std::lock_guard lock(m_mutex);
         m_waiting.clear();
@@ -1165,12 +1239,20 @@ bool StoreService::shutdown(QString *problem)
     // Its storeFree, had it been told, was dropped with the epoch.
     m_holdAnnounced = false;
     ++m_epoch;
-    if (!why.isEmpty()) {
-        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << why;
-        QSaveFile note(notClosedNotePath());
-        if (note.open(QIODevice::WriteOnly)) {
-            note.write(why.toUtf8());
-            note.commit();
+    if (!note.isEmpty()) {
+        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << note.reason
+                                     << "- changes not made:" << note.changesNotMade
+                                     << "- recordings not kept:" << note.recordingsLost;
+        // Without waiting for the disk (no sync): the quit is bounded, and the page cache
+        // outlives the process. Even cut off by a full disk the note is put in place: the next
+        // start then says it could not note why, rather than nothing.
+        const QString path = notClosedNotePath();
+        QFile file(path + QStringLiteral(".new"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(note.toBytes());
+            file.close();
+            QFile::remove(path);
+            file.rename(path);
         }
     } else {
         QFile::remove(notClosedNotePath());
@@ -1178,5 +1260,5 @@ bool StoreService::shutdown(QString *problem)
     }
     if (problem)
         *problem = why;
-    return why.isEmpty();
+    return note.isEmpty();
 }

@@ -51,6 +51,7 @@ public:
     static constexpr int ReadWaitsForWritesMs = 2000;
     static constexpr int HeldRetryMs = 2000;
     static constexpr int ReaderCount = 3;
+    static constexpr int GiveWayAfterMs = 800;
 
     static StoreService &instance();
 
@@ -62,9 +63,10 @@ public:
     // index build: lists and loads show their busy cover until the indexes exist).
     void writeBeforeReads(QObject *context, Work work, std::function<void()> done);
     // A long write of the service's own in steps, each a write of its own (an older store's
-    // index build); reads never wait for it. A write the user asks while a step runs cuts
-    // that step short and goes first; the step then runs again from its start. A quit cuts
-    // the running step short and drops the rest; `done` follows the last one.
+    // index build); reads never wait for it. A write the user asks while a step runs waits
+    // for it up to GiveWayAfterMs, then cuts it short and goes first; the step then runs again
+    // from its start (so a step shorter than that ends however often the user writes). A quit
+    // cuts the running step short and drops the rest; `done` follows the last one.
     void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
@@ -247,8 +249,9 @@ private:
                                            int *moved, const StoreSalvage::Stop &stop = {});
     // Runs `fn` on this object's thread, unless the service was shut down meanwhile.
     void later(std::function<void()> fn);
-    // Recordings that waited in memory (the outbox could not be written) go to disk at quit.
-    void keepMemoryOnDisk();
+    // Recordings that waited in memory (the outbox could not be written) go to disk at quit;
+    // answers how many could not (`reason` says why).
+    int keepMemoryOnDisk(QString *reason = nullptr);
 
     QThreadPool m_writer;
     QThreadPool m_readers;
@@ -277,6 +280,7 @@ private:
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
+    std::atomic<qint64> m_userWriteAskedMs{0};   // when the oldest of those was asked (steady clock)
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held
