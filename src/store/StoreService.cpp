@@ -106,47 +106,6 @@ bool exec(sqlite3 *db, const char *sql)
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// A step's CREATE INDEX sorts the whole readings table: with room in memory and the sorter's
-// helper threads it ends in a fraction of the time, so that it gets done between the user's
-// writes. The connection's own settings come back after the step.
-class SortRoom
-{
-public:
-    explicit SortRoom(sqlite3 *db)
-        : m_db(db)
-    {
-        if (!m_db)
-            return;
-        m_cacheSize = pragmaInt("PRAGMA cache_size");
-        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
-        exec(m_db, QByteArray("PRAGMA threads=" + QByteArray::number(threads)).constData());
-        exec(m_db, "PRAGMA cache_size=-131072");
-    }
-    ~SortRoom()
-    {
-        if (!m_db)
-            return;
-        exec(m_db, "PRAGMA threads=0");
-        exec(m_db, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_cacheSize)).constData());
-    }
-    SortRoom(const SortRoom &) = delete;
-    SortRoom &operator=(const SortRoom &) = delete;
-
-private:
-    qint64 pragmaInt(const char *sql) const
-    {
-        sqlite3_stmt *statement = nullptr;
-        qint64 value = -2000;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        return value;
-    }
-
-    sqlite3 *m_db;
-    qint64 m_cacheSize = -2000;
-};
-
 // While the whole-file check is pending the file stays as it was found: no checkpoint
 // copies the log into it, not even when the last connection closes.
 void keepFileAsFound(sqlite3 *db, bool on)
@@ -345,7 +304,6 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
         sqlite3 *handle = db.database() ? db.database()->sqliteHandle() : nullptr;
         m_stepGaveWay = false;
         m_interruptible = true;
-        const SortRoom room(handle);
         if (handle)
             sqlite3_progress_handler(handle, 1000, &StoreService::giveWayToUser, this);
         runCaught(db, (*steps)[step]);
