@@ -175,8 +175,10 @@ public:
     // asked before is made; a recording being stored and the service's own work (an index
     // build) are cut short (the outbox keeps every recording, the build starts again next
     // time); the store is checkpointed when it passed its check, and every connection
-    // closed. Answers whether the store was closed whole with nothing asked left undone
-    // (else `problem` says why). The service can be used again afterwards (tests).
+    // closed. A delete of a large recording stops between its steps and finishes at the next
+    // opening (PendingDeletes). Answers whether the store was closed whole with nothing asked
+    // left undone or unkept (else `problem` says why, and NotClosedNote tells the next start).
+    // The service can be used again afterwards (tests).
     static constexpr int QuitMs = 1500;
     bool shutdown(QString *problem = nullptr);
     // The note an unclean quit leaves for the next start (Library/store-not-closed).
