@@ -404,6 +404,18 @@ void startIndexBuild(bool &finished)
     startIndexBuild([&finished] { finished = true; });
 }
 
+// The build of every index from none, with nothing else asked: its seconds.
+double buildAloneS()
+{
+    bool finished = false;
+    dropIndexes();
+    QElapsedTimer clock;
+    clock.start();
+    startIndexBuild(finished);
+    loopUntil([&finished] { return finished; });
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
 // What a user meets while an older store builds its indexes (five interleaved rounds): a
 // 10,000-reading save, a preset add and the History list asked a second into the build, each
 // timed to its answer (goal: within 1 s), against the same asked with no build; the build's
@@ -428,13 +440,9 @@ void BM_StoreWritesDuringIndexBuild(benchmark::State &state)
             ok = ok && idle.ok;
 
             bool finished = false;
-            dropIndexes();
-            QElapsedTimer clock;
-            clock.start();
-            startIndexBuild(finished);
-            loopUntil([&finished] { return finished; });
-            alone.push_back(double(clock.nsecsElapsed()) / 1e9);
+            alone.push_back(buildAloneS());
             built = built && indexesBuilt();
+            QElapsedTimer clock;
 
             dropIndexes();
             clock.start();
@@ -476,6 +484,63 @@ void BM_StoreWritesDuringIndexBuild(benchmark::State &state)
     state.counters["loop_gap_ms"] = spreadOf(gaps).high;
 }
 BENCHMARK(BM_StoreWritesDuringIndexBuild)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A user who goes on writing during an older store's index build: a preset added every 2 s
+// from 1 s into the build until it ends (goals: no write waits more than 1 s; the build ends
+// within about twice its time alone).
+void BM_StoreIndexBuildWithRepeatedWrites(benchmark::State &state)
+{
+    if (storeOrSkip(state) == 0)
+        return;
+    double alone = 0, withWrites = 0, slowest = 0;
+    int writes = 0;
+    bool ok = true, built = true;
+    for (auto _ : state) {
+        bool finished = false;
+        alone = buildAloneS();
+        built = built && indexesBuilt();
+        QElapsedTimer clock;
+
+        dropIndexes();
+        clock.start();
+        startIndexBuild(finished);
+        QObject asker;
+        bool answered = true;
+        QElapsedTimer write;
+        qint64 nextAt = 1000;
+        while (!finished || !answered) {
+            if (!finished && answered && clock.elapsed() >= nextAt) {
+                answered = false;
+                nextAt += 2000;
+                ++writes;
+                ZOVAToolModel tool;
+                tool.alarmName = QStringLiteral("repeated %1").arg(writes);
+                tool.alarmType = QStringLiteral("V");
+                write.start();
+                StoreService::instance().write<int32_t>(
+                    &asker, [tool](ZOVADBManager &db) { return db.addToolByToolModel(tool); }, [&](int32_t id) {
+                        slowest = std::max(slowest, double(write.nsecsElapsed()) / 1e6);
+                        ok = ok && id > 0;
+                        answered = true;
+                    });
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        withWrites = double(clock.nsecsElapsed()) / 1e9;
+        built = built && indexesBuilt();
+    }
+    if (!ok)
+        state.SkipWithError("a write failed");
+    else if (!built)
+        state.SkipWithError("the index build did not end with every index");
+    state.counters["build_alone_s"] = alone;
+    state.counters["build_with_writes_s"] = withWrites;
+    state.counters["build_ratio"] = alone > 0 ? withWrites / alone : 0;
+    state.counters["slowest_write_ms"] = slowest;
+    state.counters["writes"] = writes;
+}
+BENCHMARK(BM_StoreIndexBuildWithRepeatedWrites)->Iterations(1)->Unit(benchmark::kSecond);
+
 
 // Export all through its own flow, writing into Documents.
 struct ExportAll
@@ -698,5 +763,39 @@ void BM_StoreExportAllReplace(benchmark::State &state)
     state.counters["rename_on_main_ms"] = onMain;
 }
 BENCHMARK(BM_StoreExportAllReplace)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
+
+// A quit right after the delete of the store's largest recording (half its readings) and a
+// preset added after it: the quit's length, and whether both were made by the next opening.
+// Last in the file: it changes the store the others share.
+void BM_StoreQuitDuringALongDelete(benchmark::State &state)
+{
+    if (storeOrSkip(state) == 0)
+        return;
+    double quitMs = 0;
+    bool made = true;
+    for (auto _ : state) {
+        QObject asker;
+        StoreService::instance().write<bool>(
+            &asker, [](ZOVADBManager &db) { return db.delHistoryByHistoryRecordID(1); }, {});
+        ZOVAToolModel tool;
+        tool.alarmName = QStringLiteral("after the delete");
+        tool.alarmType = QStringLiteral("V");
+        StoreService::instance().write<int32_t>(
+            &asker, [tool](ZOVADBManager &db) { return db.addToolByToolModel(tool); }, {});
+        loopUntil([] { return false; }, 300);
+        QElapsedTimer clock;
+        clock.start();
+        StoreService::instance().shutdown();
+        quitMs = double(clock.nsecsElapsed()) / 1e6;
+        ZOVADBManager &db = StoreTestAccess::writer();
+        const std::vector<ZOVAToolModel> tools = db.getAllTools();
+        made = db.getHistoryHeaderByHistoryRecordID(1).historyRecordID == 0
+            && std::any_of(tools.begin(), tools.end(), [&](const ZOVAToolModel &t) { return t.alarmName == tool.alarmName; });
+    }
+    if (!made)
+        state.SkipWithError("the delete or the preset after it was not made");
+    state.counters["quit_ms"] = quitMs;
+}
+BENCHMARK(BM_StoreQuitDuringALongDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "ScreenHost.h"
 #include "StaleTemporaryFiles.h"
 #include "StoreProgressBanner.h"
+#include "NotClosedNote.h"
 #include "StoreReasonText.h"
 #include "StoreService.h"
 #include "StoreUpkeep.h"
@@ -237,16 +238,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         m_problems << *problem;
     // The last run could not close the store whole: what to copy for a backup until it can.
     if (QFile note(StoreService::notClosedNotePath()); note.open(QIODevice::ReadOnly)) {
-        const QString reason = QString::fromUtf8(note.read(1024)).trimmed();
+        const NotClosedNote told = NotClosedNote::fromBytes(note.read(4096));
         note.close();
         note.remove();
-        m_problems << StartupProblem{StartupProblem::StoreNotClosed,
-                                     localized("Store_Not_Closed",
-                                               QStringLiteral("The record store could not be closed whole when the app "
-                                                              "last stopped (%1). Nothing is lost; until the app closes "
-                                                              "it whole, a backup by hand copies sample.sqlite together "
-                                                              "with the sample.sqlite-wal beside it."))
-                                         .arg(StoreReasonText::localized(reason))};
+        m_problems << StartupProblem{StartupProblem::StoreNotClosed, told.message()};
     }
     reportStartupProblems();
 

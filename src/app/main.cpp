@@ -10,6 +10,7 @@
 #include "AlertText.h"
 #include "AppPaths.h"
 #include "Bundle.h"
+#include "DB.h"
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "SingleInstanceLock.h"
@@ -39,16 +40,31 @@ int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
 {
+    // Waits of the start for another program's lock end now, not when the event loop runs.
+    DB::askQuit(true);
     const char c = 1;
     const ssize_t n = ::write(signalPipe[1], &c, 1);
     (void)n;
 }
 
 // SIGTERM, SIGINT and SIGHUP quit through the event loop, so the app saves a running
-// recording on the way out exactly as when its window is closed.
-void quitOnSignals(QCoreApplication &app)
+// recording on the way out exactly as when its window is closed. Caught from the start of
+// main: a signal during the start-up checks ends the run as soon as they return.
+void catchQuitSignals()
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void quitOnSignals(QCoreApplication &app)
+{
+    if (signalPipe[0] < 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
@@ -57,12 +73,6 @@ void quitOnSignals(QCoreApplication &app)
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
 }
 
 // The window with the dialogs open over it (alerts are windows of their own).
@@ -195,6 +205,7 @@ int main(int argc, char **argv)
         qCWarning(lcApp).noquote() << "no lock against a second copy of the app:" << instance.errorText();
         break;
     }
+    catchQuitSignals();
     const std::optional<SingleInstanceLock::Holder> foreign = instance.takenOverFromHost();
     if (foreign)
         qCWarning(lcApp).noquote() << "took over the lock file" << QDir::toNativeSeparators(instance.lockFilePath())
@@ -216,6 +227,12 @@ int main(int argc, char **argv)
     // Before anything reads the settings file or writes into Documents.
     AppDelegate::LaunchOptions launch;
     launch.problems = AppDelegate::checkBeforeLaunch(&launch.checkStoreContents);
+    // A signal during those checks ends the run before its window: nothing was asked yet.
+    if (DB::quitAsked()) {
+        qCInfo(lcApp) << "a quit was asked during the start; the app ends before its window";
+        StoreService::instance().shutdown();
+        return 0;
+    }
     if (foreign) {
         launch.problems << StartupProblem{StartupProblem::LockTakenOver,
                                           localized("App_Lock_Taken_Over")

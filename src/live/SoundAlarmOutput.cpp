@@ -4,6 +4,8 @@
 #include "Logging.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QFile>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -32,7 +34,27 @@ void SoundAlarmOutput::loadOnce()
     m_effect->setVolume(1.0f);
 }
 
-SoundAlarmOutput::~SoundAlarmOutput() = default;
+SoundAlarmOutput::~SoundAlarmOutput()
+{
+    finishLoading();
+}
+
+void SoundAlarmOutput::finishLoading()
+{
+    if (!m_effect || m_effect->status() != QSoundEffect::Loading)
+        return;
+    // The load ends on the backend's thread and is told through queued calls to the effect
+    // (and the parts it owns): only those are delivered here, never the app's other events.
+    const QDeadlineTimer bound(LoadWaitMs);
+    while (m_effect->status() == QSoundEffect::Loading && !bound.hasExpired()) {
+        QCoreApplication::sendPostedEvents(m_effect, QEvent::MetaCall);
+        for (QObject *part : m_effect->findChildren<QObject *>())
+            QCoreApplication::sendPostedEvents(part, QEvent::MetaCall);
+        QThread::msleep(2);
+    }
+    if (m_effect->status() == QSoundEffect::Loading)
+        qCWarning(lcLive) << "the alarm sound was still loading when its output closed";
+}
 
 QUrl SoundAlarmOutput::soundUrl()
 {

@@ -27,8 +27,13 @@ public:
     // shown only (the window's alarm notice stands in for the sound and the vibration).
     static bool reportAudioOutputs();
 
+    // How long closing waits for a load still running: the backend's loading thread would
+    // otherwise race the application's end and can hold the process there.
+    static constexpr int LoadWaitMs = 1000;
+
 private:
     void loadOnce();
+    void finishLoading();
 
     QSoundEffect *m_effect = nullptr;
     bool m_loadTried = false;

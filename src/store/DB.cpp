@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 QString DB::databaseFilePath()
@@ -43,6 +44,9 @@ void applySettings(sqlite3 *handle)
     if (handle && connectionSettings())
         connectionSettings()(handle);
 }
+// Set from a signal handler too: lock-free, so safe there.
+std::atomic<bool> quitting{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Another connection's lock is waited for a while before a statement answers busy. The
 // writer's connection passes where it notes that it waits.
@@ -57,11 +61,37 @@ int waitForLock(void *writerWaits, int count)
     return 1;
 }
 
+// The upkeep's waits end with the quit: a start held by another program's lock does not hold
+// the quit for the rest of its wait.
+int waitForLockUntilQuit(void *timeoutMs, int count)
+{
+    constexpr int stepMs = 5;
+    if (count * stepMs >= int(reinterpret_cast<std::intptr_t>(timeoutMs)) || givingUp.load() || quitting.load())
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    return 1;
+}
+
 } // namespace
 
 void DB::setConnectionSettings(std::function<void(sqlite3 *)> settings)
 {
     connectionSettings() = std::move(settings);
+}
+
+void DB::waitForLocksUntilQuit(sqlite3 *handle, int timeoutMs)
+{
+    sqlite3_busy_handler(handle, waitForLockUntilQuit, reinterpret_cast<void *>(std::intptr_t(timeoutMs)));
+}
+
+void DB::askQuit(bool on)
+{
+    quitting.store(on);
+}
+
+bool DB::quitAsked()
+{
+    return quitting.load();
 }
 
 qint64 DB::lastWriterLockWaitMs()
@@ -84,7 +114,7 @@ DB::Journal DB::settleJournal(const QString &path)
     // Readers (exports, loads, the whole-file check) and the writer then never block each
     // other. A store that cannot take the log (read-only, locked) stays in the rollback journal.
     switch (SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) {
-                waitForLocks(handle);
+                waitForLocksUntilQuit(handle);
                 applySettings(handle);
             })) {
     case SqliteJournal::Mode::WriteAheadLog:
@@ -149,7 +179,7 @@ sqlite3 *DB::openConnection(const QString &path, int flags, int busyMs)
         sqlite3_close(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, busyMs);
+    waitForLocksUntilQuit(handle, busyMs);
     applySettings(handle);
     return handle;
 }

@@ -44,6 +44,13 @@ public:
     static void waitForLocks(sqlite3 *handle, bool writer = false);
     // While on, a busy wait gives up at once (quitting).
     static void giveUpWaiting(bool on);
+    // The busy wait of a connection of the service's own upkeep (the start's probes, the
+    // check): up to `timeoutMs`, and no longer once a quit was asked.
+    static void waitForLocksUntilQuit(sqlite3 *handle, int timeoutMs = BusyTimeoutMs);
+    // A quit was asked (a signal, or the service's shutdown): the upkeep's waits for another
+    // program's lock end at once. Safe in a signal handler.
+    static void askQuit(bool on);
+    static bool quitAsked();
 
     // What the store service sets on every connection these open on the store file (its
     // journal probes included), once it is open.

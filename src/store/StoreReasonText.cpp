@@ -18,6 +18,16 @@ QString StoreReasonText::localized(const QString &reason)
         {"database or disk is full", "Store_Reason_Full"},
         {"disk I/O error", "Store_Reason_Disk_Error"},
         {StoreService::CheckPendingReason, "Store_Reason_Check_Pending"},
+        {"database disk image is malformed", "Store_Reason_Malformed"},
+        {"file is not a database", "Store_Reason_Not_Database"},
+        {"unable to open database file", "Store_Reason_Cannot_Open"},
+        {"the record store cannot be opened", "Store_Reason_Cannot_Open"},
+        {"work on the record store did not end in time", "Store_Reason_Not_In_Time"},
+        {"interrupted", "Store_Reason_Interrupted"},
+        {"out of memory", "Store_Reason_No_Memory"},
+        {"unknown error", "Store_Reason_Unknown"},
+        {"SQL logic error", "Store_Reason_Refused"},
+        {"constraint failed", "Store_Reason_Refused"},
     };
     QString out = reason;
     for (const auto &k : known) {

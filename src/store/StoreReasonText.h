@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// SQLite's reason for a failure as the user reads it in an alert: the common ones (locked,
-// read-only, full, disk error) in the user's language, others as SQLite words them.
+// SQLite's reason for a failure as the user reads it in an alert: the ones a user meets
+// (locked, read-only, full, disk error, damage, cut short, the service's own phrases) in the
+// user's language, others as SQLite words them.
 class StoreReasonText
 {
 public:

@@ -9,8 +9,10 @@
 #include "I18NDriver.h"
 #include "KeptFilesNotice.h"
 #include "Logging.h"
+#include "NotClosedNote.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
+#include "PendingDeletes.h"
 #include "RecordingOutbox.h"
 #include "StoreSalvage.h"
 #include "StoreUpkeep.h"
@@ -94,6 +96,12 @@ bool usesWriteAheadLog(sqlite3 *db)
     return wal;
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool exec(sqlite3 *db, const char *sql)
 {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -162,9 +170,10 @@ ZOVADBManager &StoreService::writer()
         m_writerDb->close();
     }
     // A store that could not be opened is tried again at its next use (a held recording
-    // goes in once the file system answers again).
-    if (!m_writerDb->sqliteHandle())
-        DB::openStore(*m_writerDb, true);
+    // goes in once the file system answers again). Once open, the deletes a quit cut short
+    // finish before anything else writes.
+    if (!m_writerDb->sqliteHandle() && DB::openStore(*m_writerDb, true))
+        PendingDeletes::finish(*m_writerDb);
     return *m_writerStore;
 }
 
@@ -411,6 +420,10 @@ int StoreService::giveWayToUser(void *service)
         return 1;
     if (self->m_userWritesPending.load() == 0)
         return 0;
+    // A step stopped at every write never ends while the user goes on writing: it gets a
+    // while to finish first, shorter than what a write may wait.
+    if (steadyMs() - self->m_userWriteAskedMs.load() < GiveWayAfterMs)
+        return 0;
     self->m_stepGaveWay = true;
     return 1;
 }
@@ -454,6 +467,8 @@ void StoreService::submitWrite(QObject *context, Work work, std::function<void()
     // Reads wait only for what the user asked; the service's own writes never hold one.
     if (user) {
         m_userWritesAsked = m_writesAsked;
+        if (m_userWritesPending.load() == 0)
+            m_userWriteAskedMs = steadyMs();
         ++m_userWritesPending;
     }
     m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst,
@@ -1023,7 +1038,7 @@ void StoreService::queueFirst(const std::vector<QString> &files, bool kept)
     m_waiting.swap(first);
 }
 
-void StoreService::keepMemoryOnDisk()
+int StoreService::keepMemoryOnDisk(QString *reason)
 {
     std::vector<Waiting> inMemory;
     {
@@ -1054,6 +1069,9 @@ void StoreService::keepMemoryOnDisk()
                                      << inPart << "of them are kept in part in" << keptSavesFolder();
         emit savesLost(lost, error, inPart);
     }
+    if (reason)
+        *reason = error;
+    return lost;
 }
 
 // ----------------------------------------------------------------------------- damage found late
@@ -1210,6 +1228,8 @@ bool StoreService::shutdown(QString *problem)
     // short (the outbox keeps it for the next start), and so is the service's own work (an
     // index build starts again next time); queued saves and steps do nothing from here on.
     m_quitting = true;
+    // Long work in steps (a large delete) stops at its next step; the upkeep's lock waits end.
+    DB::askQuit(true);
     m_quitFailures = 0;
     m_readers.clear();
     interruptReaders();
@@ -1233,9 +1253,14 @@ bool StoreService::shutdown(QString *problem)
         interruptWriter();
         writerDone = m_writer.waitForDone(200);
     }
+    // Dropped or failed writes: another program's lock is the likeliest cause, else the bound.
+    const bool lockHeld = writerWaitingForLock();
     undone = m_userWritesPending.exchange(0) + m_quitFailures.exchange(0);
     bool settled = writerDone && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 100)));
-    keepMemoryOnDisk();
+    NotClosedNote note;
+    QString lostWhy;
+    note.recordingsLost = keepMemoryOnDisk(&lostWhy);
+    note.changesNotMade = undone;
     QString why;
     if (!settled) {
         why = QStringLiteral("work on the record store did not end in time");
@@ -1271,12 +1296,18 @@ bool StoreService::shutdown(QString *problem)
         m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
         why = *closed;
     }
-    if (undone > 0) {
-        const QString left = QStringLiteral("%1 changes asked before the quit could not be made").arg(undone);
-        why = why.isEmpty() ? left : left + QStringLiteral("; ") + why;
-    }
+    if (undone > 0 && why.isEmpty())
+        why = lockHeld ? QStringLiteral("database is locked") : QStringLiteral("work on the record store did not end in time");
+    note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
+    if (undone > 0)
+        why = QStringLiteral("%1 changes asked before the quit could not be made; %2").arg(undone).arg(why);
+    if (note.recordingsLost > 0)
+        why = QStringLiteral("%1 recordings could not be kept (%2)%3")
+                  .arg(note.recordingsLost)
+                  .arg(lostWhy, why.isEmpty() ? QString() : QStringLiteral("; ") + why);
     m_quitting = false;
     DB::giveUpWaiting(false);
+    DB::askQuit(false);
     {
         std::lock_guard lock(m_mutex);
         m_waiting.clear();
@@ -1287,12 +1318,20 @@ bool StoreService::shutdown(QString *problem)
     // Its storeFree, had it been told, was dropped with the epoch.
     m_holdAnnounced = false;
     ++m_epoch;
-    if (!why.isEmpty()) {
-        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << why;
-        QSaveFile note(notClosedNotePath());
-        if (note.open(QIODevice::WriteOnly)) {
-            note.write(why.toUtf8());
-            note.commit();
+    if (!note.isEmpty()) {
+        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << note.reason
+                                     << "- changes not made:" << note.changesNotMade
+                                     << "- recordings not kept:" << note.recordingsLost;
+        // Without waiting for the disk (no sync): the quit is bounded, and the page cache
+        // outlives the process. Even cut off by a full disk the note is put in place: the next
+        // start then says it could not note why, rather than nothing.
+        const QString path = notClosedNotePath();
+        QFile file(path + QStringLiteral(".new"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(note.toBytes());
+            file.close();
+            QFile::remove(path);
+            file.rename(path);
         }
     } else {
         QFile::remove(notClosedNotePath());
@@ -1300,5 +1339,5 @@ bool StoreService::shutdown(QString *problem)
     }
     if (problem)
         *problem = why;
-    return why.isEmpty();
+    return note.isEmpty();
 }

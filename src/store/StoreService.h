@@ -53,6 +53,7 @@ public:
     static constexpr int ReadWaitsForWritesMs = 2000;
     static constexpr int HeldRetryMs = 2000;
     static constexpr int ReaderCount = 3;
+    static constexpr int GiveWayAfterMs = 800;
 
     static StoreService &instance();
 
@@ -61,9 +62,10 @@ public:
 
     void write(QObject *context, Work work, std::function<void()> done);
     // A long write of the service's own in steps, each a write of its own (an older store's
-    // index build); reads never wait for it. A write the user asks while a step runs cuts
-    // that step short and goes first; the step then runs again from its start. A quit cuts
-    // the running step short and drops the rest; `done` follows the last one.
+    // index build); reads never wait for it. A write the user asks while a step runs waits
+    // for it up to GiveWayAfterMs, then cuts it short and goes first; the step then runs again
+    // from its start (so a step shorter than that ends however often the user writes). A quit
+    // cuts the running step short and drops the rest; `done` follows the last one.
     void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
@@ -186,8 +188,10 @@ public:
     // asked before is made; a recording being stored and the service's own work (an index
     // build) are cut short (the outbox keeps every recording, the build starts again next
     // time); the store is checkpointed when it passed its check, and every connection
-    // closed. Answers whether the store was closed whole with nothing asked left undone
-    // (else `problem` says why). The service can be used again afterwards (tests).
+    // closed. A delete of a large recording stops between its steps and finishes at the next
+    // opening (PendingDeletes). Answers whether the store was closed whole with nothing asked
+    // left undone or unkept (else `problem` says why, and NotClosedNote tells the next start).
+    // The service can be used again afterwards (tests).
     static constexpr int QuitMs = 1500;
     // Why a quit with the whole-file check pending leaves the store in two files.
     static constexpr const char *CheckPendingReason =
@@ -261,8 +265,9 @@ private:
                                            int *moved, const StoreSalvage::Stop &stop = {});
     // Runs `fn` on this object's thread, unless the service was shut down meanwhile.
     void later(std::function<void()> fn);
-    // Recordings that waited in memory (the outbox could not be written) go to disk at quit.
-    void keepMemoryOnDisk();
+    // Recordings that waited in memory (the outbox could not be written) go to disk at quit;
+    // answers how many could not (`reason` says why).
+    int keepMemoryOnDisk(QString *reason = nullptr);
 
     QThreadPool m_writer;
     QThreadPool m_readers;
@@ -292,6 +297,7 @@ private:
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
+    std::atomic<qint64> m_userWriteAskedMs{0};   // when the oldest of those was asked (steady clock)
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held

@@ -4,6 +4,7 @@
 #include "FMDatabase.h"
 #include "Logging.h"
 #include "OutboxKeyDAO.h"
+#include "PendingDeletes.h"
 #include "RecordingOutbox.h"
 #include "StoreTransaction.h"
 #include "StoreService.h"
@@ -219,6 +220,16 @@ QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QStrin
 
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
+    // Millions of readings outlast a quit: the header and key go first, the readings after.
+    if (m_writer && PendingDeletes::large(*m_db, historyRecordID))
+        return PendingDeletes::deleteRecording(*m_db, historyRecordID, [&] {
+            return deleteWithKeys(
+                [&] {
+                    return m_db->executeUpdate(QStringLiteral("DELETE FROM tb_History WHERE historyRecordID = ?"),
+                                               {historyRecordID});
+                },
+                [&] { return m_keys->removeForRecording(historyRecordID); });
+        });
     return deleteWithKeys([&] { return m_history->delHistoryByHistoryRecordID(historyRecordID); },
                           [&] { return m_keys->removeForRecording(historyRecordID); });
 }

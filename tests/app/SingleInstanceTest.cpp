@@ -149,9 +149,12 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
     ASSERT_TRUE(killed.waitForFinished(5000));
     ASSERT_TRUE(QFileInfo::exists(SingleInstanceLock::path(home.path())));
 
+    // The start after a kill replays the store's log and syncs the lock and the store's files
+    // before its window: seconds each on a disk under heavy load. The bound is the other
+    // starts' here; a quiet machine ends in a few seconds all the same.
     QProcess next;
     startApp(next, home.path(), 1);
-    ASSERT_TRUE(next.waitForFinished(20000));
+    ASSERT_TRUE(next.waitForFinished(60000)) << next.readAllStandardError().toStdString();
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/shot.png")));
 }

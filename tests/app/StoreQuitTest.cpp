@@ -4,6 +4,7 @@
 #include "StoreFileRows.h"
 
 #include "RecordingSave.h"
+#include "ZOVADBManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,4 +87,64 @@ TEST(StoreQuitTest, EachWayOfQuittingLeavesTheStoreFileWholeAndAlone)
         EXPECT_EQ(copy.readings, 2);
         EXPECT_TRUE(QDir(home.filePath(QStringLiteral("Library/held-recordings"))).entryList({QStringLiteral("*.zrec")}).isEmpty());
     }
+}
+
+namespace {
+
+// Whether the process catches SIGTERM yet (its handler is set early in its main).
+bool catchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+// SIGTERM while the start waits for a store another program holds (from before the start):
+// the start stops waiting and the app ends before its window, the store and the outbox as
+// they were.
+TEST(StoreQuitTest, ASignalDuringAStartHeldByAnotherProgramEndsItBeforeTheWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(keptRecording(home.path(), 2));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Documents"))));
+    const QString store = home.filePath(QStringLiteral("Documents/sample.sqlite"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &other), SQLITE_OK);
+    for (const char *table : ZOVADBManager::tableStatements())
+        ASSERT_EQ(sqlite3_exec(other, table, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO tb_Alarm_record(alarmType,alarmMin,alarmMax,alarmName) "
+                                  "VALUES('V',1,5,'kept')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QProcess zova;
+    zova.setProcessEnvironment(appEnvironment(home.path()));
+    zova.start(QStringLiteral(ZOVA_APP_BINARY), {QStringLiteral("--verbose")});
+    ASSERT_TRUE(zova.waitForStarted(15000));
+    // However slowly a busy machine loads it, the signal comes once the app can take it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catchesSigterm(zova.processId()) || zova.state() == QProcess::NotRunning; },
+                                60000));
+    QTest::qWait(300);
+    ::kill(pid_t(zova.processId()), SIGTERM);
+    const bool ended = zova.waitForFinished(10000);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    if (!ended) {
+        zova.kill();
+        zova.waitForFinished(5000);
+    }
+    const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("ends before its window"))) << output.toStdString();
+    EXPECT_EQ(rowsIn(store, "tb_Alarm_record"), 1);
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("Library/held-recordings"))).entryList({QStringLiteral("*.zrec")}).size(), 1);
 }

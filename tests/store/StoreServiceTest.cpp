@@ -9,9 +9,12 @@
 #include "AppPaths.h"
 #include "DB.h"
 #include "FaultyVfs.h"
+#include "I18NDriver.h"
 #include "ImmutableFiles.h"
 #include "LogCapture.h"
+#include "NotClosedNote.h"
 #include "OutboxWriter.h"
+#include "PendingDeletes.h"
 #include "RecordStoreCheck.h"
 #include "StoreFilesSupport.h"
 #include "RecordingSave.h"
@@ -19,6 +22,7 @@
 #include "StoreService.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1300,4 +1304,165 @@ TEST(StoreServiceTest, AQuitBeforeTheCheckSaysTheLogBesideTheFileBelongsToIt)
         QFile::remove(StoreService::notClosedNotePath());
     }
     service().shutdown();
+}
+
+namespace {
+
+// `count` readings of the recording `id`, put in by raw SQLite as a store of many runs holds them.
+bool addReadings(int32_t id, int count)
+{
+    sqlite3 *db = StoreTestAccess::writer().database()->sqliteHandle();
+    sqlite3_stmt *insert = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "WITH RECURSIVE k(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM k LIMIT ?2) INSERT INTO "
+                           "tb_History_detail(recordNumble,value,valueName,recordTime,historyRecordID,engineerID,"
+                           "engineerRecordID,valueUnit,valueExtra,valueType) SELECT x, x*0.001, 'long_'||x, "
+                           "'2026-12-12 10:00:00', ?1, -1, -1, 'V', '0', 'DC' FROM k",
+                           -1, &insert, nullptr)
+        != SQLITE_OK)
+        return false;
+    sqlite3_bind_int(insert, 1, id);
+    sqlite3_bind_int(insert, 2, count);
+    const bool ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_finalize(insert);
+    return ok;
+}
+
+int readingsOfId(int32_t id)
+{
+    sqlite3 *db = StoreTestAccess::writer().database()->sqliteHandle();
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM tb_History_detail WHERE historyRecordID = ?1", -1, &count, nullptr);
+    sqlite3_bind_int(count, 1, id);
+    const int n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    return n;
+}
+
+bool hasPreset(const QString &name)
+{
+    const std::vector<ZOVAToolModel> tools = StoreTestAccess::writer().getAllTools();
+    return std::any_of(tools.begin(), tools.end(), [&](const ZOVAToolModel &t) { return t.alarmName == name; });
+}
+
+} // namespace
+
+// A recording of millions of readings takes longer to delete than a quit may last. Deleted and
+// a preset added after it, then a quit at once: after the next opening the recording is gone
+// with every reading, the preset is there, and the quit left nothing undone to tell.
+TEST(StoreServiceTest, AQuitDuringALongDeleteKeepsTheDeleteAndTheChangeAskedAfterIt)
+{
+    removeStoreFiles();
+    ZOVADBManager &db = StoreTestAccess::writer();
+    ASSERT_TRUE(db.createAllTableNeeded());
+    const int32_t id = db.addHistoryWithDetails(StoreTest::header(QStringLiteral("long")), StoreTest::readings(10));
+    const int32_t kept = db.addHistoryWithDetails(StoreTest::header(QStringLiteral("kept")), StoreTest::readings(10));
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(addReadings(id, 2000000));
+
+    QObject asker;
+    service().write<bool>(&asker, [id](ZOVADBManager &store) { return store.delHistoryByHistoryRecordID(id); }, {});
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("after the delete");
+    preset.alarmType = QStringLiteral("V");
+    service().write<int32_t>(&asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); }, {});
+    QString problem;
+    EXPECT_TRUE(service().shutdown(&problem)) << problem.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(StoreService::notClosedNotePath()));
+
+    // The next start: what the delete left goes before anything else is written.
+    EXPECT_EQ(recordingsNamed(QStringLiteral("long")), 0);
+    EXPECT_EQ(readingsOfId(id), 0);
+    EXPECT_TRUE(PendingDeletes::noted().isEmpty());
+    EXPECT_TRUE(hasPreset(*preset.alarmName));
+    EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
+    EXPECT_EQ(readingsOfId(kept), 10);
+    // A new recording does not take the deleted one's readings.
+    const int32_t next = StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("new")),
+                                                                        StoreTest::readings(3));
+    EXPECT_EQ(readingsOfId(next), 3);
+}
+
+// Changes a quit could not make (another program holds the store) are told at the next start
+// as not made, with the reason in the user's language, never as "nothing is lost".
+TEST(StoreServiceTest, ChangesAQuitCouldNotMakeAreToldAsNotMadeInTheUsersLanguage)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
+    QObject asker;
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("held");
+    preset.alarmType = QStringLiteral("V");
+    service().write<int32_t>(&asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); }, {});
+    QString problem;
+    EXPECT_FALSE(service().shutdown(&problem));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    QFile file(StoreService::notClosedNotePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const NotClosedNote note = NotClosedNote::fromBytes(file.readAll());
+    EXPECT_EQ(note.changesNotMade, 1);
+    EXPECT_FALSE(note.reason.isEmpty());
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    const QString before = i18n.localeIdentifier();
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        i18n.changeLanguage(QString::fromLatin1(language));
+        const QString message = note.message();
+        EXPECT_TRUE(message.contains(i18n.getString(QStringLiteral("Store_Reason_Locked")))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Nothing is lost"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("没有丢失"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("()"))) << message.toStdString();
+    }
+    i18n.changeLanguage(before);
+    file.remove();
+}
+
+// A user who goes on writing (a preset asked as soon as the last is answered) does not keep a
+// build step from ending: each write waits for the step a moment before stopping it, and a
+// step shorter than that ends between them. Every write is made meanwhile.
+TEST(StoreServiceTest, ABuildStepEndsWhileTheUserGoesOnWriting)
+{
+    BuildWithALongStep::olderStore();
+    std::atomic<int> runs{0};
+    std::vector<StoreService::Work> steps;
+    for (const QString &statement : ZOVADBManager::indexBuildSteps())
+        steps.push_back([&runs, statement](ZOVADBManager &store) {
+            // A step of a fraction of the wait a write gives it, however often it is stopped.
+            if (statement == ZOVADBManager::indexBuildSteps().constFirst()) {
+                ++runs;
+                sqlite3_exec(store.database()->sqliteHandle(),
+                             "WITH RECURSIVE c(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM c WHERE x < 1000000) "
+                             "SELECT count(*) FROM c",
+                             nullptr, nullptr, nullptr);
+            }
+            store.runIndexBuildStep(statement);
+        });
+    QObject asker;
+    bool ended = false;
+    int asked = 0, made = 0;
+    bool answered = true;
+    service().writeInSteps(&asker, std::move(steps), [&ended] { ended = true; });
+    QDeadlineTimer writing(30000);
+    while (!ended && !writing.hasExpired()) {
+        if (answered) {
+            answered = false;
+            ++asked;
+            ZOVAToolModel preset;
+            preset.alarmName = QStringLiteral("meanwhile %1").arg(asked);
+            service().write<int32_t>(
+                &asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); },
+                [&](int32_t id) {
+                    made += id > 0 ? 1 : 0;
+                    answered = true;
+                });
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_TRUE(ended) << runs.load() << " runs of the first step, " << asked << " writes asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, Timeout));
+    EXPECT_EQ(made, asked);
+    EXPECT_GT(asked, 1);
+    EXPECT_TRUE(indexesBuilt());
 }
