@@ -589,8 +589,8 @@ void StoreService::watchForHeldStore(QObject *context, std::function<bool()> wai
             watch->deleteLater();
             return;
         }
-        *waited = writerWaitingForLock() ? *waited + 1 : 0;
-        if (*waited < 4 && !renewing())
+        *waited = writerWaitingForLock() || renewing() ? *waited + 1 : 0;
+        if (*waited < 4)
             return;
         watch->deleteLater();
         letGo();

@@ -143,9 +143,8 @@ public:
     // Whether the writer renews a damaged store now (which takes minutes on a large one).
     bool renewing() const { return m_renewing.load(); }
     // While `waiting()` holds, calls `letGo` once the writer has waited about two seconds for
-    // another program's lock, or at its next look while it renews a damaged store: a save is
-    // not to cover the window for that long. Ends with `context`, or once `waiting()` no
-    // longer holds.
+    // another program's lock, or renewed a damaged store for about as long: a save is not to
+    // cover the window for that long. Ends with `context`, or once `waiting()` no longer holds.
     void watchForHeldStore(QObject *context, std::function<bool()> waiting, std::function<void()> letGo);
 
     // Start-up: every recording in the outbox (kept, held, or cut off by a crash) goes in.
