@@ -10,6 +10,7 @@
 #include "Alert.h"
 #include "AppDelegate.h"
 #include "DB.h"
+#include "HistoryListModel.h"
 #include "MainViewController.h"
 #include "StoreService.h"
 #include "ZOVAHistoryController.h"
@@ -28,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -75,7 +77,7 @@ const ChildTaskRegistration heldStoreSeed(QStringLiteral("held-store-seed"), [](
         return 1;
     for (int r = 0; r < kRecordings; ++r) {
         const int count = r == 0 ? kReadings : 10;
-        std::vector<ZOVAHistoryDetailModel> readings(size_t(count));
+        std::vector<ZOVAHistoryDetailModel> readings(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             ZOVAHistoryDetailModel &m = readings[size_t(i)];
             m.value = float(i % 1000) * 0.01f;
@@ -91,7 +93,10 @@ const ChildTaskRegistration heldStoreSeed(QStringLiteral("held-store-seed"), [](
         if (store.addHistoryWithDetails(h, readings) <= 0)
             return 2;
     }
-    return StoreService::instance().shutdown() ? 0 : 3;
+    if (!StoreService::instance().shutdown())
+        return 3;
+    std::fputs("seeded\n", stdout);
+    return 0;
 });
 
 // Starts the app as main() does, opens History from the live screen and taps its first row.
@@ -148,7 +153,7 @@ void HeldStoreHistory(benchmark::State &state)
             for (const bool held : {true, false}) {
                 QTemporaryDir home;
                 const QStringList env{QStringLiteral("ZOVA_HOME=") + home.path()};
-                if (runChild(QStringLiteral("held-store-seed"), {}, env).isNull()) {
+                if (!runChild(QStringLiteral("held-store-seed"), {}, env).contains("seeded")) {
                     state.SkipWithError("the store could not be made");
                     return;
                 }
