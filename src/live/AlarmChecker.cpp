@@ -82,7 +82,9 @@ QString AlarmChecker::formatAlarmArray(const std::vector<int> &ids)
 void AlarmChecker::updateAlarmModelArray(std::function<void()> arrived)
 {
     const quint64 asked = ++m_asked;
-    TaskRunner::call<std::vector<ZOVAToolModel>>(
+    // A read, on a snapshot reader: asked as a write it would queue behind whatever holds the
+    // writer (another program's lock), and every list and load asked after it would wait too.
+    TaskRunner::read<std::vector<ZOVAToolModel>>(
         m_answers.get(),
         [ids = parseAlarmArray(SettingManager::loadSetData(SettingKeys::AlarmArray)), lookup = m_lookup](ZOVADBManager &db) {
             return presetsOf(db, ids, lookup);
@@ -93,6 +95,11 @@ void AlarmChecker::updateAlarmModelArray(std::function<void()> arrived)
             m_alarmModelArray = std::move(presets);
             if (arrived)
                 arrived();
+        },
+        // Asked at each appearance: the presets already held stay in use, and the log says why.
+        [](const QString &reason) {
+            qCWarning(lcLive).noquote() << "the alarm presets could not be read; the ones loaded before stay in use:"
+                                        << reason;
         });
 }
 

@@ -31,7 +31,7 @@ public:
         std::optional<QString> alarmMin;
         static Settings fromStore();
     };
-    // A preset by its id; an unknown id gives an empty preset. Runs on the store worker.
+    // A preset by its id; an unknown id gives an empty preset. Runs on a store reader.
     using ToolLookup = std::function<ZOVAToolModel(int)>;
 
     // `output` may be null (no sound); `lookup` defaults to the record store.
@@ -41,9 +41,10 @@ public:
     void setOutput(AlarmOutput *output) { m_output = output; }
     AlarmOutput *output() const { return m_output; }
 
-    // Asks the store worker for the in-use presets of "ALARM_ARRAY" (each appearance, and an
+    // Asks a store reader for the in-use presets of "ALARM_ARRAY" (each appearance, and an
     // "UPDATE_ALARMS" that carries no list); the list changes when the answer arrives, then
-    // `arrived` runs. An answer overtaken by a later ask or set is dropped.
+    // `arrived` runs. An answer overtaken by a later ask or set is dropped; a read that fails
+    // keeps the list as it was.
     void updateAlarmModelArray(std::function<void()> arrived = {});
     const std::vector<ZOVAToolModel> &alarmModelArray() const { return m_alarmModelArray; }
     // The in-use presets as a screen already holds them.
@@ -52,7 +53,7 @@ public:
         ++m_asked;
         m_alarmModelArray = std::move(presets);
     }
-    // The presets of `ids` in order, from `lookup` or else the record store (on the store worker).
+    // The presets of `ids` in order, from `lookup` or else the record store (on a store reader).
     static std::vector<ZOVAToolModel> presetsOf(ZOVADBManager &db, const std::vector<int> &ids,
                                                 const ToolLookup &lookup = {});
 

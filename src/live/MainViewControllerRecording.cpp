@@ -215,9 +215,12 @@ void MainViewController::bindRecording()
     connect(s, &RecordingSession::saveWaiting, this, [this] {
         _dataLoadingView->hide();
         _shareButton->setEnabled(true);
-        // Where the store has no write-ahead log, this app's own export holds saves too.
-        const QString why = StoreService::instance().ownExportHoldsStore() ? QStringLiteral("Main_Save_Waiting_Export")
-                                                                           : QStringLiteral("Main_Save_Waiting");
+        // Where the store has no write-ahead log, this app's own export holds saves too; a
+        // renewal of a damaged store holds them until it ends.
+        const StoreService &store = StoreService::instance();
+        const QString why = store.renewing()              ? QStringLiteral("Main_Save_Waiting_Renewal")
+                            : store.ownExportHoldsStore() ? QStringLiteral("Main_Save_Waiting_Export")
+                                                          : QStringLiteral("Main_Save_Waiting");
         const quint64 alert = showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(why),
                                          {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
         // Its cause gone (the store took what waited), the alert goes by itself.

@@ -534,7 +534,10 @@ void RecordingSession::watchForHeldStore(quint64 save)
     StoreService::instance().watchForHeldStore(
         this, [this, save] { return m_waitedOn == save && m_state == State::Saving; },
         [this] {
-            if (StoreService::instance().ownExportHoldsStore())
+            if (StoreService::instance().renewing())
+                qCInfo(lcLive) << "the damaged record store is being renewed; the recording is kept in the outbox and "
+                                  "saved once the renewal ends";
+            else if (StoreService::instance().ownExportHoldsStore())
                 qCInfo(lcLive) << "the record store is busy with an export of this app; the recording is saved once "
                                   "it ends";
             else

@@ -121,7 +121,8 @@ signals:
     // The store's answer; ok false means the store did not take it: it is held by the store
     // service and saved as soon as the store takes it (or at the next start).
     void saveFinished(bool ok);
-    // Another program holds the store: the window is let go while the save waits for it.
+    // Another program holds the store, or the store is being renewed: the window is let go
+    // while the save waits in the outbox.
     void saveWaiting();
     // A save the window was let go from ended (stored, or held as for saveFinished(false)).
     void waitedSaveFinished(bool stored);

@@ -25,6 +25,10 @@ QByteArray pragmaText(sqlite3 *handle, const char *sql)
 // extended code of the failure (SQLITE_OK when it worked).
 int writeProbe(sqlite3 *handle)
 {
+    // Not waiting for another program's write lock: busy is only ever answered after the
+    // snapshot was read through the index, so it proves the log as well as the write would,
+    // and the store's writer does not sit here for seconds while that program holds the file.
+    sqlite3_busy_handler(handle, nullptr, nullptr);
     int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -135,7 +135,8 @@ void LateStoreCheck::runOnce()
                               || (result.outcome == RecordStoreCheck::Outcome::Sound && !result.contentsChecked);
         if (contents && !interrupt->cancelled()) {
             const QByteArray stamp = stampOf(path);
-            if (!stamp.isEmpty() && stamp == storedStamp()) {
+            // A renewal cut short is finished whatever the file's stamp says.
+            if (!stamp.isEmpty() && stamp == storedStamp() && !QFileInfo::exists(RecordStoreCheck::renewalNotePath())) {
                 qCDebug(lcStore) << "the record store is unchanged since its last check";
                 result = {RecordStoreCheck::Outcome::Sound, RecordStoreCheck::Problem::None, QString(), true};
             } else {

@@ -650,7 +650,17 @@ bool RecordStoreCheck::busy(const QString &path, int timeoutMs)
 
 RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDateTime &now, Depth depth)
 {
-    if (QFileInfo::exists(renewalNotePath())) {
+    if (const RenewalNote note = readRenewalNote(); note.exists) {
+        // Cut short while the rows were copied (minutes on a large store): the window does not
+        // wait for that. The file stays in place as found, and the whole-file check after the
+        // window finishes the renewal instead of reading the file again.
+        const bool copyLeft = QFileInfo::exists(path) && (note.kept.isEmpty() || !QFileInfo::exists(note.kept));
+        if (depth == Depth::Header && copyLeft) {
+            qCWarning(lcStore).noquote() << "a renewal of the damaged record store cut short in the last run is"
+                                         << "finished after the window; the file stays as found until then";
+            keepAsFoundUntilChecked(true);
+            return Result{Outcome::Sound, Problem::None, QString(), false};
+        }
         Result finished;
         StoreService::instance().withStoreClosed([&] { finished = finishRenewal(path, now); });
         if (finished.outcome != Outcome::Absent)
@@ -725,6 +735,15 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
     QString reason;
     StoreService &service = StoreService::instance();
     const quint64 seen = service.renewals();
+    // A renewal cut short in an earlier run (left for after the window by check()) is
+    // finished, its file not read whole again first.
+    if (const RenewalNote note = readRenewalNote(); note.exists) {
+        if (renew)
+            return renew(note.problem, seen);
+        Result finished;
+        service.withStoreClosed([&] { finished = finishRenewal(path, now); });
+        return finished;
+    }
     sqlite3 *db = service.openCheckConnection(BusyTimeoutMs);
     // A renewal that replaces the file ends the check of it.
     if (db)

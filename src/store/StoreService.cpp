@@ -693,7 +693,7 @@ void StoreService::watchForHeldStore(QObject *context, std::function<bool()> wai
             watch->deleteLater();
             return;
         }
-        *waited = writerWaitingForLock() ? *waited + 1 : 0;
+        *waited = writerWaitingForLock() || renewing() ? *waited + 1 : 0;
         if (*waited < 4)
             return;
         watch->deleteLater();
@@ -977,7 +977,10 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
         // Told once while the hold lasts, however many recordings wait.
         if (!m_holdAnnounced) {
             m_holdAnnounced = true;
-            if (ownExportHoldsStore())
+            if (renewing())
+                qCWarning(lcStore) << "the damaged record store is being renewed; recordings wait in the outbox until "
+                                      "it ends";
+            else if (ownExportHoldsStore())
                 qCInfo(lcStore) << "the record store is busy with an export of this app; recordings wait for it in "
                                    "the outbox";
             else
@@ -1112,6 +1115,13 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
                                                      RecordStoreCheck::Problem problem, int *moved,
                                                      const StoreSalvage::Stop &stop)
 {
+    // Saves asked meanwhile let the window go (they wait in the outbox, and are told when in).
+    struct Renewing
+    {
+        std::atomic<bool> &on;
+        ~Renewing() { on = false; }
+    } renewing{m_renewing};
+    m_renewing = true;
     closeReaders();
     if (moved)
         *moved = 0;

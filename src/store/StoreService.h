@@ -155,9 +155,11 @@ public:
     bool ownExportBesides() const;
     // Whether the writer is waiting for a lock another program holds (within the last second).
     bool writerWaitingForLock() const;
+    // Whether the writer renews a damaged store now (which takes minutes on a large one).
+    bool renewing() const { return m_renewing.load(); }
     // While `waiting()` holds, calls `letGo` once the writer has waited about two seconds for
-    // another program's lock: a save is not to cover the window for that long. Ends with
-    // `context`, or once `waiting()` no longer holds.
+    // another program's lock, or renewed a damaged store for about as long: a save is not to
+    // cover the window for that long. Ends with `context`, or once `waiting()` no longer holds.
     void watchForHeldStore(QObject *context, std::function<bool()> waiting, std::function<void()> letGo);
 
     // Start-up: every recording in the outbox (kept, held, or cut off by a crash) goes in.
@@ -294,6 +296,7 @@ private:
     std::atomic<quint64> m_renewals{0};
     std::atomic<bool> m_quitting{false};
     std::atomic<bool> m_storingRecording{false}; // the writer stores a recording from the outbox now
+    std::atomic<bool> m_renewing{false};         // the writer renews a damaged store now
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run

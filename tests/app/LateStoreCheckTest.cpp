@@ -1,5 +1,5 @@
 // A quit during the renewal of a damaged store does not wait for it; the file stays as it was
-// found, and the next start finishes the renewal with nothing lost.
+// found, and the next start finishes the renewal after its window with nothing lost.
 #include "StoreTestAccess.h"
 #include "AppPaths.h"
 #include "BaseDao.h"
@@ -25,6 +25,7 @@
 #include <atomic>
 #include <future>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -55,7 +56,7 @@ void storeWithRecording()
     StoreService::instance().shutdown();
 }
 
-TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinishesIt)
+TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinishesItAfterTheWindow)
 {
     StoreService &service = StoreService::instance();
     const QString path = DB::databaseFilePath();
@@ -99,9 +100,21 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
     service.shutdown();
     EXPECT_EQ(fileBytes(path), found);
 
-    // The next start.
-    const RecordStoreCheck::Result next =
+    // The next start: the window does not wait for the renewal (the file stays in place as
+    // found); the check after it finishes the renewal.
+    const RecordStoreCheck::Result beforeWindow =
         RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+    EXPECT_EQ(beforeWindow.outcome, RecordStoreCheck::Outcome::Sound);
+    EXPECT_FALSE(beforeWindow.contentsChecked);
+    EXPECT_EQ(fileBytes(path), found);
+    service.awaitCheck();
+    std::optional<RecordStoreCheck::Result> finished;
+    LateStoreCheck after(path);
+    QObject::connect(&after, &LateStoreCheck::finished,
+                     [&finished](const RecordStoreCheck::Result &result) { finished = result; });
+    after.start(false);
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.has_value(); }, 60000));
+    const RecordStoreCheck::Result next = *finished;
     EXPECT_EQ(next.outcome, RecordStoreCheck::Outcome::Renewed);
     EXPECT_TRUE(next.salvaged);
     EXPECT_EQ(fileBytes(next.keptPath), found);

@@ -17,6 +17,9 @@
 #include "ZOVAHistoryController.h"
 #include "ZOVAHistoryDetailController.h"
 #include "ZOVANavigationBar.h"
+#include "AlarmChecker.h"
+#include "DB.h"
+#include "SettingManager.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -26,6 +29,9 @@
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <future>
 
 using namespace HistoryTest;
 
@@ -427,4 +433,69 @@ TEST_F(HistoryScreenTest, ALongListShowsItsFirstScreenThenEveryRow)
     EXPECT_EQ(names(list), QStringList{"amps"});
     EXPECT_FALSE(list->isLoading());
     TaskRunner::setCurrent(&TaskRunner::synchronous());
+}
+
+// Another program holds the store (BEGIN EXCLUSIVE on its write-ahead log, as on any home with
+// shared memory maps) from before the start, and the store's writer waits behind it, busy with
+// the service's own work, until the test lets it go. The live screen asks its presets, History
+// is opened (a list longer than its first screen: both of its reads) and a recording tapped:
+// each is answered from a reader while the writer still waits.
+TEST_F(HistoryScreenTest, AHeldStoreListsEveryRowAndOpensARecordingWhileTheWriterWaits)
+{
+    constexpr int count = ZOVAHistoryController::FirstScreenRows + 5;
+    QStringList all;
+    for (int i = 0; i < count; ++i) {
+        all << QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0'));
+        std::vector<ZOVAHistoryDetailModel> list;
+        for (int k = 0; i == 0 && k < 12; ++k)
+            list.push_back(reading(float(k), QStringLiteral("V")));
+        ZOVAHistoryModel m = recording(all.back());
+        m.historyRecordCount = QString::number(list.size());
+        ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(m, list), 0);
+    }
+    ZOVAToolModel preset;
+    preset.alarmName = QStringLiteral("in use");
+    const int presetId = StoreTestAccess::writer().addToolByToolModel(preset);
+    ASSERT_GT(presetId, 0);
+    SettingManager::saveSettringData(AlarmChecker::formatAlarmArray({presetId}), SettingKeys::AlarmArray);
+
+    TaskRunner::setCurrent(nullptr);
+    StoreService &service = StoreService::instance();
+    // The writer opens the file again beside the other program, as at a start.
+    service.closeConnections();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    bool writerFree = false;
+    service.writeInSteps(nullptr, {[released](ZOVADBManager &) { released.wait(); }}, [&writerFree] { writerFree = true; });
+
+    AlarmChecker checker;
+    bool presetsIn = false;
+    checker.updateAlarmModelArray([&presetsIn] { presetsIn = true; });
+    auto *list = open();
+    const bool listedWhileHeld =
+        QTest::qWaitFor([&] { return presetsIn && names(list) == all && !list->isLoading(); }, 20000);
+    bool openedWhileHeld = false;
+    if (listedWhileHeld) {
+        QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 0, {100, 38}));
+        auto *viewer = qobject_cast<ZOVAHistoryDetailController *>(host.topScreen());
+        openedWhileHeld = viewer && QTest::qWaitFor([&] { return viewer->readings() && !viewer->isWaiting(); }, 20000)
+                          && viewer->readings()->size() == 12u;
+    }
+    const bool writerWasHeld = !writerFree;
+    release->set_value();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return writerFree; }, 20000));
+
+    EXPECT_TRUE(writerWasHeld);
+    EXPECT_TRUE(presetsIn);
+    ASSERT_EQ(checker.alarmModelArray().size(), 1u);
+    EXPECT_EQ(checker.alarmModelArray()[0].alarmName.value_or(QString()), QStringLiteral("in use"));
+    EXPECT_TRUE(listedWhileHeld) << names(list).size();
+    EXPECT_TRUE(openedWhileHeld);
+    EXPECT_TRUE(alerts.empty());
+    SettingManager::saveSettringData(QString(), SettingKeys::AlarmArray);
 }

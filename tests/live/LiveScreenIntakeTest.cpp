@@ -1,3 +1,5 @@
+#include "StoreTestAccess.h"
+#include "ZOVADBManager.h"
 #include "AppStyle.h"
 #include "CountingAlarmOutput.h"
 #include "DeviceType.h"
@@ -119,7 +121,9 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
         w.reading(meterReading(step.value, "VDC", "VDC"));
         EXPECT_EQ(w.alarm.plays, step.plays);
     }
-    // Presets in use take over once the multiple alarm is on.
+    // Presets in use take over once the multiple alarm is on (read from the store's tables, as
+    // every start makes them).
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
     SettingManager::saveSettringData("1", "ZOVA_MULTIP_ALARM");
     SettingManager::saveSettringData(" 99", "ALARM_ARRAY");
     post(Notifications::UpdateAlarms);   // no list with it: the screen asks the store

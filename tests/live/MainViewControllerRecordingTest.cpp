@@ -14,6 +14,7 @@
 #include "ImageButton.h"
 #include "LiveSupport.h"
 #include "OnScreenKeyboard.h"
+#include "RecordStoreCheck.h"
 #include "RecordingSession.h"
 #include "SettingManager.h"
 #include "StoreService.h"
@@ -32,6 +33,7 @@
 #include <atomic>
 #include <future>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -598,7 +600,7 @@ TEST(MainViewControllerRecordingTest, TheLandscapeSwitchShowsTheModeAfterARecord
 // goes in once the hold ends, and the alert goes by itself.
 TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
 {
-    enum class Hold { AnotherProgram, ExportOfThisApp };
+    enum class Hold { AnotherProgram, ExportOfThisApp, Renewal };
     struct Case
     {
         const char *name;
@@ -608,6 +610,9 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
     const Case cases[] = {
         {"another program", Hold::AnotherProgram, "Main_Save_Waiting"},
         {"an export of this app, rollback journal", Hold::ExportOfThisApp, "Main_Save_Waiting_Export"},
+        // The writer renews a damaged store (minutes on a large one): the cover goes while it
+        // still runs, the recording waits in the outbox.
+        {"a renewal of the store", Hold::Renewal, "Main_Save_Waiting_Renewal"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -624,7 +629,23 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
             std::promise<void> release;
             const std::shared_future<void> released = release.get_future().share();
             std::atomic<bool> reading{false};
-            if (c.hold == Hold::AnotherProgram) {
+            std::thread renewal;
+            std::atomic<bool> renewalEnded{false};
+            if (c.hold == Hold::Renewal) {
+                // Held within its copy of the rows until the test lets it go.
+                renewal = std::thread([&reading, &renewalEnded, released] {
+                    int moved = 0;
+                    StoreService &service = StoreService::instance();
+                    service.renewDamaged(DB::databaseFilePath(), QDateTime::currentDateTime(),
+                                         RecordStoreCheck::Problem::Malformed, &moved, service.renewals(), [&] {
+                                             reading = true;
+                                             released.wait();
+                                             return false;
+                                         });
+                    renewalEnded = true;
+                });
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 30000));
+            } else if (c.hold == Hold::AnotherProgram) {
                 ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
                 ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
             } else {
@@ -640,15 +661,26 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
             s.addViewSaveButtonAction();
             w.pressRecord();
             s.shareButtonAction(); // Save
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, 60000));
+            const bool told = QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, 30000);
+            const bool renewalRan = !renewalEnded.load();
+            if (renewal.joinable()) {
+                // Released before the failure, if any, is reported: the renewal holds the writer.
+                release.set_value();
+                renewal.join();
+                EXPECT_TRUE(renewalRan);
+            }
+            ASSERT_TRUE(told);
             EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(c.key)});
-            EXPECT_TRUE(StoreTestAccess::writer().getAllHistory().empty());
+            EXPECT_EQ(s.recording().state(), RecordingSession::State::Idle);
+            if (c.hold != Hold::Renewal)
+                EXPECT_TRUE(StoreTestAccess::writer().getAllHistory().empty());
 
             if (other) {
                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
                 sqlite3_close(other);
             }
-            release.set_value();
+            if (c.hold != Hold::Renewal)
+                release.set_value();
             ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; },
                                         60000));
             EXPECT_EQ(StoreTestAccess::writer().getAllHistory().front().recordName, "Held");

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -88,6 +90,32 @@ TEST(SqliteJournalTest, TheLogIsProvenOnTheFileAndGivenUpOnlyWhereItFails)
         if (c.fault == Fault::ReadOnlyFolder) {
             EXPECT_FALSE(QFile::exists(path));
         }
+    }
+}
+
+// Another program holds the store in the log: proving the mode never waits for its lock (the
+// store's writer opens beside it), and the log stays.
+TEST(SqliteJournalTest, AStoreAnotherProgramHoldsIsProvenWithoutWaitingForIt)
+{
+    static std::atomic<int> waits{0};
+    const auto countWaits = [](sqlite3 *handle) {
+        sqlite3_busy_handler(handle, [](void *, int) { return ++waits, 0; }, nullptr);
+    };
+    for (const char *hold : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(hold);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.sqlite");
+        ASSERT_EQ(SqliteJournal::settle(path, lcJournalTest(), "the test store", noWait), SqliteJournal::Mode::WriteAheadLog);
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        waits = 0;
+        EXPECT_EQ(SqliteJournal::settle(path, lcJournalTest(), "the test store", countWaits),
+                  SqliteJournal::Mode::WriteAheadLog);
+        EXPECT_EQ(waits.load(), 0);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(journalOf(path), "wal");
     }
 }
 

@@ -152,7 +152,7 @@ void copyFiles(const QString &fromFolder, const QString &toFolder, const QString
     }
 }
 
-TEST(StoreRenewalTest, ARenewalCutShortIsFinishedAtTheNextStartWithTheFileAsideAsFound)
+TEST(StoreRenewalTest, ARenewalCutShortIsFinishedAfterTheNextStartsWindowWithTheFileAsideAsFound)
 {
     enum class Stop { Quit, KillWhileCopying, KillWhileMovingAside };
     struct Case
@@ -204,9 +204,21 @@ TEST(StoreRenewalTest, ARenewalCutShortIsFinishedAtTheNextStartWithTheFileAsideA
             ASSERT_TRUE(QFile::rename(path, kept));
         }
 
-        // The next start.
-        const RecordStoreCheck::Result next =
+        // The next start: before the window only what is quick (a file already aside); the copy
+        // of the rows left to do waits for after the window, the file in place as found, and
+        // the whole-file check then finishes it without reading the file whole first.
+        const RecordStoreCheck::Result beforeWindow =
             RecordStoreCheck::check(path, QDateTime::currentDateTime(), RecordStoreCheck::Depth::Header);
+        RecordStoreCheck::Result next = beforeWindow;
+        if (c.stop != Stop::KillWhileMovingAside) {
+            EXPECT_EQ(beforeWindow.outcome, RecordStoreCheck::Outcome::Sound);
+            EXPECT_FALSE(beforeWindow.contentsChecked);
+            EXPECT_EQ(fileBytes(path), found);
+            EXPECT_TRUE(keptFiles().isEmpty());
+            EXPECT_TRUE(QFileInfo::exists(RecordStoreCheck::renewalNotePath()));
+            service().awaitCheck();
+            next = StoreFiles::checkAndRenew(path, QDateTime::currentDateTime());
+        }
         EXPECT_EQ(next.outcome, RecordStoreCheck::Outcome::Renewed);
         EXPECT_TRUE(next.salvaged);
         EXPECT_GT(next.readingsLost, 0);

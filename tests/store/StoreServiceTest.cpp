@@ -41,9 +41,9 @@
 #include <atomic>
 #include <future>
 #include <iostream>
-#include <thread>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1465,4 +1465,55 @@ TEST(StoreServiceTest, ABuildStepEndsWhileTheUserGoesOnWriting)
     EXPECT_EQ(made, asked);
     EXPECT_GT(asked, 1);
     EXPECT_TRUE(indexesBuilt());
+}
+
+// The writer renews a damaged store (minutes on a large one), held here within its copy of the
+// rows until the test lets it go: a recording saved meanwhile is answered "held" while the
+// renewal still runs (the window is not covered for it), waits in the outbox, and once the
+// renewal ends goes into the new store and is told, with its name.
+TEST(StoreServiceTest, ASaveAskedDuringARenewalIsAnsweredAtOnceAndToldWhenItIsIn)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("old")),
+                                                              StoreTest::readings(50)), 0);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    std::atomic<bool> copying{false}, renewalEnded{false};
+    std::thread renewal([&copying, &renewalEnded, released] {
+        int moved = 0;
+        service().renewDamaged(DB::databaseFilePath(), QDateTime::currentDateTime(), RecordStoreCheck::Problem::Malformed,
+                               &moved, service().renewals(), [&] {
+                                   copying = true;
+                                   released.wait();
+                                   return false;
+                               });
+        renewalEnded = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, Timeout));
+    EXPECT_TRUE(service().renewing());
+
+    QObject asker;
+    QSignalSpy told(&service(), &StoreService::heldSavesStored);
+    std::optional<Answer> answer;
+    service().saveRecording(recordingSave(QStringLiteral("during"), 20), &asker, [&answer](Answer a) { answer = a; });
+    const bool answeredDuringRenewal = QTest::qWaitFor([&] { return answer.has_value(); }, 30000);
+    const bool renewalRan = !renewalEnded.load();
+    const int waiting = outboxFiles();
+    release->set_value();
+    renewal.join();
+
+    ASSERT_TRUE(answeredDuringRenewal);
+    EXPECT_TRUE(renewalRan);
+    EXPECT_EQ(*answer, Answer::Held);
+    EXPECT_EQ(waiting, 1);
+    EXPECT_FALSE(service().renewing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, Timeout));
+    const auto notes = told.first().at(0).value<QList<HeldSaveNote>>();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.front().name, QStringLiteral("during"));
+    EXPECT_EQ(recordingsNamed(QStringLiteral("during")), 1);
+    EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 1);
+    EXPECT_EQ(outboxFiles(), 0);
+    service().shutdown();
 }
