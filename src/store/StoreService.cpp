@@ -739,9 +739,11 @@ std::vector<quint64> StoreService::drain()
         // off did not.
         if ((next.waited || next.kept) && result.outcome == RecordingOutbox::Outcome::Stored)
             told << HeldSaveNote::of(store, result, next.waited || !result.interrupted);
+        else if (result.inHistoryInstead && result.outcome == RecordingOutbox::Outcome::Stored)
+            later([this, title = result.title, readings = result.readings] { emit recordInHistoryInstead(title, readings); });
         if (result.interrupted && result.outcome == RecordingOutbox::Outcome::Stored)
             qCWarning(lcStore).noquote() << "a recording cut off when the app last stopped was saved as far as it went:"
-                                         << result.readings << "readings";
+                                         << result.readings << (result.readings == 1 ? "reading" : "readings");
         // The outbox lets go once the store has it and is known to be whole.
         if (next.file.isEmpty())
             continue;
@@ -1151,7 +1153,9 @@ bool StoreService::shutdown(QString *problem)
         why = *closed;
     }
     if (undone > 0) {
-        const QString left = QStringLiteral("%1 changes asked before the quit could not be made").arg(undone);
+        const QString left = (undone == 1 ? QStringLiteral("%1 change asked before the quit could not be made")
+                                          : QStringLiteral("%1 changes asked before the quit could not be made"))
+                                 .arg(undone);
         why = why.isEmpty() ? left : left + QStringLiteral("; ") + why;
     }
     m_quitting = false;

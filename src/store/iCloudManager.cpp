@@ -132,8 +132,8 @@ void iCloudManager::tellKeptBackups()
         const QFileInfo file(kept);
         Alert::alert(i18n.getString(QStringLiteral("Warning_Title")),
                      i18n.getString(QStringLiteral("iCloudManager_Backup_Kept"))
-                         .arg(AlertText::command(file.fileName()),
-                              AlertText::command(QDir::toNativeSeparators(file.absolutePath()))),
+                         .arg(AlertText::path(file.fileName()),
+                              AlertText::path(QDir::toNativeSeparators(file.absolutePath()))),
                      yes);
     }
 }
@@ -148,6 +148,8 @@ bool iCloudManager::syn2iCloud()
     if (ok) {
         engine.synchronizeVersion(true);
         QFile::remove(pendingBackupNotePath());
+    } else if (engine.transfersStopped()) {
+        qCDebug(lcCloud) << "database upload stopped for the quit; the backup version stays";
     } else {
         qCWarning(lcCloud) << "database upload failed; the backup version stays";
     }

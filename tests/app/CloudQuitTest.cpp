@@ -137,10 +137,12 @@ protected:
         EXPECT_TRUE(zova.waitForFinished(60000));
         const qint64 ms = took.elapsed();
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
+        lastOutput = output;
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
         return ms;
     }
+    QString lastOutput;
     void expectWholeBackup()
     {
         EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
@@ -191,4 +193,6 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
     expectWholeBackup();
     // Asked for again by the quit, to be taken at the next start.
     EXPECT_TRUE(QFileInfo::exists(pendingNote()));
+    // A planned stop is no failure on the console.
+    EXPECT_FALSE(lastOutput.contains(QStringLiteral("upload failed"))) << lastOutput.toStdString();
 }

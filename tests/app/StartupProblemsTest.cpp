@@ -17,6 +17,7 @@
 #include "LateStoreCheck.h"
 #include "RecordStoreCheck.h"
 #include "StoreService.h"
+#include "UnwritableFolders.h"
 #include "TestHome.h"
 #include "ZOVADBManager.h"
 
@@ -553,8 +554,12 @@ TEST_F(StartupProblemsTest, AReadOnlyLibraryIsToldOnceWithWhatIsNotKept)
         }
     }
     setWritable(true);
+    // The recordings in progress lie under the folder told: a refusal there is not told again.
+    const bool outboxCovered = UnwritableFolders::covers(StoreService::keptSavesFolder());
+    UnwritableFolders::clear();
     if (!restricted)
         GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
+    EXPECT_TRUE(outboxCovered);
     ASSERT_FALSE(app->startupProblems().isEmpty());
     EXPECT_EQ(app->startupProblems().first().kind, StartupProblem::LibraryUnwritable);
     QStringList told;

@@ -17,6 +17,7 @@
 #include "RecordingSession.h"
 #include "SettingManager.h"
 #include "StoreService.h"
+#include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 #include "ZOVAMainView.h"
 
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -721,4 +724,41 @@ TEST(MainViewControllerRecordingTest, TheScreenTellsWhetherTheRecordingInProgres
         LiveSupport::text(QStringLiteral("Outbox_File_Removed")),
     };
     EXPECT_EQ(w.alerts, expected);
+}
+
+// A folder of recordings in progress the start-up report said cannot be written is one
+// cause: a recording that then cannot be written raises no second alert for it.
+TEST(MainViewControllerRecordingTest, AnOutboxToldUnwritableAtStartIsNotToldAgain)
+{
+    RecordingScreen w;
+    UnwritableFolders::told(QFileInfo(StoreService::keptSavesFolder()).absolutePath());
+    w.pressRecord();
+    w.screen->_addRecordNameTextField->setText("Told");
+    w.screen->addViewSaveButtonAction();
+    ASSERT_TRUE(w.screen->recording().isRecording());
+    emit w.screen->detailDataArray.outboxFailed(QStringLiteral("Permission denied"));
+    emit w.screen->detailDataArray.outboxFailed(QStringLiteral("Permission denied"));
+    EXPECT_TRUE(w.alerts.isEmpty()) << w.alerts.join(u'\n').toStdString();
+    UnwritableFolders::clear();
+}
+
+// Saved before any reading was taken: nothing goes to History, and the screen says so in the
+// user's language rather than returning to the meter without a word.
+TEST(MainViewControllerRecordingTest, ASaveWithNoReadingSaysNothingWasRecorded)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        RecordingScreen w;
+        w.pressRecord();
+        w.screen->_addRecordNameTextField->setText("Empty");
+        w.screen->addViewSaveButtonAction();
+        ASSERT_TRUE(w.screen->recording().isRecording());
+        w.alerts.clear();
+        w.screen->stopRecordingAction();
+        EXPECT_FALSE(w.screen->recording().isRecording());
+        EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(QStringLiteral("Record_Nothing_Taken"))});
+        EXPECT_NE(LiveSupport::text(QStringLiteral("Record_Nothing_Taken")), QStringLiteral("Record_Nothing_Taken"));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
