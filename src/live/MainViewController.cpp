@@ -620,6 +620,7 @@ void MainViewController::viewDidLoad()
     // 19: the mains notice greets every run until its button takes it away
     _warnViewInfoTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Warning_Info")));
     _warningView->setVisible(m_reading.mains().noticeVisible());
+    applyRecordKeysEnabled();
     // 20
     _saveSuccessView->setGeometry(LiveLayout::saveSuccessFrame(m_is568));
     _saveSuccessView->raise();

@@ -538,13 +538,14 @@ void MainViewController::showRenameWhenThereIsAReading()
 
 void MainViewController::applyRecordKeysEnabled()
 {
-    if (!m_recording || !mainView || !_record4HBtn)
+    if (!mainView || !_record4HBtn)
         return;
     using State = RecordingSession::State;
-    const RecordingSession &s = *m_recording;
     // Without a meter a new recording cannot start: the key looks off, as it is. One that
     // runs keeps its key, which stops it.
-    const bool keysEnabled = s.state() != State::Scheduled && !s.unitAlertUp() && (bluetoothConnect || s.isRecording());
+    const RecordingSession *s = m_recording;
+    const bool held = s && (s->state() == State::Scheduled || s->unitAlertUp());
+    const bool keysEnabled = !held && (bluetoothConnect || (s && s->isRecording()));
     mainView->setRecordButtonEnable(keysEnabled);
     _record4HBtn->setEnabled(keysEnabled);
 }

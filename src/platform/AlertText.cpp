@@ -265,8 +265,8 @@ QString AlertText::savedFiles(const QString &title, const QStringList &paths)
 {
     QStringList lines{title};
     QString folder;
-    for (const QString &path : paths) {
-        const QFileInfo file(path);
+    for (const QString &saved : paths) {
+        const QFileInfo file(saved);
         const QString in = QDir::toNativeSeparators(file.absolutePath() + QLatin1Char('/'));
         if (!folder.isEmpty() && in != folder)
             lines << path(folder);

@@ -668,7 +668,8 @@ std::vector<quint64> StoreService::drain()
                 break;
             next = m_waiting.front();
         }
-        if (!next.file.isEmpty() && !QFileInfo::exists(next.file)) {
+        // A link to nothing is still an entry: it is set aside and told below, not skipped.
+        if (!next.file.isEmpty() && !QFileInfo::exists(next.file) && !QFileInfo(next.file).isSymLink()) {
             // Deleted by the user since it was stored: its file went with it.
             std::lock_guard lock(m_mutex);
             m_waiting.pop_front();

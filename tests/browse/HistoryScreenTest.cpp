@@ -459,7 +459,7 @@ TEST_F(HistoryScreenTest, ARefusedDeleteIsToldAndAnEmptyListHasAHint)
         EXPECT_FALSE(hint->isHidden());
         EXPECT_EQ(hint->text(), I18NDriver::defaultDriver().getString(QStringLiteral("History_Empty_Msg")));
         EXPECT_NE(hint->text(), QStringLiteral("History_Empty_Msg"));
-        host.grab().save(screenshotFile(QStringLiteral("history-empty-%1.png").arg(QString::fromLatin1(language).left(2))));
+        keepShot(&host, QStringLiteral("history-empty-%1").arg(QString::fromLatin1(language).left(2)));
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -5,6 +5,7 @@
 #include "AlarmOutput.h"
 #include "AppStyle.h"
 #include "BrowseTestSupport.h"
+#include "I18NDriver.h"
 #include "ImageButton.h"
 #include "MainScreen.h"
 #include "ManualTimerService.h"
@@ -327,4 +328,13 @@ TEST_F(ToolsScreenFixture, TileUnitsFitAndEditModeDimsTheIcons)
     QCoreApplication::processEvents();
     for (ZOVAToolIconView *i : tools->iconViews())
         EXPECT_EQ(colour(i->iconNameLabel()), enabled);
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        open();
+        keepShot(&host, QStringLiteral("tools-tiles-%1").arg(QString::fromLatin1(language).left(2)));
+        tools->editButtonAction();
+        QCoreApplication::processEvents();
+        keepShot(&host, QStringLiteral("tools-edit-%1").arg(QString::fromLatin1(language).left(2)));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

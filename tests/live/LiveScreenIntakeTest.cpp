@@ -213,6 +213,17 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeStaysUnderAnOpenDialog)
             EXPECT_FALSE(dialog->isHidden());
         }
         EXPECT_GT(lit, 0);
+        if (!landscape) {
+            for (const char *language : {"en", "zh-Hans"}) {
+                I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+                w.s().initSettingData();
+                w.s()._alarmNoticeLabel->setText(LiveSupport::text(QStringLiteral("Alarm_Notice")));
+                if (notice->isHidden())
+                    w.reading(meterReading("12.6", "VDC", "VDC"), AlarmNotice::kFlashMs);
+                keepShot(&w.s(), QStringLiteral("alarm-under-dialog-%1").arg(QString::fromLatin1(language).left(2)));
+            }
+            I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+        }
         const QWidget *panel = landscape ? static_cast<QWidget *>(w.s()._orientationValueLabel) : &w.panel();
         EXPECT_EQ(notice->geometry(),
                   QRect(panel->mapTo(notice->parentWidget(), QPoint(0, 0)), panel->size()));
@@ -225,7 +236,6 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeStaysUnderAnOpenDialog)
 TEST(LiveScreenIntakeTest, TheRecordKeysLookOffWithoutAMeter)
 {
     WiredScreen w;
-    w.s().recording();
     const auto keys = [&w] {
         return std::pair{w.s().mainView->recordButton->isEnabled(), w.s()._record4HBtn->isEnabled()};
     };

@@ -19,6 +19,7 @@
 #include "ZOVANavigationBar.h"
 #include "ZOVATipContentController.h"
 #include "ZOVATipsContrller.h"
+#include "WidgetTestSupport.h"
 
 #include <QDir>
 #include <QLabel>
@@ -231,6 +232,8 @@ TEST_F(MoreScreenFixture, EveryTipLineShowsWhole)
                 EXPECT_TRUE(label->alignment() & Qt::AlignTop);
                 EXPECT_EQ(label->width(), list->viewport()->width());
             }
+            if (topic == 0)
+                keepShot(&content, QStringLiteral("tips-%1").arg(QString::fromLatin1(language).left(2)));
         }
     }
     UserDefaults::standardUserDefaults().remove(QStringLiteral("AppleLanguages"));
