@@ -504,6 +504,10 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("could not be saved"))) << alerts.first().message.toStdString();
     EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(UserDefaults::standardUserDefaults().fileName()));
+    // The whole path as one unit that breaks only at its separators, never elided.
+    EXPECT_TRUE(alerts.first().message.contains(
+        AlertText::path(QDir::toNativeSeparators(UserDefaults::standardUserDefaults().fileName()))))
+        << alerts.first().message.toStdString();
 
     for (const bool settingsPresent : {false, true}) {
         SCOPED_TRACE(settingsPresent ? "settings file present" : "first start");

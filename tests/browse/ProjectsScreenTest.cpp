@@ -669,7 +669,9 @@ TEST_F(ProjectsScreenTest, ExportCodesMailAndSave)
     detail->exportButtonAction();
     ASSERT_TRUE(QFile::exists(path));
     // The file's name first, its folder below.
-    EXPECT_EQ(messages(), QStringList{en("Success_Title") + "\nPump,1.csv\n" + QDir::toNativeSeparators(AppPaths::documents() + "/")});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(),
+              en("Success_Title") + "\nPump,1.csv\n" + QDir::toNativeSeparators(AppPaths::documents() + "/"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');

@@ -330,11 +330,17 @@ TEST_F(ToolsScreenFixture, TileUnitsFitAndEditModeDimsTheIcons)
         EXPECT_EQ(colour(i->iconNameLabel()), enabled);
     for (const char *language : {"en", "zh-Hans"}) {
         I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
-        open();
-        keepShot(&host, QStringLiteral("tools-tiles-%1").arg(QString::fromLatin1(language).left(2)));
-        tools->editButtonAction();
+        ScreenHost screens;
+        screens.resize(320, 568);
+        auto *shown = new ZOVAToolController(true);
+        screens.setRootScreen(shown);
+        screens.show();
         QCoreApplication::processEvents();
-        keepShot(&host, QStringLiteral("tools-edit-%1").arg(QString::fromLatin1(language).left(2)));
+        storeAnswered();
+        keepShot(&screens, QStringLiteral("tools-tiles-%1").arg(QString::fromLatin1(language).left(2)));
+        shown->editButtonAction();
+        QCoreApplication::processEvents();
+        keepShot(&screens, QStringLiteral("tools-edit-%1").arg(QString::fromLatin1(language).left(2)));
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
