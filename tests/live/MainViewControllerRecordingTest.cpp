@@ -762,3 +762,30 @@ TEST(MainViewControllerRecordingTest, ASaveWithNoReadingSaysNothingWasRecorded)
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+// A project record whose project went while it was recorded is kept in History: the screen
+// says where, by the name History lists, with the count in the language's plural form.
+TEST(MainViewControllerRecordingTest, ARecordWhoseProjectWentIsToldWhereItIs)
+{
+    struct Case
+    {
+        const char *language;
+        quint64 readings;
+        const char *countKey;
+    };
+    for (const Case &c : {Case{"en", 122, "Record_Readings"}, Case{"en", 1, "Record_Readings_One"},
+                          Case{"zh-Hans", 122, "Record_Readings"}}) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.readings);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        RecordingScreen w;
+        w.screen->recording(); // the screen listens once its recording is bound
+        emit StoreService::instance().recordInHistoryInstead(QStringLiteral("#1"), c.readings);
+        QString count = LiveSupport::text(QString::fromLatin1(c.countKey));
+        if (c.readings != 1)
+            count = count.arg(c.readings);
+        EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(QStringLiteral("Record_In_History_Instead"))
+                                            .arg(QStringLiteral("#1"), count)});
+        EXPECT_TRUE(w.alerts.value(0).contains(QStringLiteral("#1")));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
