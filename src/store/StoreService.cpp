@@ -13,6 +13,7 @@
 #include "OutboxWriter.h"
 #include "RecordingOutbox.h"
 #include "StoreSalvage.h"
+#include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
@@ -805,8 +806,12 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         saveRecording(file, context, std::move(answered));
         return;
     }
-    qCWarning(lcStore).noquote() << "a recording could not be written to the outbox (" + error
-                                        + "); it waits in memory until the store takes it";
+    const QString line = "a recording could not be written to the outbox (" + error
+                         + "); it waits in memory until the store takes it";
+    if (UnwritableFolders::covers(keptSavesFolder()))
+        qCDebug(lcStore).noquote() << line; // the start-up report told this cause
+    else
+        qCWarning(lcStore).noquote() << line;
     Waiting waiting;
     waiting.bytes = save.toBytes();
     waiting.key = save.outboxKey;
