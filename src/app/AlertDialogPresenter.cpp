@@ -330,7 +330,10 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
     });
     // Closed by a button, Escape or the window: the next alert may come up.
     QObject::connect(box, &QObject::destroyed, [] { QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection); });
-    QObject::connect(box, &QDialog::finished, box, [box] {
+    // The typing goes on where it was, its text as it was (not selected as a Tab would leave it).
+    QObject::connect(box, &QDialog::finished, box, [box, returnFocus = QPointer<QWidget>(focused)] {
+        if (returnFocus && returnFocus->isVisible() && returnFocus->window()->focusWidget() != returnFocus)
+            returnFocus->setFocus(Qt::OtherFocusReason);
         if (shown() == box)
             shown() = nullptr;
         QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection);

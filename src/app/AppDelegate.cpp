@@ -156,11 +156,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     QtTranslations::install(I18NDriver::defaultDriver().localeIdentifier());
     WidgetText::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
     // A changed setting that cannot be written is told, not lost without a word.
+    // Whole path; told once the start is done, so that a notice to be read first holds it back.
     UserDefaults::setWriteFailureHandler([](const QString &file) {
-        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")),
-                     localized("Settings_Write_Failed", QStringLiteral("A setting could not be saved to %1."))
-                         .arg(AlertText::command(QDir::toNativeSeparators(file))),
-                     localized("Ok_Title", QStringLiteral("OK")));
+        const QString message = localized("Settings_Write_Failed", QStringLiteral("A setting could not be saved to %1."))
+                                    .arg(AlertText::path(QDir::toNativeSeparators(file)));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [message] {
+                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
+                             localized("Ok_Title", QStringLiteral("OK")));
+            },
+            Qt::QueuedConnection);
     });
 
     // 4. The window, phone-sized.

@@ -6,6 +6,7 @@
 #include "Logging.h"
 #include "RecordStoreCheck.h"
 #include "StoreReasonText.h"
+#include "UnwritableFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,7 @@ std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString 
         QString common = QDir::cleanPath(folder);
         while (!common.isEmpty() && !QDir::cleanPath(outbox).startsWith(common + QLatin1Char('/')))
             common = common.section(QLatin1Char('/'), 0, -2);
+        UnwritableFolders::told(common.isEmpty() ? folder : common);
         return StartupProblem{StartupProblem::LibraryUnwritable, toldAndLogged([&] {
                                   return text("Library_Unwritable").arg(shown(common.isEmpty() ? folder : common), *reason);
                               })};
@@ -197,9 +199,11 @@ std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString 
     if (reason)
         return StartupProblem{StartupProblem::SettingsUnwritable,
                               toldAndLogged([&] { return text("Settings_Unwritable").arg(shown(path), *reason); })};
-    if (outboxReason)
+    if (outboxReason) {
+        UnwritableFolders::told(outbox);
         return StartupProblem{StartupProblem::OutboxUnwritable,
                               toldAndLogged([&] { return text("Outbox_Unwritable").arg(shown(outbox), *outboxReason); })};
+    }
     return std::nullopt;
 }
 

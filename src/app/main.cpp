@@ -152,7 +152,8 @@ int tellAlreadyRunning(int &argc, char **argv, const QString &home, const Single
 {
     const QString file = QDir::toNativeSeparators(instance.lockFilePath());
     const QString text = localized("App_Already_Running").arg(QDir::toNativeSeparators(home));
-    std::fprintf(stderr, "zova: %s %s\n", qPrintable(text), qPrintable(holderText(instance, file)));
+    // Joined as the language writes sentences: no blank after a full-width stop.
+    std::fprintf(stderr, "zova: %s\n", qPrintable(AlertText::sentences({text, holderText(instance, file)})));
     if (!displayAvailable())
         return 0;
     QApplication app(argc, argv);
@@ -236,7 +237,7 @@ int main(int argc, char **argv)
     if (foreign) {
         launch.problems << StartupProblem{StartupProblem::LockTakenOver,
                                           localized("App_Lock_Taken_Over")
-                                              .arg(AlertText::command(QDir::toNativeSeparators(instance.lockFilePath())),
+                                              .arg(AlertText::path(QDir::toNativeSeparators(instance.lockFilePath())),
                                                    foreign->hostName, QString::number(foreign->pid))};
     }
     launch.screenHeight = options.screenHeight;

@@ -2,6 +2,7 @@
 
 #include "ActionSheet.h"
 #include "Alert.h"
+#include "AlertText.h"
 #include "BrowseText.h"
 #include "ImagePicker.h"
 
@@ -40,5 +41,7 @@ void PhotoChoice::tellRefused(ImagePicker::Refusal refusal, const QString &path)
     const char *key = refusal == ImagePicker::Refusal::NotAPicture  ? "Photo_Not_A_Picture"
                       : refusal == ImagePicker::Refusal::Incomplete ? "Photo_Incomplete"
                                                                     : "Photo_Unreadable";
-    Alert::alert(localized("Warning_Title"), localized(key).arg(QFileInfo(path).fileName()), localized("Ok_Title"));
+    // The name whole (breaking only at its own separators), however long, within a line's length.
+    const QString name = AlertText::path(AlertText::elidedName(QFileInfo(path).fileName()));
+    Alert::alert(localized("Warning_Title"), localized(key).arg(name), localized("Ok_Title"));
 }

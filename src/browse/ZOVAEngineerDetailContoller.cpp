@@ -122,6 +122,10 @@ void ZOVAEngineerDetailContoller::viewDidLoad()
     m_addRecordButton->setBackgroundImage(QPixmap::fromImage(
         I18NDriver::defaultDriver().getImage(QStringLiteral("Project_Add_Button"))));
     connect(m_addRecordButton, &ImageButton::clicked, this, [this] { addEngineerRecBtnAction(); });
+    m_linkUp = ObserverToken(NotificationCenter::defaultCenter().addObserver(
+        Notifications::BluetoothConnected, [this](const std::any &) { showAddRecordEnabled(true); }));
+    m_linkDown = ObserverToken(NotificationCenter::defaultCenter().addObserver(
+        Notifications::BluetoothDisconnected, [this](const std::any &) { showAddRecordEnabled(false); }));
 
     m_recordTableView = new ZOVAEngineerRowList(true, this);
     m_recordTableView->setObjectName(QStringLiteral("recordTableView"));
@@ -182,6 +186,14 @@ void ZOVAEngineerDetailContoller::viewWillAppear(bool animated)
     ZOVARootController::viewWillAppear(animated);
     initData();
     reloadRows();
+    showAddRecordEnabled(
+        ProjectRules::canOpenRecordPanel(UserDefaults::standardUserDefaults().string(QStringLiteral("bluetoothStatus"))));
+}
+
+void ZOVAEngineerDetailContoller::showAddRecordEnabled(bool linked)
+{
+    if (m_addRecordButton)
+        m_addRecordButton->setEnabled(linked);
 }
 
 void ZOVAEngineerDetailContoller::viewDidAppear(bool animated)

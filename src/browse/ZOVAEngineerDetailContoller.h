@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NotificationCenter.h"
 #include "ProjectDetailStore.h"
 #include "ReadingColumns.h"
 #include "RevealState.h"
@@ -125,6 +126,10 @@ private:
     QLabel *m_engineerRecordLabel = nullptr;
     QTextEdit *m_engineerIntroTextView = nullptr;
     ImageButton *m_addRecordButton = nullptr;
+    // Without a meter no record can be taken: the button looks off, as it is.
+    void showAddRecordEnabled(bool linked);
+    ObserverToken m_linkUp;
+    ObserverToken m_linkDown;
     ZOVAEngineerRowList *m_recordTableView = nullptr;
     RowKeySelection *m_keys = nullptr;
     QLabel *m_emptyLabel = nullptr;

@@ -19,6 +19,7 @@
 #include "ZOVANavigationBar.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -111,6 +112,14 @@ void ZOVAHistoryController::viewDidLoad()
                   },
                   [this](int row) { tableViewDidSelectRow(row); }, [this](int row) { deleteRow(row); }});
 
+    // An empty list says so and how a recording gets here, as Projects does.
+    m_emptyLabel = new QLabel(localized("History_Empty_Msg"), this);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
+    m_emptyLabel->setStyleSheet(AppStyle::resolve(QStringLiteral("color: @hint; font-size: 14px;")));
+    m_emptyLabel->hide();
+
     m_dataLoadingView = new BusyOverlay(this);
     layoutViews();
     initNavigationBar();
@@ -135,6 +144,8 @@ void ZOVAHistoryController::layoutViews()
     for (int f = 0; f < n; ++f)
         m_filters->button(f)->setGeometry(4 + f * w + 1, 6, w - 2, kFilterBarHeight - 12);
     m_table->setGeometry(0, top + kFilterBarHeight, width(), height() - top - kFilterBarHeight);
+    if (m_emptyLabel)
+        m_emptyLabel->setGeometry(30, top + kFilterBarHeight + 60, width() - 60, 80);
 }
 
 void ZOVAHistoryController::viewWillAppear(bool animated)
@@ -238,6 +249,10 @@ void ZOVAHistoryController::showList(Loaded loaded, quint64 asked)
     m_model->setList(std::move(loaded.headers), std::move(loaded.counts),
                      PresentationTest::textIs(QStringLiteral("History_Title"), QStringLiteral("历史记录")));
     m_keys->refresh();
+    m_emptyLabel->setText(localized(m_state.filter() == HistoryListState::All ? "History_Empty_Msg"
+                                                                              : "History_Empty_Filter_Msg"));
+    m_emptyLabel->setVisible(m_model->rowCount() == 0);
+    m_emptyLabel->raise();
 }
 
 void ZOVAHistoryController::loadEnded()
@@ -343,11 +358,20 @@ void ZOVAHistoryController::deleteRow(int row)
     TaskRunner::call<Loaded>(
         this,
         [id](ZOVADBManager &db) {
-            if (!db.delHistoryByHistoryRecordID(id))
+            const bool refused = !db.delHistoryByHistoryRecordID(id);
+            if (refused)
                 qCWarning(lcBrowse, "History: the recording %d could not be deleted", id);
-            return load(db, HistoryListState::All);
+            Loaded loaded = load(db, HistoryListState::All);
+            loaded.deleteRefused = refused;
+            return loaded;
         },
-        [this, asked](Loaded loaded) { reloadDataAndRemoveLoadingView(std::move(loaded), asked); });
+        [this, asked](Loaded loaded) {
+            // The row comes back: the user is told why, as for a project, a record or a preset.
+            const bool refused = loaded.deleteRefused;
+            reloadDataAndRemoveLoadingView(std::move(loaded), asked);
+            if (refused)
+                Alert::alert(localized("Warning_Title"), localized("Delete_Failed_Msg"), localized("Ok_Title"));
+        });
 }
 
 void ZOVAHistoryController::tableViewDidSelectRow(int row)

@@ -14,6 +14,7 @@ class HistoryListModel;
 class HistoryRowDelegate;
 class QAbstractButton;
 class QButtonGroup;
+class QLabel;
 class QListView;
 class RowKeySelection;
 class ZOVADBManager;
@@ -61,6 +62,8 @@ public:
     {
         std::vector<ZOVAHistoryModel> headers;
         std::optional<QHash<int32_t, int64_t>> counts;
+        // After a delete: whether the store took it.
+        bool deleteRefused = false;
     };
     static Loaded load(ZOVADBManager &store, HistoryListState::Filter filter);
 
@@ -82,6 +85,7 @@ private:
     HistoryListModel *m_model = nullptr;
     HistoryRowDelegate *m_delegate = nullptr;
     QListView *m_table = nullptr;
+    QLabel *m_emptyLabel = nullptr;
     RowKeySelection *m_keys = nullptr;
     QWidget *m_buttonView = nullptr;
     QButtonGroup *m_filters = nullptr;

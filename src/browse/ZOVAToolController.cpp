@@ -176,7 +176,7 @@ void ZOVAToolController::loadToolIcon()
         auto *icon = new ZOVAToolIconView(timers(), m_gridContent);
         icon->setGeometry(ToolsTabModel::iconFrame(n++));
         icon->iconNameLabel()->setText(tool.alarmName.value_or(QString()));
-        icon->iconFlagLabel()->setText(ToolsTabModel::unitText(tool));
+        icon->setFlagText(ToolsTabModel::unitText(tool));
         icon->setAlarmID(tool.alarmID);
         icon->setPosition(i);
         icon->delButton()->setVisible(m_model.isEditStatus());

@@ -1,9 +1,11 @@
 #include "ZOVAToolIconView.h"
 
 #include "AppStyle.h"
+#include "FittedFont.h"
 #include "ImageButton.h"
 #include "UIImageVSExtensions.h"
 
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -30,19 +32,19 @@ ZOVAToolIconView::ZOVAToolIconView(TimerService &timers, QWidget *parent)
     nameFont.setPixelSize(16);
     nameFont.setBold(true);
     m_iconNameLabel->setFont(nameFont);
-    m_iconNameLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     m_iconNameLabel->setAlignment(Qt::AlignCenter);
 
     m_iconFlagLabel = new QLabel(this);
     m_iconFlagLabel->setGeometry(7, 17, 60, 60);
     QFont flagFont = m_iconFlagLabel->font();
-    flagFont.setPixelSize(40);
+    flagFont.setPixelSize(FlagPixelSize);
     m_iconFlagLabel->setFont(flagFont);
-    m_iconFlagLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppStyle::css(AppStyle::Text)));
     m_iconFlagLabel->setAlignment(Qt::AlignCenter);
 
     for (QLabel *label : {m_iconNameLabel, m_iconFlagLabel})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    showEnabled(true);
+    m_iconButton->installEventFilter(this);
 
     m_delButton = new ImageButton(this);
     // Over the icon's corner and inside the view: the view clips what sticks out.
@@ -62,6 +64,29 @@ ZOVAToolIconView::ZOVAToolIconView(TimerService &timers, QWidget *parent)
 ZOVAToolIconView::~ZOVAToolIconView()
 {
     cancelLongPress();
+}
+
+void ZOVAToolIconView::setFlagText(const QString &unit)
+{
+    // Inside the tile's inner edge, a few pixels clear of it on each side.
+    const int room = m_iconFlagLabel->width() - 4;
+    m_iconFlagLabel->setFont(fittedFont(m_iconFlagLabel->font(), unit, FlagPixelSize, 16, room));
+    m_iconFlagLabel->setText(unit);
+}
+
+bool ZOVAToolIconView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_iconButton && event->type() == QEvent::EnabledChange)
+        showEnabled(m_iconButton->isEnabled());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZOVAToolIconView::showEnabled(bool enabled)
+{
+    const QString style = QStringLiteral("color: %1; background: transparent;")
+                              .arg(AppStyle::css(enabled ? AppStyle::Text : AppStyle::Disabled));
+    for (QLabel *label : {m_iconNameLabel, m_iconFlagLabel})
+        label->setStyleSheet(style);
 }
 
 void ZOVAToolIconView::cancelLongPress()

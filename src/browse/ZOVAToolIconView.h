@@ -23,6 +23,9 @@ public:
     QLabel *iconNameLabel() const { return m_iconNameLabel; }
     QLabel *iconFlagLabel() const { return m_iconFlagLabel; }
     ImageButton *delButton() const { return m_delButton; }
+    // The unit, as large as fits inside the tile ("mV" is wider than "V").
+    void setFlagText(const QString &unit);
+    static constexpr int FlagPixelSize = 40;
     bool isLongPress() const { return m_isLongPress; }
 
     // The preset's id (the view's and the badge's tag) and position (the icon button's tag).
@@ -30,6 +33,9 @@ public:
     void setAlarmID(int id) { m_alarmID = id; }
     int position() const { return m_position; }
     void setPosition(int position) { m_position = position; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void iconButtonClick(ZOVAToolIconView *icon, bool longPress);
@@ -40,6 +46,8 @@ private:
     void iconButtonAction();
     void iconLongPressAction();
     void cancelLongPress();
+    // The labels are dimmed with the icon while it does nothing (the Edit mode).
+    void showEnabled(bool enabled);
 
     TimerService &m_timers;
     ImageButton *m_iconButton;

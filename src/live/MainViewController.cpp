@@ -19,6 +19,8 @@
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -618,6 +620,7 @@ void MainViewController::viewDidLoad()
     // 19: the mains notice greets every run until its button takes it away
     _warnViewInfoTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Warning_Info")));
     _warningView->setVisible(m_reading.mains().noticeVisible());
+    applyRecordKeysEnabled();
     // 20
     _saveSuccessView->setGeometry(LiveLayout::saveSuccessFrame(m_is568));
     _saveSuccessView->raise();
@@ -728,11 +731,29 @@ void MainViewController::lightAlarmNotice(bool lit)
         return;
     }
     // Over whichever panel shows the reading: the landscape digits or the portrait meter.
-    QWidget *panel = _orientationView && !_orientationView->isHidden() ? static_cast<QWidget *>(_orientationValueLabel)
-                                                                        : mainView->mainGraphicView;
-    _alarmNoticeView->setGeometry(QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()));
+    const bool landscape = _orientationView && !_orientationView->isHidden();
+    QWidget *panel = landscape ? static_cast<QWidget *>(_orientationValueLabel) : mainView->mainGraphicView;
+    // It lives beside the dialogs of the layout shown, so that it can stay under them.
+    QWidget *host = landscape ? _orientationView : static_cast<QWidget *>(this);
+    if (_alarmNoticeView->parentWidget() != host)
+        _alarmNoticeView->setParent(host);
+    _alarmNoticeView->setGeometry(QRect(panel->mapTo(host, QPoint(0, 0)), panel->size()));
     _alarmNoticeView->raise();
     _alarmNoticeView->show();
+    // An open dialog stays on top: the flash never covers a field being typed in, nor its
+    // buttons. Their own order is kept.
+    QList<QWidget *> open;
+    for (QWidget *dialog : std::initializer_list<QWidget *>{_unitChangeAlertView, _unitChangeLandscapeAlertView,
+                                                           _warningView, _bluetoothAlartView, _addRecordView,
+                                                           _saveSuccessView, _dataLoadingView}) {
+        if (dialog && dialog->parentWidget() == host && !dialog->isHidden())
+            open << dialog;
+    }
+    const QObjectList &stack = host->children();
+    std::sort(open.begin(), open.end(),
+              [&stack](QWidget *a, QWidget *b) { return stack.indexOf(a) < stack.indexOf(b); });
+    for (QWidget *dialog : std::as_const(open))
+        dialog->raise();
 }
 
 void MainViewController::setAlarmOutput(AlarmOutput *output)
@@ -785,6 +806,7 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
         _bluetoothStatusBtn->setEnabled(true);
         m_link.markUpByReading();
         bluetoothConnect = true;
+        applyRecordKeysEnabled();
     }
     // 5
     isHold = m_reading.isHold;
@@ -944,6 +966,7 @@ void MainViewController::setBluetoothButtonHL()
     _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_SUCCESS")));
     m_link.setBluetoothButtonHL();
     bluetoothConnect = m_link.bluetoothConnect();
+    applyRecordKeysEnabled();
     applyKeysShown(m_link.keysShown());
     // 8-9: the model removes the notice after 2 s
     applyLinkNotice();
@@ -978,6 +1001,7 @@ void MainViewController::setBluetoothButtonUnHL()
         layoutLinkNotice();
         _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_FAIL")));
     });
+    applyRecordKeysEnabled();
     applyKeysShown(true);
     applyLinkNotice();
 }

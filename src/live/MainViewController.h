@@ -401,6 +401,7 @@ private:
     void showSaveConfirmation();
     void buildAlarmNotice();
     void lightAlarmNotice(bool lit);
+    void applyRecordKeysEnabled();
 
     TimerService &m_timers;
     bool m_is568;

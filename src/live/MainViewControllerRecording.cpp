@@ -16,6 +16,7 @@
 #include "StoreService.h"
 #include "ReverseGeocoder.h"
 #include "SwipeGestureRecognizer.h"
+#include "UnwritableFolders.h"
 #include "ZOVAMainView.h"
 
 #include <QEvent>
@@ -93,6 +94,7 @@ void MainViewController::bindRecording()
     RecordingSession *s = m_recording;
 
     connect(s, &RecordingSession::changed, this, [this] { applyRecordingState(); });
+    applyRecordKeysEnabled();
     connect(s, &RecordingSession::alertRequested, this, [this](const QString &message, int tag) {
         showAlert({tag, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(message),
                    {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
@@ -251,7 +253,8 @@ void MainViewController::bindRecording()
                           {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
     };
     connect(&detailDataArray, &RecordingReadings::outboxFailed, this, [notice, unsafeAlert, tell](const QString &reason) {
-        if (const QString text = notice->failed(reason); !text.isEmpty())
+        const bool toldAtStart = UnwritableFolders::covers(StoreService::keptSavesFolder());
+        if (const QString text = notice->failed(reason, toldAtStart); !text.isEmpty())
             *unsafeAlert = tell(text);
     });
     connect(&detailDataArray, &RecordingReadings::outboxSafe, this, [notice, unsafeAlert, tell] {
@@ -262,6 +265,16 @@ void MainViewController::bindRecording()
     });
     connect(&detailDataArray, &RecordingReadings::outboxFileChanged, this,
             [notice, tell](bool removed, quint64 lost) { tell(notice->fileChanged(removed, lost)); });
+    // A project deleted while one of its records was recorded: the recording is kept in
+    // History, and the user is told where it went.
+    connect(&StoreService::instance(), &StoreService::recordInHistoryInstead, this,
+            [this](const QString &title, quint64 readings) {
+                const QString count = readings == 1 ? LiveSupport::text(QStringLiteral("Record_Readings_One"))
+                                                    : LiveSupport::text(QStringLiteral("Record_Readings")).arg(readings);
+                showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")),
+                           LiveSupport::text(QStringLiteral("Record_In_History_Instead")).arg(title, count),
+                           {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+            });
     // A recording saved or thrown away: the next one is told afresh.
     connect(s, &RecordingSession::savingStarted, this, [notice] { notice->reset(); });
     connect(s, &RecordingSession::discarded, this, [notice] { notice->reset(); });
@@ -360,7 +373,13 @@ void MainViewController::stopRecordingAction()
 {
     upSwipeGestureRecognizer->setEnabled(true);
     downSwipeGestureRecognizer->setEnabled(true);
+    // Saved with no reading taken: nothing goes to History, and the user is told so rather
+    // than left to look for it.
+    const bool nothingTaken = recording().isRecording() && detailDataArray.empty();
     recording().stop();
+    if (nothingTaken && !recording().isRecording())
+        showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(QStringLiteral("Record_Nothing_Taken")),
+                   {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
 }
 
 void MainViewController::cancelButtonAction()
@@ -520,6 +539,20 @@ void MainViewController::showRenameWhenThereIsAReading()
         PointRenamer::canRename(m_recording->isRecording(), int(m_recording->detailDataArray().size())));
 }
 
+void MainViewController::applyRecordKeysEnabled()
+{
+    if (!mainView || !_record4HBtn)
+        return;
+    using State = RecordingSession::State;
+    // Without a meter a new recording cannot start: the key looks off, as it is. One that
+    // runs keeps its key, which stops it.
+    const RecordingSession *s = m_recording;
+    const bool held = s && (s->state() == State::Scheduled || s->unitAlertUp());
+    const bool keysEnabled = !held && (bluetoothConnect || (s && s->isRecording()));
+    mainView->setRecordButtonEnable(keysEnabled);
+    _record4HBtn->setEnabled(keysEnabled);
+}
+
 void MainViewController::applyRecordingState()
 {
     using State = RecordingSession::State;
@@ -565,9 +598,7 @@ void MainViewController::applyRecordingState()
     setButtonBackground(_topNavigationBgBtn, bar, bar);
 
     const bool running = state == State::RecordingAuto;
-    const bool keysEnabled = state != State::Scheduled && !s.unitAlertUp();
-    mainView->setRecordButtonEnable(keysEnabled);
-    _record4HBtn->setEnabled(keysEnabled);
+    applyRecordKeysEnabled();
     if (running) {
         mainView->setRecordButtonImage(QStringLiteral("Home_Meter_Button_Stop"), QStringLiteral("Home_Meter_Button_Stop_Down"));
         setButtonBackground(_record4HBtn, QStringLiteral("Home_Meter_H_Button_Stop"));

@@ -2,11 +2,13 @@
 
 #include "LiveSupport.h"
 
-QString OutboxSafetyNotice::failed(const QString &reason)
+QString OutboxSafetyNotice::failed(const QString &reason, bool toldAtStart)
 {
     if (m_unsafe)
         return {};
     m_unsafe = true;
+    if (toldAtStart)
+        return {};
     return LiveSupport::text(QStringLiteral("Outbox_Unsafe")).arg(reason);
 }
 

@@ -8,7 +8,8 @@
 class OutboxSafetyNotice
 {
 public:
-    QString failed(const QString &reason);
+    // `toldAtStart`: the start-up report named this cause already; nothing more is said.
+    QString failed(const QString &reason, bool toldAtStart = false);
     QString safeAgain();
     QString fileChanged(bool removed, quint64 lost) const;
     // The recording ended: the next one is told afresh.

@@ -3,6 +3,7 @@
 #include "Logging.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
+#include "UnwritableFolders.h"
 
 #include <QThreadPool>
 
@@ -161,8 +162,12 @@ void RecordingReadings::noteFailure()
         m_writeError = QStringLiteral("unknown error");
     // What the header said is written again with them.
     m_headerChanged = true;
-    qCWarning(lcLive).noquote() << "the recording in progress could not be written to the outbox (" + m_writeError
-                                       + "); its newest readings wait in memory until the disk takes them";
+    const QString line = "the recording in progress could not be written to the outbox (" + m_writeError
+                         + "); its newest readings wait in memory until the disk takes them";
+    if (UnwritableFolders::covers(m_folder))
+        qCDebug(lcLive).noquote() << line; // the start-up report told this cause
+    else
+        qCWarning(lcLive).noquote() << line;
     emit outboxFailed(m_writeError);
     if (!m_flush.isActive())
         m_flush.start();

@@ -36,6 +36,36 @@ QString AlertText::elided(const QString &text, qsizetype max)
     return text.left(headEnd) + QChar(Ellipsis) + text.mid(tailStart);
 }
 
+QString AlertText::elidedName(const QString &name, qsizetype max)
+{
+    if (name.size() <= max || max < 3)
+        return elided(name, max);
+    const auto separator = [](QChar c) { return c == u'-' || c == u'_' || c == u'.' || c == u' '; };
+    const qsizetype head = (max - 1) / 2;
+    const qsizetype tail = max - 1 - head;
+    // The head ends after a separator, the tail starts at one, each within its half and not
+    // shorter than half of it; without one there, the name is cut where it falls.
+    qsizetype headEnd = head;
+    for (qsizetype i = head; i > head / 2; --i) {
+        if (separator(name.at(i - 1))) {
+            headEnd = i;
+            break;
+        }
+    }
+    qsizetype tailStart = name.size() - tail;
+    for (qsizetype i = tailStart; i < name.size() - tail / 2; ++i) {
+        if (separator(name.at(i))) {
+            tailStart = i;
+            break;
+        }
+    }
+    if (name.at(headEnd - 1).isHighSurrogate())
+        --headEnd;
+    if (name.at(tailStart).isLowSurrogate())
+        ++tailStart;
+    return name.left(headEnd) + QChar(Ellipsis) + name.mid(tailStart);
+}
+
 QString AlertText::shortened(const QString &message, qsizetype maxLength, qsizetype maxLines)
 {
     // Elide every marked unit first; an unpaired mark leaves the rest as it is.
@@ -139,6 +169,31 @@ bool AlertText::isPath(const QString &unit)
     return unit.size() > 2 && unit.at(0).isLetter() && unit.at(1) == u':' && (unit.at(2) == u'/' || unit.at(2) == u'\\');
 }
 
+namespace {
+// A name too wide for a line ("sample.sqlite.refused-20261213-203407") breaks after its own
+// separators, never inside "20261213"; only a piece that alone is wider breaks anywhere.
+QString brokenName(const QString &name, const AlertText::UnitFits &fits)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if ((c == u'-' || c == u'_' || c == u'.' || c == u' ') && i + 1 < name.size()) {
+            pieces << name.mid(from, i + 1 - from);
+            from = i + 1;
+        }
+    }
+    pieces << name.mid(from);
+    QString out;
+    for (const QString &piece : std::as_const(pieces)) {
+        if (!out.isEmpty())
+            out += QChar(AlertText::ZeroWidthSpace);
+        out += fits(piece) ? AlertText::unbroken(piece) : AlertText::breakableAnywhere(piece);
+    }
+    return out;
+}
+} // namespace
+
 QString AlertText::brokenUnit(const QString &unit, const UnitFits &fits)
 {
     // A command is read word by word, so it breaks only between its words; a path between
@@ -161,7 +216,7 @@ QString AlertText::brokenUnit(const QString &unit, const UnitFits &fits)
         const QString word = path ? part : part.chopped(part.endsWith(u' ') ? 1 : 0);
         if (!out.isEmpty() && path)
             out += QChar(ZeroWidthSpace);
-        out += fits(word) ? unbroken(word) : breakableAnywhere(word);
+        out += fits(word) ? unbroken(word) : brokenName(word, fits);
         if (word.size() < part.size())
             out += QLatin1Char(' ');
     }
@@ -210,15 +265,15 @@ QString AlertText::savedFiles(const QString &title, const QStringList &paths)
 {
     QStringList lines{title};
     QString folder;
-    for (const QString &path : paths) {
-        const QFileInfo file(path);
+    for (const QString &saved : paths) {
+        const QFileInfo file(saved);
         const QString in = QDir::toNativeSeparators(file.absolutePath() + QLatin1Char('/'));
         if (!folder.isEmpty() && in != folder)
-            lines << folder;
+            lines << path(folder);
         folder = in;
-        lines << file.fileName();
+        lines << path(file.fileName());
     }
     if (!folder.isEmpty())
-        lines << folder;
+        lines << path(folder);
     return lines.join(QLatin1Char('\n'));
 }

@@ -27,6 +27,9 @@ public:
     // At most `max` characters: the middle of a longer text gives way to an ellipsis, so
     // both ends of a path stay readable.
     static QString elided(const QString &text, qsizetype max = MaxUnitLength);
+    // A file name shown in an alert: at most `max` characters, its middle given way at its
+    // own separators ('-', '_', '.', blank) where it has some, so the parts left are whole.
+    static QString elidedName(const QString &name, qsizetype max = MaxUnitLength);
     // The message cut to at most `maxLength` characters and `maxLines` lines (an ellipsis
     // marks the cut), every marked unit elided past MaxPathLength; marks stay paired.
     static QString shortened(const QString &message, qsizetype maxLength = MaxMessageLength,
@@ -44,7 +47,8 @@ public:
     // folder they are in: the names stay in sight however long the folder's path is.
     static QString savedFiles(const QString &title, const QStringList &paths);
     // A unit too wide for a line: a path may break after each of its separators, a command
-    // at each of its blanks, and only a part that does not fit a line by itself anywhere.
+    // at each of its blanks; a part that does not fit a line by itself after its own '-', '_',
+    // '.' or blank, and only a piece of it that still does not fit anywhere.
     static QString brokenUnit(const QString &unit, const UnitFits &fits);
     // Whether the unit is a path (absolute, from the home or a drive) rather than a command.
     static bool isPath(const QString &unit);

@@ -243,7 +243,7 @@ void ZOVAMoreController::icloudValueChange(bool on)
 {
     if (const std::optional<QString> folder = MoreTabModel::cloudFolderToTell(on))
         Alert::alert(tr18("More_Btn_iCould"),
-                     tr18("Cloud_Backup_Folder_Notice").arg(AlertText::command(QDir::toNativeSeparators(*folder))),
+                     tr18("Cloud_Backup_Folder_Notice").arg(AlertText::path(QDir::toNativeSeparators(*folder))),
                      tr18("Ok_Title"));
     if (MoreTabModel::icloudValueChange(on))
         icloudBackupInBackground();

@@ -37,8 +37,9 @@ void ZOVATipContentController::viewDidLoad()
         auto *label = new QLabel(line);
         label->setFont(font);
         label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setContentsMargins(15, 0, 15, 0);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Half the gap above and below each paragraph: every two are the same distance apart.
+        label->setContentsMargins(15, ParagraphGap / 2, 15, ParagraphGap / 2);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(DarkLook::Text));
         m_contentTableView->setItemWidget(item, label);
     }
@@ -57,12 +58,12 @@ bool ZOVATipContentController::eventFilter(QObject *watched, QEvent *event)
 
 void ZOVATipContentController::fitRows()
 {
-    // A row is 100 points high, or as high as its whole text needs.
+    // A row is as high as its whole text, with the same gap whatever its length.
     const int width = m_contentTableView->viewport()->width();
     for (int row = 0; row < m_contentTableView->count(); ++row) {
         QListWidgetItem *item = m_contentTableView->item(row);
         const auto *label = static_cast<QLabel *>(m_contentTableView->itemWidget(item));
-        item->setSizeHint(QSize(width, qMax(100, label->heightForWidth(width) + 12)));
+        item->setSizeHint(QSize(width, label->heightForWidth(width)));
     }
 }
 

@@ -4,11 +4,13 @@
 
 class QListWidget;
 
-// The lines of one tip topic, each row 100 points high or as high as its whole text needs.
+// The lines of one tip topic, each row as high as its whole text, paragraphs evenly apart.
 class ZOVATipContentController : public ZOVARootController
 {
     Q_OBJECT
 public:
+    static constexpr int ParagraphGap = 16;
+
     explicit ZOVATipContentController(QWidget *parent = nullptr);
 
     void viewDidLoad() override;

@@ -8,8 +8,10 @@
 class KeptFilesNotice
 {
 public:
-    // Names given in full; the rest are counted.
+    // Names given; the rest are counted. A name longer than LongestName is shown with its
+    // middle elided.
     static constexpr int Named = 3;
+    static constexpr int LongestName = 80;
 
     // `setAside`: renamed .unreadable; `leftInPlace`: this app may not read them, tried
     // again at the next start. File names only, the folder is named once.

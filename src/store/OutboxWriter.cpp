@@ -3,6 +3,7 @@
 #include "Logging.h"
 #include "OutboxFormat.h"
 #include "OutboxReader.h"
+#include "UnwritableFolders.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -143,7 +144,9 @@ void OutboxWriter::closeFile()
 
 void OutboxWriter::fail(int error)
 {
-    if (!m_failed)
+    if (!m_failed && UnwritableFolders::covers(m_path))
+        qCDebug(lcStore).noquote() << "the recording could not be written to" << m_path << ":" << errorText(error);
+    else if (!m_failed)
         qCWarning(lcStore).noquote() << "the recording could not be written to" << m_path << ":" << errorText(error);
     m_failed = true;
     m_error = errorText(error);

@@ -6,6 +6,7 @@
 #include "StoreSalvage.h"
 #include "StoreService.h"
 #include "StoreTables.h"
+#include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -482,7 +483,9 @@ void RecordStoreCheck::keepAsFoundUntilChecked(bool on)
     }
     QDir().mkpath(QFileInfo(uncheckedNotePath()).absolutePath());
     QFile note(uncheckedNotePath());
-    if (!note.open(QIODevice::WriteOnly))
+    if (!note.open(QIODevice::WriteOnly) && UnwritableFolders::covers(note.fileName()))
+        qCDebug(lcStore).noquote() << "the pending check of the record store could not be noted:" << note.errorString();
+    else if (!note.isOpen())
         qCWarning(lcStore).noquote() << "the pending check of the record store could not be noted:" << note.errorString();
 }
 

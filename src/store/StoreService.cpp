@@ -16,6 +16,7 @@
 #include "RecordingOutbox.h"
 #include "StoreSalvage.h"
 #include "StoreUpkeep.h"
+#include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
@@ -781,7 +782,8 @@ std::vector<quint64> StoreService::drain()
                 break;
             next = m_waiting.front();
         }
-        if (!next.file.isEmpty() && !QFileInfo::exists(next.file)) {
+        // A link to nothing is still an entry: it is set aside and told below, not skipped.
+        if (!next.file.isEmpty() && !QFileInfo::exists(next.file) && !QFileInfo(next.file).isSymLink()) {
             // Deleted by the user since it was stored: its file went with it.
             {
                 std::lock_guard lock(m_mutex);
@@ -856,9 +858,11 @@ std::vector<quint64> StoreService::drain()
         // off did not.
         if ((next.waited || next.kept) && result.outcome == RecordingOutbox::Outcome::Stored)
             told << HeldSaveNote::of(store, result, next.waited || !result.interrupted);
+        else if (result.inHistoryInstead && result.outcome == RecordingOutbox::Outcome::Stored)
+            later([this, title = result.title, readings = result.readings] { emit recordInHistoryInstead(title, readings); });
         if (result.interrupted && result.outcome == RecordingOutbox::Outcome::Stored)
             qCWarning(lcStore).noquote() << "a recording cut off when the app last stopped was saved as far as it went:"
-                                         << result.readings << "readings";
+                                         << result.readings << (result.readings == 1 ? "reading" : "readings");
         // The outbox lets go once the store has it and is known to be whole.
         if (next.file.isEmpty())
             continue;
@@ -919,8 +923,12 @@ void StoreService::saveRecording(RecordingSave save, QObject *context, std::func
         saveRecording(file, context, std::move(answered));
         return;
     }
-    qCWarning(lcStore).noquote() << "a recording could not be written to the outbox (" + error
-                                        + "); it waits in memory until the store takes it";
+    const QString line = "a recording could not be written to the outbox (" + error
+                         + "); it waits in memory until the store takes it";
+    if (UnwritableFolders::covers(keptSavesFolder()))
+        qCDebug(lcStore).noquote() << line; // the start-up report told this cause
+    else
+        qCWarning(lcStore).noquote() << line;
     Waiting waiting;
     waiting.bytes = save.toBytes();
     waiting.key = save.outboxKey;
@@ -1310,7 +1318,10 @@ bool StoreService::shutdown(QString *problem)
         why = lockHeld ? QStringLiteral("database is locked") : QStringLiteral("work on the record store did not end in time");
     note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
     if (undone > 0)
-        why = QStringLiteral("%1 changes asked before the quit could not be made; %2").arg(undone).arg(why);
+        why = (undone == 1 ? QStringLiteral("%1 change asked before the quit could not be made; %2")
+                           : QStringLiteral("%1 changes asked before the quit could not be made; %2"))
+                  .arg(undone)
+                  .arg(why);
     if (note.recordingsLost > 0)
         why = QStringLiteral("%1 recordings could not be kept (%2)%3")
                   .arg(note.recordingsLost)

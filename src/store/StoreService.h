@@ -220,6 +220,9 @@ signals:
     void storeRenewed(const RecordStoreCheck::Result &result);
     // The writer has waited for another program's lock for a while (once per wait).
     void storeHeldByAnother();
+    // A project record saved now went into History instead: its project was deleted while
+    // it was being recorded. `title` is what History lists it as.
+    void recordInHistoryInstead(const QString &title, quint64 readings);
 
 private:
     friend class StoreTestAccess;

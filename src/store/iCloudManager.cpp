@@ -187,8 +187,8 @@ void iCloudManager::tellKeptBackups()
                                                            : "iCloudManager_Backup_Kept_Other";
         Alert::alert(i18n.getString(QStringLiteral("Warning_Title")),
                      i18n.getString(QString::fromLatin1(key))
-                         .arg(AlertText::command(file.fileName()),
-                              AlertText::command(QDir::toNativeSeparators(file.absolutePath()))),
+                         .arg(AlertText::path(file.fileName()),
+                              AlertText::path(QDir::toNativeSeparators(file.absolutePath()))),
                      yes);
     }
 }
@@ -201,7 +201,7 @@ void iCloudManager::tellMissingPhotos()
     I18NDriver &i18n = I18NDriver::defaultDriver();
     QStringList names;
     for (const QString &name : missing)
-        names << AlertText::command(name);
+        names << AlertText::path(name);
     Alert::alert(i18n.getString(QStringLiteral("Warning_Title")),
                  i18n.getString(QStringLiteral("iCloudManager_Restore_Photos_Missing")).arg(names.join(QStringLiteral(", "))),
                  yes);
@@ -245,7 +245,10 @@ bool iCloudManager::upload(iCloudSynchronizer::Replace replace, int askTag)
         afterStoreCheck(&iCloudManager::takePendingBackup);
         break;
     default:
-        qCWarning(lcCloud) << "database upload failed; the backup version stays";
+        if (engine.transfersStopped())
+            qCDebug(lcCloud) << "database upload stopped for the quit; the backup version stays";
+        else
+            qCWarning(lcCloud) << "database upload failed; the backup version stays";
         break;
     }
     return false;

@@ -348,3 +348,35 @@ TEST_F(AlertDialogPresenterTest, AnAlertLeavesTheFieldBeingTypedInInSight)
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+namespace {
+
+// An alert closed hands the focus back to the field it found being typed in, text as it was,
+// even where the window had moved it meanwhile (a Tab-like move selects a field's text).
+TEST_F(AlertDialogPresenterTest, AClosedAlertGivesTheFocusBackTextUnselected)
+{
+    auto *name = new QLineEdit(QStringLiteral("Big"), &window);
+    auto *note = new QLineEdit(&window);
+    note->move(0, 100);
+    name->show();
+    note->show();
+    window.activateWindow();
+    note->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(note, QStringLiteral("No"));
+    ASSERT_EQ(window.focusWidget(), note);
+    Alert::alert(QStringLiteral("Warning"), QStringLiteral("photo.txt is not a picture."), QStringLiteral("OK"));
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    name->setFocus(Qt::TabFocusReason);
+    closeAlerts();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), note);
+    EXPECT_FALSE(name->hasSelectedText());
+    QTest::keyClicks(window.focusWidget(), QStringLiteral("rth"));
+    EXPECT_EQ(name->text(), QStringLiteral("Big"));
+    EXPECT_EQ(note->text(), QStringLiteral("North"));
+    delete name;
+    delete note;
+}
+
+} // namespace

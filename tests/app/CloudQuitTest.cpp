@@ -178,10 +178,12 @@ protected:
         const qint64 ms = took.elapsed();
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
         console += output;
+        lastOutput = output;
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
         return ms;
     }
+    QString lastOutput;
     void expectWholeBackup()
     {
         EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
@@ -234,6 +236,8 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
     expectWholeBackup();
     // Asked for again by the quit, to be taken at the next start.
     EXPECT_TRUE(QFileInfo::exists(pendingNote()));
+    // A planned stop is no failure on the console.
+    EXPECT_FALSE(lastOutput.contains(QStringLiteral("upload failed"))) << lastOutput.toStdString();
 }
 
 // The last run asked for a backup; one reading page of the store went bad since. The start

@@ -203,9 +203,14 @@ QList<AlertCase> everyAlert(const QString &home)
         const QString path = QStringLiteral("/tmp/zova-home-read-only").left(length - 29)
                              + QStringLiteral("/Library/Preferences/zova.ini");
         cases.append({"setting not saved, a mid-length path", warning,
-                      localized("Settings_Write_Failed").arg(AlertText::command(path)),
-                      length == 46 ? "setting-not-saved-alert" : nullptr});
+                      localized("Settings_Write_Failed").arg(AlertText::path(path)), nullptr});
     }
+    // Under a 98-character home: whole, broken only at its separators, never elided.
+    cases.append({"setting not saved, a long home", warning,
+                  localized("Settings_Write_Failed")
+                      .arg(AlertText::path(QStringLiteral("/home/technician-workstation-maintenance-department/site-north/"
+                                                          "pumping-station-seven/zova/Library/Preferences/zova.ini"))),
+                  "setting-not-saved-alert"});
     return cases;
 }
 

@@ -17,6 +17,7 @@
 #include "LateStoreCheck.h"
 #include "RecordStoreCheck.h"
 #include "StoreService.h"
+#include "UnwritableFolders.h"
 #include "TestHome.h"
 #include "ZOVADBManager.h"
 
@@ -503,6 +504,10 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("could not be saved"))) << alerts.first().message.toStdString();
     EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(UserDefaults::standardUserDefaults().fileName()));
+    // The whole path as one unit that breaks only at its separators, never elided.
+    EXPECT_TRUE(alerts.first().message.contains(
+        AlertText::path(QDir::toNativeSeparators(UserDefaults::standardUserDefaults().fileName()))))
+        << alerts.first().message.toStdString();
 
     for (const bool settingsPresent : {false, true}) {
         SCOPED_TRACE(settingsPresent ? "settings file present" : "first start");
@@ -553,8 +558,12 @@ TEST_F(StartupProblemsTest, AReadOnlyLibraryIsToldOnceWithWhatIsNotKept)
         }
     }
     setWritable(true);
+    // The recordings in progress lie under the folder told: a refusal there is not told again.
+    const bool outboxCovered = UnwritableFolders::covers(StoreService::keptSavesFolder());
+    UnwritableFolders::clear();
     if (!restricted)
         GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
+    EXPECT_TRUE(outboxCovered);
     ASSERT_FALSE(app->startupProblems().isEmpty());
     EXPECT_EQ(app->startupProblems().first().kind, StartupProblem::LibraryUnwritable);
     QStringList told;

@@ -499,3 +499,38 @@ TEST_F(HistoryScreenTest, AHeldStoreListsEveryRowAndOpensARecordingWhileTheWrite
     EXPECT_TRUE(alerts.empty());
     SettingManager::saveSettringData(QString(), SettingKeys::AlarmArray);
 }
+
+// A delete the store refuses brings the row back with the reason, as Projects does; an
+// empty list says how a recording gets there, in the user's language.
+TEST_F(HistoryScreenTest, ARefusedDeleteIsToldAndAnEmptyListHasAHint)
+{
+    seed();
+    auto *list = open();
+    QLabel *hint = list->findChild<QLabel *>(QStringLiteral("emptyLabel"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isHidden());
+    ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON tb_History BEGIN SELECT RAISE(ABORT, 'kept'); END;")));
+    list->deleteRow(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(list), (QStringList{"#1", "#2", "#3", "#4", "#5", "#6"})) << "the row is back";
+    EXPECT_EQ(alertMessages(), QStringList{I18NDriver::defaultDriver().getString(QStringLiteral("Delete_Failed_Msg"))});
+    ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(QStringLiteral("DROP TRIGGER refuse")));
+
+    for (int row = 5; row >= 0; --row)
+        list->deleteRow(row);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(names(list).isEmpty());
+    EXPECT_EQ(alertMessages().size(), 1);
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        list->filterButtonAction(HistoryListState::All);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(hint->isHidden());
+        EXPECT_EQ(hint->text(), I18NDriver::defaultDriver().getString(QStringLiteral("History_Empty_Msg")));
+        EXPECT_NE(hint->text(), QStringLiteral("History_Empty_Msg"));
+        keepShot(&host, QStringLiteral("history-empty-%1").arg(QString::fromLatin1(language).left(2)));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}

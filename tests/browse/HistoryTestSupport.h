@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlertText.h"
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "Alert.h"
@@ -92,8 +93,9 @@ protected:
     QStringList alertMessages() const
     {
         QStringList out;
+        // As read: file names and folders are marked as whole units for the dialog.
         for (const Alert::Request &r : alerts)
-            out << r.message;
+            out << AlertText::plain(r.message);
         return out;
     }
 

@@ -1,6 +1,7 @@
 // The photo choice of the project screens: a picked file that gives no picture, or an
 // incomplete one, is told in an alert naming it, in the user's language, and nothing is picked.
 #include "Alert.h"
+#include "AlertText.h"
 #include "I18NDriver.h"
 #include "ImagePicker.h"
 #include "PhotoChoice.h"
@@ -96,7 +97,8 @@ TEST_F(PhotoChoiceTest, AFileThatGivesNoPictureIsToldAndNothingIsPicked)
         } else {
             EXPECT_TRUE(picked.isEmpty());
             ASSERT_EQ(alerts.size(), 1u);
-            EXPECT_EQ(alerts[0].message, c.message);
+            EXPECT_EQ(AlertText::plain(alerts[0].message), c.message);
+            EXPECT_TRUE(alerts[0].message.contains(AlertText::path(QString::fromLatin1(c.file))));
             EXPECT_EQ(alerts[0].title, I18NDriver::defaultDriver().getString(QStringLiteral("Warning_Title")));
         }
     }

@@ -669,7 +669,9 @@ TEST_F(ProjectsScreenTest, ExportCodesMailAndSave)
     detail->exportButtonAction();
     ASSERT_TRUE(QFile::exists(path));
     // The file's name first, its folder below.
-    EXPECT_EQ(messages(), QStringList{en("Success_Title") + "\nPump,1.csv\n" + QDir::toNativeSeparators(AppPaths::documents() + "/")});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(),
+              en("Success_Title") + "\nPump,1.csv\n" + QDir::toNativeSeparators(AppPaths::documents() + "/"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -1002,6 +1004,25 @@ TEST_F(ProjectsScreenTest, RecordPanelMovesOnlyForAnOnScreenKeyboard)
         EXPECT_FALSE(panel->isOpen());
     }
     OnScreenKeyboard::instance().setSimulatedVisible(std::nullopt);
+}
+
+// Without a meter "New record" looks off (greyed, as a disabled row does) rather than
+// answering only with an alert; it comes on with the link and goes off with it.
+TEST_F(ProjectsScreenTest, NewRecordLooksOffWithoutAMeter)
+{
+    ZOVAEngineerDetailContoller *detail = openLinkedPlantDetail();
+    ASSERT_NE(detail, nullptr);
+    auto *button = detail->findChild<ImageButton *>(QStringLiteral("addRecordButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    NotificationCenter::defaultCenter().post(Notifications::BluetoothDisconnected);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->currentState(), ImageButton::Disabled);
+    NotificationCenter::defaultCenter().post(Notifications::BluetoothConnected);
+    EXPECT_TRUE(button->isEnabled());
+    UserDefaults::standardUserDefaults().setString("bluetoothStatus", "0");
+    detail->viewWillAppear(false);
+    EXPECT_FALSE(button->isEnabled());
 }
 
 TEST_F(ProjectsScreenTest, ATypedLineBreakEndsEditingAndIsNotInserted)

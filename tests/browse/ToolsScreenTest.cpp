@@ -3,7 +3,9 @@
 #include "AlarmChecker.h"
 #include "WidgetTestSupport.h"
 #include "AlarmOutput.h"
+#include "AppStyle.h"
 #include "BrowseTestSupport.h"
+#include "I18NDriver.h"
 #include "ImageButton.h"
 #include "MainScreen.h"
 #include "ManualTimerService.h"
@@ -18,6 +20,7 @@
 #include "ZOVATabBarController.h"
 #include "ZOVAToolIconView.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -290,4 +293,54 @@ TEST_F(ToolsScreenFixture, EditorWheelsLieAboveTheTabBar)
         EXPECT_LE(wheels.bottom(), bar.top()) << "wheels end at " << wheels.bottom() << ", the bar starts at " << bar.top();
         EXPECT_GE(wheels.top(), 0);
     }
+}
+
+// A tile's unit is drawn whole inside it, however wide ("mV", "kHz"), as large as it fits;
+// in Edit mode the icons that do nothing look so: their labels dimmed with the picture.
+TEST_F(ToolsScreenFixture, TileUnitsFitAndEditModeDimsTheIcons)
+{
+    const int volts = addPreset("V", "DC V", 0, 1);
+    const int millivolts = addPreset("mV", "DC mV", 0, 1);
+    const int kilohertz = addPreset("kHz", "AC kHz", 0, 1);
+    open();
+    for (const int id : {volts, millivolts, kilohertz}) {
+        const QLabel *flag = icon(id)->iconFlagLabel();
+        SCOPED_TRACE(flag->text().toStdString());
+        EXPECT_FALSE(flag->text().isEmpty());
+        EXPECT_LE(QFontMetricsF(flag->font()).horizontalAdvance(flag->text()), flag->width() - 4);
+        EXPECT_GE(flag->font().pixelSize(), 16);
+    }
+    EXPECT_EQ(icon(volts)->iconFlagLabel()->font().pixelSize(), ZOVAToolIconView::FlagPixelSize);
+    const auto colour = [](const QLabel *label) {
+        label->ensurePolished();
+        return label->palette().color(label->foregroundRole());
+    };
+    const QColor enabled = colour(icon(volts)->iconNameLabel());
+    tools->editButtonAction();
+    QCoreApplication::processEvents();
+    for (ZOVAToolIconView *i : tools->iconViews()) {
+        EXPECT_EQ(i->iconButton()->currentState(), ImageButton::Disabled);
+        EXPECT_EQ(colour(i->iconNameLabel()), AppStyle::color(AppStyle::Disabled));
+        EXPECT_EQ(colour(i->iconFlagLabel()), AppStyle::color(AppStyle::Disabled));
+        EXPECT_NE(colour(i->iconNameLabel()), enabled);
+    }
+    tools->cancelButtonAction();
+    QCoreApplication::processEvents();
+    for (ZOVAToolIconView *i : tools->iconViews())
+        EXPECT_EQ(colour(i->iconNameLabel()), enabled);
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        ScreenHost screens;
+        screens.resize(320, 568);
+        auto *shown = new ZOVAToolController(true);
+        screens.setRootScreen(shown);
+        screens.show();
+        QCoreApplication::processEvents();
+        storeAnswered();
+        keepShot(&screens, QStringLiteral("tools-tiles-%1").arg(QString::fromLatin1(language).left(2)));
+        shown->editButtonAction();
+        QCoreApplication::processEvents();
+        keepShot(&screens, QStringLiteral("tools-edit-%1").arg(QString::fromLatin1(language).left(2)));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -1,5 +1,6 @@
 #include "StoreTestAccess.h"
 #include "ZOVADBManager.h"
+#include "AlarmNotice.h"
 #include "AppStyle.h"
 #include "CountingAlarmOutput.h"
 #include "DeviceType.h"
@@ -11,6 +12,7 @@
 #include "LiveTestSupport.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
+#include "RecordingSession.h"
 #include "SettingManager.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
@@ -186,6 +188,68 @@ TEST(LiveScreenIntakeTest, TheAlarmNoticeFlashesOverThePanelWhileALimitIsCrossed
     post(Notifications::BluetoothDisconnected);
     EXPECT_TRUE(notice->isHidden());
     EXPECT_FALSE(w.s().alarmNotice()->isActive());
+}
+
+// A dialog opened while the alarm flashes stays in front of every flash (its name field and
+// its buttons are never covered), in either layout; the flash still lies over the panel.
+TEST(LiveScreenIntakeTest, TheAlarmNoticeStaysUnderAnOpenDialog)
+{
+    useSingleAlarmLimits();
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        WiredScreen w;
+        if (landscape)
+            w.s().willAnimateRotationToInterfaceOrientation(3, 1.0);
+        post(Notifications::BluetoothConnected);
+        w.reading(meterReading("12.5", "VDC", "VDC"), 3000);
+        QWidget *notice = w.s()._alarmNoticeView;
+        ASSERT_FALSE(notice->isHidden());
+        w.s().recording().recordKey(RecordingSession::Key::Portrait, true);
+        ASSERT_TRUE(w.s().addRecordViewShow);
+        QWidget *dialog = w.s()._addRecordView;
+        ASSERT_EQ(notice->parentWidget(), dialog->parentWidget());
+        int lit = 0;
+        for (int flash = 0; flash < 4; ++flash) {
+            w.reading(meterReading("12.6", "VDC", "VDC"), AlarmNotice::kFlashMs);
+            lit += notice->isHidden() ? 0 : 1;
+            const QObjectList &stack = dialog->parentWidget()->children();
+            EXPECT_GT(stack.indexOf(dialog), stack.indexOf(notice));
+            EXPECT_FALSE(dialog->isHidden());
+        }
+        EXPECT_GT(lit, 0);
+        if (!landscape) {
+            for (const char *language : {"en", "zh-Hans"}) {
+                I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+                w.s().initSettingData();
+                w.s()._alarmNoticeLabel->setText(LiveSupport::text(QStringLiteral("Alarm_Notice")));
+                if (notice->isHidden())
+                    w.reading(meterReading("12.6", "VDC", "VDC"), AlarmNotice::kFlashMs);
+                keepShot(&w.s(), QStringLiteral("alarm-under-dialog-%1").arg(QString::fromLatin1(language).left(2)));
+            }
+            I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+        }
+        const QWidget *panel = landscape ? static_cast<QWidget *>(w.s()._orientationValueLabel) : &w.panel();
+        EXPECT_EQ(notice->geometry(),
+                  QRect(panel->mapTo(notice->parentWidget(), QPoint(0, 0)), panel->size()));
+        post(Notifications::BluetoothDisconnected);
+    }
+}
+
+// Without a meter no recording can start: both record keys look off (greyed) until the link
+// is up, and again once it is lost; a recording that runs keeps its key to stop it.
+TEST(LiveScreenIntakeTest, TheRecordKeysLookOffWithoutAMeter)
+{
+    WiredScreen w;
+    const auto keys = [&w] {
+        return std::pair{w.s().mainView->recordButton->isEnabled(), w.s()._record4HBtn->isEnabled()};
+    };
+    EXPECT_EQ(keys(), std::pair(false, false));
+    post(Notifications::BluetoothConnected);
+    EXPECT_EQ(keys(), std::pair(true, true));
+    post(Notifications::BluetoothDisconnected);
+    EXPECT_EQ(keys(), std::pair(false, false));
+    w.reading(meterReading("1.5", "VDC", "VDC"));   // a reading brings the link back
+    EXPECT_EQ(keys(), std::pair(true, true));
 }
 
 TEST(LiveScreenIntakeTest, TrendMovesOncePerSecondWhileTheCurveShows)

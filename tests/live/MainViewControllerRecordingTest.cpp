@@ -18,6 +18,7 @@
 #include "RecordingSession.h"
 #include "SettingManager.h"
 #include "StoreService.h"
+#include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 #include "ZOVAMainView.h"
 
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -753,4 +756,68 @@ TEST(MainViewControllerRecordingTest, TheScreenTellsWhetherTheRecordingInProgres
         LiveSupport::text(QStringLiteral("Outbox_File_Removed")),
     };
     EXPECT_EQ(w.alerts, expected);
+}
+
+// A folder of recordings in progress the start-up report said cannot be written is one
+// cause: a recording that then cannot be written raises no second alert for it.
+TEST(MainViewControllerRecordingTest, AnOutboxToldUnwritableAtStartIsNotToldAgain)
+{
+    RecordingScreen w;
+    UnwritableFolders::told(QFileInfo(StoreService::keptSavesFolder()).absolutePath());
+    w.pressRecord();
+    w.screen->_addRecordNameTextField->setText("Told");
+    w.screen->addViewSaveButtonAction();
+    ASSERT_TRUE(w.screen->recording().isRecording());
+    emit w.screen->detailDataArray.outboxFailed(QStringLiteral("Permission denied"));
+    emit w.screen->detailDataArray.outboxFailed(QStringLiteral("Permission denied"));
+    EXPECT_TRUE(w.alerts.isEmpty()) << w.alerts.join(u'\n').toStdString();
+    UnwritableFolders::clear();
+}
+
+// Saved before any reading was taken: nothing goes to History, and the screen says so in the
+// user's language rather than returning to the meter without a word.
+TEST(MainViewControllerRecordingTest, ASaveWithNoReadingSaysNothingWasRecorded)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        RecordingScreen w;
+        w.pressRecord();
+        w.screen->_addRecordNameTextField->setText("Empty");
+        w.screen->addViewSaveButtonAction();
+        ASSERT_TRUE(w.screen->recording().isRecording());
+        w.alerts.clear();
+        w.screen->stopRecordingAction();
+        EXPECT_FALSE(w.screen->recording().isRecording());
+        EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(QStringLiteral("Record_Nothing_Taken"))});
+        EXPECT_NE(LiveSupport::text(QStringLiteral("Record_Nothing_Taken")), QStringLiteral("Record_Nothing_Taken"));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// A project record whose project went while it was recorded is kept in History: the screen
+// says where, by the name History lists, with the count in the language's plural form.
+TEST(MainViewControllerRecordingTest, ARecordWhoseProjectWentIsToldWhereItIs)
+{
+    struct Case
+    {
+        const char *language;
+        quint64 readings;
+        const char *countKey;
+    };
+    for (const Case &c : {Case{"en", 122, "Record_Readings"}, Case{"en", 1, "Record_Readings_One"},
+                          Case{"zh-Hans", 122, "Record_Readings"}}) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.readings);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        RecordingScreen w;
+        w.screen->recording(); // the screen listens once its recording is bound
+        emit StoreService::instance().recordInHistoryInstead(QStringLiteral("#1"), c.readings);
+        QString count = LiveSupport::text(QString::fromLatin1(c.countKey));
+        if (c.readings != 1)
+            count = count.arg(c.readings);
+        EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(QStringLiteral("Record_In_History_Instead"))
+                                            .arg(QStringLiteral("#1"), count)});
+        EXPECT_TRUE(w.alerts.value(0).contains(QStringLiteral("#1")));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

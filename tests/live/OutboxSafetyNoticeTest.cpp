@@ -20,6 +20,16 @@ TEST(OutboxSafetyNoticeTest, UnsafeAndSafeAgainAreToldOncePerStretch)
     EXPECT_TRUE(notice.safeAgain().isEmpty()) << "a recording that ended is not told safe again";
 }
 
+// The start-up report named the cause: the failure is not told again, yet the way back is.
+TEST(OutboxSafetyNoticeTest, ACauseToldAtStartIsNotToldAgain)
+{
+    OutboxSafetyNotice notice;
+    EXPECT_TRUE(notice.failed(QStringLiteral("Permission denied"), true).isEmpty());
+    EXPECT_TRUE(notice.unsafe());
+    EXPECT_TRUE(notice.failed(QStringLiteral("Permission denied"), false).isEmpty());
+    EXPECT_EQ(notice.safeAgain(), LiveSupport::text(QStringLiteral("Outbox_Safe_Again")));
+}
+
 TEST(OutboxSafetyNoticeTest, AChangedFileIsToldAsWhatHappened)
 {
     struct Case

@@ -147,13 +147,21 @@ TEST(AlertTextTest, AUnitTooWideBreaksAtItsBlanksOrSeparators)
         {"command", QStringLiteral("zova-keychain set ZOVA_Twitter <item>"),
          whole("zova-keychain") + u' ' + whole("set") + u' ' + whole("ZOVA_Twitter") + u' ' + whole("<item>")},
         {"command with a word too long", QStringLiteral("run --a-very-long-option-name"),
-         whole("run") + u' ' + anywhere("--a-very-long-option-name")},
+         whole("run") + u' ' + whole("-") + zwsp + whole("-") + zwsp + whole("a-") + zwsp + whole("very-") + zwsp
+             + whole("long-") + zwsp + whole("option-") + zwsp + whole("name")},
         {"path", QStringLiteral("/home/ada/Library/zova.ini"),
          whole("/") + zwsp + whole("home/") + zwsp + whole("ada/") + zwsp + whole("Library/") + zwsp + whole("zova.ini")},
         {"path with a part too long", QStringLiteral("/home/pumpingstationnorthwest2026/a b"),
          whole("/") + zwsp + whole("home/") + zwsp + anywhere("pumpingstationnorthwest2026/") + zwsp + whole("a b")},
         {"path from the home", QStringLiteral("~/zova/held-recordings/x.zrec"),
-         whole("~/") + zwsp + whole("zova/") + zwsp + anywhere("held-recordings/") + zwsp + whole("x.zrec")},
+         whole("~/") + zwsp + whole("zova/") + zwsp + whole("held-") + zwsp + whole("recordings/") + zwsp + whole("x.zrec")},
+        {"a file name breaks at its own separators, never inside a number",
+         QStringLiteral("sample.sqlite.refused-20261213-203407"),
+         whole("sample.") + zwsp + whole("sqlite.") + zwsp + whole("refused-") + zwsp + whole("20261213-") + zwsp
+             + whole("203407")},
+        {"a file name in a path", QStringLiteral("/home/ada/Documents/measurements-2026-december.csv"),
+         whole("/") + zwsp + whole("home/") + zwsp + whole("ada/") + zwsp + whole("Documents/") + zwsp
+             + whole("measurements-") + zwsp + whole("2026-") + zwsp + whole("december.") + zwsp + whole("csv")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,3 +182,34 @@ TEST(AlertTextTest, AUnitTooWideBreaksAtItsBlanksOrSeparators)
 }
 
 } // namespace
+
+// A file name too long for an alert keeps both ends, its middle given way at its own
+// separators where it has them, within the limit.
+TEST(AlertTextTest, AnElidedNameGivesWayAtItsSeparators)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+        qsizetype max;
+        QString expected;
+    };
+    const QChar e(AlertText::Ellipsis);
+    const Case cases[] = {
+        {"short enough", QStringLiteral("a-b.zrec"), 20, QStringLiteral("a-b.zrec")},
+        {"at separators", QStringLiteral("measurements-2026-december-pump-north-a.zrec"), 30,
+         QStringLiteral("measurements-") + e + QStringLiteral("-north-a.zrec")},
+        {"no separator: cut where it falls", QString(40, QLatin1Char('x')), 11,
+         QStringLiteral("xxxxx") + e + QStringLiteral("xxxxx")},
+        {"a megabyte", QStringLiteral("a-") + QString(1 << 20, QLatin1Char('x')) + QStringLiteral("-z.zrec"), 80, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = AlertText::elidedName(c.name, c.max);
+        EXPECT_LE(shown.size(), c.max);
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(shown, c.expected);
+        EXPECT_TRUE(shown.startsWith(c.name.left(1)));
+        EXPECT_TRUE(shown.endsWith(c.name.right(1)));
+    }
+}

@@ -1,3 +1,4 @@
+#include "AlertText.h"
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
@@ -71,8 +72,9 @@ protected:
     QStringList alertMessages() const
     {
         QStringList m;
+        // As read: names and the folder are marked as whole units for the dialog.
         for (const auto &r : alerts.requests)
-            m << r.message;
+            m << AlertText::plain(r.message);
         return m;
     }
 

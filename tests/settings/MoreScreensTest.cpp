@@ -6,6 +6,7 @@
 #include "BulkExportTestSupport.h"
 #include "CopyAndStatementViewController.h"
 #include "HostedScreen.h"
+#include "I18NController.h"
 #include "ImageView.h"
 #include "MailComposer.h"
 #include "MoreTabModel.h"
@@ -18,6 +19,7 @@
 #include "ZOVANavigationBar.h"
 #include "ZOVATipContentController.h"
 #include "ZOVATipsContrller.h"
+#include "WidgetTestSupport.h"
 
 #include <QDir>
 #include <QLabel>
@@ -185,6 +187,12 @@ TEST_F(MoreScreenFixture, MeterTitleClosesTheContainerAndPagesPush)
     ASSERT_TRUE(statement);
     EXPECT_EQ(statement->contentTextView()->geometry(), QRect(20, 44, 280, 440));
     EXPECT_EQ(statement->contentTextView()->toPlainText(), L("Copy_Right_Content"));
+    // What leaves the device is said as it is: the analytics address sends when it is set.
+    for (const char *language : {"en", "zh-Hans"}) {
+        const QString text = I18NController::shareController().table(QString::fromLatin1(language)).value(QStringLiteral("Copy_Right_Content"));
+        EXPECT_TRUE(text.contains(QStringLiteral("analytics_url"))) << language;
+        EXPECT_TRUE(text.contains(QStringLiteral("analytics_opt_out=true"))) << language;
+    }
     EXPECT_TRUE(statement->contentTextView()->isReadOnly());
     host.grab().save(screenshotPath(QStringLiteral("more-statement.png")));
     statement->popViewController();
@@ -216,10 +224,16 @@ TEST_F(MoreScreenFixture, EveryTipLineShowsWhole)
                 ASSERT_TRUE(label);
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
                 EXPECT_EQ(label->height(), list->visualItemRect(list->item(row)).height());
-                // No taller than its text needs (rows are at least 100 high).
-                EXPECT_LE(label->height(), std::max(100, label->heightForWidth(label->width()) + 12));
+                // As tall as its text and the one gap: a short paragraph is as far from the
+                // next as a long one (no row padded to a fixed height).
+                EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+                EXPECT_EQ(label->contentsMargins().top() + label->contentsMargins().bottom(),
+                          ZOVATipContentController::ParagraphGap);
+                EXPECT_TRUE(label->alignment() & Qt::AlignTop);
                 EXPECT_EQ(label->width(), list->viewport()->width());
             }
+            if (topic == 0)
+                keepShot(&content, QStringLiteral("tips-%1").arg(QString::fromLatin1(language).left(2)));
         }
     }
     UserDefaults::standardUserDefaults().remove(QStringLiteral("AppleLanguages"));

@@ -865,6 +865,61 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
     }
 }
 
+// A project deleted while one of its records was being recorded: the recording is kept in
+// History, and the one who saved it is told where it went (the same save otherwise says
+// nothing more than that it is stored).
+TEST(StoreServiceTest, ARecordWhoseProjectWasDeletedIsKeptInHistoryAndTold)
+{
+    removeStoreFiles();
+    ZOVADBManager &db = StoreTestAccess::writer();
+    ASSERT_TRUE(db.createAllTableNeeded());
+    ZOVAEngineerModel project;
+    project.engineerName = QStringLiteral("Pump A");
+    const int32_t projectId = db.addEngineerWithModel(project);
+    ZOVAEngineerRecordModel record;
+    record.engineerID = projectId;
+    record.engineerRecordCount = QStringLiteral("0");
+    const int32_t recordId = db.addEngineerRecordWithModel(record);
+    ASSERT_GT(recordId, 0);
+    RecordingSave save = recordingSave(QStringLiteral("unused"), 122);
+    save.project = true;
+    save.engineerID = projectId;
+    save.engineerRecordID = recordId;
+    ASSERT_TRUE(db.delEngineerWithEngineerID(projectId)); // deleted while recording
+
+    QSignalSpy instead(&service(), &StoreService::recordInHistoryInstead);
+    QSignalSpy stored(&service(), &StoreService::heldSavesStored);
+    QObject asker;
+    EXPECT_EQ(saveAndWait(save, &asker), Answer::Stored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instead.count() > 0; }, Timeout));
+    ASSERT_EQ(instead.count(), 1);
+    const QString title = instead.first().at(0).toString();
+    EXPECT_EQ(instead.first().at(1).toULongLong(), 122u);
+    EXPECT_EQ(recordingsNamed(title), 1);
+    EXPECT_EQ(stored.count(), 0) << "not told twice";
+    service().shutdown();
+}
+
+// A kept recording that is a link to nothing is set aside with the unreadable ones and told.
+TEST(StoreServiceTest, ADanglingLinkAmongTheKeptRecordingsIsSetAsideAndTold)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    const QDir folder(StoreService::keptSavesFolder());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    ASSERT_EQ(::symlink(QFile::encodeName(folder.filePath(QStringLiteral("gone"))).constData(),
+                        QFile::encodeName(folder.filePath(QStringLiteral("0-dangling.zrec"))).constData()),
+              0);
+    QSignalSpy unreadable(&service(), &StoreService::keptFilesUnreadable);
+    service().restoreKeptSaves();
+    service().waitForPendingWork();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unreadable.count() > 0; }, Timeout));
+    EXPECT_EQ(unreadable.first().at(0).toStringList(), QStringList{QStringLiteral("0-dangling.zrec.unreadable")});
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("0-dangling.zrec.unreadable"))).isSymLink());
+    EXPECT_TRUE(folder.entryList({QStringLiteral("*.zrec")}, QDir::AllEntries | QDir::System).isEmpty());
+    service().shutdown();
+}
+
 // Kept files that cannot be read, and entries that are no files at all (a link to a pipe
 // would block whoever opens it), are set aside and told together, never half-stored; the
 // readable one behind them goes in.

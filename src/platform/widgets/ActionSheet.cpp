@@ -34,6 +34,7 @@ ActionSheet *ActionSheet::showInView(QWidget *view, const Request &request, Comp
     }
     QWidget *window = view ? view->window() : nullptr;
     auto *sheet = new ActionSheet(window, request, std::move(completion));
+    sheet->m_returnFocus = window ? window->focusWidget() : nullptr;
     sheet->show();
     sheet->raise();
     sheet->setFocus();
@@ -105,6 +106,12 @@ void ActionSheet::pressButton(int index)
     if (m_answered || index < 0 || index >= m_request.numberOfButtons())
         return;
     m_answered = true;
+    // Hidden with the focus, the sheet would pass it on as a Tab does, to the first field with
+    // its text selected: the next key typed would replace it.
+    if (m_returnFocus && m_returnFocus->isVisible())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    else
+        clearFocus();
     hide();
     const Completion completion = m_completion;
     const Request request = m_request;

@@ -59,4 +59,6 @@ private:
     QWidget *m_panel = nullptr;
     QList<QAbstractButton *> m_buttons;
     bool m_answered = false;
+    // Where the typing was before the sheet came up: it goes back there, as it was.
+    QPointer<QWidget> m_returnFocus;
 };

@@ -27,12 +27,16 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QScreen>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kSendmailTimeoutMs = 60000;
@@ -316,6 +320,24 @@ void MailComposer::readEditors()
     }
 }
 
+QString MailComposer::fromAddress()
+{
+    // The address the user set for mail ($EMAIL), else the local mailbox as sendmail
+    // would name it: user@host.
+    if (const QString set = oneLine(qEnvironmentVariable("EMAIL")); !set.isEmpty())
+        return set;
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._+-]"));
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("LOGNAME");
+    if (const passwd *entry = user.isEmpty() ? ::getpwuid(::getuid()) : nullptr)
+        user = QString::fromLocal8Bit(entry->pw_name);
+    user.remove(unsafe);
+    QString host = QSysInfo::machineHostName();
+    host.remove(unsafe);
+    return (user.isEmpty() ? QStringLiteral("user") : user) + u'@' + (host.isEmpty() ? QStringLiteral("localhost") : host);
+}
+
 MailComposer::Draft MailComposer::draft() const
 {
     return Draft{m_to, m_subject, m_body, m_isHTML, m_data, m_files,
@@ -327,9 +349,7 @@ bool MailComposer::build(const Draft &draft, QByteArray &message, QString &error
 {
     QByteArray head;
     head += "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\n";
-    const QString from = oneLine(qEnvironmentVariable("EMAIL"));
-    if (!from.isEmpty())
-        head += "From: " + encodedWords(from) + "\r\n";
+    head += "From: " + encodedWords(fromAddress()) + "\r\n";
     QStringList to;
     for (const QString &address : draft.to) {
         const QString a = oneLine(address);

@@ -53,6 +53,8 @@ public:
     bool isHTML() const { return m_isHTML; }
     QList<Attachment> attachments() const;
 
+    // The sender: the address the user set ($EMAIL), else user@host.
+    static QString fromAddress();
     // The message as sent (RFC 5322, MIME multipart when there are attachments).
     QByteArray buildMessage() const;
     // The Date header's value for `when` in its own zone ("Sat, 12 Dec 2026 17:26:41 +0100").

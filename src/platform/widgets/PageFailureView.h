@@ -3,7 +3,7 @@
 #include <QLabel>
 
 // What a web panel shows in place of a page that did not load: the text, centred and wrapped,
-// dark on the white the service's pages use. Hidden until shown over the page.
+// in the app's dark look (light text on its page colour). Hidden until shown over the page.
 class PageFailureView : public QLabel
 {
 public:

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // A built message taken apart: headers of the whole, and each MIME section's headers and
@@ -211,6 +213,54 @@ TEST_F(MailComposerTest, MessageCarriesHeadersBodyAndEachAttachmentIntact)
     // Every line stays within the length mail servers accept.
     for (const QByteArray &line : message.split('\n'))
         EXPECT_LE(line.size(), 78);
+}
+
+// Every mail names its sender: the address the user set ($EMAIL), else user@host; a line
+// break in the set address cannot add a header.
+TEST_F(MailComposerTest, EveryMailHasAFromHeader)
+{
+    const QByteArray saved = qgetenv("EMAIL");
+    const QByteArray savedUser = qgetenv("USER");
+    struct Case
+    {
+        const char *what;
+        std::optional<QByteArray> email;
+        QByteArray user;
+        QByteArray from; // empty: user@<this host>
+    };
+    const Case cases[] = {
+        {"set address", QByteArray("Ada <ada@example.com>"), "ada", "Ada <ada@example.com>"},
+        {"no address: user@host", std::nullopt, "technician", ""},
+        {"a line break cannot add a header", QByteArray("ada@example.com\r\nBcc: evil@example.com"), "ada",
+         "ada@example.com  Bcc: evil@example.com"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.email)
+            qputenv("EMAIL", *c.email);
+        else
+            qunsetenv("EMAIL");
+        qputenv("USER", c.user);
+        MailComposer composer;
+        composer.setToRecipients({"a@example.com"});
+        composer.setSubject(QStringLiteral("Pump A"));
+        composer.setMessageBody(QStringLiteral("Hello"), false);
+        QMap<QByteArray, QByteArray> top;
+        parseSections(composer.buildMessage(), top);
+        EXPECT_FALSE(top.contains("bcc"));
+        ASSERT_TRUE(top.contains("from"));
+        if (c.from.isEmpty()) {
+            EXPECT_TRUE(top.value("from").startsWith(c.user + "@")) << top.value("from").toStdString();
+            EXPECT_GT(top.value("from").size(), c.user.size() + 1);
+        } else {
+            EXPECT_EQ(top.value("from"), c.from);
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("EMAIL");
+    else
+        qputenv("EMAIL", saved);
+    qputenv("USER", savedUser);
 }
 
 TEST_F(MailComposerTest, DateHeaderIsReadByAnIndependentParserEastAndWestOfUtc)
