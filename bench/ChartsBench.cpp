@@ -1,21 +1,23 @@
 // Chart drawing cost. Run: zova-bench --benchmark_filter=Chart|LiveGraph
 //  - StoredChart/N: the viewer's chart (320 x 228 points at 2 device pixels a point) of an
-//    N-reading recording loaded as the viewer holds it, painted through its paint event as
-//    the screen paints it (grid, labels, dots and curve) after each change a person makes:
-//    a zoom in, a pan, a zoom out, back to the whole recording, the dots off and on, a
-//    resize and back (each timed from the action to the painted chart), and repainted with
-//    nothing changed; against a cosmetic 1-px QPainter::drawPolyline of every point (mapped
-//    in the same loop). Eleven interleaved rounds. Headline changed_ms: each round's slowest
-//    paint after a change, median with changed_ms_lo / _hi its spread (target <= 3 at
-//    1,000,000 and 10,000,000); beside it stored_ms (nothing changed, each figure the mean of
-//    five repaints), zoom_in_ms, pan_ms, zoom_out_ms, restore_ms, dots_off_ms, dots_on_ms,
-//    resize_ms, resize_back_ms, polyline_ms, ratio (stored against polyline), first_ms (the
-//    chart shown: its first paint, which builds the block extremes), first_round_ms (the
-//    slowest paint after a change of the first round, which meets each view first), idle_ms
-//    (each round's longest turn of the event loop between two changes: the work the chart
-//    does ahead of the paints), and for each change NAME_drawn, in how many of the rounds
-//    its paint drew the curves anew (the others put a kept picture back). The chart runs in
-//    a process of its own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
+//    N-reading recording loaded as the viewer holds it, inside a screen as the viewer holds it.
+//    Each of eleven rounds opens the chart afresh and makes a person's changes back to back,
+//    with no turn of the event loop between them (nothing done ahead while idle): a zoom in,
+//    a pan, a zoom out, back to the whole recording, the dots off and on, the screen resized
+//    and back (as the viewer lays itself out: the chart keeps its frame and repaints), then a
+//    30-frame drag, each frame painted. Each change is timed from the action to the painted
+//    chart (a resize by the chart's paint alone). Headline changed_ms: each round's slowest
+//    paint of them all, drag frames included, median with changed_ms_lo / _hi its spread
+//    (target <= 3 at 1,000,000 and 10,000,000). Beside it NAME_ms for each change, drag_ms
+//    (the slowest frame), changed_cpu_ms and drag_cpu_ms (the same in the thread's CPU time: on
+//    a busy machine the clock also counts the time others held the core), NAME_drawn (in how many rounds the paint drew the curves anew),
+//    ahead (pictures drawn ahead in idle time during those changes: none), stored_ms (a
+//    repaint with nothing changed, the mean of five), the same changes with the event loop
+//    turned 16 times before each (NAME_idle_ms, changed_idle_ms; idle_ms the longest such
+//    turn), first_ms (the chart shown: its first paint, which builds the block extremes and
+//    the picture with the dots switched), polyline_ms (a cosmetic 1-px QPainter::drawPolyline
+//    of every point) and ratio (stored against polyline). The chart runs in a process of its
+//    own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -36,6 +38,8 @@
 #include <map>
 #include <numeric>
 #include <string>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -105,12 +109,62 @@ QByteArray joined(const std::vector<double> &v)
 }
 
 // One kind of change a person makes to the viewer's chart, followed by the paint it causes.
-// `screen` and `curveView` are the viewer's screen and the area that holds the chart.
+// `screen` and `curveView` are the viewer's screen and the area that holds the chart; a
+// change of the screen's (`ofScreen`) is timed by the chart's paint alone, the window's own
+// work of a resize not being the chart's.
 struct ChartChange
 {
     const char *name;
     std::function<void(QWidget &screen, QWidget &curveView, DataChartView &, int round)> act;
+    bool ofScreen = false;
 };
+
+// The viewer's chart, its paints timed.
+class TimedChart : public DataChartView
+{
+public:
+    using DataChartView::DataChartView;
+    double paintedMs = 0;  // since last cleared
+    double paintedCpuMs = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// CPU time of this thread: what a paint costs, without the time other processes of a busy
+// machine took the core from it.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void TimedChart::paintEvent(QPaintEvent *event)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuMs();
+    DataChartView::paintEvent(event);
+    paintedMs += double(t.nsecsElapsed()) / 1e6;
+    paintedCpuMs += threadCpuMs() - cpu;
+}
+
+// A change made and the screen repainted: the change's time and the chart's paint in it, by
+// the clock and (`cpuMs`) in the thread's CPU time.
+double changeMs(const ChartChange &change, QWidget &screen, QWidget &curveView, TimedChart &chart, int round,
+                double &cpuMs)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuMs();
+    change.act(screen, curveView, chart, round);
+    const double acted = double(t.nsecsElapsed()) / 1e6, actedCpu = threadCpuMs() - cpu;
+    chart.paintedMs = chart.paintedCpuMs = 0;
+    screen.repaint();
+    cpuMs = chart.paintedCpuMs + (change.ofScreen ? 0 : actedCpu);
+    return chart.paintedMs + (change.ofScreen ? 0 : acted);
+}
 
 // The viewer's layout on a resize: the curve area follows the screen, the chart keeps its frame.
 void resizeScreen(QWidget &screen, QWidget &curveView, int width, int height)
@@ -132,8 +186,8 @@ const std::vector<ChartChange> &chartChanges()
         {"restore", [](QWidget &, QWidget &, DataChartView &c, int) { c.restoreAction(); }},
         {"dots_off", [](QWidget &, QWidget &, DataChartView &c, int) { c.setNeedCircle(false); }},
         {"dots_on", [](QWidget &, QWidget &, DataChartView &c, int) { c.setNeedCircle(true); }},
-        {"resize", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 360, 640); }},
-        {"resize_back", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 320, 568); }},
+        {"resize", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 360, 640); }, true},
+        {"resize_back", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 320, 568); }, true},
     };
     return changes;
 }
@@ -166,7 +220,7 @@ const ChildTaskRegistration storedChartTask(
             QWidget screen;
             QWidget curveView(&screen);
             resizeScreen(screen, curveView, 320, 568);
-            DataChartView chart(QRect(0, 44, 320, 228), &curveView);
+            TimedChart chart(QRect(0, 44, 320, 228), &curveView);
             chart.setTouchable(true);
             chart.setReadings(readings);
             chart.setMaxMin(float(double(hi) * 1.3), lo);
@@ -179,31 +233,33 @@ const ChildTaskRegistration storedChartTask(
             if (chart.devicePixelRatioF() != 2.0)
                 return 1;
             const int aheadBefore = chart.curveLayer().prepared();
-            double slowest = 0;
+            double slowest = 0, slowestCpu = 0;
             // A person's changes back to back: no turn of the event loop for work ahead.
             for (const ChartChange &change : chartChanges()) {
                 const int redraws = chart.curveLayer().redraws();
-                QElapsedTimer t;
-                t.start();
-                change.act(screen, curveView, chart, round);
-                screen.repaint();
-                const double ms = double(t.nsecsElapsed()) / 1e6;
+                double cpu = 0;
+                const double ms = changeMs(change, screen, curveView, chart, round, cpu);
                 figures[change.name].push_back(ms);
                 figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
                 slowest = std::max(slowest, ms);
+                slowestCpu = std::max(slowestCpu, cpu);
             }
-            double dragSlowest = 0;
+            double dragSlowest = 0, dragSlowestCpu = 0;
             for (int frame = 1; frame <= kDragFrames; ++frame) {
                 QElapsedTimer t;
                 t.start();
+                const double cpu = threadCpuMs();
                 chart.handlePan(QPointF(-4.0 * frame, 0), QPointF(-250, 0));
                 chart.repaint();
                 dragSlowest = std::max(dragSlowest, double(t.nsecsElapsed()) / 1e6);
+                dragSlowestCpu = std::max(dragSlowestCpu, threadCpuMs() - cpu);
             }
             chart.restoreAction();
             chart.repaint();
             figures["drag"].push_back(dragSlowest);
+            figures["drag_cpu"].push_back(dragSlowestCpu);
             figures["changed"].push_back(std::max(slowest, dragSlowest));
+            figures["changed_cpu"].push_back(std::max(slowestCpu, dragSlowestCpu));
             figures["ahead"].push_back(chart.curveLayer().prepared() - aheadBefore);
 
             const int repaints = 5;
@@ -220,11 +276,8 @@ const ChildTaskRegistration storedChartTask(
                     QCoreApplication::processEvents();
                     idlest = std::max(idlest, double(idle.nsecsElapsed()) / 1e6);
                 }
-                QElapsedTimer t;
-                t.start();
-                change.act(screen, curveView, chart, round + 11);
-                screen.repaint();
-                const double ms = double(t.nsecsElapsed()) / 1e6;
+                double cpu = 0;
+                const double ms = changeMs(change, screen, curveView, chart, round + 11, cpu);
                 figures[std::string(change.name) + "_idle"].push_back(ms);
                 slowestIdle = std::max(slowestIdle, ms);
             }
@@ -270,6 +323,8 @@ void StoredChart(benchmark::State &state)
         addSpreadCounters(state, "changed_ms", figures["changed"]);
         addSpreadCounters(state, "changed_idle_ms", figures["changed_idle"]);
         addSpreadCounters(state, "drag_ms", figures["drag"]);
+        addSpreadCounters(state, "changed_cpu_ms", figures["changed_cpu"]);
+        addSpreadCounters(state, "drag_cpu_ms", figures["drag_cpu"]);
         addSpreadCounters(state, "stored_ms", stored);
         for (const ChartChange &change : chartChanges()) {
             addSpreadCounters(state, std::string(change.name) + "_ms", figures[change.name]);

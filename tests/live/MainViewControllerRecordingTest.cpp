@@ -768,7 +768,11 @@ TEST(MainViewControllerRecordingTest, EveryReadingIsShownAndRecordedAtTenASecond
         for (int i = 0; i < c.readings; ++i)
             EXPECT_EQ(s.detailDataArray[size_t(i + 1)].valueExtra.value_or(QString()), sent[i]) << i;
         EXPECT_TRUE(digits->text().contains(sent.last()));
-        EXPECT_EQ(s._recordChildLabel->text(), LiveSupport::text("Record_Title") + QStringLiteral("(%1)").arg(c.readings + 1));
+        // The last sample's bar waits for a live reading that does not come, then shows (the
+        // sampling clock takes the reading at hand again meanwhile).
+        w.timers.advance(MainViewController::RecordBarWaitMs);
+        EXPECT_EQ(s._recordChildLabel->text(), LiveSupport::text("Record_Title") + QStringLiteral("(%1)").arg(s.detailDataArray.size()));
+        EXPECT_EQ(s.detailDataArray.back().valueExtra.value_or(QString()), sent.last());
         s.recording().discard();
     }
 }
