@@ -9,9 +9,10 @@
 //    chart (a resize by the chart's paint alone). Headline changed_ms: each round's slowest
 //    paint of them all, drag frames included, median with changed_ms_lo / _hi its spread
 //    (target <= 3 at 1,000,000 and 10,000,000). Beside it NAME_ms for each change, drag_ms
-//    (the slowest frame), changed_cpu_ms and drag_cpu_ms (the same in the thread's CPU time: on
-//    a busy machine the clock also counts the time others held the core), NAME_drawn (in how many rounds the paint drew the curves anew),
-//    ahead (pictures drawn ahead in idle time during those changes: none), stored_ms (a
+//    (the slowest frame), changed_cpu_ms and drag_cpu_ms (the same in the thread's CPU time:
+//    on a busy machine the clock also counts the time others held the core), NAME_drawn (in
+//    how many rounds the paint drew the curves anew), ahead (pictures drawn ahead in idle
+//    time during those changes: none), stored_ms (a
 //    repaint with nothing changed, the mean of five), the same changes with the event loop
 //    turned 16 times before each (NAME_idle_ms, changed_idle_ms; idle_ms the longest such
 //    turn), first_ms (the chart shown: its first paint, which builds the block extremes and
