@@ -1,21 +1,24 @@
 // Chart drawing cost. Run: zova-bench --benchmark_filter=Chart|LiveGraph
 //  - StoredChart/N: the viewer's chart (320 x 228 points at 2 device pixels a point) of an
-//    N-reading recording loaded as the viewer holds it, painted through its paint event as
-//    the screen paints it (grid, labels, dots and curve) after each change a person makes:
-//    a zoom in, a pan, a zoom out, back to the whole recording, the dots off and on, a
-//    resize and back (each timed from the action to the painted chart), and repainted with
-//    nothing changed; against a cosmetic 1-px QPainter::drawPolyline of every point (mapped
-//    in the same loop). Eleven interleaved rounds. Headline changed_ms: each round's slowest
-//    paint after a change, median with changed_ms_lo / _hi its spread (target <= 3 at
-//    1,000,000 and 10,000,000); beside it stored_ms (nothing changed, each figure the mean of
-//    five repaints), zoom_in_ms, pan_ms, zoom_out_ms, restore_ms, dots_off_ms, dots_on_ms,
-//    resize_ms, resize_back_ms, polyline_ms, ratio (stored against polyline), first_ms (the
-//    chart shown: its first paint, which builds the block extremes), first_round_ms (the
-//    slowest paint after a change of the first round, which meets each view first), idle_ms
-//    (each round's longest turn of the event loop between two changes: the work the chart
-//    does ahead of the paints), and for each change NAME_drawn, in how many of the rounds
-//    its paint drew the curves anew (the others put a kept picture back). The chart runs in
-//    a process of its own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
+//    N-reading recording loaded as the viewer holds it, inside a screen as the viewer holds it.
+//    Each of eleven rounds opens the chart afresh and makes a person's changes back to back,
+//    with no turn of the event loop between them (nothing done ahead while idle): a zoom in,
+//    a pan, a zoom out, back to the whole recording, the dots off and on, the screen resized
+//    and back (as the viewer lays itself out: the chart keeps its frame and repaints), then a
+//    30-frame drag, each frame painted. Each change is timed from the action to the painted
+//    chart (a resize by the chart's paint alone). Headline changed_ms: each round's slowest
+//    paint of them all, drag frames included, median with changed_ms_lo / _hi its spread
+//    (target <= 3 at 1,000,000 and 10,000,000). Beside it NAME_ms for each change, drag_ms
+//    (the slowest frame), changed_cpu_ms and drag_cpu_ms (the same in the thread's CPU time:
+//    on a busy machine the clock also counts the time others held the core), NAME_drawn (in
+//    how many rounds the paint drew the curves anew), ahead (pictures drawn ahead in idle
+//    time during those changes: none), stored_ms (a
+//    repaint with nothing changed, the mean of five), the same changes with the event loop
+//    turned 16 times before each (NAME_idle_ms, changed_idle_ms; idle_ms the longest such
+//    turn), first_ms (the chart shown: its first paint, which builds the block extremes and
+//    the picture with the dots switched), polyline_ms (a cosmetic 1-px QPainter::drawPolyline
+//    of every point) and ratio (stored against polyline). The chart runs in a process of its
+//    own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -36,6 +39,8 @@
 #include <map>
 #include <numeric>
 #include <string>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -105,93 +110,182 @@ QByteArray joined(const std::vector<double> &v)
 }
 
 // One kind of change a person makes to the viewer's chart, followed by the paint it causes.
+// `screen` and `curveView` are the viewer's screen and the area that holds the chart; a
+// change of the screen's (`ofScreen`) is timed by the chart's paint alone, the window's own
+// work of a resize not being the chart's.
 struct ChartChange
 {
     const char *name;
-    std::function<void(DataChartView &, int round)> act;
+    std::function<void(QWidget &screen, QWidget &curveView, DataChartView &, int round)> act;
+    bool ofScreen = false;
 };
 
-// In each round, from the whole recording: a zoom in, a pan, a zoom out, back to the whole
-// recording (the restore button), the dots off and on again (the point style button), a
-// resize and back. Each round leaves the chart as it found it; its pan is a little longer
-// than the round before, so no zoomed view is one drawn before.
+// The viewer's chart, its paints timed.
+class TimedChart : public DataChartView
+{
+public:
+    using DataChartView::DataChartView;
+    double paintedMs = 0;  // since last cleared
+    double paintedCpuMs = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// CPU time of this thread: what a paint costs, without the time other processes of a busy
+// machine took the core from it.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void TimedChart::paintEvent(QPaintEvent *event)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuMs();
+    DataChartView::paintEvent(event);
+    paintedMs += double(t.nsecsElapsed()) / 1e6;
+    paintedCpuMs += threadCpuMs() - cpu;
+}
+
+// A change made and the screen repainted: the change's time and the chart's paint in it, by
+// the clock and (`cpuMs`) in the thread's CPU time.
+double changeMs(const ChartChange &change, QWidget &screen, QWidget &curveView, TimedChart &chart, int round,
+                double &cpuMs)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuMs();
+    change.act(screen, curveView, chart, round);
+    const double acted = double(t.nsecsElapsed()) / 1e6, actedCpu = threadCpuMs() - cpu;
+    chart.paintedMs = chart.paintedCpuMs = 0;
+    screen.repaint();
+    cpuMs = chart.paintedCpuMs + (change.ofScreen ? 0 : actedCpu);
+    return chart.paintedMs + (change.ofScreen ? 0 : acted);
+}
+
+// The viewer's layout on a resize: the curve area follows the screen, the chart keeps its frame.
+void resizeScreen(QWidget &screen, QWidget &curveView, int width, int height)
+{
+    screen.resize(width, height);
+    curveView.setGeometry(0, 100, width, height - 144);
+}
+
+// From the whole recording: a zoom in, a pan, a zoom out, back to the whole recording (the
+// restore button), the dots off and on again (the point style button), the window resized and
+// back as the viewer lays itself out. Each round leaves the chart as it found it; its pan is a
+// little longer than the round before, so no zoomed view is one drawn before.
 const std::vector<ChartChange> &chartChanges()
 {
     static const std::vector<ChartChange> changes = {
-        {"zoom_in", [](DataChartView &c, int) { c.zoomInAction(); }},
-        {"pan", [](DataChartView &c, int round) { c.handlePan(QPointF(-40 - 5 * round, 0), QPointF(-100, 0)); }},
-        {"zoom_out", [](DataChartView &c, int) { c.zoomOutAction(); }},
-        {"restore", [](DataChartView &c, int) { c.restoreAction(); }},
-        {"dots_off", [](DataChartView &c, int) { c.setNeedCircle(false); }},
-        {"dots_on", [](DataChartView &c, int) { c.setNeedCircle(true); }},
-        {"resize", [](DataChartView &c, int) { c.resize(300, 200); }},
-        {"resize_back", [](DataChartView &c, int) { c.resize(320, 228); }},
+        {"zoom_in", [](QWidget &, QWidget &, DataChartView &c, int) { c.zoomInAction(); }},
+        {"pan", [](QWidget &, QWidget &, DataChartView &c, int round) { c.handlePan(QPointF(-40 - 5 * round, 0), QPointF(-100, 0)); }},
+        {"zoom_out", [](QWidget &, QWidget &, DataChartView &c, int) { c.zoomOutAction(); }},
+        {"restore", [](QWidget &, QWidget &, DataChartView &c, int) { c.restoreAction(); }},
+        {"dots_off", [](QWidget &, QWidget &, DataChartView &c, int) { c.setNeedCircle(false); }},
+        {"dots_on", [](QWidget &, QWidget &, DataChartView &c, int) { c.setNeedCircle(true); }},
+        {"resize", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 360, 640); }, true},
+        {"resize_back", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 320, 568); }, true},
     };
     return changes;
 }
 
+// The frames of a drag across the chart (a move event each 16 ms at 60 Hz), then back home.
+constexpr int kDragFrames = 30;
+
 // args: readings. Runs on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). Prints one
-// line per figure, "NAME v1,v2,..." in ms: first (one figure), stored (the repaint with nothing
-// changed, each the mean of five), each change of chartChanges(), changed (each round's
-// slowest paint after a change), idle (each round's longest turn of the event loop
-// between changes) and polyline.
+// line per figure, "NAME v1,v2,..." in ms. Each round opens the chart afresh in its screen, as
+// the viewer does, and then makes a person's changes back to back with no turn of the event
+// loop between them (each change's paint NAME, the slowest frame of a drag `drag`, the slowest
+// of them all `changed`); then the same changes with the event loop turned 16 times before each
+// (NAME_idle, `changed_idle`, and `idle` the longest of those turns). Also first (the chart
+// shown, one per round), stored (the repaint with nothing changed, each the mean of five),
+// polyline, and NAME_drawn / ahead (pictures drawn on the paints / ahead of them).
 const ChildTaskRegistration storedChartTask(
     QStringLiteral("stored-chart"),
     [](const QStringList &args) {
         if (args.isEmpty())
             return 1;
         const std::vector<float> values = randomWalk(size_t(args[0].toLongLong()));
-        // Inside a screen, as the viewer holds it: its resizes are a child's, not a window's.
-        QWidget screen;
-        screen.resize(320, 568);
-        DataChartView chart(QRect(0, 0, 320, 228), &screen);
-        chart.setTouchable(true);
-        chart.setReadings(storedReadings(values));
+        const std::shared_ptr<const ReadingColumns> readings = storedReadings(values);
         float lo = 0, hi = 0;
         ChartScaling::minMaxIgnoreOL(values, lo, hi);
-        chart.setMaxMin(float(double(hi) * 1.3), lo);
-        // Shown: its first paint, which builds the block extremes of the readings.
-        QElapsedTimer shown;
-        shown.start();
-        screen.show();
-        QCoreApplication::processEvents();
-        const double first = double(shown.nsecsElapsed()) / 1e6;
-        if (chart.devicePixelRatioF() != 2.0)
-            return 1;
         QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(2);
         std::map<std::string, std::vector<double>> figures;
         for (int round = 0; round < 11; ++round) {
+            // Inside a screen, as the viewer holds it: its resizes are the screen's.
+            QWidget screen;
+            QWidget curveView(&screen);
+            resizeScreen(screen, curveView, 320, 568);
+            TimedChart chart(QRect(0, 44, 320, 228), &curveView);
+            chart.setTouchable(true);
+            chart.setReadings(readings);
+            chart.setMaxMin(float(double(hi) * 1.3), lo);
+            // Shown: its first paint, which builds the block extremes of the readings.
+            QElapsedTimer shown;
+            shown.start();
+            screen.show();
+            QCoreApplication::processEvents();
+            figures["first"].push_back(double(shown.nsecsElapsed()) / 1e6);
+            if (chart.devicePixelRatioF() != 2.0)
+                return 1;
+            const int aheadBefore = chart.curveLayer().prepared();
+            double slowest = 0, slowestCpu = 0;
+            // A person's changes back to back: no turn of the event loop for work ahead.
+            for (const ChartChange &change : chartChanges()) {
+                const int redraws = chart.curveLayer().redraws();
+                double cpu = 0;
+                const double ms = changeMs(change, screen, curveView, chart, round, cpu);
+                figures[change.name].push_back(ms);
+                figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
+                slowest = std::max(slowest, ms);
+                slowestCpu = std::max(slowestCpu, cpu);
+            }
+            double dragSlowest = 0, dragSlowestCpu = 0;
+            for (int frame = 1; frame <= kDragFrames; ++frame) {
+                QElapsedTimer t;
+                t.start();
+                const double cpu = threadCpuMs();
+                chart.handlePan(QPointF(-4.0 * frame, 0), QPointF(-250, 0));
+                chart.repaint();
+                dragSlowest = std::max(dragSlowest, double(t.nsecsElapsed()) / 1e6);
+                dragSlowestCpu = std::max(dragSlowestCpu, threadCpuMs() - cpu);
+            }
+            chart.restoreAction();
+            chart.repaint();
+            figures["drag"].push_back(dragSlowest);
+            figures["drag_cpu"].push_back(dragSlowestCpu);
+            figures["changed"].push_back(std::max(slowest, dragSlowest));
+            figures["changed_cpu"].push_back(std::max(slowestCpu, dragSlowestCpu));
+            figures["ahead"].push_back(chart.curveLayer().prepared() - aheadBefore);
+
             const int repaints = 5;
             double sum = 0;
             for (int i = 0; i < repaints; ++i)
                 sum += repaintMs(chart);
             figures["stored"].push_back(sum / repaints);
-            double slowest = 0, idlest = 0;
+            // The same changes with the event loop turning between them, as when a person pauses.
+            double slowestIdle = 0, idlest = 0;
             for (const ChartChange &change : chartChanges()) {
-                // A person's changes come apart: the event loop turns between them, and the
-                // longest turn (what the chart does there, ahead of a paint) is timed on its own.
                 for (int turn = 0; turn < 16; ++turn) {
                     QElapsedTimer idle;
                     idle.start();
                     QCoreApplication::processEvents();
                     idlest = std::max(idlest, double(idle.nsecsElapsed()) / 1e6);
                 }
-                const int redraws = chart.curveLayer().redraws();
-                QElapsedTimer t;
-                t.start();
-                change.act(chart, round);
-                chart.repaint();
-                const double ms = double(t.nsecsElapsed()) / 1e6;
-                figures[change.name].push_back(ms);
-                figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
-                slowest = std::max(slowest, ms);
+                double cpu = 0;
+                const double ms = changeMs(change, screen, curveView, chart, round + 11, cpu);
+                figures[std::string(change.name) + "_idle"].push_back(ms);
+                slowestIdle = std::max(slowestIdle, ms);
             }
-            figures["changed"].push_back(slowest);
+            figures["changed_idle"].push_back(slowestIdle);
             figures["idle"].push_back(idlest);
             figures["polyline"].push_back(polylineMs(chart.geometry(), values, img));
         }
-        std::printf("first %.4f\n", first);
         for (const auto &[name, list] : figures)
             std::printf("%s %s\n", name.c_str(), joined(list).constData());
         return 0;
@@ -228,17 +322,23 @@ void StoredChart(benchmark::State &state)
             ratio.push_back(stored[i] / polyline[i]);
         state.SetIterationTime(spreadOf(figures["changed"]).median / 1000.0);
         addSpreadCounters(state, "changed_ms", figures["changed"]);
+        addSpreadCounters(state, "changed_idle_ms", figures["changed_idle"]);
+        addSpreadCounters(state, "drag_ms", figures["drag"]);
+        addSpreadCounters(state, "changed_cpu_ms", figures["changed_cpu"]);
+        addSpreadCounters(state, "drag_cpu_ms", figures["drag_cpu"]);
         addSpreadCounters(state, "stored_ms", stored);
         for (const ChartChange &change : chartChanges()) {
             addSpreadCounters(state, std::string(change.name) + "_ms", figures[change.name]);
+            state.counters[std::string(change.name) + "_idle_ms"] = spreadOf(figures[std::string(change.name) + "_idle"]).median;
             // How many of the rounds' paints after this change drew the curves anew.
             const std::vector<double> &drawn = figures[std::string(change.name) + "_drawn"];
             state.counters[std::string(change.name) + "_drawn"] = std::accumulate(drawn.begin(), drawn.end(), 0.0);
         }
+        const std::vector<double> &ahead = figures["ahead"];
+        state.counters["ahead"] = std::accumulate(ahead.begin(), ahead.end(), 0.0);
         addSpreadCounters(state, "polyline_ms", polyline);
         state.counters["ratio"] = spreadOf(ratio).median;
-        state.counters["first_ms"] = figures["first"].front();
-        state.counters["first_round_ms"] = figures["changed"].front();
+        addSpreadCounters(state, "first_ms", figures["first"]);
         addSpreadCounters(state, "idle_ms", figures["idle"]);
     }
 }

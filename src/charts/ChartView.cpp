@@ -19,6 +19,9 @@ namespace {
 // A drag shorter than this is still a tap (as on a touch screen).
 constexpr double kPanThreshold = 10.0;
 
+// The box a grid label is set in, from its top-left corner.
+constexpr QSizeF kLabelBox(120, 16);
+
 QFont labelFont()
 {
     QFont f;
@@ -312,19 +315,50 @@ void ChartView::prepareAhead()
             if (CurveRenderer::prepareDots(dotted, now.dpr))
                 return true;
         }
-        CurveLayer::Key switched = storedKey(m_storedPasses, !showCircle);
-        switched.dpr = now.dpr;
-        const std::vector<CurveLayer::Pass> passes = switched.passes;
-        const auto draw = [this, &passes](QPainter &q) {
-            for (const CurveLayer::Pass &pass : passes)
-                paintCurve(q, pass);
-        };
-        return m_curveLayer.prepare(std::move(switched), draw, true) || m_curveLayer.reserve();
+        return prepareSwitched(now.dpr) || m_curveLayer.reserve();
     };
     if (step()) {
         m_aheadQueued = true;
         QTimer::singleShot(0, this, &ChartView::prepareAhead);
     }
+}
+
+bool ChartView::prepareSwitched(double dpr)
+{
+    CurveLayer::Key switched = storedKey(m_storedPasses, !showCircle);
+    switched.dpr = dpr;
+    const std::vector<CurveLayer::Pass> passes = switched.passes;
+    const auto draw = [this, &passes](QPainter &q) {
+        for (const CurveLayer::Pass &pass : passes)
+            paintCurve(q, pass);
+    };
+    return m_curveLayer.prepare(std::move(switched), draw, true);
+}
+
+void ChartView::prepareStored()
+{
+    const std::vector<CurvePass> passes = storedPasses();
+    if (passes.empty())
+        return;
+    const double dpr = devicePixelRatioF();
+    m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
+    m_axisLayer.reserve(CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr));
+    const CurveLayer::Key dotted = storedKey(passes, true);
+    for (const CurveLayer::Pass &pass : dotted.passes)
+        CurveRenderer::prepareDots(pass.style, dpr);
+}
+
+void ChartView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    prepareStored();
+}
+
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        prepareStored();
 }
 
 void ChartView::paintCurve(QPainter &p, const CurveLayer::Pass &pass) const
@@ -361,6 +395,10 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
         },
         home);
     if (home && m_curveLayer.redraws() != redraws && !m_aheadQueued) {
+        // The chart's first picture: the one with the dots switched is drawn with it, as the
+        // point style button may come before the event loop is ever idle.
+        if (m_curveLayer.redraws() == 1 && m_curveLayer.shown())
+            prepareSwitched(m_curveLayer.shown()->dpr);
         m_aheadQueued = true;
         QTimer::singleShot(0, this, &ChartView::prepareAhead);
     }
@@ -368,6 +406,31 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
 
 void ChartView::drawAxis(QPainter &p)
 {
+    // The live charts' axes move with every reading: drawn straight, as a picture would be
+    // drawn anew each time anyway.
+    if (storedPasses().empty()) {
+        paintAxis(p);
+        return;
+    }
+    CurveLayer::Key key;
+    key.geometry = m_geo;
+    key.colours = {axisColor.rgba(), gridColor.rgba(), AppStyle::color(AppStyle::White).rgba()};
+    // The chart and what its axes reach: a label running past the chart's edge is cut there,
+    // as on the screen, so that every picture is of one size and takes the memory of another.
+    key.area = QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1);
+    const QRectF area = key.area;
+    m_axisLayer.paint(
+        p, std::move(key),
+        [&](QPainter &q) {
+            q.setClipRect(area, Qt::IntersectClip);
+            paintAxis(q);
+        },
+        atHome());
+}
+
+void ChartView::paintAxis(QPainter &p) const
+{
+    const std::vector<GridLine> columns = m_geo.xGrid(), rows = m_geo.yGrid();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPen axisPen(axisColor, 0.5);
@@ -381,10 +444,10 @@ void ChartView::drawAxis(QPainter &p)
     const QPen gridPen(gridColor, 0.5);
     const auto text = [&p](QPointF at, const QString &s) {
         p.setPen(AppStyle::color(AppStyle::White));
-        p.drawText(QRectF(at, QSizeF(120, 16)), Qt::AlignLeft | Qt::AlignTop, s);
+        p.drawText(QRectF(at, kLabelBox), Qt::AlignLeft | Qt::AlignTop, s);
     };
     p.setFont(labelFont());
-    for (const GridLine &l : g.xGrid()) {
+    for (const GridLine &l : columns) {
         p.setPen(gridPen);
         p.drawLine(QPointF(l.pos, g.topY), QPointF(l.pos, g.bottomY));
         if (l.labelled)
@@ -392,7 +455,6 @@ void ChartView::drawAxis(QPainter &p)
     }
     // Value labels sit in the 45 points left of the axis; long ones are all set a little
     // smaller rather than run into the axis.
-    const std::vector<GridLine> rows = g.yGrid();
     QFont valueFont = labelFont();
     double widest = 0;
     for (const GridLine &l : rows)

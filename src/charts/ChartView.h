@@ -111,6 +111,7 @@ protected:
     virtual const std::vector<float> *windowValues() const { return nullptr; }
 
     virtual void drawChart(QPainter &p);
+    // Grid, axes and labels; a stored chart's through a picture kept until they change.
     void drawAxis(QPainter &p);
     // Draws one curve clipped to the plot and records what a tap can hit.
     void drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX);
@@ -125,6 +126,8 @@ protected:
     };
     // Draws the curves in order as drawCurve does, through the chart's curve layer.
     void drawStoredCurves(QPainter &p, const std::vector<CurvePass> &passes);
+    // The curves a stored chart draws through its layer now; none for the other charts.
+    virtual std::vector<CurvePass> storedPasses() const { return {}; }
     void clearHitMaps();
     void resizeHitMaps();
     void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show, bool baseForm);
@@ -142,6 +145,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     ChartGeometry m_geo;
     ZoomPanState m_zoom;
@@ -171,8 +176,16 @@ private:
     // changes would otherwise build on their paints (the whole recording with the dots
     // switched, the dot images, the layer's memory).
     void prepareAhead();
+    // As the chart is shown or resized: the layer's memory and the dot images of the chart's
+    // look, so that the first paints after a change draw only what changed.
+    void prepareStored();
+    // The whole recording with the dots switched, drawn unless kept; whether it was drawn.
+    bool prepareSwitched(double dpr);
+
+    void paintAxis(QPainter &p) const;
 
     CurveLayer m_curveLayer;
+    CurveLayer m_axisLayer;
     std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer
     bool m_aheadQueued = false;
     bool m_gestures = false;

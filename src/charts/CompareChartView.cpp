@@ -144,8 +144,13 @@ void CompareChartView::drawChart(QPainter &p)
 {
     drawAxis(p);
     clearHitMaps();
+    drawStoredCurves(p, storedPasses());
+}
+
+std::vector<ChartView::CurvePass> CompareChartView::storedPasses() const
+{
     std::vector<CurvePass> passes;
     for (int i = 0; i < int(m_series.size()); ++i)
         passes.push_back({1, i, colorOf(i), true, curveLimitX()});
-    drawStoredCurves(p, passes);
+    return passes;
 }

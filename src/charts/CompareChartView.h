@@ -50,6 +50,7 @@ protected:
     ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index) override;
     const std::vector<float> *windowValues() const override;
     void drawChart(QPainter &p) override;
+    std::vector<CurvePass> storedPasses() const override;
 
 private:
     void rebuildSeries();

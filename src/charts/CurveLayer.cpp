@@ -15,7 +15,7 @@ bool whole(double v)
 
 } // namespace
 
-void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
+bool CurveLayer::landsOnPixels(const QPainter &p)
 {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QTransform world = p.worldTransform();
@@ -23,12 +23,17 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
     // Only a layer that lands pixel on pixel looks as the curves drawn straight onto the
     // painter do (their edges blended in another order: at most a level or two apart). The
     // ratios are powers of two so that 1 / dpr is exact.
-    const bool aligned = (dpr == 1 || dpr == 2 || dpr == 4) && world.type() <= QTransform::TxTranslate
-                         && device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr
-                         && whole(device.dx()) && whole(device.dy()) && p.opacity() == 1.0
-                         && p.compositionMode() == QPainter::CompositionMode_SourceOver;
-    const QRectF plot = key.geometry.plotRect();
-    if (!aligned || plot.isEmpty()) {
+    return (dpr == 1 || dpr == 2 || dpr == 4) && world.type() <= QTransform::TxTranslate
+           && device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr
+           && whole(device.dx()) && whole(device.dy()) && p.opacity() == 1.0
+           && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
+{
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QTransform world = p.worldTransform();
+    if (!landsOnPixels(p) || key.rect().isEmpty()) {
         drawCurves(p);
         return;
     }
@@ -49,7 +54,7 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
 
 bool CurveLayer::prepare(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
 {
-    if (m_kept.empty() || key.geometry.plotRect().isEmpty() || key.dpr != m_kept.front().key.dpr
+    if (m_kept.empty() || key.rect().isEmpty() || key.dpr != m_kept.front().key.dpr
         || std::any_of(m_kept.begin(), m_kept.end(), [&key](const Picture &k) { return k.key == key; }))
         return false;
     m_kept.insert(m_kept.begin() + 1, draw(std::move(key), drawCurves, home));
@@ -71,6 +76,26 @@ bool CurveLayer::reserve()
     return true;
 }
 
+void CurveLayer::reserve(QSize pixels)
+{
+    if (pixels.isEmpty())
+        return;
+    m_spare.erase(std::remove_if(m_spare.begin(), m_spare.end(), [pixels](const QImage &i) { return i.size() != pixels; }),
+                  m_spare.end());
+    const size_t sized = size_t(std::count_if(m_kept.begin(), m_kept.end(),
+                                              [pixels](const Picture &k) { return k.image.size() == pixels; }));
+    while (sized + m_spare.size() < kKept) {
+        m_spare.emplace_back(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_spare.back().fill(Qt::transparent);
+    }
+}
+
+QSize CurveLayer::pictureSize(const QRectF &plot, double dpr)
+{
+    const QPoint origin(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
+    return QSize(int(std::ceil(plot.right() * dpr)) - origin.x(), int(std::ceil(plot.bottom() * dpr)) - origin.y());
+}
+
 QImage CurveLayer::takeImage(QSize pixels)
 {
     auto spare = std::find_if(m_spare.begin(), m_spare.end(), [pixels](const QImage &i) { return i.size() == pixels; });
@@ -84,11 +109,10 @@ QImage CurveLayer::takeImage(QSize pixels)
 CurveLayer::Picture CurveLayer::draw(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
 {
     const double dpr = key.dpr;
-    const QRectF plot = key.geometry.plotRect();
+    const QRectF plot = key.rect();
     Picture picture;
     picture.origin = QPoint(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
-    const QSize pixels(int(std::ceil(plot.right() * dpr)) - picture.origin.x(),
-                       int(std::ceil(plot.bottom() * dpr)) - picture.origin.y());
+    const QSize pixels = pictureSize(plot, dpr);
     // The least recently shown picture goes, one of a zoomed view first; its memory is
     // taken over when it has the size needed.
     if (m_kept.size() >= kKept) {

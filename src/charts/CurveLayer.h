@@ -18,7 +18,8 @@ class QPainter;
 // its curves again. The last few pictures are kept, so going back to one of them (the dots on
 // again) puts it back too; the pictures of the whole recording are given up last, so the
 // way back after any number of zoom and pan steps costs no drawing. The chart may draw a
-// picture it expects to need ahead, while the event loop is idle.
+// picture it expects to need ahead, while the event loop is idle. The stored charts keep their
+// axes and labels in a layer of their own the same way.
 class CurveLayer
 {
 public:
@@ -32,13 +33,18 @@ public:
         bool operator==(const Pass &) const = default;
     };
     // Everything the drawing depends on; the device pixel ratio is the painter's. The curves
-    // are clipped to the plot, so the chart's size is not part of it.
+    // are clipped to the plot, so the chart's size is not part of it. A layer of something
+    // else drawn from the geometry (the axes and their labels) names the colours it is drawn
+    // in and the area it covers.
     struct Key
     {
         ChartGeometry geometry;
         std::vector<Pass> passes;
         double dpr = 0;
+        std::vector<QRgb> colours;
+        QRectF area;  // chart points the picture covers; empty: the plot
         bool operator==(const Key &) const = default;
+        QRectF rect() const { return area.isEmpty() ? geometry.plotRect() : area; }
     };
 
     // Paints what `draw` paints (in chart points, within the key's plot) through the layer,
@@ -53,6 +59,14 @@ public:
     // the layer keeps, so that no later paint waits for fresh pages.
     bool prepare(Key key, const std::function<void(QPainter &)> &drawCurves, bool home);
     bool reserve();
+    // All the memory the kept pictures of a plot of `pixels` take, its pages touched now, so
+    // that no paint (not even the first ones after the chart is shown) waits for fresh pages.
+    void reserve(QSize pixels);
+    // The device pixels of the picture of a plot at a device pixel ratio.
+    static QSize pictureSize(const QRectF &plot, double dpr);
+    // Whether a picture drawn at the painter's device pixel ratio lands pixel on pixel, so
+    // that putting it down looks as drawing straight onto the painter does.
+    static bool landsOnPixels(const QPainter &p);
     // The key of the picture painted last, nullptr before any.
     const Key *shown() const { return m_kept.empty() ? nullptr : &m_kept.front().key; }
     // How often the layer was drawn anew on a paint (what the tests look at), and ahead of one.

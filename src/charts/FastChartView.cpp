@@ -52,5 +52,12 @@ void FastChartView::drawChart(QPainter &p)
     }
     drawAxis(p);
     if (m_geo.chartType == 1)
-        drawStoredCurves(p, {{1, 0, temperatureCurveColor, true, curveLimitX()}});
+        drawStoredCurves(p, storedPasses());
+}
+
+std::vector<ChartView::CurvePass> FastChartView::storedPasses() const
+{
+    if (m_geo.chartType != 1)
+        return {};
+    return {{1, 0, temperatureCurveColor, true, curveLimitX()}};
 }

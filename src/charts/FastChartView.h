@@ -24,4 +24,5 @@ public:
 protected:
     const std::vector<float> *windowValues() const override;
     void drawChart(QPainter &p) override;
+    std::vector<CurvePass> storedPasses() const override;
 };

@@ -1323,7 +1323,8 @@ bool StoreService::shutdown(QString *problem)
                   .arg(undone)
                   .arg(why);
     if (note.recordingsLost > 0)
-        why = QStringLiteral("%1 recordings could not be kept (%2)%3")
+        why = (note.recordingsLost == 1 ? QStringLiteral("%1 recording could not be kept (%2)%3")
+                                        : QStringLiteral("%1 recordings could not be kept (%2)%3"))
                   .arg(note.recordingsLost)
                   .arg(lostWhy, why.isEmpty() ? QString() : QStringLiteral("; ") + why);
     m_quitting = false;

@@ -93,6 +93,7 @@ TEST(CurveLayer, EveryChangeOfWhatTheCurvesShowDrawsTheLayerAnew)
         const char *name;
         std::function<std::unique_ptr<ChartView>(std::vector<ZOVAHistoryDetailModel> *)> make;
         std::function<void(ChartView &, std::vector<ZOVAHistoryDetailModel> &)> change;
+        int redraws = 2;  // of the layer on the two paints
     };
     const auto stored = [](std::vector<ZOVAHistoryDetailModel> *list) -> std::unique_ptr<ChartView> {
         return storedChart(list);
@@ -118,7 +119,8 @@ TEST(CurveLayer, EveryChangeOfWhatTheCurvesShowDrawsTheLayerAnew)
         {"zoomed in", stored, [](ChartView &c, auto &) { c.zoomInAction(); }},
         {"panned", stored, [](ChartView &c, auto &) { c.handlePan(QPointF(-40, 0), QPointF(-100, 0)); }},
         {"new scale", stored, [&](ChartView &c, auto &) { data(c).setMaxMin(30, 0); }},
-        {"dots off", stored, [&](ChartView &c, auto &) { data(c).setNeedCircle(false); }},
+        // Drawn along with the chart's first picture: put back, not drawn on the paint.
+        {"dots off", stored, [&](ChartView &c, auto &) { data(c).setNeedCircle(false); }, 1},
         {"curve colour", stored, [](ChartView &c, auto &) { c.temperatureCurveColor = QColor(255, 0, 0); }},
         {"dot size", stored, [](ChartView &c, auto &) { c.diameter = 9; }},
         {"line width", stored, [](ChartView &c, auto &) { c.lineWidth = 4; }},
@@ -126,7 +128,7 @@ TEST(CurveLayer, EveryChangeOfWhatTheCurvesShowDrawsTheLayerAnew)
          [](ChartView &c, auto &) {
              static_cast<CompareChartView &>(c).setSelectedColors({QStringLiteral("39 254 133"), QStringLiteral("255 99 132")});
          }},
-        {"compare dots off", compare, [](ChartView &c, auto &) { c.toggleCircleAction(); }},
+        {"compare dots off", compare, [](ChartView &c, auto &) { c.toggleCircleAction(); }, 1},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -135,7 +137,7 @@ TEST(CurveLayer, EveryChangeOfWhatTheCurvesShowDrawsTheLayerAnew)
         const QImage before = render(*painted);
         k.change(*painted, list);
         const QImage after = render(*painted);
-        EXPECT_EQ(painted->curveLayer().redraws(), 2);
+        EXPECT_EQ(painted->curveLayer().redraws(), k.redraws);
         EXPECT_FALSE(after == before);
 
         auto freshList = longWave();
@@ -206,7 +208,7 @@ TEST(CurveLayer, AfterEachChangeThePictureOfAFreshFullDraw)
         {"panned", [](DataChartView &c) { c.handlePan(QPointF(-40, 0), QPointF(-100, 0)); }, true},
         {"zoomed out", [](DataChartView &c) { c.zoomOutAction(); }, true},
         {"back to the whole recording", [](DataChartView &c) { c.restoreAction(); }, false},
-        {"dots off", [](DataChartView &c) { c.setNeedCircle(false); }, true},
+        {"dots off", [](DataChartView &c) { c.setNeedCircle(false); }, false},  // drawn with the first
         {"dots on again", [](DataChartView &c) { c.setNeedCircle(true); }, false},
         {"resized", [](DataChartView &c) { c.resize(300, 200); }, false},
         {"nothing changed", [](DataChartView &) {}, false},
@@ -327,7 +329,7 @@ TEST(CurveLayer, APictureDrawnAheadIsShownOnlyForWhatItWasDrawnFrom)
         k.change(*fresh, freshList);
         k.switchDots(*fresh);
         EXPECT_EQ(render(*fresh), after);
-        EXPECT_EQ(fresh->curveLayer().prepared(), 0);
+        EXPECT_EQ(fresh->curveLayer().redraws(), 1);  // drawn in full on its paint
     }
 }
 

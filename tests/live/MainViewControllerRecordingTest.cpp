@@ -821,3 +821,57 @@ TEST(MainViewControllerRecordingTest, ARecordWhoseProjectWentIsToldWhereItIs)
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+// The meter's readings at ten a second through the live path while an automatic recording
+// samples each one: every reading reaches the panel's digits (the last one shown) and the
+// recording (each sample the reading before it, none skipped, none twice), whatever the screen
+// does to stay light on a core.
+TEST(MainViewControllerRecordingTest, EveryReadingIsShownAndRecordedAtTenASecond)
+{
+    const struct
+    {
+        const char *name;
+        bool mainsNotice;
+        int readings;
+    } cases[] = {{"notice dismissed", false, 60}, {"mains notice up", true, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingScreen w(568);
+        MainViewController &s = *w.screen;
+        CountingAlarmOutput alarms;
+        s.setAlarmOutput(&alarms);
+        s._warningView->setVisible(c.mainsNotice);
+        UserDefaults &d = UserDefaults::standardUserDefaults();
+        d.setString("auto_record", "1");
+        d.setString("START_RECORD_MODE", "MANUAL");
+        d.setString("RECORDING_TIMER_MODE", "OFF");
+        d.setString("sample_rate", "1/10");
+        d.setString("sample_size", "1000");
+        w.pressRecord();
+        s._addRecordNameTextField->setText("Every");
+        s.addViewSaveButtonAction();
+        w.pressRecord();   // the first sample, of the reading at hand
+        ASSERT_EQ(s.recording().state(), RecordingSession::State::RecordingAuto);
+        ASSERT_EQ(s.detailDataArray.size(), 1u);
+        QLabel *digits = s.mainView->mainGraphicView->digitsLabel;
+        QStringList sent;
+        for (int i = 0; i < c.readings; ++i) {
+            const QString value = QString::number(1.0 + i / 1000.0, 'f', 3);
+            sent << value;
+            s.receiveDataFromAppDelegate(std::any(meterReading(value, "V", "VDC")));
+            ASSERT_TRUE(digits->text().contains(value)) << digits->text().toStdString() << " for " << value.toStdString();
+            w.timers.advance(100);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(s.detailDataArray.size(), size_t(c.readings + 1));
+        for (int i = 0; i < c.readings; ++i)
+            EXPECT_EQ(s.detailDataArray[size_t(i + 1)].valueExtra.value_or(QString()), sent[i]) << i;
+        EXPECT_TRUE(digits->text().contains(sent.last()));
+        // The last sample's bar waits for a live reading that does not come, then shows (the
+        // sampling clock takes the reading at hand again meanwhile).
+        w.timers.advance(MainViewController::RecordBarWaitMs);
+        EXPECT_EQ(s._recordChildLabel->text(), LiveSupport::text("Record_Title") + QStringLiteral("(%1)").arg(s.detailDataArray.size()));
+        EXPECT_EQ(s.detailDataArray.back().valueExtra.value_or(QString()), sent.last());
+        s.recording().discard();
+    }
+}
