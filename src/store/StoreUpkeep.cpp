@@ -145,8 +145,10 @@ void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
 bool StoreUpkeep::copyable(const RecordStoreCheck::Result &result)
 {
     // A store renewed empty (its file was no database at all) would replace the backup that
-    // still holds what the damage took.
+    // still holds what the damage took. A fresh home's new store is whole: the cloud step
+    // then offers a backup found there rather than writing over it.
     return (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked)
+           || result.outcome == RecordStoreCheck::Outcome::Absent
            || (result.outcome == RecordStoreCheck::Outcome::Renewed && result.salvaged);
 }
 

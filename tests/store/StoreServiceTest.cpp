@@ -1350,7 +1350,10 @@ TEST(StoreServiceTest, AQuitBeforeTheCheckSaysTheLogBesideTheFileBelongsToIt)
             EXPECT_FALSE(whole);
             EXPECT_EQ(inFileAlone, 0);
             EXPECT_EQ(problem, QString::fromLatin1(StoreService::CheckPendingReason));
-            EXPECT_EQ(fileBytes(StoreService::notClosedNotePath()), QByteArray(StoreService::CheckPendingReason));
+            const NotClosedNote note = NotClosedNote::fromBytes(fileBytes(StoreService::notClosedNotePath()));
+            EXPECT_EQ(note.reason, QString::fromLatin1(StoreService::CheckPendingReason));
+            EXPECT_EQ(note.changesNotMade, 0);
+            EXPECT_EQ(note.recordingsLost, 0);
             EXPECT_NE(StoreReasonText::localized(problem), problem);
         }
         service().storeChecked(true);
