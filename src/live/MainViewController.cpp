@@ -13,6 +13,7 @@
 #include "Logging.h"
 #include "MainScreen.h"
 #include "NotificationNames.h"
+#include "PictureLabel.h"
 #include "RecordingSession.h"
 #include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
@@ -43,10 +44,11 @@ const QString kPortrail = QStringLiteral("Interface_Portrail");
 const QString kLandscape = QStringLiteral("Interface_Landscape");
 const QString kTolv = QStringLiteral("tolv");
 
-QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &color,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false)
+template <class Label = QLabel>
+Label *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &color,
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new Label(parent);
     l->setGeometry(frame);
     l->setAlignment(align);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
@@ -458,7 +460,7 @@ void MainViewController::buildOverlays()
     QWidget *warnBox = makePanel(_warningView, QRect(27, h / 2 - 80, 267, 160),
                                  AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
-    _warnViewInfoTextLabel = makeLabel(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
+    _warnViewInfoTextLabel = makeLabel<PictureLabel>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
