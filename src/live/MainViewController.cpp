@@ -14,6 +14,7 @@
 #include "MainScreen.h"
 #include "NotificationNames.h"
 #include "PictureLabel.h"
+#include "PicturePanel.h"
 #include "RecordingSession.h"
 #include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
@@ -28,6 +29,8 @@
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace {
 bool g_animations = true;
@@ -67,11 +70,13 @@ FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QStrin
     return l;
 }
 
-QWidget *makePanel(QWidget *parent, const QRect &frame, const QString &style)
+template <class Panel = QWidget>
+Panel *makePanel(QWidget *parent, const QRect &frame, const QString &style)
 {
-    auto *w = new QWidget(parent);
+    auto *w = new Panel(parent);
     w->setGeometry(frame);
-    w->setAttribute(Qt::WA_StyledBackground);
+    // A picture panel draws its own face.
+    w->setAttribute(Qt::WA_StyledBackground, !std::is_base_of_v<PicturePanel, Panel>);
     // Scoped to the panel itself: a bare border or background would also frame every label in it.
     w->setObjectName(QStringLiteral("panel"));
     w->setStyleSheet(QStringLiteral("QWidget#panel { %1 }").arg(style));
@@ -457,7 +462,7 @@ void MainViewController::buildOverlays()
     _warningView = makePanel(this, QRect(0, 0, 320, h), AppStyle::resolve(QStringLiteral("background: @scrim;")));
     // The start-up report waits until the safety notice has been read.
     _warningView->setProperty(Alert::HoldsAlertsProperty, true);
-    QWidget *warnBox = makePanel(_warningView, QRect(27, h / 2 - 80, 267, 160),
+    QWidget *warnBox = makePanel<PicturePanel>(_warningView, QRect(27, h / 2 - 80, 267, 160),
                                  AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
     _warnViewInfoTextLabel = makeLabel<PictureLabel>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
