@@ -8,7 +8,7 @@
 // Counters: idle_pct and recording_pct (percent of one core), each with _lo and _hi; rss_kb_added
 // (resident memory gained over the recording's windows, median of the rounds); windows.
 // ZOVA_BENCH_CPU_ROUNDS (3), ZOVA_BENCH_CPU_WINDOWS (6 a state) and ZOVA_BENCH_CPU_WINDOW_S (5)
-// set the sizes. It runs on the platform zova-bench runs on (offscreen unless QT_QPA_PLATFORM
+// set the sizes; ZOVA_BENCH_CPU_NOTICE=1 leaves the mains notice up throughout. It runs on the platform zova-bench runs on (offscreen unless QT_QPA_PLATFORM
 // says otherwise, e.g. xcb under xvfb-run, where drawing also pays for the X server's copy).
 #include "BenchSupport.h"
 #include "LiveAppHarness.h"
@@ -116,8 +116,9 @@ const ChildTaskRegistration appCpuTask(
         const int count = args[1].toInt(), seconds = args[2].toInt();
         // The mains notice covers the screen at every start until its button takes it away:
         // a person does that first (nothing under it can be touched), so the figures are of
-        // the screen they then use.
-        if (screen->_warningView->isVisible())
+        // the screen they then use, unless asked to leave it up as some never take it away.
+        const bool noticeUp = args.size() > 3 && args[3] == QLatin1String("notice");
+        if (!noticeUp && screen->_warningView->isVisible())
             screen->_warn220ComBtn->click();
         QTextStream out(stdout);
         runFor(3000); // the link's start and the first readings settle
@@ -145,6 +146,7 @@ void AppCpu(benchmark::State &state)
     const int rounds = settingOr("ZOVA_BENCH_CPU_ROUNDS", 3);
     const int count = settingOr("ZOVA_BENCH_CPU_WINDOWS", 6);
     const int seconds = settingOr("ZOVA_BENCH_CPU_WINDOW_S", 5);
+    const bool noticeUp = qEnvironmentVariableIntValue("ZOVA_BENCH_CPU_NOTICE") > 0;
     if (!MeterSimProcess::available()) {
         state.SkipWithError("meter-sim was not built");
         return;
@@ -160,7 +162,8 @@ void AppCpu(benchmark::State &state)
             // A home of its own: a round ends with its recording still held for the next start.
             QTemporaryDir home;
             const QByteArray output =
-                runChild(QStringLiteral("app-cpu"), {meter.firstLine(), QString::number(count), QString::number(seconds)},
+                runChild(QStringLiteral("app-cpu"), {meter.firstLine(), QString::number(count), QString::number(seconds),
+                                   noticeUp ? QStringLiteral("notice") : QStringLiteral("gone")},
                          {QStringLiteral("ZOVA_HOME=") + home.path()});
             meter.stop();
             const QList<QByteArray> lines = output.split('\n');

@@ -13,6 +13,8 @@
 #include "Logging.h"
 #include "MainScreen.h"
 #include "NotificationNames.h"
+#include "PictureLabel.h"
+#include "PicturePanel.h"
 #include "RecordingSession.h"
 #include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
@@ -30,6 +32,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 bool g_animations = true;
 
@@ -45,10 +49,11 @@ const QString kPortrail = QStringLiteral("Interface_Portrail");
 const QString kLandscape = QStringLiteral("Interface_Landscape");
 const QString kTolv = QStringLiteral("tolv");
 
-QLabel *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &color,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false)
+template <class Label = QLabel>
+Label *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &color,
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new Label(parent);
     l->setGeometry(frame);
     l->setAlignment(align);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
@@ -67,11 +72,13 @@ FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QStrin
     return l;
 }
 
-QWidget *makePanel(QWidget *parent, const QRect &frame, const QString &style)
+template <class Panel = QWidget>
+Panel *makePanel(QWidget *parent, const QRect &frame, const QString &style)
 {
-    auto *w = new QWidget(parent);
+    auto *w = new Panel(parent);
     w->setGeometry(frame);
-    w->setAttribute(Qt::WA_StyledBackground);
+    // A picture panel draws its own face.
+    w->setAttribute(Qt::WA_StyledBackground, !std::is_base_of_v<PicturePanel, Panel>);
     // Scoped to the panel itself: a bare border or background would also frame every label in it.
     w->setObjectName(QStringLiteral("panel"));
     w->setStyleSheet(QStringLiteral("QWidget#panel { %1 }").arg(style));
@@ -457,10 +464,10 @@ void MainViewController::buildOverlays()
     _warningView = makePanel(this, QRect(0, 0, 320, h), AppStyle::resolve(QStringLiteral("background: @scrim;")));
     // The start-up report waits until the safety notice has been read.
     _warningView->setProperty(Alert::HoldsAlertsProperty, true);
-    QWidget *warnBox = makePanel(_warningView, QRect(27, h / 2 - 80, 267, 160),
+    QWidget *warnBox = makePanel<PicturePanel>(_warningView, QRect(27, h / 2 - 80, 267, 160),
                                  AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
-    _warnViewInfoTextLabel = makeLabel(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
+    _warnViewInfoTextLabel = makeLabel<PictureLabel>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });

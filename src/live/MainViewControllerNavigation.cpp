@@ -158,9 +158,9 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
             viewPosition();
         _recordEditView->raise();
         // 3
+        // The landscape panel's wide picture is read when that panel is first shown, not at
+        // every start (its decoding was a third of the start's stall).
         animateFrames({{_orientationView, QRect(320, 0, 320, m_is568 ? 568 : 480)}});
-        if (m_is568)
-            widenMonitorImage();
         _orientationView->hide();
         heartBeatHorView->hide();
         if (bluetoothConnect) {
@@ -196,6 +196,8 @@ void MainViewController::relayoutAddRecordDialog()
 void MainViewController::widenMonitorImage()
 {
     QRect frame = _orientationMonitorImage->geometry();
+    if (frame.width() == 568)
+        return;
     frame.setWidth(568);
     _orientationMonitorImage->setImage(LiveSupport::image(QStringLiteral("home_meter_bg_h-568h@2x")));
     _orientationMonitorImage->setGeometry(frame);
