@@ -10,22 +10,40 @@
 // ran in the slowest start's longest gap: the receiver's class and the event Qt delivered last
 // before the silence (a queued call, a timer, a paint...).
 // ZOVA_BENCH_STALL_STARTS (5) and ZOVA_BENCH_STALL_START_MS (2000) set the sizes.
+//
+// MainThreadStallDuringExport: the same heartbeat while the app's own flows export: a project
+// CSV through CsvExportFlow::startProject (save) and Export all through BulkExportFlow (into
+// Documents), each in a fresh process on the same store, interleaved. Counters project_gap_ms
+// and all_gap_ms (median, _lo, _hi) are the longest silences from the ask to the result; the
+// label names what ran in the slowest of each. The store holds a project of
+// ZOVA_BENCH_STALL_PROJECT_READINGS (1,000,000) readings in 100 records and recordings of
+// 1,000 holding ZOVA_BENCH_STALL_HISTORY_READINGS (1,000,000; 19000000 for the 20 M case);
+// ZOVA_BENCH_STALL_EXPORTS (3) sets the repeats.
 #include "BenchSupport.h"
 
 #include "Alert.h"
 #include "AppDelegate.h"
 #include "AppStyle.h"
 #include "MainViewController.h"
+#include "BulkExportFlow.h"
+#include "CsvExportFlow.h"
+#include "DB.h"
 #include "StoreService.h"
+#include "StoreTestAccess.h"
+#include "ZOVADBManager.h"
 #include "ZovaResources.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMetaEnum>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <memory>
@@ -42,6 +60,14 @@ public:
     {
         note(receiver, event);
         return false;
+    }
+    // Watches the application's events and beats every 5 ms on `heartbeat`.
+    void listen(QTimer &heartbeat)
+    {
+        qApp->installEventFilter(this);
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, this, [this] { beat(); });
+        heartbeat.start(5);
     }
     // The heartbeat: the longest time since the previous beat is the gap.
     void beat()
@@ -101,11 +127,8 @@ const ChildTaskRegistration startStallTask(
         // The heartbeat beats from before the launch: the launch's own steps run on the main
         // thread from the loop's first turn, as the app's do, and each is timed.
         StallWatch watch;
-        qApp->installEventFilter(&watch);
         QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&heartbeat, &QTimer::timeout, &watch, [&] { watch.beat(); });
-        heartbeat.start(5);
+        watch.listen(heartbeat);
         watch.beat();
         AppDelegate::LaunchOptions launch;
         std::unique_ptr<AppDelegate> delegate;
@@ -144,6 +167,13 @@ const ChildTaskRegistration startStallTask(
     },
     true);
 
+// The fields of a child's last "gap ..." line; empty when it printed none.
+QList<QByteArray> gapLine(const QByteArray &output)
+{
+    const int at = output.lastIndexOf("gap ");
+    return at < 0 ? QList<QByteArray>() : output.mid(at).trimmed().split(' ');
+}
+
 void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
@@ -154,14 +184,12 @@ void MainThreadStall(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
             QTemporaryDir home;
-            const QByteArray output = runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
-                                               {QStringLiteral("ZOVA_HOME=") + home.path()});
-            const int at = output.lastIndexOf("gap ");
-            if (at < 0) {
+            const QList<QByteArray> f = gapLine(runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
+                                                         {QStringLiteral("ZOVA_HOME=") + home.path()}));
+            if (f.isEmpty()) {
                 state.SkipWithError("the app's start did not finish");
                 return;
             }
-            const QList<QByteArray> f = output.mid(at).trimmed().split(' ');
             const double ms = f.value(1).toDouble();
             gaps.push_back(ms);
             launches.push_back(f.value(2).toDouble());
@@ -180,5 +208,139 @@ void MainThreadStall(benchmark::State &state)
     state.SetLabel(worst.toStdString());
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
+
+qint64 sizeFromEnvironment(const char *name, qint64 fallback)
+{
+    const qint64 wanted = qEnvironmentVariable(name).toLongLong();
+    return wanted > 0 ? wanted : fallback;
+}
+
+bool runSql(sqlite3 *db, const QByteArray &sql)
+{
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// args: project readings, history readings. Fills the home's store in bulk and indexes it.
+const ChildTaskRegistration exportFillTask(
+    QStringLiteral("export-stall-fill"),
+    [](const QStringList &args) {
+        const QByteArray project = args.value(0).toLatin1(), history = args.value(1).toLatin1();
+        StoreService::instance().closeConnections();
+        QFile::remove(DB::databaseFilePath());
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
+        bool ok = runSql(db, "PRAGMA synchronous=OFF") && runSql(db, "BEGIN");
+        for (const char *table : ZOVADBManager::tableStatements())
+            ok = ok && runSql(db, table);
+        ok = ok
+             && runSql(db, "WITH RECURSIVE k(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM k LIMIT " + project + "+" + history
+                               + ") INSERT INTO tb_History_detail(recordNumble,value,valueName,recordTime,historyRecordID,"
+                                 "engineerID,engineerRecordID,valueUnit,valueExtra,valueType) SELECT x%1000, x*0.001, "
+                                 "'stall_'||x, '2026-12-12 10:00:00', CASE WHEN x < " + history + " THEN x/1000+1 ELSE -1 END, "
+                                 "CASE WHEN x < " + history + " THEN -1 ELSE 1 END, CASE WHEN x < " + history
+                               + " THEN -1 ELSE x%100+1 END, 'V', printf('%.3f', x*0.001), 'DC' FROM k")
+             && runSql(db, "INSERT INTO tb_History(historyRecordID,recordName,recordMode,sampleRate,sampleSize,recordDate,"
+                           "recordType,recordCount) SELECT historyRecordID, 'stall', 'Auto', '1', count(*), "
+                           "'2026-12-12 10:00:00', 'V', count(*) FROM tb_History_detail WHERE historyRecordID <> -1 "
+                           "GROUP BY historyRecordID")
+             && runSql(db, "INSERT INTO tb_Engineer(engineerID,engineerName,projectRecordCount) VALUES(1,'stall project','100')")
+             && runSql(db, "WITH RECURSIVE k(x) AS (VALUES(1) UNION ALL SELECT x+1 FROM k LIMIT 100) INSERT INTO "
+                           "tb_Engineer_record(engineerRecordID,engineerRecordName,engineerID,engineerRecordCount) "
+                           "SELECT x, 'record '||x, 1, '1' FROM k")
+             && runSql(db, "COMMIT");
+        sqlite3_close(db);
+        ok = ok && StoreTestAccess::writer().createIndexes();
+        StoreService::instance().shutdown();
+        std::printf("filled %d\n", ok ? 1 : 0);
+        std::fflush(stdout);
+        return ok ? 0 : 1;
+    });
+
+// args: "project" or "all". Prints "gap MS WHAT" once the flow's result is back.
+const ChildTaskRegistration exportStallTask(
+    QStringLiteral("export-stall"),
+    [](const QStringList &args) {
+        const bool all = args.value(0) == QStringLiteral("all");
+        zovaInitResources();
+        AppStyle::apply(*qApp);
+        bool answered = false;
+        Alert::setAnswerer([&](const Alert::Request &r) -> std::optional<int> {
+            answered = true;
+            return r.cancelButtonIndex;
+        });
+        const ZOVAEngineerModel project = StoreTestAccess::writer().getEngineerByEngineerID(1);
+        QWidget screen;
+        BulkExportFlow bulk;
+        StallWatch watch;
+        QTimer heartbeat;
+        watch.listen(heartbeat);
+        bool done = false;
+        QTimer::singleShot(0, qApp, [&] {
+            watch.afterLaunch();
+            auto over = [&] {
+                done = true;
+                // The result's alert comes after the overlay goes: let it run, then stop.
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            };
+            if (all) {
+                BulkExportFlow::View view;
+                view.hideOverlay = over;
+                view.progress = [](qint64, qint64) {};
+                bulk.setView(view);
+                bulk.exportToLocalBtnAction(false);
+            } else {
+                CsvExportFlow::startProject(&screen, 1, project, false, over);
+            }
+        });
+        QApplication::exec();
+        watch.beat();
+        qApp->removeEventFilter(&watch);
+        Alert::setAnswerer({});
+        StoreService::instance().shutdown();
+        if (!done || !answered)
+            return 2;
+        std::printf("gap %f %s\n", watch.longestMs(), watch.culprit().constData());
+        std::fflush(stdout);
+        return 0;
+    },
+    true);
+
+void MainThreadStallDuringExport(benchmark::State &state)
+{
+    const int repeats = int(sizeFromEnvironment("ZOVA_BENCH_STALL_EXPORTS", 3));
+    const qint64 projectReadings = sizeFromEnvironment("ZOVA_BENCH_STALL_PROJECT_READINGS", 1000000);
+    const qint64 historyReadings = sizeFromEnvironment("ZOVA_BENCH_STALL_HISTORY_READINGS", 1000000);
+    QTemporaryDir home;
+    const QStringList environment{QStringLiteral("ZOVA_HOME=") + home.path()};
+    if (!runChild(QStringLiteral("export-stall-fill"),
+                  {QString::number(projectReadings), QString::number(historyReadings)}, environment)
+             .contains("filled 1")) {
+        state.SkipWithError("the store could not be filled");
+        return;
+    }
+    std::vector<double> gaps[2];
+    QByteArray worst[2];
+    double worstMs[2] = {-1, -1};
+    const QString kinds[2] = {QStringLiteral("project"), QStringLiteral("all")};
+    for (auto _ : state) {
+        for (int i = 0; i < repeats; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                const QList<QByteArray> f = gapLine(runChild(QStringLiteral("export-stall"), {kinds[k]}, environment));
+                if (f.isEmpty()) {
+                    state.SkipWithError("an export did not finish");
+                    return;
+                }
+                const double ms = f.value(1).toDouble();
+                gaps[k].push_back(ms);
+                if (ms > worstMs[k])
+                    worstMs[k] = ms, worst[k] = f.mid(2).join(' ');
+            }
+        }
+    }
+    addSpreadCounters(state, "project_gap_ms", gaps[0]);
+    addSpreadCounters(state, "all_gap_ms", gaps[1]);
+    state.SetLabel(("project: " + worst[0] + " | all: " + worst[1]).toStdString());
+}
+BENCHMARK(MainThreadStallDuringExport)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
