@@ -15,10 +15,10 @@
 // CSV through CsvExportFlow::startProject (save) and Export all through BulkExportFlow (into
 // Documents), each in a fresh process on the same store, interleaved. Counters project_gap_ms
 // and all_gap_ms (median, _lo, _hi) are the longest silences from the ask to the result; the
-// label names what ran in the slowest of each. The store holds a project of
-// ZOVA_BENCH_STALL_PROJECT_READINGS (1,000,000) readings in 100 records and recordings of
-// 1,000 holding ZOVA_BENCH_STALL_HISTORY_READINGS (1,000,000; 19000000 for the 20 M case);
-// ZOVA_BENCH_STALL_EXPORTS (3) sets the repeats.
+// label names what ran in the slowest of each; project_csv_mb and history_csv_mb are the files'
+// sizes. The store holds a project of ZOVA_BENCH_STALL_PROJECT_READINGS (1,000,000) readings
+// in 100 records and recordings of 1,000 holding ZOVA_BENCH_STALL_HISTORY_READINGS (1,000,000;
+// 19000000 for the 20 M case); ZOVA_BENCH_STALL_EXPORTS (3) sets the repeats.
 #include "BenchSupport.h"
 
 #include "Alert.h"
@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMetaEnum>
@@ -299,7 +300,8 @@ const ChildTaskRegistration exportStallTask(
         StoreService::instance().shutdown();
         if (!done || !answered)
             return 2;
-        std::printf("gap %f %s\n", watch.longestMs(), watch.culprit().constData());
+        const QString written = all ? BulkExportFlow::historyFilePath() : CsvExportFlow::pathFor(project.engineerName);
+        std::printf("gap %f %lld %s\n", watch.longestMs(), QFileInfo(written).size(), watch.culprit().constData());
         std::fflush(stdout);
         return 0;
     },
@@ -320,7 +322,7 @@ void MainThreadStallDuringExport(benchmark::State &state)
     }
     std::vector<double> gaps[2];
     QByteArray worst[2];
-    double worstMs[2] = {-1, -1};
+    double worstMs[2] = {-1, -1}, megabytes[2] = {0, 0};
     const QString kinds[2] = {QStringLiteral("project"), QStringLiteral("all")};
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
@@ -332,13 +334,16 @@ void MainThreadStallDuringExport(benchmark::State &state)
                 }
                 const double ms = f.value(1).toDouble();
                 gaps[k].push_back(ms);
+                megabytes[k] = f.value(2).toDouble() / 1e6;
                 if (ms > worstMs[k])
-                    worstMs[k] = ms, worst[k] = f.mid(2).join(' ');
+                    worstMs[k] = ms, worst[k] = f.mid(3).join(' ');
             }
         }
     }
     addSpreadCounters(state, "project_gap_ms", gaps[0]);
     addSpreadCounters(state, "all_gap_ms", gaps[1]);
+    state.counters["project_csv_mb"] = megabytes[0];
+    state.counters["history_csv_mb"] = megabytes[1];
     state.SetLabel(("project: " + worst[0] + " | all: " + worst[1]).toStdString());
 }
 BENCHMARK(MainThreadStallDuringExport)->Iterations(1)->Unit(benchmark::kSecond);
