@@ -8,7 +8,8 @@
 // Counters: idle_pct and recording_pct (percent of one core), each with _lo and _hi; rss_kb_added
 // (resident memory gained over the recording's windows, median of the rounds); windows.
 // ZOVA_BENCH_CPU_ROUNDS (3), ZOVA_BENCH_CPU_WINDOWS (6 a state) and ZOVA_BENCH_CPU_WINDOW_S (5)
-// set the sizes; ZOVA_BENCH_CPU_NOTICE=1 leaves the mains notice up throughout. It runs on the platform zova-bench runs on (offscreen unless QT_QPA_PLATFORM
+// set the sizes; ZOVA_BENCH_CPU_NOTICE=1 leaves the mains notice up throughout; ZOVA_BENCH_CPU_PAINTS=1
+// writes how often each widget painted to stderr. It runs on the platform zova-bench runs on (offscreen unless QT_QPA_PLATFORM
 // says otherwise, e.g. xcb under xvfb-run, where drawing also pays for the X server's copy).
 #include "BenchSupport.h"
 #include "LiveAppHarness.h"
@@ -23,6 +24,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QHash>
+#include <QPaintEvent>
+#include <QWidget>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -89,6 +93,26 @@ void print(QTextStream &out, const char *label, const std::vector<double> &value
     out << '\n';
 }
 
+// Counts the paints of each widget while installed, to name what repaints at each reading.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *w = static_cast<QWidget *>(watched);
+            const QRect at(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+            const QRect area = static_cast<QPaintEvent *>(event)->region().boundingRect();
+            ++counts[QStringLiteral("%1 %2 %3,%4 %5x%6 (%7x%8)")
+                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                         .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+                         .arg(area.width()).arg(area.height())];
+        }
+        return false;
+    }
+    QHash<QString, int> counts;
+};
+
 // args: the meter's device, windows a state, seconds a window. Prints "idle ...",
 // "recording ..." (percent of a core per window) and "rss_kb BEFORE AFTER".
 const ChildTaskRegistration appCpuTask(
@@ -122,6 +146,10 @@ const ChildTaskRegistration appCpuTask(
             screen->_warn220ComBtn->click();
         QTextStream out(stdout);
         runFor(3000); // the link's start and the first readings settle
+        PaintCounter paints;
+        const bool countPaints = qEnvironmentVariableIntValue("ZOVA_BENCH_CPU_PAINTS") > 0;
+        if (countPaints)
+            qApp->installEventFilter(&paints);
         print(out, "idle", windows(count, seconds));
 
         RecordingSession &recording = screen->recording();
@@ -136,6 +164,9 @@ const ChildTaskRegistration appCpuTask(
         print(out, "recording", windows(count, seconds));
         out << "rss_kb " << before << ' ' << statusKB("VmRSS") << '\n';
         out << "samples " << screen->detailDataArray.size() << '\n';
+        // On stderr: what repainted over both states, most often first.
+        for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
+            std::fprintf(stderr, "paints %d %s\n", it.value(), qPrintable(it.key()));
         out.flush();
         return 0;
     },

@@ -294,6 +294,12 @@ void MainViewController::buildRecordBar()
     AppStyle::setTextColour(_unitKindLabel, AppStyle::Label);
     for (QLabel *label : {_reEditNoLabel, _recordValueLabel, _unitLabel})
         AppStyle::setTextColour(label, AppStyle::Reading);
+    // New with each sample: they fill the bar's own colour under their text, so Qt repaints
+    // them alone, not the bar, the window under it and every key beside them.
+    for (QLabel *label : {_recordChildLabel, _reEditNoLabel, static_cast<QLabel *>(_reEditNameLabel), _recordValueLabel}) {
+        label->setStyleSheet(AppStyle::resolve(QStringLiteral("background: @row;")));
+        label->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
