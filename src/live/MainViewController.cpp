@@ -12,6 +12,7 @@
 #include "LiveSupport.h"
 #include "Logging.h"
 #include "MainScreen.h"
+#include "OpaqueFill.h"
 #include "NotificationNames.h"
 #include "PictureLabel.h"
 #include "PicturePanel.h"
@@ -296,10 +297,8 @@ void MainViewController::buildRecordBar()
         AppStyle::setTextColour(label, AppStyle::Reading);
     // New with each sample: they fill the bar's own colour under their text, so Qt repaints
     // them alone, not the bar, the window under it and every key beside them.
-    for (QLabel *label : {_recordChildLabel, _reEditNoLabel, static_cast<QLabel *>(_reEditNameLabel), _recordValueLabel}) {
-        label->setStyleSheet(AppStyle::resolve(QStringLiteral("background: @row;")));
-        label->setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    for (QLabel *label : {_recordChildLabel, _reEditNoLabel, static_cast<QLabel *>(_reEditNameLabel), _recordValueLabel})
+        OpaqueFill::apply(label, AppStyle::color(AppStyle::Row));
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),

@@ -875,3 +875,49 @@ TEST(MainViewControllerRecordingTest, EveryReadingIsShownAndRecordedAtTenASecond
         s.recording().discard();
     }
 }
+
+// What the window shows after the recording's dialog closes, samples change the bar's texts
+// and live readings the digits is what a fresh draw of it shows: a widget that promises to cover its area must
+// paint all of it, or pieces of the dialog and the old texts stay on screen.
+TEST(MainViewControllerRecordingTest, TheShownWindowEqualsAFreshDrawAfterTheBarChanges)
+{
+    RecordingScreen w(568);
+    MainViewController &s = *w.screen;
+    s._220warningButtonAction();
+    QWidget *window = s.window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Where two pictures differ, as a rectangle a failure can name.
+    const auto differs = [](const QImage &a, const QImage &b) {
+        if (a.size() != b.size())
+            return QStringLiteral("sizes %1x%2 and %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height()).toStdString();
+        QRect r;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    r |= QRect(x, y, 1, 1);
+        return r.isNull() ? std::string()
+                          : QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    w.pressRecord();
+    shown();
+    s._addRecordNameTextField->setText("Pump");
+    s.addViewSaveButtonAction();
+    ASSERT_TRUE(s.isRecording);
+    EXPECT_EQ(differs(shown(), fresh()), "") << "after the dialog closed";
+    for (const char *value : {"2.5", "13.25"}) {
+        w.reading(value, "V", "VDC");
+        w.pressRecord();
+        EXPECT_EQ(differs(shown(), fresh()), "") << "after the sample " << value;
+    }
+    for (const char *value : {"3.125", "-0.5"}) {
+        s.receiveDataFromAppDelegate(std::any(meterReading(value, "V", "VDC")));
+        EXPECT_EQ(differs(shown(), fresh()), "") << "after the live reading " << value;
+    }
+    s.recording().discard();
+}
