@@ -14,6 +14,7 @@
 #include "OutboxWriter.h"
 #include "PendingDeletes.h"
 #include "RecordingOutbox.h"
+#include "StoreLogMode.h"
 #include "StorePageCopy.h"
 #include "StoreSalvage.h"
 #include "StoreUpkeep.h"
@@ -78,26 +79,6 @@ void runCaught(ZOVADBManager &store, const StoreService::Work &work)
     }
 }
 
-// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
-bool inWriteAheadLogMode(const QString &path)
-{
-    QFile file(path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
-}
-
-// Whether the connection writes through a write-ahead log (else a checkpoint has nothing to do).
-bool usesWriteAheadLog(sqlite3 *db)
-{
-    sqlite3_stmt *statement = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), "wal") == 0;
-    sqlite3_finalize(statement);
-    return wal;
-}
-
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -107,16 +88,6 @@ qint64 steadyMs()
 bool exec(sqlite3 *db, const char *sql)
 {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// While the whole-file check is pending the file stays as it was found: no checkpoint
-// copies the log into it, not even when the last connection closes.
-void keepFileAsFound(sqlite3 *db, bool on)
-{
-    if (!db)
-        return;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 1 : 0, nullptr);
-    sqlite3_wal_autocheckpoint(db, on ? 0 : 1000);
 }
 
 } // namespace
@@ -242,7 +213,7 @@ void StoreService::connectionSettings(sqlite3 *db) const
     // Set once the connection is open: SQLite sets its own automatic checkpoint while opening,
     // after any hook that runs then. The note tells a start whose last run left the check
     // pending before this run's check is under way.
-    keepFileAsFound(db, m_checkPending.load() || QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
+    StoreLogMode::keepFileAsFound(db, m_checkPending.load() || QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
 }
 
 StoreUpkeep &StoreService::upkeep()
@@ -259,7 +230,7 @@ bool StoreService::backupTo(const QString &file, const StoreSalvage::Stop &stop)
     };
     // With a write-ahead log a reader copies its snapshot beside the writer, so saves do not
     // wait the seconds a large store takes to copy; otherwise the writer copies, between saves.
-    if (inWriteAheadLogMode(DB::databaseFilePath()))
+    if (StoreLogMode::fileUsesLog(DB::databaseFilePath()))
         readAndWait(run);
     else
         writeAndWait(run);
@@ -443,7 +414,7 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
     sqlite3 *handle = reader->db->sqliteHandle();
     DB::waitForLocks(handle);
     exec(handle, "PRAGMA query_only=1");
-    reader->rollback = !usesWriteAheadLog(handle);
+    reader->rollback = !StoreLogMode::connectionUsesLog(handle);
     reader->db->setShouldCacheStatements(true);
     connectionSettings(handle);
     return reader;
@@ -1015,7 +986,7 @@ void StoreService::awaitCheck()
     // The writer follows if it is open; opened later, it gets this as it opens.
     submitWrite(nullptr, [](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
-        keepFileAsFound(db.database()->sqliteHandle(), true);
+        StoreLogMode::keepFileAsFound(db.database()->sqliteHandle(), true);
     }, {}, Write::Housekeeping, false);
     // Readers opened from now on follow; those open keep what they had until they close.
     closeReaders();
@@ -1028,7 +999,7 @@ void StoreService::storeChecked(bool whole)
     RecordStoreCheck::keepAsFoundUntilChecked(false);
     submitWrite(nullptr, [this](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
-        keepFileAsFound(db.database()->sqliteHandle(), false);
+        StoreLogMode::keepFileAsFound(db.database()->sqliteHandle(), false);
         for (const QString &file : m_storedUnchecked)
             QFile::remove(file);
         if (!m_storedUnchecked.empty())
@@ -1058,7 +1029,7 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
     m_checkPending = true;
     {
         std::lock_guard guard(m_writerDb->lock());
-        keepFileAsFound(m_writerDb->sqliteHandle(), true);
+        StoreLogMode::keepFileAsFound(m_writerDb->sqliteHandle(), true);
     }
     RecordStoreCheck::noteRenewal(problem);
     // Every row that can still be read, edits since the start included, into a fresh file.
@@ -1102,7 +1073,7 @@ RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const 
         RecordStoreCheck::keepAsFoundUntilChecked(false);
         ZOVADBManager &store = writer();
         std::lock_guard guard(store.database()->lock());
-        keepFileAsFound(store.database()->sqliteHandle(), false);
+        StoreLogMode::keepFileAsFound(store.database()->sqliteHandle(), false);
     } else {
         removeFresh();
     }
@@ -1212,7 +1183,7 @@ bool StoreService::shutdown(QString *problem)
             if (handle && checked) {
                 // A statement clears an interruption the quit may have left.
                 exec(handle, "SELECT 1");
-                keepFileAsFound(handle, false);
+                StoreLogMode::keepFileAsFound(handle, false);
                 // Copies the log into the file and empties it: the file alone is then the
                 // store. Another program's lock is waited for only briefly.
                 sqlite3_busy_timeout(handle, 300);
@@ -1220,11 +1191,11 @@ bool StoreService::shutdown(QString *problem)
                 const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
                                                          &copied);
                 const QString error = QString::fromUtf8(sqlite3_errstr(rc));
-                if (rc != SQLITE_OK && usesWriteAheadLog(handle))
+                if (rc != SQLITE_OK && StoreLogMode::connectionUsesLog(handle))
                     *closed = error;
             } else if (handle) {
                 // Unchecked, the file stays as found: the log beside it holds this run's saves.
-                keepFileAsFound(handle, true);
+                StoreLogMode::keepFileAsFound(handle, true);
             }
             closeConnections();
             // Said as for a store another program holds: a copy by hand needs both files.
