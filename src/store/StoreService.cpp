@@ -9,7 +9,6 @@
 #include "I18NDriver.h"
 #include "KeptFilesNotice.h"
 #include "Logging.h"
-#include "NotClosedNote.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "PendingDeletes.h"
@@ -17,12 +16,12 @@
 #include "StoreLogMode.h"
 #include "StorePageCopy.h"
 #include "StoreSalvage.h"
+#include "StoreShutdown.h"
 #include "StoreUpkeep.h"
 #include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -594,18 +593,6 @@ void StoreService::watchForHeldStore(QObject *context, std::function<bool()> wai
     watch->start();
 }
 
-struct StoreService::Waiting
-{
-    quint64 id = 0;
-    QString file;       // in the outbox
-    QByteArray bytes;   // only in memory: the outbox could not be written
-    QByteArray key;     // of a recording whose outbox file holds its beginning
-    bool waited = false; // held once: its storing is told
-    bool kept = false;   // kept from an earlier run: its storing is told too
-    bool asked = false;  // a saver waits for its answer
-    QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
-};
-
 bool StoreService::ownExportBesides() const
 {
     // The read asking is one of them.
@@ -1130,127 +1117,5 @@ QString StoreService::notClosedNotePath()
 
 bool StoreService::shutdown(QString *problem)
 {
-    ++m_epoch;
-    m_retry.stop();
-    const QDeadlineTimer deadline(QuitMs);
-    // Every write the user asked before the quit is made. A recording being stored is cut
-    // short (the outbox keeps it for the next start), and so is the service's own work (an
-    // index build starts again next time); queued saves and steps do nothing from here on.
-    m_quitting = true;
-    // Long work in steps (a large delete) stops at its next step; the upkeep's lock waits end.
-    DB::askQuit(true);
-    m_quitFailures = 0;
-    m_readers.clear();
-    interruptReaders();
-    const QDeadlineTimer lockWait(QuitMs / 2);
-    bool writerDone = false;
-    for (;;) {
-        // Not taking the connection's lock: its holder is what is being cut short.
-        if (m_storingRecording.load() || m_interruptible.load())
-            interruptWriter();
-        writerDone = m_writer.waitForDone(20);
-        if (writerDone || deadline.hasExpired())
-            break;
-        // Another program holds the store: the writes waiting for it give up.
-        if (lockWait.hasExpired())
-            DB::giveUpWaiting(true);
-    }
-    DB::giveUpWaiting(true);
-    int undone = 0;
-    if (!writerDone) {
-        m_writer.clear();
-        interruptWriter();
-        writerDone = m_writer.waitForDone(200);
-    }
-    // Dropped or failed writes: another program's lock is the likeliest cause, else the bound.
-    const bool lockHeld = writerWaitingForLock();
-    undone = m_userWritesPending.exchange(0) + m_quitFailures.exchange(0);
-    bool settled = writerDone && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 100)));
-    NotClosedNote note;
-    QString lostWhy;
-    note.recordingsLost = keepMemoryOnDisk(&lostWhy);
-    note.changesNotMade = undone;
-    QString why;
-    if (!settled) {
-        why = QStringLiteral("work on the record store did not end in time");
-    } else {
-        closeReaders();
-        const bool checked = !m_checkPending.load();
-        auto closed = std::make_shared<QString>();
-        submitWrite(nullptr, [this, closed, checked](ZOVADBManager &) {
-            std::lock_guard guard(m_writerDb->lock());
-            sqlite3 *handle = m_writerDb->sqliteHandle();
-            if (handle && checked) {
-                // A statement clears an interruption the quit may have left.
-                exec(handle, "SELECT 1");
-                StoreLogMode::keepFileAsFound(handle, false);
-                // Copies the log into the file and empties it: the file alone is then the
-                // store. Another program's lock is waited for only briefly.
-                sqlite3_busy_timeout(handle, 300);
-                int logFrames = -1, copied = -1;
-                const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
-                                                         &copied);
-                const QString error = QString::fromUtf8(sqlite3_errstr(rc));
-                if (rc != SQLITE_OK && StoreLogMode::connectionUsesLog(handle))
-                    *closed = error;
-            } else if (handle) {
-                // Unchecked, the file stays as found: the log beside it holds this run's saves.
-                StoreLogMode::keepFileAsFound(handle, true);
-            }
-            closeConnections();
-            // Said as for a store another program holds: a copy by hand needs both files.
-            if (!checked && QFileInfo(DB::databaseFilePath() + QStringLiteral("-wal")).size() > 0)
-                *closed = QString::fromLatin1(StoreService::CheckPendingReason);
-        }, {}, Write::Housekeeping, false);
-        m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
-        why = *closed;
-    }
-    if (undone > 0 && why.isEmpty())
-        why = lockHeld ? QStringLiteral("database is locked") : QStringLiteral("work on the record store did not end in time");
-    note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
-    if (undone > 0)
-        why = (undone == 1 ? QStringLiteral("%1 change asked before the quit could not be made; %2")
-                           : QStringLiteral("%1 changes asked before the quit could not be made; %2"))
-                  .arg(undone)
-                  .arg(why);
-    if (note.recordingsLost > 0)
-        why = (note.recordingsLost == 1 ? QStringLiteral("%1 recording could not be kept (%2)%3")
-                                        : QStringLiteral("%1 recordings could not be kept (%2)%3"))
-                  .arg(note.recordingsLost)
-                  .arg(lostWhy, why.isEmpty() ? QString() : QStringLiteral("; ") + why);
-    m_quitting = false;
-    DB::giveUpWaiting(false);
-    DB::askQuit(false);
-    {
-        std::lock_guard lock(m_mutex);
-        m_waiting.clear();
-        m_storedAsked.clear();
-    }
-    m_storedUnchecked.clear();
-    m_heldTold = false;
-    // Its storeFree, had it been told, was dropped with the epoch.
-    m_holdAnnounced = false;
-    ++m_epoch;
-    if (!note.isEmpty()) {
-        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << note.reason
-                                     << "- changes not made:" << note.changesNotMade
-                                     << "- recordings not kept:" << note.recordingsLost;
-        // Without waiting for the disk (no sync): the quit is bounded, and the page cache
-        // outlives the process. Even cut off by a full disk the note is put in place: the next
-        // start then says it could not note why, rather than nothing.
-        const QString path = notClosedNotePath();
-        QFile file(path + QStringLiteral(".new"));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(note.toBytes());
-            file.close();
-            QFile::remove(path);
-            file.rename(path);
-        }
-    } else {
-        QFile::remove(notClosedNotePath());
-        qCDebug(lcStore) << "the record store was closed";
-    }
-    if (problem)
-        *problem = why;
-    return note.isEmpty();
+    return StoreShutdown(*this).run(problem);
 }

@@ -4,6 +4,7 @@
 #include "RecordStoreCheck.h"
 #include "RecordingSave.h"
 #include "StoreSalvage.h"
+#include "WaitingSave.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -226,6 +227,7 @@ signals:
 
 private:
     friend class StoreTestAccess;
+    friend class StoreShutdown;
     // The writer's store, its connection opened first if it is not open (a store that could
     // not be opened is tried again at each use): what tasks on the writer are handed.
     ZOVADBManager &writer();
@@ -234,7 +236,7 @@ private:
     ~StoreService() override;
 
     struct Reader;
-    struct Waiting;
+    using Waiting = WaitingSave;
     struct Running;
     std::shared_ptr<Reader> takeReader();
     void giveBack(std::shared_ptr<Reader> reader);
