@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "BackupImport.h"
 #include "ImageLocalManager.h"
+#include "PlacedBackupNote.h"
 #include "Logging.h"
 #include "PropertyList.h"
 #include "ZipException.h"
@@ -143,91 +144,6 @@ CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit, const std::a
     }
 }
 
-// Tells a file apart from any other put in its place (by another computer, a sync client,
-// a person) without reading it through: its size, its time and its first pages. Notes an
-// earlier version wrote also hashed where the file was (`withPath`).
-QByteArray fingerprintOf(const QString &path, bool withPath = false)
-{
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (withPath)
-        hash.addData(QFile::encodeName(info.absoluteFilePath()));
-    hash.addData(QByteArray::number(info.size()) + ' '
-                 + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
-    hash.addData(file.read(64 * 1024));
-    return hash.result().toHex();
-}
-
-// What the note of the last placed backup says. A note of an earlier version holds only
-// the fingerprint (no version: any matches).
-struct PlacedNote
-{
-    QByteArray fingerprint;
-    std::optional<int> version;
-    QByteArray storeMark;
-    bool legacy = false;
-};
-
-std::optional<PlacedNote> readPlacedNote()
-{
-    const auto bytes = UbiquityContainer::readFile(iCloudSynchronizer::placedNotePath());
-    if (!bytes || bytes->trimmed().isEmpty())
-        return std::nullopt;
-    PlacedNote note;
-    if (!bytes->contains('=')) {
-        note.fingerprint = bytes->trimmed();
-        note.legacy = true;
-        return note;
-    }
-    for (const QByteArray &line : bytes->split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-        bool ok = false;
-        if (key == "fingerprint")
-            note.fingerprint = value;
-        else if (key == "version" && (value.toInt(&ok), ok))
-            note.version = value.toInt();
-        else if (key == "store")
-            note.storeMark = value;
-    }
-    return note;
-}
-
-// Size and time of the store file and its log: what a later start compares to tell whether
-// the store changed since its last upload.
-QByteArray storeMarkOf(const QString &database)
-{
-    QByteArray mark;
-    for (const char *side : {"", "-wal"}) {
-        const QFileInfo info(database + QLatin1String(side));
-        mark += QByteArray::number(info.exists() ? info.size() : -1) + ':'
-                + QByteArray::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0) + ';';
-    }
-    return mark;
-}
-
-// Whether a damaged store was set aside beside `database` (by the start's check or a
-// renewal, in this run or an earlier one) since this app last placed its backup: that
-// backup may hold what the new store lost.
-bool storeSetAsideSincePlaced(const QString &database)
-{
-    const QFileInfo note(iCloudSynchronizer::placedNotePath());
-    if (!note.exists())
-        return false;
-    const QFileInfo store(database);
-    for (const QFileInfo &aside :
-         QDir(store.absolutePath()).entryInfoList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)) {
-        if (aside.metadataChangeTime() >= note.lastModified())
-            return true;
-    }
-    return false;
-}
-
 // This machine, in the names of its unfinished uploads: eight hex digits.
 QString machineTag()
 {
@@ -319,13 +235,12 @@ void iCloudSynchronizer::setRefusal(UploadRefusal refusal)
 
 QString iCloudSynchronizer::placedNotePath()
 {
-    return AppPaths::library() + QStringLiteral("/cloud-backup-placed");
+    return PlacedBackupNote::path();
 }
 
 QByteArray iCloudSynchronizer::placedNote(const QString &cloudDatabase, int version, const QString &storeMark)
 {
-    return "fingerprint=" + fingerprintOf(cloudDatabase) + "\nversion=" + QByteArray::number(version)
-           + "\nstore=" + storeMark.toLatin1() + '\n';
+    return PlacedBackupNote::text(cloudDatabase, version, storeMark);
 }
 
 void iCloudSynchronizer::rememberCloudBackup()
@@ -335,10 +250,11 @@ void iCloudSynchronizer::rememberCloudBackup()
     if (target.isEmpty() || !QFileInfo(target).isFile())
         return;
     // An upload noted the store as it was when its copy began; a restore, as it is now.
-    const std::optional<PlacedNote> before = readPlacedNote();
-    const QString mark = QString::fromLatin1(before && !before->legacy && before->fingerprint == fingerprintOf(target)
-                                                 ? before->storeMark
-                                                 : storeMarkOf(hooks().databasePath()));
+    const std::optional<PlacedBackupNote> before = PlacedBackupNote::read();
+    const QString mark =
+        QString::fromLatin1(before && !before->legacy && before->fingerprint == PlacedBackupNote::fingerprintOf(target)
+                                ? before->storeMark
+                                : PlacedBackupNote::storeMarkOf(hooks().databasePath()));
     m_renewalsUploaded = hooks().renewals();
     if (!UbiquityContainer::writeFileAtomically(placedNotePath(), placedNote(target, iCloudVersion(), mark)))
         qCWarning(lcCloud) << "could not note which cloud backup this app placed; the next upload asks first";
@@ -350,18 +266,16 @@ bool iCloudSynchronizer::cloudBackupIsOwn()
     const QFileInfo info(target);
     if (target.isEmpty() || (!info.exists() && !info.isSymLink()))
         return true;
-    const std::optional<PlacedNote> note = readPlacedNote();
+    const std::optional<PlacedBackupNote> note = PlacedBackupNote::read();
     if (!note || info.isSymLink())
         return false;
-    if (note->legacy)
-        return note->fingerprint == fingerprintOf(target, true);
-    return note->fingerprint == fingerprintOf(target) && note->version == iCloudVersion();
+    return note->names(target, note->legacy ? 0 : iCloudVersion());
 }
 
 bool iCloudSynchronizer::storeChangedSinceUpload() const
 {
-    const std::optional<PlacedNote> note = readPlacedNote();
-    return !note || note->storeMark.isEmpty() || note->storeMark != storeMarkOf(hooks().databasePath());
+    const std::optional<PlacedBackupNote> note = PlacedBackupNote::read();
+    return !note || note->storeMark.isEmpty() || note->storeMark != PlacedBackupNote::storeMarkOf(hooks().databasePath());
 }
 
 void iCloudSynchronizer::sweepUnfinishedUploads()
@@ -655,7 +569,7 @@ int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
             const auto staged = copyOfStore(stagingPattern(folder), &mark);
             if (staged && !transfersStopped() && copyIsSound(*staged) && uploadPhotosOf(*staged)
                 && makeRoomFor(target, replace,
-                               renewals != m_renewalsUploaded || storeSetAsideSincePlaced(h.databasePath()))) {
+                               renewals != m_renewalsUploaded || PlacedBackupNote::storeSetAsideSincePlaced(h.databasePath()))) {
                 if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
                     code = existed ? Overwritten : Placed;
                     m_renewalsUploaded = renewals;
@@ -843,7 +757,7 @@ std::optional<QString> iCloudSynchronizer::copyOfStore(const QString &pattern, Q
     bool begun = false;
     const auto stop = [this, &begun, &h, mark] {
         if (!begun && mark)
-            *mark = storeMarkOf(h.databasePath());
+            *mark = PlacedBackupNote::storeMarkOf(h.databasePath());
         begun = true;
         return transfersStopped();
     };
