@@ -5,6 +5,7 @@
 #include "BackupImport.h"
 #include "ImageLocalManager.h"
 #include "PlacedBackupNote.h"
+#include "UnfinishedUploads.h"
 #include "Logging.h"
 #include "PropertyList.h"
 #include "ZipException.h"
@@ -15,12 +16,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
@@ -28,7 +27,6 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,22 +140,6 @@ CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit, const std::a
             return CopyResult::Failed;
         }
     }
-}
-
-// This machine, in the names of its unfinished uploads: eight hex digits.
-QString machineTag()
-{
-    static const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash(QSysInfo::machineUniqueId() + QSysInfo::machineHostName().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(8));
-    return tag;
-}
-
-bool processRuns(qint64 pid)
-{
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 void removeWithSideFiles(const QString &path)
@@ -281,26 +263,8 @@ bool iCloudSynchronizer::storeChangedSinceUpload() const
 void iCloudSynchronizer::sweepUnfinishedUploads()
 {
     std::lock_guard sync(m_syncMutex);
-    const auto c = container();
-    if (!c->root())
-        return;
-    const QRegularExpression names = stagingFileNames();
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    for (const QFileInfo &entry : QDir(*c->root()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = names.match(entry.fileName());
-        if (!m.hasMatch())
-            continue;
-        // Ours when this machine wrote it from a process that has ended (no upload of this
-        // one runs now: it holds the sync lock). Another computer's may still be arriving
-        // through the sync client, or another home's copy of the app be writing it.
-        const bool own = m.captured(1) == machineTag()
-                         && (m.captured(2).toLongLong() == QCoreApplication::applicationPid()
-                             || !processRuns(m.captured(2).toLongLong()));
-        if (own || entry.lastModified() < before) {
-            qCInfo(lcCloud) << "removing an upload a stopped run left:" << entry.filePath();
-            QFile::remove(entry.filePath());
-        }
-    }
+    if (const auto root = container()->root())
+        UnfinishedUploads::sweep(*root);
 }
 
 QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
@@ -313,14 +277,12 @@ QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
 
 QRegularExpression iCloudSynchronizer::stagingFileNames()
 {
-    return QRegularExpression(
-        QStringLiteral("^\\.sample\\.sqlite\\.upload-(?:([0-9a-f]{8})p([0-9]+)-)?[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    return UnfinishedUploads::fileNames();
 }
 
 QString iCloudSynchronizer::stagingPattern(const QString &folder)
 {
-    return folder + QStringLiteral("/.") + DatabaseName + QStringLiteral(".upload-") + machineTag() + QLatin1Char('p')
-           + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+    return UnfinishedUploads::pattern(folder);
 }
 
 QRegularExpression iCloudSynchronizer::temporaryFileNames()
