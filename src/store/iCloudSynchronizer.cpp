@@ -3,11 +3,11 @@
 
 #include "AppPaths.h"
 #include "BackupImport.h"
+#include "BackupVersionFile.h"
 #include "ImageLocalManager.h"
 #include "PlacedBackupNote.h"
 #include "UnfinishedUploads.h"
 #include "Logging.h"
-#include "PropertyList.h"
 #include "ZipException.h"
 #include "ZipFile.h"
 #include "ZOVADBManager.h"
@@ -47,37 +47,6 @@ void runOnMainThreadLater(int ms, std::function<void()> f)
     QMetaObject::invokeMethod(
         app, [ms, f = std::move(f)] { QTimer::singleShot(ms, QCoreApplication::instance(), f); },
         Qt::QueuedConnection);
-}
-
-// The integer value of a text the way the version file is read: leading blanks, an
-// optional sign and the digits that follow; 0 when there are none.
-int intValueOfText(const QString &text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
-        ++i;
-    while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128)
-        ++i;
-    bool ok = false;
-    const qlonglong v = t.left(i).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return int(std::clamp<qlonglong>(v, INT_MIN, INT_MAX));
-}
-
-// The version a version file's bytes give; -1 when they hold no dictionary.
-int versionOfData(const QByteArray &bytes)
-{
-    const auto dict = iCloudSynchronizer::dictionaryWithContentsOfData(bytes);
-    if (!dict)
-        return -1;
-    const QVariant v = dict->value(iCloudSynchronizer::VersionKey);
-    if (!v.isValid())
-        return 0;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return int(v.toLongLong());
-    return intValueOfText(v.toString());
 }
 
 struct SqliteHandle
@@ -350,10 +319,7 @@ void iCloudSynchronizer::setDelegate(iCloudSynchronizerDelegate *delegate)
 
 std::optional<QVariantMap> iCloudSynchronizer::dictionaryWithContentsOfData(const QByteArray &bytes)
 {
-    const auto root = PropertyList::parse(bytes);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
+    return BackupVersionFile::dictionaryOf(bytes);
 }
 
 bool iCloudSynchronizer::downloadFileIfNotAvailable(const QString &name)
@@ -1130,17 +1096,12 @@ QStringList iCloudSynchronizer::engoreFiles() const
 
 bool iCloudSynchronizer::createVersion(int version)
 {
-    const QVariantMap dict{{VersionKey, QString::number(version)}};
-    return PropertyList::writeFile(dict, AppPaths::documents() + QLatin1Char('/') + VersionFileName);
+    return BackupVersionFile::writeLocal(version);
 }
 
 int iCloudSynchronizer::localVersion()
 {
-    const QString path = AppPaths::documents() + QLatin1Char('/') + VersionFileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return versionOfData(file.readAll());
+    return BackupVersionFile::localVersion();
 }
 
 int iCloudSynchronizer::iCloudVersion()
@@ -1155,7 +1116,7 @@ int iCloudSynchronizer::iCloudVersion(Clock::time_point until)
         return -2;
     if (!d.data)
         return -1;
-    return versionOfData(*d.data);
+    return BackupVersionFile::versionOf(*d.data);
 }
 
 int iCloudSynchronizer::checkVersion()
