@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "BackupImport.h"
 #include "BackupVersionFile.h"
+#include "BoundedCopy.h"
 #include "ImageLocalManager.h"
 #include "PlacedBackupNote.h"
 #include "UnfinishedUploads.h"
@@ -75,40 +76,6 @@ bool openDb(SqliteHandle &h, const QString &path, int flags)
 bool isLiveDatabaseFile(const QString &path, const QString &live)
 {
     return path == live || path.startsWith(live + QLatin1Char('-'));
-}
-
-enum class CopyResult { Copied, TooLarge, Failed };
-
-// Copies `from` into `to` in pieces, at most `limit` bytes: a hostile file is refused at
-// its bound instead of being read whole.
-CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit, const std::atomic<bool> *stop = nullptr)
-{
-    if (!from.isSequential() && from.size() > limit) {
-        qCWarning(lcCloud) << "refused: the file holds" << from.size() << "bytes, more than" << limit;
-        return CopyResult::TooLarge;
-    }
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    qint64 total = 0;
-    while (true) {
-        if (stop && stop->load())
-            return CopyResult::Failed;
-        const qint64 n = from.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            qCWarning(lcCloud) << "read error:" << from.errorString();
-            return CopyResult::Failed;
-        }
-        if (n == 0)
-            return CopyResult::Copied;
-        total += n;
-        if (total > limit) {
-            qCWarning(lcCloud) << "refused: the file grows past" << limit << "bytes";
-            return CopyResult::TooLarge;
-        }
-        if (to.write(buffer.constData(), n) != n) {
-            qCWarning(lcCloud) << "write error:" << to.errorString();
-            return CopyResult::Failed;
-        }
-    }
 }
 
 void removeWithSideFiles(const QString &path)
@@ -609,7 +576,8 @@ QStringList iCloudSynchronizer::fetchPhotosOf(const QString &restored)
             if (const auto file = waitForFile(name, until)) {
                 QSaveFile out(local);
                 brought = out.open(QIODevice::WriteOnly)
-                          && copyWithin(*file, out, sizeLimits().singleFile, &m_stopping) == CopyResult::Copied
+                          && BoundedCopy::copy(*file, out, sizeLimits().singleFile, &m_stopping)
+                                 == BoundedCopy::Result::Copied
                           && out.commit();
             }
         }
@@ -717,10 +685,10 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         qCWarning(lcCloud) << "cannot keep the downloaded database" << download.errorString();
         return RestoreOutcome::Failed;
     }
-    const CopyResult copied = copyWithin(source, download, sizeLimits().backup, &m_stopping);
-    if (copied != CopyResult::Copied || !download.flush()) {
+    const BoundedCopy::Result copied = BoundedCopy::copy(source, download, sizeLimits().backup, &m_stopping);
+    if (copied != BoundedCopy::Result::Copied || !download.flush()) {
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
-        return copied == CopyResult::TooLarge ? RestoreOutcome::TooLarge : RestoreOutcome::Failed;
+        return copied == BoundedCopy::Result::TooLarge ? RestoreOutcome::TooLarge : RestoreOutcome::Failed;
     }
     download.close();
 
@@ -827,7 +795,7 @@ std::optional<QByteArray> iCloudSynchronizer::waitForBytes(const QString &name, 
     // An empty file counts as read: it then fails to parse instead of spinning.
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
-    if (copyWithin(*file, bytes, sizeLimits().singleFile) != CopyResult::Copied) {
+    if (BoundedCopy::copy(*file, bytes, sizeLimits().singleFile) != BoundedCopy::Result::Copied) {
         qCWarning(lcCloud) << name << "from the cloud was not read";
         return std::nullopt;
     }
@@ -986,7 +954,7 @@ bool moveIntoPlace(const QString &staged, const QString &target)
     QFile from(staged);
     QSaveFile to(target);
     if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)
-        && copyWithin(from, to, std::numeric_limits<qint64>::max()) == CopyResult::Copied && to.commit())
+        && BoundedCopy::copy(from, to, std::numeric_limits<qint64>::max()) == BoundedCopy::Result::Copied && to.commit())
         return true;
     qCWarning(lcCloud) << "cannot write unpacked" << target << to.errorString();
     return false;
