@@ -5,12 +5,11 @@
 #include "BackupImport.h"
 #include "BackupVersionFile.h"
 #include "BoundedCopy.h"
+#include "DocumentsArchive.h"
 #include "ImageLocalManager.h"
 #include "PlacedBackupNote.h"
 #include "UnfinishedUploads.h"
 #include "Logging.h"
-#include "ZipException.h"
-#include "ZipFile.h"
 #include "ZOVADBManager.h"
 #include "iCloudSynchronizerDelegate.h"
 
@@ -21,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -31,7 +29,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <thread>
 
 namespace {
@@ -69,13 +66,6 @@ bool openDb(SqliteHandle &h, const QString &path, int flags)
     }
     sqlite3_busy_timeout(h.db, 5000);
     return true;
-}
-
-// The live database and its side files (journal): copying them raw gives a torn copy, and
-// writing over them under open connections loses data or rolls a stale journal into it.
-bool isLiveDatabaseFile(const QString &path, const QString &live)
-{
-    return path == live || path.startsWith(live + QLatin1Char('-'));
 }
 
 void removeWithSideFiles(const QString &path)
@@ -362,7 +352,8 @@ std::optional<QByteArray> iCloudSynchronizer::sandboxData(const QString &name) c
 bool iCloudSynchronizer::saveToSandbox(const QByteArray &bytes, const QString &name)
 {
     if (!UbiquityContainer::isSafeRelativeName(name)
-        || isLiveDatabaseFile(QDir::cleanPath(sandboxPath(name)), QDir::cleanPath(hooks().databasePath()))) {
+        || DocumentsArchive::isLiveDatabaseFile(QDir::cleanPath(sandboxPath(name)),
+                                                QDir::cleanPath(hooks().databasePath()))) {
         qCWarning(lcCloud) << "refusing local file name" << name;
         return false;
     }
@@ -374,7 +365,7 @@ bool iCloudSynchronizer::removeFromSandbox(const QString &name)
     const QString path = sandboxPath(name);
     if (!QFileInfo::exists(path))
         return false;
-    if (isLiveDatabaseFile(QDir::cleanPath(path), QDir::cleanPath(hooks().databasePath()))) {
+    if (DocumentsArchive::isLiveDatabaseFile(QDir::cleanPath(path), QDir::cleanPath(hooks().databasePath()))) {
         qCWarning(lcCloud) << "refusing to remove the live database" << name;
         return false;
     }
@@ -900,7 +891,8 @@ QList<QPair<QString, QString>> iCloudSynchronizer::listAllFiles()
     while (it.hasNext()) {
         it.next();
         const QString entry = base.relativeFilePath(it.filePath());
-        if (isLiveDatabaseFile(entry, DatabaseName) || ignored.contains(entry) || QFileInfo(entry).suffix().isEmpty())
+        if (DocumentsArchive::isLiveDatabaseFile(entry, DatabaseName) || ignored.contains(entry)
+            || QFileInfo(entry).suffix().isEmpty())
             continue;
         out.append({entry, documents + sub + QLatin1Char('/') + entry});
         qCDebug(lcCloud) << "name:" << entry;
@@ -914,134 +906,23 @@ std::optional<QString> iCloudSynchronizer::packageAllFiles()
     if (files.isEmpty())
         return std::nullopt;
     const QString archive = AppPaths::temporary() + QStringLiteral("/Documents-backup.zip");
-    try {
-        ZipFile zip(archive, ZipFile::ZipFileModeCreate);
-        for (const auto &[entry, path] : files) {
-            if (entry == DatabaseName)
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                qCWarning(lcCloud) << "cannot read" << path << "for the archive";
-                continue;
-            }
-            auto stream = zip.writeFileInZipWithName(entry, 0);
-            while (!file.atEnd()) {
-                const QByteArray chunk = file.read(256 * 1024);
-                if (chunk.isEmpty())
-                    throw ZipException(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-                stream->writeData(chunk);
-            }
-            stream->finishedWriting();
-        }
-        zip.close();
-    } catch (const ZipException &e) {
-        qCWarning(lcCloud) << "packing failed:" << e.reason();
-        QFile::remove(archive);
+    if (!DocumentsArchive::pack(files, archive, DatabaseName))
         return std::nullopt;
-    }
     return archive;
 }
 
-namespace {
-
-// Puts a staged file in place: a rename where both sit on one file system, else a copy
-// committed whole.
-bool moveIntoPlace(const QString &staged, const QString &target)
-{
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    QFile from(staged);
-    QSaveFile to(target);
-    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)
-        && BoundedCopy::copy(from, to, std::numeric_limits<qint64>::max()) == BoundedCopy::Result::Copied && to.commit())
-        return true;
-    qCWarning(lcCloud) << "cannot write unpacked" << target << to.errorString();
-    return false;
-}
-
-} // namespace
-
 bool iCloudSynchronizer::unPackageZipFile(const QString &archivePath, const std::any &object)
 {
-    const QString folder = QDir::cleanPath(localFolder());
-    const QString live = QDir::cleanPath(hooks().databasePath());
     const SizeLimits limits = sizeLimits();
-    // Entries are unpacked into a folder of our own first: an archive refused half-way
-    // (too large, damaged) leaves the local folder as it was.
-    QTemporaryDir staging(AppPaths::temporary() + QStringLiteral("/unpack-XXXXXX"));
-    if (!staging.isValid()) {
-        qCWarning(lcCloud) << "cannot unpack: no room for a staging folder" << staging.errorString();
+    const DocumentsArchive::Unpacked unpacked =
+        DocumentsArchive::unpack(archivePath, QDir::cleanPath(localFolder()), QDir::cleanPath(hooks().databasePath()),
+                                 limits.archiveEntry, limits.archiveTotal);
+    if (unpacked == DocumentsArchive::Unpacked::Refused)
         return false;
-    }
-    bool ok = true;
-    QList<QPair<QString, QString>> staged; // (staged file, target)
-    QStringList folders;
-    try {
-        ZipFile zip(archivePath, ZipFile::ZipFileModeUnzip);
-        const int count = zip.numFilesInZip();
-        qint64 total = 0;
-        QByteArray buffer(256 * 1024, Qt::Uninitialized);
-        for (int i = 0; i < count; ++i) {
-            if (i == 0)
-                zip.goToFirstFileInZip();
-            else
-                zip.goToNextFileInZip();
-            const FileInZipInfo info = zip.getCurrentFileInZipInfo();
-            const QString name = info.name();
-            const QString target = QDir::cleanPath(folder + QLatin1Char('/') + name);
-            const bool isFolder = name.endsWith(QLatin1Char('/'));
-            const QString relative = isFolder ? name.chopped(1) : name;
-            if (!UbiquityContainer::isSafeRelativeName(relative) || !target.startsWith(folder + QLatin1Char('/'))) {
-                qCWarning(lcCloud) << "archive entry refused (would leave its folder):" << name;
-                ok = false;
-                continue;
-            }
-            if (isLiveDatabaseFile(target, live)) {
-                qCWarning(lcCloud) << "archive entry refused (the live database is restored only after a check):"
-                                   << name;
-                ok = false;
-                continue;
-            }
-            if (isFolder) {
-                folders << target;
-                continue;
-            }
-            // The declared length refuses most bombs before a byte is inflated; the count
-            // below holds whatever the header claims.
-            if (qint64(info.length()) > limits.archiveEntry || total + qint64(info.length()) > limits.archiveTotal)
-                throw ZipException(QStringLiteral("'%1' would unpack to more than allowed").arg(name));
-            const QString stagedPath = staging.filePath(QString::number(i));
-            QFile out(stagedPath);
-            if (!out.open(QIODevice::WriteOnly))
-                throw ZipException(QStringLiteral("cannot stage '%1': %2").arg(name, out.errorString()));
-            auto stream = zip.readCurrentFileInZip();
-            qint64 written = 0;
-            while (const int n = stream->readDataWithBuffer(buffer)) {
-                written += n;
-                total += n;
-                if (written > limits.archiveEntry || total > limits.archiveTotal)
-                    throw ZipException(QStringLiteral("'%1' unpacks to more than allowed").arg(name));
-                if (out.write(buffer.constData(), n) != n)
-                    throw ZipException(QStringLiteral("cannot stage '%1': %2").arg(name, out.errorString()));
-            }
-            stream->finishedReading();
-            qCDebug(lcCloud) << "info:" << name << info.date() << info.size() << info.level() << "==" << written;
-            staged.append({stagedPath, target});
-        }
-        zip.close();
-    } catch (const ZipException &e) {
-        qCWarning(lcCloud) << "archive refused; nothing was unpacked:" << e.reason();
-        return false;
-    }
-    for (const QString &target : std::as_const(folders))
-        QDir().mkpath(target);
-    for (const auto &[from, target] : std::as_const(staged))
-        ok = moveIntoPlace(from, target) && ok;
     runOnMainThreadLater(1000, [archivePath] { QFile::remove(archivePath); });
     if (object.has_value())
         NotificationCenter::defaultCenter().post(DownloadUnzipFinishNotification, object);
-    return ok;
+    return unpacked == DocumentsArchive::Unpacked::Whole;
 }
 
 bool iCloudSynchronizer::createFolderInCloud(const QString &folderName)
