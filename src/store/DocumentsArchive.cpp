@@ -148,5 +148,5 @@ DocumentsArchive::Unpacked DocumentsArchive::unpack(const QString &archive, cons
         QDir().mkpath(target);
     for (const auto &[from, target] : std::as_const(staged))
         ok = moveIntoPlace(from, target) && ok;
-    return ok ? Unpacked::Whole : Unpacked::InPart;
+    return ok ? Unpacked::Whole : Unpacked::Incomplete;
 }

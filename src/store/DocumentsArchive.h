@@ -18,7 +18,7 @@ public:
     static bool pack(const QList<QPair<QString, QString>> &files, const QString &archive, const QString &skipped);
     enum class Unpacked {
         Whole,
-        InPart,  // an entry was refused (outside the folder, the live database) or not put in place
+        Incomplete, // an entry was refused (outside the folder, the live database) or not put in place
         Refused, // nothing was unpacked: too large, damaged, or no room to stage it
     };
     // Unpacks `archive` into `folder`: entries never leave it nor touch the live database
