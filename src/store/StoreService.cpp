@@ -9,18 +9,20 @@
 #include "I18NDriver.h"
 #include "KeptFilesNotice.h"
 #include "Logging.h"
-#include "NotClosedNote.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "PendingDeletes.h"
 #include "RecordingOutbox.h"
+#include "StoreLogMode.h"
+#include "StorePageCopy.h"
+#include "StoreRenewal.h"
 #include "StoreSalvage.h"
+#include "StoreShutdown.h"
 #include "StoreUpkeep.h"
 #include "UnwritableFolders.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -77,26 +79,6 @@ void runCaught(ZOVADBManager &store, const StoreService::Work &work)
     }
 }
 
-// Header bytes 18 and 19 (file format write and read versions) are 2 in that mode.
-bool inWriteAheadLogMode(const QString &path)
-{
-    QFile file(path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
-}
-
-// Whether the connection writes through a write-ahead log (else a checkpoint has nothing to do).
-bool usesWriteAheadLog(sqlite3 *db)
-{
-    sqlite3_stmt *statement = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), "wal") == 0;
-    sqlite3_finalize(statement);
-    return wal;
-}
-
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -106,16 +88,6 @@ qint64 steadyMs()
 bool exec(sqlite3 *db, const char *sql)
 {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// While the whole-file check is pending the file stays as it was found: no checkpoint
-// copies the log into it, not even when the last connection closes.
-void keepFileAsFound(sqlite3 *db, bool on)
-{
-    if (!db)
-        return;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 1 : 0, nullptr);
-    sqlite3_wal_autocheckpoint(db, on ? 0 : 1000);
 }
 
 } // namespace
@@ -241,7 +213,7 @@ void StoreService::connectionSettings(sqlite3 *db) const
     // Set once the connection is open: SQLite sets its own automatic checkpoint while opening,
     // after any hook that runs then. The note tells a start whose last run left the check
     // pending before this run's check is under way.
-    keepFileAsFound(db, m_checkPending.load() || QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
+    StoreLogMode::keepFileAsFound(db, m_checkPending.load() || QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
 }
 
 StoreUpkeep &StoreService::upkeep()
@@ -249,95 +221,16 @@ StoreUpkeep &StoreService::upkeep()
     return *m_upkeep;
 }
 
-namespace {
-
-struct CopyConnection
-{
-    sqlite3 *db = nullptr;
-    ~CopyConnection() { sqlite3_close(db); }
-    bool open(const QString &path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 5000);
-            return true;
-        }
-        qCWarning(lcStore) << "cannot open" << path << (db ? sqlite3_errmsg(db) : "");
-        return false;
-    }
-};
-
-// Every page of `from` into `to`, 1024 pages a step, so that a quit ends the copy of a large
-// store at once. The source is read in one transaction throughout.
-bool copyPages(sqlite3 *from, sqlite3 *to, const StoreSalvage::Stop &stop)
-{
-    sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
-    if (!b) {
-        qCWarning(lcStore) << "the store's copy could not start:" << sqlite3_errmsg(to);
-        return false;
-    }
-    int step = SQLITE_OK;
-    bool stopped = false;
-    while (step == SQLITE_OK) {
-        if (stop && stop()) {
-            stopped = true;
-            break;
-        }
-        step = sqlite3_backup_step(b, 1024);
-    }
-    const int finish = sqlite3_backup_finish(b);
-    if (stopped) {
-        qCInfo(lcStore) << "the store's copy stopped before its end";
-        return false;
-    }
-    if (step != SQLITE_DONE || finish != SQLITE_OK) {
-        qCWarning(lcStore) << "the store's copy failed:" << sqlite3_errstr(step) << sqlite3_errmsg(to);
-        return false;
-    }
-    return true;
-}
-
-int pageSizeOf(sqlite3 *db)
-{
-    sqlite3_stmt *st = nullptr;
-    int size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        size = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return size;
-}
-
-// The backup API writes into a store in write-ahead-log mode only page for page of one size:
-// the incoming copy is rebuilt at the live store's size first. The live store keeps its mode.
-bool takeLivePageSize(sqlite3 *from, sqlite3 *live)
-{
-    const int wanted = pageSizeOf(live);
-    if (wanted <= 0 || pageSizeOf(from) == wanted)
-        return true;
-    const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(wanted) + "; VACUUM";
-    if (exec(from, sql.constData()) && pageSizeOf(from) == wanted)
-        return true;
-    qCWarning(lcStore) << "the incoming store could not take the live page size:" << sqlite3_errmsg(from);
-    return false;
-}
-
-} // namespace
-
 bool StoreService::backupTo(const QString &file, const StoreSalvage::Stop &stop)
 {
     bool ok = false;
     const auto run = [&ok, &file, &stop](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
-        sqlite3 *live = db.database()->sqliteHandle();
-        CopyConnection to;
-        // The copy carries the live store's journal mode in its header; it goes elsewhere
-        // as one whole file.
-        ok = live && !(stop && stop()) && to.open(file) && copyPages(live, to.db, stop)
-             && exec(to.db, "PRAGMA journal_mode=DELETE");
+        ok = StorePageCopy::copyOut(db.database()->sqliteHandle(), file, stop);
     };
     // With a write-ahead log a reader copies its snapshot beside the writer, so saves do not
     // wait the seconds a large store takes to copy; otherwise the writer copies, between saves.
-    if (inWriteAheadLogMode(DB::databaseFilePath()))
+    if (StoreLogMode::fileUsesLog(DB::databaseFilePath()))
         readAndWait(run);
     else
         writeAndWait(run);
@@ -350,9 +243,7 @@ bool StoreService::replaceWith(const QString &checkedFile)
     writeAndWait([this, &ok, &checkedFile](ZOVADBManager &db) {
         closeReaders();
         std::lock_guard guard(db.database()->lock());
-        sqlite3 *live = db.database()->sqliteHandle();
-        CopyConnection from;
-        ok = live && from.open(checkedFile) && takeLivePageSize(from.db, live) && copyPages(from.db, live, {});
+        ok = StorePageCopy::copyIn(checkedFile, db.database()->sqliteHandle());
         // Fresh statements, and the tables an older copy may lack.
         if (ok)
             db.reopenDatabase();
@@ -523,7 +414,7 @@ std::shared_ptr<StoreService::Reader> StoreService::takeReader()
     sqlite3 *handle = reader->db->sqliteHandle();
     DB::waitForLocks(handle);
     exec(handle, "PRAGMA query_only=1");
-    reader->rollback = !usesWriteAheadLog(handle);
+    reader->rollback = !StoreLogMode::connectionUsesLog(handle);
     reader->db->setShouldCacheStatements(true);
     connectionSettings(handle);
     return reader;
@@ -703,18 +594,6 @@ void StoreService::watchForHeldStore(QObject *context, std::function<bool()> wai
     watch->start();
 }
 
-struct StoreService::Waiting
-{
-    quint64 id = 0;
-    QString file;       // in the outbox
-    QByteArray bytes;   // only in memory: the outbox could not be written
-    QByteArray key;     // of a recording whose outbox file holds its beginning
-    bool waited = false; // held once: its storing is told
-    bool kept = false;   // kept from an earlier run: its storing is told too
-    bool asked = false;  // a saver waits for its answer
-    QString title() const { return file.isEmpty() ? QStringLiteral("(in memory)") : QFileInfo(file).fileName(); }
-};
-
 bool StoreService::ownExportBesides() const
 {
     // The read asking is one of them.
@@ -814,7 +693,7 @@ std::vector<quint64> StoreService::drain()
                 renewed = true;
                 qCWarning(lcStore).noquote() << "a save met a damaged record store:" << result.reason;
                 int moved = 0;
-                RecordStoreCheck::Result renewal = renewOnWriter(
+                RecordStoreCheck::Result renewal = StoreRenewal(*this).onWriter(
                     DB::databaseFilePath(), QDateTime::currentDateTime(), RecordStoreCheck::Problem::Malformed, &moved);
                 renewal.recordingsMoved = moved;
                 later([this, renewal] { emit storeRenewed(renewal); });
@@ -1095,7 +974,7 @@ void StoreService::awaitCheck()
     // The writer follows if it is open; opened later, it gets this as it opens.
     submitWrite(nullptr, [](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
-        keepFileAsFound(db.database()->sqliteHandle(), true);
+        StoreLogMode::keepFileAsFound(db.database()->sqliteHandle(), true);
     }, {}, Write::Housekeeping, false);
     // Readers opened from now on follow; those open keep what they had until they close.
     closeReaders();
@@ -1108,7 +987,7 @@ void StoreService::storeChecked(bool whole)
     RecordStoreCheck::keepAsFoundUntilChecked(false);
     submitWrite(nullptr, [this](ZOVADBManager &db) {
         std::lock_guard guard(db.database()->lock());
-        keepFileAsFound(db.database()->sqliteHandle(), false);
+        StoreLogMode::keepFileAsFound(db.database()->sqliteHandle(), false);
         for (const QString &file : m_storedUnchecked)
             QFile::remove(file);
         if (!m_storedUnchecked.empty())
@@ -1119,115 +998,11 @@ void StoreService::storeChecked(bool whole)
     }, {}, Write::Housekeeping, false);
 }
 
-RecordStoreCheck::Result StoreService::renewOnWriter(const QString &path, const QDateTime &now,
-                                                     RecordStoreCheck::Problem problem, int *moved,
-                                                     const StoreSalvage::Stop &stop)
-{
-    // Saves asked meanwhile let the window go (they wait in the outbox, and are told when in).
-    struct Renewing
-    {
-        std::atomic<bool> &on;
-        ~Renewing() { on = false; }
-    } renewing{m_renewing};
-    m_renewing = true;
-    closeReaders();
-    if (moved)
-        *moved = 0;
-    // From here the file stays as found, across a quit or a kill too: no checkpoint copies
-    // this run's log into it, and the note lets the next start finish a renewal cut short.
-    m_checkPending = true;
-    {
-        std::lock_guard guard(m_writerDb->lock());
-        keepFileAsFound(m_writerDb->sqliteHandle(), true);
-    }
-    RecordStoreCheck::noteRenewal(problem);
-    // Every row that can still be read, edits since the start included, into a fresh file.
-    const QString fresh = path + QStringLiteral(".renewing");
-    const auto removeFresh = [&fresh] {
-        for (const char *side : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(fresh + QLatin1String(side));
-    };
-    removeFresh();
-    const bool built = RecordStoreCheck::createFreshStore(fresh);
-    StoreSalvage::Counts salvage;
-    if (built) {
-        std::lock_guard guard(m_writerDb->lock());
-        if (sqlite3 *handle = m_writerDb->sqliteHandle())
-            salvage = StoreSalvage::copyReadable(handle, fresh, [this, &stop] { return m_quitting.load() || (stop && stop()); });
-    }
-    if (salvage.stopped) {
-        removeFresh();
-        qCWarning(lcStore).noquote() << "the renewal of the damaged record store was cut short; the next start finishes it";
-        return {RecordStoreCheck::Outcome::NotKept, problem, QString(), true};
-    }
-    // The file goes aside exactly as it was found, with its log beside it.
-    RecordStoreCheck::Result result =
-        RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
-    result.salvaged = built && result.outcome == RecordStoreCheck::Outcome::Renewed;
-    result.readingsLost = salvage.readingsLost;
-    result.recordingsLost = salvage.recordingsLost;
-    if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
-        ++m_renewals;
-        m_lost = salvage.lost;
-        // The outbox's recordings stored since the start go in again wherever the damage
-        // took them, before those still waiting (they were made earlier).
-        std::lock_guard lock(m_mutex);
-        queueFirst(m_storedUnchecked, false);
-        // Those alone moved; saves that were waiting anyway go in at their own turn.
-        if (moved)
-            *moved = int(m_storedUnchecked.size());
-        m_storedUnchecked.clear();
-        // The fresh store is whole: nothing waits for a check any more.
-        m_checkPending = false;
-        RecordStoreCheck::keepAsFoundUntilChecked(false);
-        ZOVADBManager &store = writer();
-        std::lock_guard guard(store.database()->lock());
-        keepFileAsFound(store.database()->sqliteHandle(), false);
-    } else {
-        removeFresh();
-    }
-    return result;
-}
-
 RecordStoreCheck::Result StoreService::renewDamaged(const QString &path, const QDateTime &now,
                                                     RecordStoreCheck::Problem problem, int *moved, quint64 renewalsSeen,
                                                     const StoreSalvage::Stop &stop)
 {
-    RecordStoreCheck::Result result{RecordStoreCheck::Outcome::Sound, RecordStoreCheck::Problem::None, QString(), false};
-    int count = 0;
-    writeAndWait([&](ZOVADBManager &) {
-        if (m_renewals.load() != renewalsSeen) {
-            qCInfo(lcStore) << "the damaged record store was renewed already; the new one is left as it is";
-            return;
-        }
-        int queued = 0;
-        result = renewOnWriter(path, now, problem, &queued, stop);
-        if (result.outcome != RecordStoreCheck::Outcome::Renewed)
-            return;
-        // Only the recordings moved here go in now: a save waiting behind them is answered by
-        // its own turn on the writer, which would otherwise find it stored and answer "held".
-        std::vector<quint64> ids;
-        std::deque<Waiting> behind;
-        {
-            std::lock_guard lock(m_mutex);
-            const auto moved = m_waiting.begin() + std::min<std::ptrdiff_t>(queued, std::ptrdiff_t(m_waiting.size()));
-            for (auto w = m_waiting.begin(); w != moved; ++w)
-                ids.push_back(w->id);
-            behind.assign(moved, m_waiting.end());
-            m_waiting.erase(moved, m_waiting.end());
-        }
-        const std::vector<quint64> stored = drain();
-        {
-            std::lock_guard lock(m_mutex);
-            m_waiting.insert(m_waiting.end(), behind.begin(), behind.end());
-        }
-        count = int(std::count_if(ids.begin(), ids.end(), [&](quint64 id) {
-            return std::find(stored.begin(), stored.end(), id) != stored.end();
-        }));
-    });
-    if (moved)
-        *moved = count;
-    return result;
+    return StoreRenewal(*this).afterWrites(path, now, problem, moved, renewalsSeen, stop);
 }
 
 // ----------------------------------------------------------------------------- quit
@@ -1239,127 +1014,5 @@ QString StoreService::notClosedNotePath()
 
 bool StoreService::shutdown(QString *problem)
 {
-    ++m_epoch;
-    m_retry.stop();
-    const QDeadlineTimer deadline(QuitMs);
-    // Every write the user asked before the quit is made. A recording being stored is cut
-    // short (the outbox keeps it for the next start), and so is the service's own work (an
-    // index build starts again next time); queued saves and steps do nothing from here on.
-    m_quitting = true;
-    // Long work in steps (a large delete) stops at its next step; the upkeep's lock waits end.
-    DB::askQuit(true);
-    m_quitFailures = 0;
-    m_readers.clear();
-    interruptReaders();
-    const QDeadlineTimer lockWait(QuitMs / 2);
-    bool writerDone = false;
-    for (;;) {
-        // Not taking the connection's lock: its holder is what is being cut short.
-        if (m_storingRecording.load() || m_interruptible.load())
-            interruptWriter();
-        writerDone = m_writer.waitForDone(20);
-        if (writerDone || deadline.hasExpired())
-            break;
-        // Another program holds the store: the writes waiting for it give up.
-        if (lockWait.hasExpired())
-            DB::giveUpWaiting(true);
-    }
-    DB::giveUpWaiting(true);
-    int undone = 0;
-    if (!writerDone) {
-        m_writer.clear();
-        interruptWriter();
-        writerDone = m_writer.waitForDone(200);
-    }
-    // Dropped or failed writes: another program's lock is the likeliest cause, else the bound.
-    const bool lockHeld = writerWaitingForLock();
-    undone = m_userWritesPending.exchange(0) + m_quitFailures.exchange(0);
-    bool settled = writerDone && m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 100)));
-    NotClosedNote note;
-    QString lostWhy;
-    note.recordingsLost = keepMemoryOnDisk(&lostWhy);
-    note.changesNotMade = undone;
-    QString why;
-    if (!settled) {
-        why = QStringLiteral("work on the record store did not end in time");
-    } else {
-        closeReaders();
-        const bool checked = !m_checkPending.load();
-        auto closed = std::make_shared<QString>();
-        submitWrite(nullptr, [this, closed, checked](ZOVADBManager &) {
-            std::lock_guard guard(m_writerDb->lock());
-            sqlite3 *handle = m_writerDb->sqliteHandle();
-            if (handle && checked) {
-                // A statement clears an interruption the quit may have left.
-                exec(handle, "SELECT 1");
-                keepFileAsFound(handle, false);
-                // Copies the log into the file and empties it: the file alone is then the
-                // store. Another program's lock is waited for only briefly.
-                sqlite3_busy_timeout(handle, 300);
-                int logFrames = -1, copied = -1;
-                const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
-                                                         &copied);
-                const QString error = QString::fromUtf8(sqlite3_errstr(rc));
-                if (rc != SQLITE_OK && usesWriteAheadLog(handle))
-                    *closed = error;
-            } else if (handle) {
-                // Unchecked, the file stays as found: the log beside it holds this run's saves.
-                keepFileAsFound(handle, true);
-            }
-            closeConnections();
-            // Said as for a store another program holds: a copy by hand needs both files.
-            if (!checked && QFileInfo(DB::databaseFilePath() + QStringLiteral("-wal")).size() > 0)
-                *closed = QString::fromLatin1(StoreService::CheckPendingReason);
-        }, {}, Write::Housekeeping, false);
-        m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
-        why = *closed;
-    }
-    if (undone > 0 && why.isEmpty())
-        why = lockHeld ? QStringLiteral("database is locked") : QStringLiteral("work on the record store did not end in time");
-    note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
-    if (undone > 0)
-        why = (undone == 1 ? QStringLiteral("%1 change asked before the quit could not be made; %2")
-                           : QStringLiteral("%1 changes asked before the quit could not be made; %2"))
-                  .arg(undone)
-                  .arg(why);
-    if (note.recordingsLost > 0)
-        why = (note.recordingsLost == 1 ? QStringLiteral("%1 recording could not be kept (%2)%3")
-                                        : QStringLiteral("%1 recordings could not be kept (%2)%3"))
-                  .arg(note.recordingsLost)
-                  .arg(lostWhy, why.isEmpty() ? QString() : QStringLiteral("; ") + why);
-    m_quitting = false;
-    DB::giveUpWaiting(false);
-    DB::askQuit(false);
-    {
-        std::lock_guard lock(m_mutex);
-        m_waiting.clear();
-        m_storedAsked.clear();
-    }
-    m_storedUnchecked.clear();
-    m_heldTold = false;
-    // Its storeFree, had it been told, was dropped with the epoch.
-    m_holdAnnounced = false;
-    ++m_epoch;
-    if (!note.isEmpty()) {
-        qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << note.reason
-                                     << "- changes not made:" << note.changesNotMade
-                                     << "- recordings not kept:" << note.recordingsLost;
-        // Without waiting for the disk (no sync): the quit is bounded, and the page cache
-        // outlives the process. Even cut off by a full disk the note is put in place: the next
-        // start then says it could not note why, rather than nothing.
-        const QString path = notClosedNotePath();
-        QFile file(path + QStringLiteral(".new"));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(note.toBytes());
-            file.close();
-            QFile::remove(path);
-            file.rename(path);
-        }
-    } else {
-        QFile::remove(notClosedNotePath());
-        qCDebug(lcStore) << "the record store was closed";
-    }
-    if (problem)
-        *problem = why;
-    return note.isEmpty();
+    return StoreShutdown(*this).run(problem);
 }

@@ -4,6 +4,7 @@
 #include "RecordStoreCheck.h"
 #include "RecordingSave.h"
 #include "StoreSalvage.h"
+#include "WaitingSave.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -226,6 +227,8 @@ signals:
 
 private:
     friend class StoreTestAccess;
+    friend class StoreShutdown;
+    friend class StoreRenewal;
     // The writer's store, its connection opened first if it is not open (a store that could
     // not be opened is tried again at each use): what tasks on the writer are handed.
     ZOVADBManager &writer();
@@ -234,7 +237,7 @@ private:
     ~StoreService() override;
 
     struct Reader;
-    struct Waiting;
+    using Waiting = WaitingSave;
     struct Running;
     std::shared_ptr<Reader> takeReader();
     void giveBack(std::shared_ptr<Reader> reader);
@@ -265,9 +268,6 @@ private:
     // Outbox files go before everything that waits (they were made earlier); m_mutex held.
     void queueFirst(const std::vector<QString> &files, bool kept);
     void scheduleRetry();
-    // On the writer: the renewal of a damaged store (the check's, or a write's that met it).
-    RecordStoreCheck::Result renewOnWriter(const QString &path, const QDateTime &now, RecordStoreCheck::Problem problem,
-                                           int *moved, const StoreSalvage::Stop &stop = {});
     // Runs `fn` on this object's thread, unless the service was shut down meanwhile.
     void later(std::function<void()> fn);
     // Recordings that waited in memory (the outbox could not be written) go to disk at quit;

@@ -3,35 +3,32 @@
 
 #include "AppPaths.h"
 #include "BackupImport.h"
+#include "BackupVersionFile.h"
+#include "BoundedCopy.h"
+#include "DocumentsArchive.h"
 #include "ImageLocalManager.h"
+#include "PlacedBackupNote.h"
+#include "UnfinishedUploads.h"
 #include "Logging.h"
-#include "PropertyList.h"
-#include "ZipException.h"
-#include "ZipFile.h"
 #include "ZOVADBManager.h"
 #include "iCloudSynchronizerDelegate.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSysInfo>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <thread>
 
 namespace {
@@ -48,37 +45,6 @@ void runOnMainThreadLater(int ms, std::function<void()> f)
     QMetaObject::invokeMethod(
         app, [ms, f = std::move(f)] { QTimer::singleShot(ms, QCoreApplication::instance(), f); },
         Qt::QueuedConnection);
-}
-
-// The integer value of a text the way the version file is read: leading blanks, an
-// optional sign and the digits that follow; 0 when there are none.
-int intValueOfText(const QString &text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
-        ++i;
-    while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128)
-        ++i;
-    bool ok = false;
-    const qlonglong v = t.left(i).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return int(std::clamp<qlonglong>(v, INT_MIN, INT_MAX));
-}
-
-// The version a version file's bytes give; -1 when they hold no dictionary.
-int versionOfData(const QByteArray &bytes)
-{
-    const auto dict = iCloudSynchronizer::dictionaryWithContentsOfData(bytes);
-    if (!dict)
-        return -1;
-    const QVariant v = dict->value(iCloudSynchronizer::VersionKey);
-    if (!v.isValid())
-        return 0;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return int(v.toLongLong());
-    return intValueOfText(v.toString());
 }
 
 struct SqliteHandle
@@ -100,148 +66,6 @@ bool openDb(SqliteHandle &h, const QString &path, int flags)
     }
     sqlite3_busy_timeout(h.db, 5000);
     return true;
-}
-
-// The live database and its side files (journal): copying them raw gives a torn copy, and
-// writing over them under open connections loses data or rolls a stale journal into it.
-bool isLiveDatabaseFile(const QString &path, const QString &live)
-{
-    return path == live || path.startsWith(live + QLatin1Char('-'));
-}
-
-enum class CopyResult { Copied, TooLarge, Failed };
-
-// Copies `from` into `to` in pieces, at most `limit` bytes: a hostile file is refused at
-// its bound instead of being read whole.
-CopyResult copyWithin(QIODevice &from, QIODevice &to, qint64 limit, const std::atomic<bool> *stop = nullptr)
-{
-    if (!from.isSequential() && from.size() > limit) {
-        qCWarning(lcCloud) << "refused: the file holds" << from.size() << "bytes, more than" << limit;
-        return CopyResult::TooLarge;
-    }
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    qint64 total = 0;
-    while (true) {
-        if (stop && stop->load())
-            return CopyResult::Failed;
-        const qint64 n = from.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            qCWarning(lcCloud) << "read error:" << from.errorString();
-            return CopyResult::Failed;
-        }
-        if (n == 0)
-            return CopyResult::Copied;
-        total += n;
-        if (total > limit) {
-            qCWarning(lcCloud) << "refused: the file grows past" << limit << "bytes";
-            return CopyResult::TooLarge;
-        }
-        if (to.write(buffer.constData(), n) != n) {
-            qCWarning(lcCloud) << "write error:" << to.errorString();
-            return CopyResult::Failed;
-        }
-    }
-}
-
-// Tells a file apart from any other put in its place (by another computer, a sync client,
-// a person) without reading it through: its size, its time and its first pages. Notes an
-// earlier version wrote also hashed where the file was (`withPath`).
-QByteArray fingerprintOf(const QString &path, bool withPath = false)
-{
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (withPath)
-        hash.addData(QFile::encodeName(info.absoluteFilePath()));
-    hash.addData(QByteArray::number(info.size()) + ' '
-                 + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
-    hash.addData(file.read(64 * 1024));
-    return hash.result().toHex();
-}
-
-// What the note of the last placed backup says. A note of an earlier version holds only
-// the fingerprint (no version: any matches).
-struct PlacedNote
-{
-    QByteArray fingerprint;
-    std::optional<int> version;
-    QByteArray storeMark;
-    bool legacy = false;
-};
-
-std::optional<PlacedNote> readPlacedNote()
-{
-    const auto bytes = UbiquityContainer::readFile(iCloudSynchronizer::placedNotePath());
-    if (!bytes || bytes->trimmed().isEmpty())
-        return std::nullopt;
-    PlacedNote note;
-    if (!bytes->contains('=')) {
-        note.fingerprint = bytes->trimmed();
-        note.legacy = true;
-        return note;
-    }
-    for (const QByteArray &line : bytes->split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-        bool ok = false;
-        if (key == "fingerprint")
-            note.fingerprint = value;
-        else if (key == "version" && (value.toInt(&ok), ok))
-            note.version = value.toInt();
-        else if (key == "store")
-            note.storeMark = value;
-    }
-    return note;
-}
-
-// Size and time of the store file and its log: what a later start compares to tell whether
-// the store changed since its last upload.
-QByteArray storeMarkOf(const QString &database)
-{
-    QByteArray mark;
-    for (const char *side : {"", "-wal"}) {
-        const QFileInfo info(database + QLatin1String(side));
-        mark += QByteArray::number(info.exists() ? info.size() : -1) + ':'
-                + QByteArray::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0) + ';';
-    }
-    return mark;
-}
-
-// Whether a damaged store was set aside beside `database` (by the start's check or a
-// renewal, in this run or an earlier one) since this app last placed its backup: that
-// backup may hold what the new store lost.
-bool storeSetAsideSincePlaced(const QString &database)
-{
-    const QFileInfo note(iCloudSynchronizer::placedNotePath());
-    if (!note.exists())
-        return false;
-    const QFileInfo store(database);
-    for (const QFileInfo &aside :
-         QDir(store.absolutePath()).entryInfoList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)) {
-        if (aside.metadataChangeTime() >= note.lastModified())
-            return true;
-    }
-    return false;
-}
-
-// This machine, in the names of its unfinished uploads: eight hex digits.
-QString machineTag()
-{
-    static const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash(QSysInfo::machineUniqueId() + QSysInfo::machineHostName().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(8));
-    return tag;
-}
-
-bool processRuns(qint64 pid)
-{
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 void removeWithSideFiles(const QString &path)
@@ -319,13 +143,12 @@ void iCloudSynchronizer::setRefusal(UploadRefusal refusal)
 
 QString iCloudSynchronizer::placedNotePath()
 {
-    return AppPaths::library() + QStringLiteral("/cloud-backup-placed");
+    return PlacedBackupNote::path();
 }
 
 QByteArray iCloudSynchronizer::placedNote(const QString &cloudDatabase, int version, const QString &storeMark)
 {
-    return "fingerprint=" + fingerprintOf(cloudDatabase) + "\nversion=" + QByteArray::number(version)
-           + "\nstore=" + storeMark.toLatin1() + '\n';
+    return PlacedBackupNote::text(cloudDatabase, version, storeMark);
 }
 
 void iCloudSynchronizer::rememberCloudBackup()
@@ -335,10 +158,11 @@ void iCloudSynchronizer::rememberCloudBackup()
     if (target.isEmpty() || !QFileInfo(target).isFile())
         return;
     // An upload noted the store as it was when its copy began; a restore, as it is now.
-    const std::optional<PlacedNote> before = readPlacedNote();
-    const QString mark = QString::fromLatin1(before && !before->legacy && before->fingerprint == fingerprintOf(target)
-                                                 ? before->storeMark
-                                                 : storeMarkOf(hooks().databasePath()));
+    const std::optional<PlacedBackupNote> before = PlacedBackupNote::read();
+    const QString mark =
+        QString::fromLatin1(before && !before->legacy && before->fingerprint == PlacedBackupNote::fingerprintOf(target)
+                                ? before->storeMark
+                                : PlacedBackupNote::storeMarkOf(hooks().databasePath()));
     m_renewalsUploaded = hooks().renewals();
     if (!UbiquityContainer::writeFileAtomically(placedNotePath(), placedNote(target, iCloudVersion(), mark)))
         qCWarning(lcCloud) << "could not note which cloud backup this app placed; the next upload asks first";
@@ -350,43 +174,23 @@ bool iCloudSynchronizer::cloudBackupIsOwn()
     const QFileInfo info(target);
     if (target.isEmpty() || (!info.exists() && !info.isSymLink()))
         return true;
-    const std::optional<PlacedNote> note = readPlacedNote();
+    const std::optional<PlacedBackupNote> note = PlacedBackupNote::read();
     if (!note || info.isSymLink())
         return false;
-    if (note->legacy)
-        return note->fingerprint == fingerprintOf(target, true);
-    return note->fingerprint == fingerprintOf(target) && note->version == iCloudVersion();
+    return note->names(target, note->legacy ? 0 : iCloudVersion());
 }
 
 bool iCloudSynchronizer::storeChangedSinceUpload() const
 {
-    const std::optional<PlacedNote> note = readPlacedNote();
-    return !note || note->storeMark.isEmpty() || note->storeMark != storeMarkOf(hooks().databasePath());
+    const std::optional<PlacedBackupNote> note = PlacedBackupNote::read();
+    return !note || note->storeMark.isEmpty() || note->storeMark != PlacedBackupNote::storeMarkOf(hooks().databasePath());
 }
 
 void iCloudSynchronizer::sweepUnfinishedUploads()
 {
     std::lock_guard sync(m_syncMutex);
-    const auto c = container();
-    if (!c->root())
-        return;
-    const QRegularExpression names = stagingFileNames();
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    for (const QFileInfo &entry : QDir(*c->root()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = names.match(entry.fileName());
-        if (!m.hasMatch())
-            continue;
-        // Ours when this machine wrote it from a process that has ended (no upload of this
-        // one runs now: it holds the sync lock). Another computer's may still be arriving
-        // through the sync client, or another home's copy of the app be writing it.
-        const bool own = m.captured(1) == machineTag()
-                         && (m.captured(2).toLongLong() == QCoreApplication::applicationPid()
-                             || !processRuns(m.captured(2).toLongLong()));
-        if (own || entry.lastModified() < before) {
-            qCInfo(lcCloud) << "removing an upload a stopped run left:" << entry.filePath();
-            QFile::remove(entry.filePath());
-        }
-    }
+    if (const auto root = container()->root())
+        UnfinishedUploads::sweep(*root);
 }
 
 QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
@@ -399,14 +203,12 @@ QString iCloudSynchronizer::keptBackupName(const QDateTime &when, int attempt)
 
 QRegularExpression iCloudSynchronizer::stagingFileNames()
 {
-    return QRegularExpression(
-        QStringLiteral("^\\.sample\\.sqlite\\.upload-(?:([0-9a-f]{8})p([0-9]+)-)?[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    return UnfinishedUploads::fileNames();
 }
 
 QString iCloudSynchronizer::stagingPattern(const QString &folder)
 {
-    return folder + QStringLiteral("/.") + DatabaseName + QStringLiteral(".upload-") + machineTag() + QLatin1Char('p')
-           + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+    return UnfinishedUploads::pattern(folder);
 }
 
 QRegularExpression iCloudSynchronizer::temporaryFileNames()
@@ -474,10 +276,7 @@ void iCloudSynchronizer::setDelegate(iCloudSynchronizerDelegate *delegate)
 
 std::optional<QVariantMap> iCloudSynchronizer::dictionaryWithContentsOfData(const QByteArray &bytes)
 {
-    const auto root = PropertyList::parse(bytes);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
+    return BackupVersionFile::dictionaryOf(bytes);
 }
 
 bool iCloudSynchronizer::downloadFileIfNotAvailable(const QString &name)
@@ -553,7 +352,8 @@ std::optional<QByteArray> iCloudSynchronizer::sandboxData(const QString &name) c
 bool iCloudSynchronizer::saveToSandbox(const QByteArray &bytes, const QString &name)
 {
     if (!UbiquityContainer::isSafeRelativeName(name)
-        || isLiveDatabaseFile(QDir::cleanPath(sandboxPath(name)), QDir::cleanPath(hooks().databasePath()))) {
+        || DocumentsArchive::isLiveDatabaseFile(QDir::cleanPath(sandboxPath(name)),
+                                                QDir::cleanPath(hooks().databasePath()))) {
         qCWarning(lcCloud) << "refusing local file name" << name;
         return false;
     }
@@ -565,7 +365,7 @@ bool iCloudSynchronizer::removeFromSandbox(const QString &name)
     const QString path = sandboxPath(name);
     if (!QFileInfo::exists(path))
         return false;
-    if (isLiveDatabaseFile(QDir::cleanPath(path), QDir::cleanPath(hooks().databasePath()))) {
+    if (DocumentsArchive::isLiveDatabaseFile(QDir::cleanPath(path), QDir::cleanPath(hooks().databasePath()))) {
         qCWarning(lcCloud) << "refusing to remove the live database" << name;
         return false;
     }
@@ -655,7 +455,7 @@ int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
             const auto staged = copyOfStore(stagingPattern(folder), &mark);
             if (staged && !transfersStopped() && copyIsSound(*staged) && uploadPhotosOf(*staged)
                 && makeRoomFor(target, replace,
-                               renewals != m_renewalsUploaded || storeSetAsideSincePlaced(h.databasePath()))) {
+                               renewals != m_renewalsUploaded || PlacedBackupNote::storeSetAsideSincePlaced(h.databasePath()))) {
                 if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
                     code = existed ? Overwritten : Placed;
                     m_renewalsUploaded = renewals;
@@ -767,7 +567,8 @@ QStringList iCloudSynchronizer::fetchPhotosOf(const QString &restored)
             if (const auto file = waitForFile(name, until)) {
                 QSaveFile out(local);
                 brought = out.open(QIODevice::WriteOnly)
-                          && copyWithin(*file, out, sizeLimits().singleFile, &m_stopping) == CopyResult::Copied
+                          && BoundedCopy::copy(*file, out, sizeLimits().singleFile, &m_stopping)
+                                 == BoundedCopy::Result::Copied
                           && out.commit();
             }
         }
@@ -843,7 +644,7 @@ std::optional<QString> iCloudSynchronizer::copyOfStore(const QString &pattern, Q
     bool begun = false;
     const auto stop = [this, &begun, &h, mark] {
         if (!begun && mark)
-            *mark = storeMarkOf(h.databasePath());
+            *mark = PlacedBackupNote::storeMarkOf(h.databasePath());
         begun = true;
         return transfersStopped();
     };
@@ -875,10 +676,10 @@ iCloudSynchronizer::RestoreOutcome iCloudSynchronizer::restoreDatabaseFrom(QIODe
         qCWarning(lcCloud) << "cannot keep the downloaded database" << download.errorString();
         return RestoreOutcome::Failed;
     }
-    const CopyResult copied = copyWithin(source, download, sizeLimits().backup, &m_stopping);
-    if (copied != CopyResult::Copied || !download.flush()) {
+    const BoundedCopy::Result copied = BoundedCopy::copy(source, download, sizeLimits().backup, &m_stopping);
+    if (copied != BoundedCopy::Result::Copied || !download.flush()) {
         qCWarning(lcCloud) << "downloaded database refused; the local database stays as it was";
-        return copied == CopyResult::TooLarge ? RestoreOutcome::TooLarge : RestoreOutcome::Failed;
+        return copied == BoundedCopy::Result::TooLarge ? RestoreOutcome::TooLarge : RestoreOutcome::Failed;
     }
     download.close();
 
@@ -985,7 +786,7 @@ std::optional<QByteArray> iCloudSynchronizer::waitForBytes(const QString &name, 
     // An empty file counts as read: it then fails to parse instead of spinning.
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
-    if (copyWithin(*file, bytes, sizeLimits().singleFile) != CopyResult::Copied) {
+    if (BoundedCopy::copy(*file, bytes, sizeLimits().singleFile) != BoundedCopy::Result::Copied) {
         qCWarning(lcCloud) << name << "from the cloud was not read";
         return std::nullopt;
     }
@@ -1090,7 +891,8 @@ QList<QPair<QString, QString>> iCloudSynchronizer::listAllFiles()
     while (it.hasNext()) {
         it.next();
         const QString entry = base.relativeFilePath(it.filePath());
-        if (isLiveDatabaseFile(entry, DatabaseName) || ignored.contains(entry) || QFileInfo(entry).suffix().isEmpty())
+        if (DocumentsArchive::isLiveDatabaseFile(entry, DatabaseName) || ignored.contains(entry)
+            || QFileInfo(entry).suffix().isEmpty())
             continue;
         out.append({entry, documents + sub + QLatin1Char('/') + entry});
         qCDebug(lcCloud) << "name:" << entry;
@@ -1104,134 +906,23 @@ std::optional<QString> iCloudSynchronizer::packageAllFiles()
     if (files.isEmpty())
         return std::nullopt;
     const QString archive = AppPaths::temporary() + QStringLiteral("/Documents-backup.zip");
-    try {
-        ZipFile zip(archive, ZipFile::ZipFileModeCreate);
-        for (const auto &[entry, path] : files) {
-            if (entry == DatabaseName)
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                qCWarning(lcCloud) << "cannot read" << path << "for the archive";
-                continue;
-            }
-            auto stream = zip.writeFileInZipWithName(entry, 0);
-            while (!file.atEnd()) {
-                const QByteArray chunk = file.read(256 * 1024);
-                if (chunk.isEmpty())
-                    throw ZipException(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-                stream->writeData(chunk);
-            }
-            stream->finishedWriting();
-        }
-        zip.close();
-    } catch (const ZipException &e) {
-        qCWarning(lcCloud) << "packing failed:" << e.reason();
-        QFile::remove(archive);
+    if (!DocumentsArchive::pack(files, archive, DatabaseName))
         return std::nullopt;
-    }
     return archive;
 }
 
-namespace {
-
-// Puts a staged file in place: a rename where both sit on one file system, else a copy
-// committed whole.
-bool moveIntoPlace(const QString &staged, const QString &target)
-{
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    QFile from(staged);
-    QSaveFile to(target);
-    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)
-        && copyWithin(from, to, std::numeric_limits<qint64>::max()) == CopyResult::Copied && to.commit())
-        return true;
-    qCWarning(lcCloud) << "cannot write unpacked" << target << to.errorString();
-    return false;
-}
-
-} // namespace
-
 bool iCloudSynchronizer::unPackageZipFile(const QString &archivePath, const std::any &object)
 {
-    const QString folder = QDir::cleanPath(localFolder());
-    const QString live = QDir::cleanPath(hooks().databasePath());
     const SizeLimits limits = sizeLimits();
-    // Entries are unpacked into a folder of our own first: an archive refused half-way
-    // (too large, damaged) leaves the local folder as it was.
-    QTemporaryDir staging(AppPaths::temporary() + QStringLiteral("/unpack-XXXXXX"));
-    if (!staging.isValid()) {
-        qCWarning(lcCloud) << "cannot unpack: no room for a staging folder" << staging.errorString();
+    const DocumentsArchive::Unpacked unpacked =
+        DocumentsArchive::unpack(archivePath, QDir::cleanPath(localFolder()), QDir::cleanPath(hooks().databasePath()),
+                                 limits.archiveEntry, limits.archiveTotal);
+    if (unpacked == DocumentsArchive::Unpacked::Refused)
         return false;
-    }
-    bool ok = true;
-    QList<QPair<QString, QString>> staged; // (staged file, target)
-    QStringList folders;
-    try {
-        ZipFile zip(archivePath, ZipFile::ZipFileModeUnzip);
-        const int count = zip.numFilesInZip();
-        qint64 total = 0;
-        QByteArray buffer(256 * 1024, Qt::Uninitialized);
-        for (int i = 0; i < count; ++i) {
-            if (i == 0)
-                zip.goToFirstFileInZip();
-            else
-                zip.goToNextFileInZip();
-            const FileInZipInfo info = zip.getCurrentFileInZipInfo();
-            const QString name = info.name();
-            const QString target = QDir::cleanPath(folder + QLatin1Char('/') + name);
-            const bool isFolder = name.endsWith(QLatin1Char('/'));
-            const QString relative = isFolder ? name.chopped(1) : name;
-            if (!UbiquityContainer::isSafeRelativeName(relative) || !target.startsWith(folder + QLatin1Char('/'))) {
-                qCWarning(lcCloud) << "archive entry refused (would leave its folder):" << name;
-                ok = false;
-                continue;
-            }
-            if (isLiveDatabaseFile(target, live)) {
-                qCWarning(lcCloud) << "archive entry refused (the live database is restored only after a check):"
-                                   << name;
-                ok = false;
-                continue;
-            }
-            if (isFolder) {
-                folders << target;
-                continue;
-            }
-            // The declared length refuses most bombs before a byte is inflated; the count
-            // below holds whatever the header claims.
-            if (qint64(info.length()) > limits.archiveEntry || total + qint64(info.length()) > limits.archiveTotal)
-                throw ZipException(QStringLiteral("'%1' would unpack to more than allowed").arg(name));
-            const QString stagedPath = staging.filePath(QString::number(i));
-            QFile out(stagedPath);
-            if (!out.open(QIODevice::WriteOnly))
-                throw ZipException(QStringLiteral("cannot stage '%1': %2").arg(name, out.errorString()));
-            auto stream = zip.readCurrentFileInZip();
-            qint64 written = 0;
-            while (const int n = stream->readDataWithBuffer(buffer)) {
-                written += n;
-                total += n;
-                if (written > limits.archiveEntry || total > limits.archiveTotal)
-                    throw ZipException(QStringLiteral("'%1' unpacks to more than allowed").arg(name));
-                if (out.write(buffer.constData(), n) != n)
-                    throw ZipException(QStringLiteral("cannot stage '%1': %2").arg(name, out.errorString()));
-            }
-            stream->finishedReading();
-            qCDebug(lcCloud) << "info:" << name << info.date() << info.size() << info.level() << "==" << written;
-            staged.append({stagedPath, target});
-        }
-        zip.close();
-    } catch (const ZipException &e) {
-        qCWarning(lcCloud) << "archive refused; nothing was unpacked:" << e.reason();
-        return false;
-    }
-    for (const QString &target : std::as_const(folders))
-        QDir().mkpath(target);
-    for (const auto &[from, target] : std::as_const(staged))
-        ok = moveIntoPlace(from, target) && ok;
     runOnMainThreadLater(1000, [archivePath] { QFile::remove(archivePath); });
     if (object.has_value())
         NotificationCenter::defaultCenter().post(DownloadUnzipFinishNotification, object);
-    return ok;
+    return unpacked == DocumentsArchive::Unpacked::Whole;
 }
 
 bool iCloudSynchronizer::createFolderInCloud(const QString &folderName)
@@ -1254,17 +945,12 @@ QStringList iCloudSynchronizer::engoreFiles() const
 
 bool iCloudSynchronizer::createVersion(int version)
 {
-    const QVariantMap dict{{VersionKey, QString::number(version)}};
-    return PropertyList::writeFile(dict, AppPaths::documents() + QLatin1Char('/') + VersionFileName);
+    return BackupVersionFile::writeLocal(version);
 }
 
 int iCloudSynchronizer::localVersion()
 {
-    const QString path = AppPaths::documents() + QLatin1Char('/') + VersionFileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return versionOfData(file.readAll());
+    return BackupVersionFile::localVersion();
 }
 
 int iCloudSynchronizer::iCloudVersion()
@@ -1279,7 +965,7 @@ int iCloudSynchronizer::iCloudVersion(Clock::time_point until)
         return -2;
     if (!d.data)
         return -1;
-    return versionOfData(*d.data);
+    return BackupVersionFile::versionOf(*d.data);
 }
 
 int iCloudSynchronizer::checkVersion()

@@ -96,6 +96,33 @@ int recordingsNamed(const QString &name)
     return found;
 }
 
+struct ProjectRecord
+{
+    int32_t projectId = 0;
+    int32_t recordId = 0; // 0 when it could not be added
+};
+
+// A fresh store with the project "Pump A" and one record of it (without a name where `name`
+// is empty), no readings yet.
+ProjectRecord addProjectRecord(const QString &name = {})
+{
+    StoreFiles::removeStoreFiles();
+    ZOVADBManager &db = StoreTestAccess::writer();
+    if (!db.createAllTableNeeded())
+        return {};
+    ZOVAEngineerModel project;
+    project.engineerName = QStringLiteral("Pump A");
+    ProjectRecord added;
+    added.projectId = db.addEngineerWithModel(project);
+    ZOVAEngineerRecordModel record;
+    record.engineerID = added.projectId;
+    if (!name.isEmpty())
+        record.engineerRecordName = name;
+    record.engineerRecordCount = QStringLiteral("0");
+    added.recordId = db.addEngineerRecordWithModel(record);
+    return added;
+}
+
 // Records the alerts the store service shows instead of opening them.
 struct ShownAlerts
 {
@@ -826,19 +853,9 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
                           {"record without a name", QString(), QStringLiteral("#%1")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        removeStoreFiles();
-        ZOVADBManager &db = StoreTestAccess::writer();
-        ASSERT_TRUE(db.createAllTableNeeded());
-        ZOVAEngineerModel project;
-        project.engineerName = QStringLiteral("Pump A");
-        const int32_t projectId = db.addEngineerWithModel(project);
-        ZOVAEngineerRecordModel record;
-        record.engineerID = projectId;
-        if (!c.record.isEmpty())
-            record.engineerRecordName = c.record;
-        record.engineerRecordCount = QStringLiteral("0");
-        const int32_t recordId = db.addEngineerRecordWithModel(record);
+        const auto [projectId, recordId] = addProjectRecord(c.record);
         ASSERT_GT(recordId, 0);
+        ZOVADBManager &db = StoreTestAccess::writer();
 
         RecordingSave header;
         header.project = true;
@@ -870,17 +887,9 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
 // nothing more than that it is stored).
 TEST(StoreServiceTest, ARecordWhoseProjectWasDeletedIsKeptInHistoryAndTold)
 {
-    removeStoreFiles();
-    ZOVADBManager &db = StoreTestAccess::writer();
-    ASSERT_TRUE(db.createAllTableNeeded());
-    ZOVAEngineerModel project;
-    project.engineerName = QStringLiteral("Pump A");
-    const int32_t projectId = db.addEngineerWithModel(project);
-    ZOVAEngineerRecordModel record;
-    record.engineerID = projectId;
-    record.engineerRecordCount = QStringLiteral("0");
-    const int32_t recordId = db.addEngineerRecordWithModel(record);
+    const auto [projectId, recordId] = addProjectRecord();
     ASSERT_GT(recordId, 0);
+    ZOVADBManager &db = StoreTestAccess::writer();
     RecordingSave save = recordingSave(QStringLiteral("unused"), 122);
     save.project = true;
     save.engineerID = projectId;

@@ -88,6 +88,18 @@ protected:
             iCloudSynchronizer::synchronizer().rememberCloudBackup();
         asked.clear();
     }
+    // Another computer: a fresh home with an empty store syncs, both questions answered yes.
+    void syncOnAnotherComputer()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("ZOVA_HOME", home->path().toUtf8());
+        StoreService::instance().closeConnections();
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        asked.clear();
+        answers = {1, 1};
+        iCloudManager::shareManager()->startSynchronizeData();
+        settle();
+    }
     // Lets the background copies the answers started end, and the alerts they raise arrive.
     static void settle()
     {
@@ -473,15 +485,7 @@ TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
     ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
     ASSERT_TRUE(BackupTest::schemaNames(cloud.filePath("sample.sqlite"), "table").contains("tb_Outbox_stored"));
 
-    // A second computer: a fresh home with an empty store, both questions answered yes.
-    home = std::make_unique<QTemporaryDir>();
-    qputenv("ZOVA_HOME", home->path().toUtf8());
-    service.closeConnections();
-    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
-    asked.clear();
-    answers = {1, 1};
-    iCloudManager::shareManager()->startSynchronizeData();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(syncOnAnotherComputer());
     EXPECT_EQ(iCloudSynchronizer::synchronizer().lastRestoreOutcome(), iCloudSynchronizer::RestoreOutcome::Restored);
     ASSERT_EQ(asked.size(), 2) << (asked.size() > 2 ? asked[2].message.toStdString() : std::string());
     service.closeConnections();
@@ -716,14 +720,7 @@ TEST_F(ManagerFixture, ABackupHoldsEveryPhotoAndARestoreTellsWhichItCouldNotBrin
     for (const char *language : {"en", "zh-Hans"}) {
         SCOPED_TRACE(language);
         I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
-        home = std::make_unique<QTemporaryDir>();
-        qputenv("ZOVA_HOME", home->path().toUtf8());
-        service.closeConnections();
-        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
-        asked.clear();
-        answers = {1, 1};
-        iCloudManager::shareManager()->startSynchronizeData();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(syncOnAnotherComputer());
         EXPECT_EQ(fileBytes(AppPaths::documentsFile("sitephoto.jpg")), QByteArray("site"));
         ASSERT_EQ(asked.size(), 3);
         // Named but never in the backup, or gone from the cloud folder.
