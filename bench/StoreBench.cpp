@@ -31,7 +31,8 @@
 //   Eleven interleaved pairs: raw_ms and reader_ms are medians, ratio is the median of the
 //   pairs' ratios with ratio_low and ratio_high its range (the target is <= 1.5); work_ratio
 //   is the median of the read's own time on the reader's thread against raw (what the
-//   thread hops and a busy machine's scheduling add is the difference).
+//   thread hops and a busy machine's scheduling add is the difference): wake_ms from the ask
+//   until the reader runs the read, back_ms from its end until the answer is on this thread.
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
@@ -58,6 +59,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -844,20 +846,27 @@ BENCHMARK(BM_StoreHistoryListOnReader)->Iterations(1)->Unit(benchmark::kMillisec
 // Milliseconds until the screen's read for `filter` is answered on this thread; `kept` holds
 // the answer (as the screen keeps it) so that freeing the previous one is not timed.
 // `workMs` gets the part spent in the read itself on the reader's thread.
-double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Loaded &kept, bool &ok, double &workMs)
+// The parts of one screen read, in milliseconds: from the ask until the reader runs it, the
+// read itself, and from its end until the answer is on the asking thread.
+struct ScreenReadParts
+{
+    double wake = 0, work = 0, back = 0;
+};
+
+double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Loaded &kept, bool &ok, ScreenReadParts &parts)
 {
     QObject asker;
     bool answered = false;
     double ms = 0;
     ZOVAHistoryController::Loaded fresh;
     QElapsedTimer timer;
+    std::atomic<qint64> begun{0}, ended{0};
     timer.start();
     StoreService::instance().read<ZOVAHistoryController::Loaded>(
-        &asker, [filter, &workMs](ZOVADBManager &db) {
-            QElapsedTimer work;
-            work.start();
+        &asker, [filter, &timer, &begun, &ended](ZOVADBManager &db) {
+            begun = timer.nsecsElapsed();
             ZOVAHistoryController::Loaded loaded = ZOVAHistoryController::load(db, filter);
-            workMs = double(work.nsecsElapsed()) / 1e6;
+            ended = timer.nsecsElapsed();
             return loaded;
         },
         [&](ZOVAHistoryController::Loaded loaded) {
@@ -874,6 +883,9 @@ double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Load
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ok = ok && answered;
     kept = std::move(fresh);
+    parts.wake = double(begun.load()) / 1e6;
+    parts.work = double(ended.load() - begun.load()) / 1e6;
+    parts.back = ms - double(ended.load()) / 1e6;
     return ms;
 }
 
@@ -889,7 +901,7 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
         "'*[^0-9]*' then cast(trim(recordCount) as integer) else (select count(*) from tb_History_detail d where "
         "d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end as n from tb_History h where "
         "recordType = ?";
-    std::vector<double> raws, readers, ratios, workRatios;
+    std::vector<double> raws, readers, ratios, workRatios, wakes, backs;
     bool ok = true, same = true;
     for (auto _ : state) {
         if (!historyStore(20000)) {
@@ -901,9 +913,9 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
         ZOVAHistoryController::Loaded kept;
         size_t rows = 0, counted = 0;
         // Warm: the reader open, both sides' pages cached.
-        double workMs = 0;
+        ScreenReadParts parts;
         rawStepMs(db, headersSql, all ? nullptr : "V", rows);
-        screenReadMs(filter, kept, ok, workMs);
+        screenReadMs(filter, kept, ok, parts);
         for (int i = 0; i < 11; ++i) {
             double raw = 0, reader = 0;
             const auto rawSide = [&] {
@@ -913,14 +925,16 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
             };
             if (i % 2 == 0)
                 rawSide();
-            reader = screenReadMs(filter, kept, ok, workMs);
+            reader = screenReadMs(filter, kept, ok, parts);
             if (i % 2 == 1)
                 rawSide();
             same = same && kept.headers.size() == rows && (all || (kept.counts && size_t(kept.counts->size()) == counted));
             raws.push_back(raw);
             readers.push_back(reader);
             ratios.push_back(reader / raw);
-            workRatios.push_back(workMs / raw);
+            workRatios.push_back(parts.work / raw);
+            wakes.push_back(parts.wake);
+            backs.push_back(parts.back);
         }
         sqlite3_close(db);
     }
@@ -934,6 +948,8 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
     state.counters["ratio_low"] = ratio.low;
     state.counters["ratio_high"] = ratio.high;
     state.counters["work_ratio"] = spreadOf(workRatios).median;
+    state.counters["wake_ms"] = spreadOf(wakes).median;
+    state.counters["back_ms"] = spreadOf(backs).median;
 }
 BENCHMARK(BM_StoreHistoryScreenOnReader)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
