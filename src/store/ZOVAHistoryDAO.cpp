@@ -69,6 +69,62 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getFirstHistory(int32_t count, boo
                            std::clamp(count, 0, kPageSize));
 }
 
+HistoryHeaderList ZOVAHistoryDAO::getHistoryHeaderList(const std::optional<QString> &recordType, int32_t count,
+                                                       bool *ok)
+{
+    struct Text
+    {
+        const char *column;
+        HistoryHeaderList::Field field;
+    };
+    static constexpr Text kTexts[] = {
+        {"recordName", HistoryHeaderList::Name},     {"recordMode", HistoryHeaderList::Mode},
+        {"sampleRate", HistoryHeaderList::Rate},     {"recordDate", HistoryHeaderList::Date},
+        {"gps", HistoryHeaderList::Gps},             {"recordType", HistoryHeaderList::Type},
+        {"recordFunction", HistoryHeaderList::Function}, {"recordCount", HistoryHeaderList::Count},
+    };
+    const auto guard = lock();
+    auto database = db();
+    const int32_t limit = std::clamp(count, 0, kPageSize);
+    QVariantList arguments;
+    if (recordType)
+        arguments << *recordType;
+    arguments << 0 << limit;
+    auto rs = database ? database->executeQuery(recordType
+                                                    ? QStringLiteral("select * from tb_History where recordType = ? limit ?,?")
+                                                    : QStringLiteral("select * from tb_History limit ?,?"),
+                                                arguments)
+                       : nullptr;
+    sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+    HistoryHeaderList list;
+    if (stmt) {
+        list = HistoryHeaderList::withRoom(size_t(limit));
+        const int idColumn = Rows::columnIndex(stmt, "historyRecordID");
+        const int sizeColumn = Rows::columnIndex(stmt, "sampleSize");
+        int columns[std::size(kTexts)];
+        for (size_t t = 0; t < std::size(kTexts); ++t)
+            columns[t] = Rows::columnIndex(stmt, kTexts[t].column);
+        while (rs->next()) {
+            list.addRow(Rows::integerAt(stmt, idColumn), Rows::integerAt(stmt, sizeColumn));
+            for (size_t t = 0; t < std::size(kTexts); ++t) {
+                const int c = columns[t];
+                if (c < 0)
+                    continue;
+                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+                    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                    list.setText(kTexts[t].field, bytes, size_t(sqlite3_column_bytes(stmt, c)));
+                } else if (const std::optional<QString> other = Rows::nonTextAt(stmt, c)) {
+                    const QByteArray utf8 = other->toUtf8();
+                    list.setText(kTexts[t].field, utf8.constData(), size_t(utf8.size()));
+                }
+            }
+        }
+    }
+    if (ok)
+        *ok = stmt && !rs->failed();
+    return list;
+}
+
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 {
     const auto guard = lock();
