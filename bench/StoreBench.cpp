@@ -27,8 +27,8 @@
 // StoreHistoryScreenOnReader/0..1: the History screen's own read (ZOVAHistoryController::load)
 //   asked of the store service on a warm snapshot reader and answered on the main thread, for
 //   All (0: 10,000 headers) and the V filter (1: its headers and reading counts), against the
-//   same statements stepped in raw SQLite on a connection of its own reading every column.
-//   Eleven interleaved pairs: raw_ms and reader_ms are medians, ratio is the median of the
+//   same statements stepped in raw SQLite on a connection of its own reading every column
+//   (opened as the store's readers are, without SQLite's per-call mutex). Eleven interleaved pairs: raw_ms and reader_ms are medians, ratio is the median of the
 //   pairs' ratios with ratio_low and ratio_high its range (the target is <= 1.5); work_ratio
 //   is the median of the read's own time on the reader's thread against raw (what the
 //   thread hops and a busy machine's scheduling add is the difference): wake_ms from the ask
@@ -720,11 +720,13 @@ double rawStepMs(sqlite3 *db, const char *sql, const char *type, size_t &rows)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// The list's SELECT stepped on a connection of its own, every column read.
+// The list's SELECT stepped on a connection of its own, every column read (without SQLite's
+// per-call mutex, as the store's readers open theirs).
 double rawHistorySteps(size_t &rows)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     const double s = bestOfFive<int>([&] {
         rawStepMs(db, "select * from tb_History limit ?,?", nullptr, rows);
@@ -909,7 +911,8 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
             return;
         }
         sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
         ZOVAHistoryController::Loaded kept;
         size_t rows = 0, counted = 0;
         // Warm: the reader open, both sides' pages cached.
