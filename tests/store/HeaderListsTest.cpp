@@ -7,7 +7,11 @@
 #include "ZOVAHistoryDAO.h"
 #include "ZOVAToolDAO.h"
 
+#include "DB.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -241,6 +245,38 @@ TEST_F(HeaderListsTest, ListsLetGoLendTheirRoomWithoutTheirRows)
         EXPECT_EQ(screenList(), shortRows);
         EXPECT_EQ(modelsOf(copy), longRows);
     }
+}
+
+// A store made with UTF-16 texts (another program may make one) lists the same texts.
+TEST_F(HeaderListsTest, AStoreOfUtf16TextsListsTheSameTexts)
+{
+    StoreService::instance().closeConnections();
+    const QString path = DB::databaseFilePath();
+    const auto removeStore = [&] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+    };
+    removeStore();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA encoding='UTF-16le'", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const char *sql : ZOVADBManager::tableStatements())
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    EXPECT_EQ(sqlite3_exec(db,
+                           "insert into tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
+                           "recordFunction,recordCount) values ('Zürich 测量','Auto','1',5,'2026-12-12 08:00:00',NULL,"
+                           "'V','DC','1000'), ('','M',2,'7','d','g','A','AC',' 12 ')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto list = store().getAllHistory();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].recordName, QStringLiteral("Zürich 测量"));
+    EXPECT_EQ(list[1].sampleRate, QStringLiteral("2"));
+    EXPECT_EQ(screenList(), list);
+    EXPECT_EQ(screenList(QStringLiteral("V")), std::vector<ZOVAHistoryModel>{list[0]});
+    StoreService::instance().closeConnections();
+    removeStore();
 }
 
 } // namespace
