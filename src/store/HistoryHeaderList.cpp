@@ -1,6 +1,7 @@
 #include "HistoryHeaderList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 // The buffers of lists let go, kept for the next list read: a list is read while the one it
@@ -36,9 +37,9 @@ private:
 
     void giveBack(Rows *rows)
     {
-        if (rows->rows.capacity() * sizeof(Row) + rows->bytes.capacity() <= kMostBytes) {
+        if (rows->rows.capacity() * sizeof(Row) + rows->room <= kMostBytes) {
             rows->rows.clear();
-            rows->bytes.clear();
+            rows->used = 0;
             std::lock_guard lock(m_mutex);
             if (m_kept.size() < kKept) {
                 m_kept.push_back(rows);
@@ -58,8 +59,19 @@ HistoryHeaderList HistoryHeaderList::withRoom(size_t rows)
     list.m_rows = Spares::instance().take();
     list.m_rows->rows.reserve(rows);
     // About the texts of a recording as the app names them.
-    list.m_rows->bytes.reserve(rows * 64);
+    list.m_rows->reserveBytes(rows * 64);
     return list;
+}
+
+void HistoryHeaderList::Rows::reserveBytes(size_t size)
+{
+    if (size <= room)
+        return;
+    auto larger = std::make_unique_for_overwrite<char[]>(size);
+    if (used > 0)
+        std::memcpy(larger.get(), bytes.get(), used);
+    bytes = std::move(larger);
+    room = size;
 }
 
 HistoryHeaderList HistoryHeaderList::fromModels(const std::vector<ZOVAHistoryModel> &models)
@@ -93,11 +105,15 @@ void HistoryHeaderList::addRow(int32_t id, int32_t sampleSize)
 
 void HistoryHeaderList::setText(Field field, const char *utf8, size_t size)
 {
-    Row &row = m_rows->rows.back();
-    std::vector<char> &bytes = m_rows->bytes;
-    row.at[field] = uint32_t(bytes.size());
+    Rows &rows = *m_rows;
+    Row &row = rows.rows.back();
+    if (rows.used + size > rows.room)
+        rows.reserveBytes(std::max(2 * rows.room, rows.used + size));
+    row.at[field] = uint32_t(rows.used);
     row.size[field] = int32_t(size);
-    bytes.insert(bytes.end(), utf8, utf8 + size);
+    if (size > 0)
+        std::memcpy(rows.bytes.get() + rows.used, utf8, size);
+    rows.used += size;
 }
 
 std::optional<QString> HistoryHeaderList::text(size_t row, Field field) const
@@ -105,7 +121,7 @@ std::optional<QString> HistoryHeaderList::text(size_t row, Field field) const
     const Row &r = m_rows->rows[row];
     if (r.size[field] < 0)
         return std::nullopt;
-    return QString::fromUtf8(m_rows->bytes.data() + r.at[field], r.size[field]);
+    return QString::fromUtf8(m_rows->bytes.get() + r.at[field], r.size[field]);
 }
 
 std::optional<int64_t> HistoryHeaderList::carriedReadings(size_t row) const

@@ -53,7 +53,12 @@ private:
     struct Rows
     {
         std::vector<Row> rows;
-        std::vector<char> bytes;
+        // The texts one after another; grown by hand, as a text a field costs a vector insert.
+        std::unique_ptr<char[]> bytes;
+        size_t used = 0;
+        size_t room = 0;
+
+        void reserveBytes(size_t size);
     };
     class Spares;
 

@@ -123,6 +123,12 @@ public:
             return storedAt(stmt, index).toInt();
         }
     }
+    // A text field's value from a column holding text.
+    static QString textAt(sqlite3_stmt *stmt, int index)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
+                                 sqlite3_column_bytes(stmt, index));
+    }
     // A text field's value from a column holding no text (absent for NULL).
     static std::optional<QString> nonTextAt(sqlite3_stmt *stmt, int index)
     {

@@ -8,17 +8,6 @@ namespace {
 const QString kTable = QStringLiteral("tb_History");
 
 using Rows = ModelRows<ZOVAHistoryModel>;
-
-// Whether the store keeps its texts in UTF-8 (a file may have been made with UTF-16).
-bool storesUtf8(sqlite3 *db)
-{
-    sqlite3_stmt *stmt = nullptr;
-    bool utf8 = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "UTF-8") == 0;
-    sqlite3_finalize(stmt);
-    return utf8;
-}
 const Rows::Field kFields[] = {
     Rows::number("historyRecordID", &ZOVAHistoryModel::historyRecordID),
     Rows::number("sampleSize", &ZOVAHistoryModel::sampleSize),
@@ -115,19 +104,21 @@ HistoryHeaderList ZOVAHistoryDAO::getHistoryHeaderList(const std::optional<QStri
         int columns[std::size(kTexts)];
         for (size_t t = 0; t < std::size(kTexts); ++t)
             columns[t] = Rows::columnIndex(stmt, kTexts[t].column);
-        const bool utf8 = storesUtf8(database->sqliteHandle());
         while (rs->next()) {
             list.addRow(Rows::integerAt(stmt, idColumn), Rows::integerAt(stmt, sizeColumn));
             for (size_t t = 0; t < std::size(kTexts); ++t) {
                 const int c = columns[t];
                 if (c < 0)
                     continue;
-                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
-                    // A UTF-8 store's text as it lies in the row: no terminated copy asked for.
-                    const auto *bytes = static_cast<const char *>(utf8 ? sqlite3_column_blob(stmt, c)
-                                                                       : sqlite3_column_text(stmt, c));
-                    list.setText(kTexts[t].field, bytes, size_t(sqlite3_column_bytes(stmt, c)));
-                } else if (const std::optional<QString> other = Rows::nonTextAt(stmt, c)) {
+                // The cell itself: one look-up of the column instead of one a question.
+                sqlite3_value *cell = sqlite3_column_value(stmt, c);
+                if (sqlite3_value_type(cell) == SQLITE_TEXT && sqlite3_value_encoding(cell) == SQLITE_UTF8) {
+                    // The text as it lies in the row: no terminated copy asked for.
+                    const auto *bytes = static_cast<const char *>(sqlite3_value_blob(cell));
+                    list.setText(kTexts[t].field, bytes, size_t(sqlite3_value_bytes(cell)));
+                } else if (const std::optional<QString> other = sqlite3_value_type(cell) == SQLITE_TEXT
+                                                                    ? Rows::textAt(stmt, c)
+                                                                    : Rows::nonTextAt(stmt, c)) {
                     const QByteArray utf8 = other->toUtf8();
                     list.setText(kTexts[t].field, utf8.constData(), size_t(utf8.size()));
                 }
