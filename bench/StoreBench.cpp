@@ -32,7 +32,8 @@
 //   pairs' ratios with ratio_low and ratio_high its range (the target is <= 1.5); work_ratio
 //   is the median of the read's own time on the reader's thread against raw (what the
 //   thread hops and a busy machine's scheduling add is the difference): wake_ms from the ask
-//   until the reader runs the read, back_ms from its end until the answer is on this thread.
+//   until the reader runs the read, back_ms from its end until the answer is on this thread
+//   (ZOVA_BENCH_PAIRS=1 prints each pair's parts).
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
@@ -936,6 +937,8 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
             readers.push_back(reader);
             ratios.push_back(reader / raw);
             workRatios.push_back(parts.work / raw);
+            if (qEnvironmentVariableIsSet("ZOVA_BENCH_PAIRS"))
+                std::fprintf(stderr, "raw %.2f wake %.2f work %.2f back %.2f\n", raw, parts.wake, parts.work, parts.back);
             wakes.push_back(parts.wake);
             backs.push_back(parts.back);
         }
