@@ -16,10 +16,11 @@
 // StoreHistoryListVsRawStep: the History list (its first 10,000 headers, oldest first) of
 //   a store of 20,000 recordings through the facade, against the same SELECT stepped in raw
 //   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
-//   a column map per row as it was (row_maps_ms, ratio_row_maps) and the list of a
-//   21-recording store (small_ms).
+//   a column map per row as it was (row_maps_ms, ratio_row_maps), the list of a
+//   21-recording store (small_ms), and the list as the History screen holds it (screen_ms,
+//   ratio_screen: HistoryHeaderList, texts kept as stored).
 // StoreHistoryListOnReader: the same list asked of the store service as the History screen
-//   asks it (a snapshot reader; answered on the main thread), from a reader opened for it
+//   asks it (its HistoryHeaderList; a snapshot reader; answered on the main thread), from a reader opened for it
 //   (cold_ms) and from one already open (warm_ms, ratio_warm = warm_ms / raw_ms); then with
 //   another program holding the store (BEGIN IMMEDIATE) and three saves waiting behind it:
 //   held_cold_ms and held_warm_ms (a read waits for the saves asked before it at most
@@ -740,8 +741,8 @@ double rawHistorySteps(size_t &rows)
 void BM_StoreHistoryListVsRawStep(benchmark::State &state)
 {
     ZOVADBManager &store = StoreTestAccess::writer();
-    double facade = 0, raw = 0, rowMaps = 0, small = 0;
-    size_t listed = 0, rawRows = 0;
+    double facade = 0, raw = 0, rowMaps = 0, small = 0, screen = 0;
+    size_t listed = 0, rawRows = 0, screenListed = 0;
     for (auto _ : state) {
         if (!historyStore(21)) {
             state.SkipWithError("could not build the store");
@@ -766,10 +767,15 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
                 list.push_back(ZOVAHistoryDAO::modelFromRow(row));
             return list;
         });
+        screen = bestOfFive<HistoryHeaderList>([&] {
+            HistoryHeaderList list = store.getHistoryHeaderList(std::nullopt, BaseDao::kPageSize);
+            screenListed = list.size();
+            return list;
+        });
         raw = rawHistorySteps(rawRows);
     }
     StoreService::instance().closeConnections();
-    if (listed != size_t(BaseDao::kPageSize) || rawRows != listed)
+    if (listed != size_t(BaseDao::kPageSize) || rawRows != listed || screenListed != listed)
         state.SkipWithError("the list lost headers");
     state.counters["list_ms"] = facade * 1e3;
     state.counters["raw_ms"] = raw * 1e3;
@@ -777,6 +783,8 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
     state.counters["small_ms"] = small * 1e3;
     state.counters["ratio_raw"] = facade / raw;
     state.counters["ratio_row_maps"] = rowMaps / raw;
+    state.counters["screen_ms"] = screen * 1e3;
+    state.counters["ratio_screen"] = screen / raw;
 }
 BENCHMARK(BM_StoreHistoryListVsRawStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -790,7 +798,7 @@ double historyOnReader(size_t &listed)
     QElapsedTimer timer;
     timer.start();
     StoreService::instance().read<size_t>(
-        &asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
+        &asker, [](ZOVADBManager &db) { return db.getHistoryHeaderList(std::nullopt, BaseDao::kPageSize).size(); },
         [&](size_t n) {
             listed = n;
             answered = true;
