@@ -110,10 +110,11 @@ HistoryHeaderList ZOVAHistoryDAO::getHistoryHeaderList(const std::optional<QStri
                 const int c = columns[t];
                 if (c < 0)
                     continue;
-                // The cell itself: one look-up of the column instead of one a question.
+                // The cell itself, looked up once: each column call pays SQLite's own checks
+                // again, and three of them a cell cost more than the step.
                 sqlite3_value *cell = sqlite3_column_value(stmt, c);
                 if (sqlite3_value_type(cell) == SQLITE_TEXT && sqlite3_value_encoding(cell) == SQLITE_UTF8) {
-                    // The text as it lies in the row: no terminated copy asked for.
+                    // The bytes as SQLite holds them; a UTF-16 store's texts are converted below.
                     const auto *bytes = static_cast<const char *>(sqlite3_value_blob(cell));
                     list.setText(kTexts[t].field, bytes, size_t(sqlite3_value_bytes(cell)));
                 } else if (const std::optional<QString> other = sqlite3_value_type(cell) == SQLITE_TEXT
