@@ -111,7 +111,7 @@ HistoryHeaderList ZOVAHistoryDAO::getHistoryHeaderList(const std::optional<QStri
                 if (c < 0)
                     continue;
                 // The cell itself, looked up once: each column call pays SQLite's own checks
-                // again, and three of them a cell cost more than the step.
+                // again, and three of them a cell were some third of the read.
                 sqlite3_value *cell = sqlite3_column_value(stmt, c);
                 if (sqlite3_value_type(cell) == SQLITE_TEXT && sqlite3_value_encoding(cell) == SQLITE_UTF8) {
                     // The bytes as SQLite holds them; a UTF-16 store's texts are converted below.
