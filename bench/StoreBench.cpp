@@ -16,10 +16,11 @@
 // StoreHistoryListVsRawStep: the History list (its first 10,000 headers, oldest first) of
 //   a store of 20,000 recordings through the facade, against the same SELECT stepped in raw
 //   SQLite reading every column (ratio_raw; the target is <= 1.5), the list built through
-//   a column map per row as it was (row_maps_ms, ratio_row_maps) and the list of a
-//   21-recording store (small_ms).
+//   a column map per row as it was (row_maps_ms, ratio_row_maps), the list of a
+//   21-recording store (small_ms), and the list as the History screen holds it (screen_ms,
+//   ratio_screen: HistoryHeaderList, texts kept as stored).
 // StoreHistoryListOnReader: the same list asked of the store service as the History screen
-//   asks it (a snapshot reader; answered on the main thread), from a reader opened for it
+//   asks it (its HistoryHeaderList; a snapshot reader; answered on the main thread), from a reader opened for it
 //   (cold_ms) and from one already open (warm_ms, ratio_warm = warm_ms / raw_ms); then with
 //   another program holding the store (BEGIN IMMEDIATE) and three saves waiting behind it:
 //   held_cold_ms and held_warm_ms (a read waits for the saves asked before it at most
@@ -27,11 +28,13 @@
 // StoreHistoryScreenOnReader/0..1: the History screen's own read (ZOVAHistoryController::load)
 //   asked of the store service on a warm snapshot reader and answered on the main thread, for
 //   All (0: 10,000 headers) and the V filter (1: its headers and reading counts), against the
-//   same statements stepped in raw SQLite on a connection of its own reading every column.
-//   Eleven interleaved pairs: raw_ms and reader_ms are medians, ratio is the median of the
+//   same statements stepped in raw SQLite on a connection of its own reading every column
+//   (opened as the store's readers are, without SQLite's per-call mutex). Eleven interleaved pairs: raw_ms and reader_ms are medians, ratio is the median of the
 //   pairs' ratios with ratio_low and ratio_high its range (the target is <= 1.5); work_ratio
 //   is the median of the read's own time on the reader's thread against raw (what the
-//   thread hops and a busy machine's scheduling add is the difference).
+//   thread hops and a busy machine's scheduling add is the difference): wake_ms from the ask
+//   until the reader runs the read, back_ms from its end until the answer is on this thread
+//   (ZOVA_BENCH_PAIRS=1 prints each pair's parts).
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "BaseDao.h"
@@ -58,6 +61,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -718,11 +722,13 @@ double rawStepMs(sqlite3 *db, const char *sql, const char *type, size_t &rows)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// The list's SELECT stepped on a connection of its own, every column read.
+// The list's SELECT stepped on a connection of its own, every column read (without SQLite's
+// per-call mutex, as the store's readers open theirs).
 double rawHistorySteps(size_t &rows)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     const double s = bestOfFive<int>([&] {
         rawStepMs(db, "select * from tb_History limit ?,?", nullptr, rows);
@@ -735,8 +741,8 @@ double rawHistorySteps(size_t &rows)
 void BM_StoreHistoryListVsRawStep(benchmark::State &state)
 {
     ZOVADBManager &store = StoreTestAccess::writer();
-    double facade = 0, raw = 0, rowMaps = 0, small = 0;
-    size_t listed = 0, rawRows = 0;
+    double facade = 0, raw = 0, rowMaps = 0, small = 0, screen = 0;
+    size_t listed = 0, rawRows = 0, screenListed = 0;
     for (auto _ : state) {
         if (!historyStore(21)) {
             state.SkipWithError("could not build the store");
@@ -761,10 +767,15 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
                 list.push_back(ZOVAHistoryDAO::modelFromRow(row));
             return list;
         });
+        screen = bestOfFive<HistoryHeaderList>([&] {
+            HistoryHeaderList list = store.getHistoryHeaderList(std::nullopt, BaseDao::kPageSize);
+            screenListed = list.size();
+            return list;
+        });
         raw = rawHistorySteps(rawRows);
     }
     StoreService::instance().closeConnections();
-    if (listed != size_t(BaseDao::kPageSize) || rawRows != listed)
+    if (listed != size_t(BaseDao::kPageSize) || rawRows != listed || screenListed != listed)
         state.SkipWithError("the list lost headers");
     state.counters["list_ms"] = facade * 1e3;
     state.counters["raw_ms"] = raw * 1e3;
@@ -772,6 +783,8 @@ void BM_StoreHistoryListVsRawStep(benchmark::State &state)
     state.counters["small_ms"] = small * 1e3;
     state.counters["ratio_raw"] = facade / raw;
     state.counters["ratio_row_maps"] = rowMaps / raw;
+    state.counters["screen_ms"] = screen * 1e3;
+    state.counters["ratio_screen"] = screen / raw;
 }
 BENCHMARK(BM_StoreHistoryListVsRawStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -785,7 +798,7 @@ double historyOnReader(size_t &listed)
     QElapsedTimer timer;
     timer.start();
     StoreService::instance().read<size_t>(
-        &asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
+        &asker, [](ZOVADBManager &db) { return db.getHistoryHeaderList(std::nullopt, BaseDao::kPageSize).size(); },
         [&](size_t n) {
             listed = n;
             answered = true;
@@ -844,20 +857,27 @@ BENCHMARK(BM_StoreHistoryListOnReader)->Iterations(1)->Unit(benchmark::kMillisec
 // Milliseconds until the screen's read for `filter` is answered on this thread; `kept` holds
 // the answer (as the screen keeps it) so that freeing the previous one is not timed.
 // `workMs` gets the part spent in the read itself on the reader's thread.
-double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Loaded &kept, bool &ok, double &workMs)
+// The parts of one screen read, in milliseconds: from the ask until the reader runs it, the
+// read itself, and from its end until the answer is on the asking thread.
+struct ScreenReadParts
+{
+    double wake = 0, work = 0, back = 0;
+};
+
+double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Loaded &kept, bool &ok, ScreenReadParts &parts)
 {
     QObject asker;
     bool answered = false;
     double ms = 0;
     ZOVAHistoryController::Loaded fresh;
     QElapsedTimer timer;
+    std::atomic<qint64> begun{0}, ended{0};
     timer.start();
     StoreService::instance().read<ZOVAHistoryController::Loaded>(
-        &asker, [filter, &workMs](ZOVADBManager &db) {
-            QElapsedTimer work;
-            work.start();
+        &asker, [filter, &timer, &begun, &ended](ZOVADBManager &db) {
+            begun = timer.nsecsElapsed();
             ZOVAHistoryController::Loaded loaded = ZOVAHistoryController::load(db, filter);
-            workMs = double(work.nsecsElapsed()) / 1e6;
+            ended = timer.nsecsElapsed();
             return loaded;
         },
         [&](ZOVAHistoryController::Loaded loaded) {
@@ -874,6 +894,9 @@ double screenReadMs(HistoryListState::Filter filter, ZOVAHistoryController::Load
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ok = ok && answered;
     kept = std::move(fresh);
+    parts.wake = double(begun.load()) / 1e6;
+    parts.work = double(ended.load() - begun.load()) / 1e6;
+    parts.back = ms - double(ended.load()) / 1e6;
     return ms;
 }
 
@@ -889,7 +912,7 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
         "'*[^0-9]*' then cast(trim(recordCount) as integer) else (select count(*) from tb_History_detail d where "
         "d.historyRecordID = h.historyRecordID and d.historyRecordID <> -1) end as n from tb_History h where "
         "recordType = ?";
-    std::vector<double> raws, readers, ratios, workRatios;
+    std::vector<double> raws, readers, ratios, workRatios, wakes, backs;
     bool ok = true, same = true;
     for (auto _ : state) {
         if (!historyStore(20000)) {
@@ -897,13 +920,14 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
             return;
         }
         sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(DB::databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
         ZOVAHistoryController::Loaded kept;
         size_t rows = 0, counted = 0;
         // Warm: the reader open, both sides' pages cached.
-        double workMs = 0;
+        ScreenReadParts parts;
         rawStepMs(db, headersSql, all ? nullptr : "V", rows);
-        screenReadMs(filter, kept, ok, workMs);
+        screenReadMs(filter, kept, ok, parts);
         for (int i = 0; i < 11; ++i) {
             double raw = 0, reader = 0;
             const auto rawSide = [&] {
@@ -913,14 +937,18 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
             };
             if (i % 2 == 0)
                 rawSide();
-            reader = screenReadMs(filter, kept, ok, workMs);
+            reader = screenReadMs(filter, kept, ok, parts);
             if (i % 2 == 1)
                 rawSide();
             same = same && kept.headers.size() == rows && (all || (kept.counts && size_t(kept.counts->size()) == counted));
             raws.push_back(raw);
             readers.push_back(reader);
             ratios.push_back(reader / raw);
-            workRatios.push_back(workMs / raw);
+            workRatios.push_back(parts.work / raw);
+            if (qEnvironmentVariableIsSet("ZOVA_BENCH_PAIRS"))
+                std::fprintf(stderr, "raw %.2f wake %.2f work %.2f back %.2f\n", raw, parts.wake, parts.work, parts.back);
+            wakes.push_back(parts.wake);
+            backs.push_back(parts.back);
         }
         sqlite3_close(db);
     }
@@ -934,6 +962,8 @@ void BM_StoreHistoryScreenOnReader(benchmark::State &state)
     state.counters["ratio_low"] = ratio.low;
     state.counters["ratio_high"] = ratio.high;
     state.counters["work_ratio"] = spreadOf(workRatios).median;
+    state.counters["wake_ms"] = spreadOf(wakes).median;
+    state.counters["back_ms"] = spreadOf(backs).median;
 }
 BENCHMARK(BM_StoreHistoryScreenOnReader)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

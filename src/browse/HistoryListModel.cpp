@@ -2,7 +2,7 @@
 
 HistoryListModel::HistoryListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void HistoryListModel::setList(std::vector<ZOVAHistoryModel> headers, std::optional<QHash<int32_t, int64_t>> counts,
+void HistoryListModel::setList(HistoryHeaderList headers, std::optional<QHash<int32_t, int64_t>> counts,
                                bool chineseDates)
 {
     beginResetModel();
@@ -12,15 +12,22 @@ void HistoryListModel::setList(std::vector<ZOVAHistoryModel> headers, std::optio
     endResetModel();
 }
 
-const ZOVAHistoryModel *HistoryListModel::headerAt(int row) const
+std::optional<ZOVAHistoryModel> HistoryListModel::headerAt(int row) const
 {
-    return row >= 0 && row < int(m_headers.size()) ? &m_headers[size_t(row)] : nullptr;
+    if (!has(row))
+        return std::nullopt;
+    return m_headers.model(size_t(row));
+}
+
+QString HistoryListModel::textAt(int row, HistoryHeaderList::Field field) const
+{
+    return m_headers.text(size_t(row), field).value_or(QString());
 }
 
 int HistoryListModel::rowOf(int32_t id) const
 {
     for (size_t i = 0; i < m_headers.size(); ++i) {
-        if (m_headers[i].historyRecordID == id)
+        if (m_headers.id(i) == id)
             return int(i);
     }
     return -1;
@@ -33,46 +40,47 @@ int HistoryListModel::rowCount(const QModelIndex &parent) const
 
 QString HistoryListModel::countText(int row) const
 {
-    const ZOVAHistoryModel *m = headerAt(row);
-    if (!m)
+    if (!has(row))
         return {};
     long long n;
-    if (m->historyDetailArray)
-        n = (long long)m->historyDetailArray->size();
+    if (const std::optional<int64_t> carried = m_headers.carriedReadings(size_t(row)))
+        n = *carried;
     else if (m_counts)
-        n = m_counts->value(m->historyRecordID, 0);
+        n = m_counts->value(m_headers.id(size_t(row)), 0);
     else
-        n = m->historyRecordCount.value_or(QString()).trimmed().toLongLong();
+        n = textAt(row, HistoryHeaderList::Count).trimmed().toLongLong();
     return QStringLiteral("(%1)").arg(n);
 }
 
 QString HistoryListModel::dateText(int row) const
 {
-    const ZOVAHistoryModel *m = headerAt(row);
-    if (!m || !m->recordDate)
+    if (!has(row))
+        return {};
+    const std::optional<QString> date = m_headers.text(size_t(row), HistoryHeaderList::Date);
+    if (!date)
         return {};
     if (m_chineseDates)
-        return *m->recordDate;
-    return m_times.listDate(*m->recordDate);
+        return *date;
+    return m_times.listDate(*date);
 }
 
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const
 {
-    const ZOVAHistoryModel *m = headerAt(index.row());
-    if (!m || index.parent().isValid())
+    const int row = index.row();
+    if (!has(row) || index.parent().isValid())
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return m->recordName.value_or(QString());
+        return textAt(row, HistoryHeaderList::Name);
     case TypeRole:
-        return m->recordType.value_or(QString());
+        return textAt(row, HistoryHeaderList::Type);
     case CountRole:
-        return countText(index.row());
+        return countText(row);
     case DateRole:
-        return dateText(index.row());
+        return dateText(row);
     case IdRole:
-        return m->historyRecordID;
+        return m_headers.id(size_t(row));
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryHeaderList.h"
 #include "StoredTimeText.h"
 #include "ZOVAHistoryModel.h"
 
@@ -20,10 +21,10 @@ public:
     explicit HistoryListModel(QObject *parent = nullptr);
 
     // `counts` absent: the stored counts are shown.
-    void setList(std::vector<ZOVAHistoryModel> headers, std::optional<QHash<int32_t, int64_t>> counts,
-                 bool chineseDates);
-    const std::vector<ZOVAHistoryModel> &headers() const { return m_headers; }
-    const ZOVAHistoryModel *headerAt(int row) const;
+    void setList(HistoryHeaderList headers, std::optional<QHash<int32_t, int64_t>> counts, bool chineseDates);
+    const HistoryHeaderList &headers() const { return m_headers; }
+    // The row's header without a readings list; none past the list.
+    std::optional<ZOVAHistoryModel> headerAt(int row) const;
     int rowOf(int32_t id) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -34,7 +35,10 @@ public:
     QString dateText(int row) const;
 
 private:
-    std::vector<ZOVAHistoryModel> m_headers;
+    bool has(int row) const { return row >= 0 && size_t(row) < m_headers.size(); }
+    QString textAt(int row, HistoryHeaderList::Field field) const;
+
+    HistoryHeaderList m_headers;
     std::optional<QHash<int32_t, int64_t>> m_counts;
     bool m_chineseDates = false;
     StoredTimeText m_times;

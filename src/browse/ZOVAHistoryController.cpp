@@ -1,6 +1,7 @@
 #include "ZOVAHistoryController.h"
 
 #include "Alert.h"
+#include "BaseDao.h"
 #include "BrowseStyle.h"
 #include "BrowseText.h"
 #include "BusyOverlay.h"
@@ -99,7 +100,7 @@ void ZOVAHistoryController::viewDidLoad()
     m_keys = new RowKeySelection(
         m_table, {[this] { return m_model->rowCount(); },
                   [this](int row) -> std::optional<RowKeySelection::Row> {
-                      const ZOVAHistoryModel *m = m_model->headerAt(row);
+                      const std::optional<ZOVAHistoryModel> m = m_model->headerAt(row);
                       if (!m)
                           return std::nullopt;
                       return RowKeySelection::Row{m->historyRecordID, m->recordName.value_or(QString())};
@@ -197,10 +198,10 @@ ZOVAHistoryController::Loaded ZOVAHistoryController::load(ZOVADBManager &store, 
 {
     Loaded loaded;
     if (filter == HistoryListState::All) {
-        loaded.headers = store.getAllHistory();
+        loaded.headers = store.getHistoryHeaderList(std::nullopt, BaseDao::kPageSize);
     } else {
         const QString type = HistoryListState::recordTypeFor(filter);
-        loaded.headers = store.getHistoryHeadersByRecordType(type);
+        loaded.headers = store.getHistoryHeaderList(type, BaseDao::kPageSize);
         loaded.counts = store.getReadingCountsByRecordType(type);
     }
     return loaded;
@@ -224,9 +225,9 @@ void ZOVAHistoryController::getDataByUnit(HistoryListState::Filter filter)
     }
     // The first screen first: a store of years lists it as soon as a new one, and the rest
     // follows while it is looked at.
-    TaskRunner::read<std::vector<ZOVAHistoryModel>>(
-        this, [](ZOVADBManager &db) { return db.getFirstHistory(FirstScreenRows); },
-        [this, asked, failed](std::vector<ZOVAHistoryModel> first) {
+    TaskRunner::read<HistoryHeaderList>(
+        this, [](ZOVADBManager &db) { return db.getHistoryHeaderList(std::nullopt, FirstScreenRows); },
+        [this, asked, failed](HistoryHeaderList first) {
             const bool whole = first.size() < size_t(FirstScreenRows);
             if (whole) {
                 reloadDataAndRemoveLoadingView(Loaded{std::move(first), std::nullopt}, asked);
@@ -308,7 +309,7 @@ void ZOVAHistoryController::doneButtonAction()
     std::vector<ZOVAHistoryModel> chosen;
     for (int32_t id : ids) {
         const int row = m_model->rowOf(id);
-        if (const ZOVAHistoryModel *m = m_model->headerAt(row))
+        if (const std::optional<ZOVAHistoryModel> m = m_model->headerAt(row))
             chosen.push_back(*m);
     }
     auto *compare = new ZOVAHistoryCompareControllerViewController(std::move(chosen));
@@ -343,7 +344,7 @@ void ZOVAHistoryController::delButtonAction(int row)
 
 void ZOVAHistoryController::deleteRow(int row)
 {
-    const ZOVAHistoryModel *m = m_model->headerAt(row);
+    const std::optional<ZOVAHistoryModel> m = m_model->headerAt(row);
     if (!m)
         return;
     const int32_t id = m->historyRecordID;
@@ -376,7 +377,7 @@ void ZOVAHistoryController::deleteRow(int row)
 
 void ZOVAHistoryController::tableViewDidSelectRow(int row)
 {
-    const ZOVAHistoryModel *m = m_model->headerAt(row);
+    const std::optional<ZOVAHistoryModel> m = m_model->headerAt(row);
     if (!m)
         return;
     switch (m_state.tapRow(m->historyRecordID)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryHeaderList.h"
 #include "HistoryListState.h"
 #include "ZOVAHistoryModel.h"
 #include "ZOVARootController.h"
@@ -60,7 +61,7 @@ public:
     // What the list asks of the store for a filter (a benchmark times this same read).
     struct Loaded
     {
-        std::vector<ZOVAHistoryModel> headers;
+        HistoryHeaderList headers;
         std::optional<QHash<int32_t, int64_t>> counts;
         // After a delete: whether the store took it.
         bool deleteRefused = false;

@@ -70,15 +70,8 @@ public:
         sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
         if (stmt) {
             std::vector<Column> columns(fields.size());
-            const int count = sqlite3_column_count(stmt);
-            for (size_t i = 0; i < fields.size(); ++i) {
-                // The last of equal names, as the map kept it.
-                for (int c = 0; c < count; ++c) {
-                    const char *name = sqlite3_column_name(stmt, c);
-                    if (name && std::strcmp(name, fields[i].column) == 0)
-                        columns[i].index = c;
-                }
-            }
+            for (size_t i = 0; i < fields.size(); ++i)
+                columns[i].index = columnIndex(stmt, fields[i].column);
             // Room for the whole page at once: growing a long list step by step moved every
             // model again and faulted in each larger buffer. Untouched room costs no memory
             // (a buffer this size is mapped lazily) and a short list is given it back below.
@@ -100,7 +93,65 @@ public:
         return list;
     }
 
+    // The column of `name` in a statement's row, -1 when it has none (the last of equal names,
+    // as the map kept it).
+    static int columnIndex(sqlite3_stmt *stmt, const char *name)
+    {
+        int index = -1;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const char *own = sqlite3_column_name(stmt, c);
+            if (own && std::strcmp(own, name) == 0)
+                index = c;
+        }
+        return index;
+    }
+    // A number field's value from column `index` (-1: none).
+    static int32_t integerAt(sqlite3_stmt *stmt, int index)
+    {
+        if (index < 0)
+            return 0;
+        switch (sqlite3_column_type(stmt, index)) {
+        case SQLITE_INTEGER:
+            return sqlite3_column_int(stmt, index);
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
+                                              sqlite3_column_bytes(stmt, index)))
+                .toInt();
+        default:
+            return storedAt(stmt, index).toInt();
+        }
+    }
+    // A text field's value from a column holding text.
+    static QString textAt(sqlite3_stmt *stmt, int index)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
+                                 sqlite3_column_bytes(stmt, index));
+    }
+    // A text field's value from a column holding no text (absent for NULL).
+    static std::optional<QString> nonTextAt(sqlite3_stmt *stmt, int index)
+    {
+        switch (sqlite3_column_type(stmt, index)) {
+        case SQLITE_INTEGER:
+            return QString::number(sqlite3_column_int(stmt, index));
+        case SQLITE_NULL:
+            return std::nullopt;
+        default:
+            return storedAt(stmt, index).toString();
+        }
+    }
+
 private:
+    // The value as FMResultSet::resultDict put it in the row's map.
+    static QVariant storedAt(sqlite3_stmt *stmt, int index)
+    {
+        if (sqlite3_column_type(stmt, index) == SQLITE_FLOAT)
+            return sqlite3_column_double(stmt, index);
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, index));
+        return QByteArray(bytes, sqlite3_column_bytes(stmt, index));
+    }
+
     // One column's reads. A text equal to one of the column's last few distinct texts shares
     // its string (a type, place or mode repeats in turns, not only row after row); a column
     // whose texts seldom repeat stops looking after a while and pays one allocation a row.
@@ -144,47 +195,15 @@ private:
             return made;
         }
 
-        // The value as FMResultSet::resultDict put it in the row's map.
-        QVariant stored(sqlite3_stmt *stmt) const
-        {
-            if (sqlite3_column_type(stmt, index) == SQLITE_FLOAT)
-                return sqlite3_column_double(stmt, index);
-            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, index));
-            return QByteArray(bytes, sqlite3_column_bytes(stmt, index));
-        }
-        int32_t integer(sqlite3_stmt *stmt) const
-        {
-            if (index < 0)
-                return 0;
-            switch (sqlite3_column_type(stmt, index)) {
-            case SQLITE_INTEGER:
-                return sqlite3_column_int(stmt, index);
-            case SQLITE_NULL:
-                return 0;
-            case SQLITE_TEXT:
-                return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
-                                                  sqlite3_column_bytes(stmt, index)))
-                    .toInt();
-            default:
-                return stored(stmt).toInt();
-            }
-        }
+        int32_t integer(sqlite3_stmt *stmt) const { return integerAt(stmt, index); }
         std::optional<QString> text(sqlite3_stmt *stmt)
         {
             if (index < 0)
                 return std::nullopt;
-            switch (sqlite3_column_type(stmt, index)) {
-            case SQLITE_TEXT: {
-                const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-                return textOf(bytes, size_t(sqlite3_column_bytes(stmt, index)));
-            }
-            case SQLITE_INTEGER:
-                return QString::number(sqlite3_column_int(stmt, index));
-            case SQLITE_NULL:
-                return std::nullopt;
-            default:
-                return stored(stmt).toString();
-            }
+            if (sqlite3_column_type(stmt, index) != SQLITE_TEXT)
+                return nonTextAt(stmt, index);
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
+            return textOf(bytes, size_t(sqlite3_column_bytes(stmt, index)));
         }
     };
 };

@@ -188,6 +188,11 @@ std::vector<ZOVAHistoryModel> ZOVADBManager::getFirstHistory(int32_t count)
     return m_history->getFirstHistory(count);
 }
 
+HistoryHeaderList ZOVADBManager::getHistoryHeaderList(const std::optional<QString> &recordType, int32_t count)
+{
+    return m_history->getHistoryHeaderList(recordType, count);
+}
+
 std::vector<ZOVAHistoryModel> ZOVADBManager::getAllHistorywithAll()
 {
     return m_history->getAllHistorywithArray();

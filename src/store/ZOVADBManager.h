@@ -5,6 +5,7 @@
 #include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
+#include "HistoryHeaderList.h"
 #include "ZOVAToolModel.h"
 
 #include <QByteArray>
@@ -91,6 +92,8 @@ public:
     // Recordings.
     std::vector<ZOVAHistoryModel> getAllHistory();
     std::vector<ZOVAHistoryModel> getFirstHistory(int32_t count);
+    // The History screen's list: the first `count` headers of all, or of one type.
+    HistoryHeaderList getHistoryHeaderList(const std::optional<QString> &recordType, int32_t count);
     std::vector<ZOVAHistoryModel> getAllHistorywithAll();
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);
     ZOVAHistoryModel getHistoryByHistoryRecordID(int32_t historyRecordID);

@@ -69,6 +69,68 @@ std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getFirstHistory(int32_t count, boo
                            std::clamp(count, 0, kPageSize));
 }
 
+HistoryHeaderList ZOVAHistoryDAO::getHistoryHeaderList(const std::optional<QString> &recordType, int32_t count,
+                                                       bool *ok)
+{
+    struct Text
+    {
+        const char *column;
+        HistoryHeaderList::Field field;
+    };
+    static constexpr Text kTexts[] = {
+        {"recordName", HistoryHeaderList::Name},     {"recordMode", HistoryHeaderList::Mode},
+        {"sampleRate", HistoryHeaderList::Rate},     {"recordDate", HistoryHeaderList::Date},
+        {"gps", HistoryHeaderList::Gps},             {"recordType", HistoryHeaderList::Type},
+        {"recordFunction", HistoryHeaderList::Function}, {"recordCount", HistoryHeaderList::Count},
+    };
+    const auto guard = lock();
+    auto database = db();
+    const int32_t limit = std::clamp(count, 0, kPageSize);
+    QVariantList arguments;
+    if (recordType)
+        arguments << *recordType;
+    arguments << 0 << limit;
+    auto rs = database ? database->executeQuery(recordType
+                                                    ? QStringLiteral("select * from tb_History where recordType = ? limit ?,?")
+                                                    : QStringLiteral("select * from tb_History limit ?,?"),
+                                                arguments)
+                       : nullptr;
+    sqlite3_stmt *stmt = rs && rs->statement() ? rs->statement()->statement() : nullptr;
+    HistoryHeaderList list;
+    if (stmt) {
+        list = HistoryHeaderList::withRoom(size_t(limit));
+        const int idColumn = Rows::columnIndex(stmt, "historyRecordID");
+        const int sizeColumn = Rows::columnIndex(stmt, "sampleSize");
+        int columns[std::size(kTexts)];
+        for (size_t t = 0; t < std::size(kTexts); ++t)
+            columns[t] = Rows::columnIndex(stmt, kTexts[t].column);
+        while (rs->next()) {
+            list.addRow(Rows::integerAt(stmt, idColumn), Rows::integerAt(stmt, sizeColumn));
+            for (size_t t = 0; t < std::size(kTexts); ++t) {
+                const int c = columns[t];
+                if (c < 0)
+                    continue;
+                // The cell itself, looked up once: each column call pays SQLite's own checks
+                // again, and three of them a cell were some third of the read.
+                sqlite3_value *cell = sqlite3_column_value(stmt, c);
+                if (sqlite3_value_type(cell) == SQLITE_TEXT && sqlite3_value_encoding(cell) == SQLITE_UTF8) {
+                    // The bytes as SQLite holds them; a UTF-16 store's texts are converted below.
+                    const auto *bytes = static_cast<const char *>(sqlite3_value_blob(cell));
+                    list.setText(kTexts[t].field, bytes, size_t(sqlite3_value_bytes(cell)));
+                } else if (const std::optional<QString> other = sqlite3_value_type(cell) == SQLITE_TEXT
+                                                                    ? Rows::textAt(stmt, c)
+                                                                    : Rows::nonTextAt(stmt, c)) {
+                    const QByteArray utf8 = other->toUtf8();
+                    list.setText(kTexts[t].field, utf8.constData(), size_t(utf8.size()));
+                }
+            }
+        }
+    }
+    if (ok)
+        *ok = stmt && !rs->failed();
+    return list;
+}
+
 std::vector<ZOVAHistoryModel> ZOVAHistoryDAO::getAllHistorywithArray()
 {
     const auto guard = lock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseDao.h"
+#include "HistoryHeaderList.h"
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 
@@ -24,6 +25,10 @@ public:
     std::vector<ZOVAHistoryModel> getAllHistory(bool *ok = nullptr);
     // The first `count` of getAllHistory(), in its order.
     std::vector<ZOVAHistoryModel> getFirstHistory(int32_t count, bool *ok = nullptr);
+    // The first `count` headers of getAllHistory(), or of one type's headers, in that order,
+    // as a list screen holds them (the type is bound).
+    HistoryHeaderList getHistoryHeaderList(const std::optional<QString> &recordType, int32_t count = kPageSize,
+                                           bool *ok = nullptr);
     std::vector<ZOVAHistoryModel> getAllHistorywithArray();
     // The type is bound, never written into the statement.
     std::vector<ZOVAHistoryModel> getHistoryByRecordType(const QString &recordType);

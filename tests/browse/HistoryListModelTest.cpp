@@ -38,17 +38,17 @@ TEST(HistoryListModelTest, CountsAndDatesByFilterAndPresentation)
     }
     HistoryListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    model.setList(headers, std::nullopt, false);
+    model.setList(HistoryHeaderList::fromModels(headers), std::nullopt, false);
     for (int i = 0; i < int(std::size(rows)); ++i) {
         EXPECT_EQ(model.countText(i), QString::fromLatin1(rows[i].countAll)) << i;
         EXPECT_EQ(model.dateText(i), QString::fromLatin1(rows[i].dateEnglish)) << i;
     }
-    model.setList(headers, counts, true);
+    model.setList(HistoryHeaderList::fromModels(headers), counts, true);
     for (int i = 0; i < int(std::size(rows)); ++i) {
         EXPECT_EQ(model.countText(i), QString::fromLatin1(rows[i].countFiltered)) << i;
         EXPECT_EQ(model.dateText(i), QString::fromLatin1(rows[i].date)) << i; // stored text as it is
     }
     EXPECT_EQ(model.rowOf(3), 2);
     EXPECT_EQ(model.rowOf(77), -1);
-    EXPECT_EQ(model.headerAt(9), nullptr);
+    EXPECT_EQ(model.headerAt(9), std::nullopt);
 }

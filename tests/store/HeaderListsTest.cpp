@@ -7,7 +7,11 @@
 #include "ZOVAHistoryDAO.h"
 #include "ZOVAToolDAO.h"
 
+#include "DB.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -46,6 +50,22 @@ protected:
         }
         return list;
     }
+
+    // The History screen's list of the same rows, as headers.
+    static std::vector<ZOVAHistoryModel> screenList(const std::optional<QString> &type = std::nullopt,
+                                                    int32_t count = BaseDao::kPageSize, bool *ok = nullptr)
+    {
+        return modelsOf(StoreTestAccess::writer().historyDAO().getHistoryHeaderList(type, count, ok));
+    }
+    static std::vector<ZOVAHistoryModel> modelsOf(const HistoryHeaderList &list)
+    {
+        std::vector<ZOVAHistoryModel> models;
+        for (size_t i = 0; i < list.size(); ++i) {
+            models.push_back(list.model(i));
+            EXPECT_EQ(list.id(i), models.back().historyRecordID);
+        }
+        return models;
+    }
 };
 
 // Header rows as this app, an older one or a foreign writer may leave them: NULLs, empty
@@ -81,6 +101,10 @@ TEST_F(HeaderListsTest, ListsReadEveryStoredTypeAsTheRowMapsDid)
         EXPECT_TRUE(ok);
         ASSERT_EQ(list.size(), std::size(values));
         EXPECT_EQ(list, throughRowMaps());
+        ok = false;
+        EXPECT_EQ(screenList(std::nullopt, BaseDao::kPageSize, &ok), list);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(modelsOf(HistoryHeaderList::fromModels(list)), list);
 
         // NULL stays absent, an empty text stays present, the order is the store's.
         ZOVAHistoryModel allAbsent;
@@ -99,6 +123,7 @@ TEST_F(HeaderListsTest, ListsReadEveryStoredTypeAsTheRowMapsDid)
         EXPECT_TRUE(ok);
         ASSERT_EQ(typeV.size(), 1u);
         EXPECT_EQ(typeV[0], list[2]);
+        EXPECT_EQ(screenList(QStringLiteral("V")), typeV);
     }
 }
 
@@ -116,9 +141,13 @@ TEST_F(HeaderListsTest, ListsKeepTheirCapAndOrder)
     // order, bounded by the same cap.
     for (const int count : {0, 1, 20, BaseDao::kPageSize, BaseDao::kPageSize + 1}) {
         SCOPED_TRACE(count);
+        const size_t expected = size_t(std::min(count, BaseDao::kPageSize));
         const auto first = store().getFirstHistory(count);
-        ASSERT_EQ(first.size(), size_t(std::min(count, BaseDao::kPageSize)));
+        ASSERT_EQ(first.size(), expected);
         EXPECT_TRUE(std::equal(first.begin(), first.end(), list.begin()));
+        const auto screen = screenList(std::nullopt, count);
+        ASSERT_EQ(screen.size(), expected);
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), list.begin()));
     }
 }
 
@@ -137,6 +166,7 @@ TEST_F(HeaderListsTest, RepeatedTextsKeepEachRowsOwnValue)
     const auto list = store().getAllHistory();
     ASSERT_EQ(list.size(), 700u);
     EXPECT_EQ(list, throughRowMaps());
+    EXPECT_EQ(screenList(), list);
     EXPECT_EQ(list[0].recordType, QStringLiteral("B"));
     EXPECT_EQ(list[12].gps, QStringLiteral("street 0"));
     EXPECT_EQ(list[3].recordMode, std::nullopt);
@@ -162,6 +192,12 @@ TEST_F(HeaderListsTest, AFailedReadIsToldApartFromAnEmptyOne)
          [](bool *ok) { return StoreTestAccess::writer().historyDAO().getFirstHistory(20, ok).size(); }},
         {"history of a type", "tb_History",
          [](bool *ok) { return StoreTestAccess::writer().historyDAO().getHistoryHeadersByRecordType(QStringLiteral("V"), ok).size(); }},
+        {"the History screen's list", "tb_History",
+         [](bool *ok) { return StoreTestAccess::writer().historyDAO().getHistoryHeaderList(std::nullopt, 20, ok).size(); }},
+        {"the History screen's list of a type", "tb_History",
+         [](bool *ok) {
+             return StoreTestAccess::writer().historyDAO().getHistoryHeaderList(QStringLiteral("V"), 20, ok).size();
+         }},
         {"reading counts of a type", "tb_History",
          [](bool *ok) { return size_t(StoreTestAccess::writer().historyDAO().getReadingCountsByRecordType(QStringLiteral("V"), ok).size()); }},
         {"projects", "tb_Engineer", [](bool *ok) { return StoreTestAccess::writer().engineerDAO().getAllEngineers(ok).size(); }},
@@ -185,6 +221,62 @@ TEST_F(HeaderListsTest, AFailedReadIsToldApartFromAnEmptyOne)
             EXPECT_FALSE(ok);
         }
     }
+}
+
+// The screen's lists hand the buffers of a list let go to the next one read: a list still
+// held (or a copy of it) keeps its own rows, and a list read into buffers of a longer one
+// shows none of the longer one's rows or texts.
+TEST_F(HeaderListsTest, ListsLetGoLendTheirRoomWithoutTheirRows)
+{
+    fillRows(QStringLiteral("insert into tb_History(recordName,recordDate,gps) select 'long name '||i, "
+                            "'2026-12-01 00:00:'||i, 'place '||i from n"),
+             300);
+    const auto longRows = throughRowMaps();
+    auto first = StoreTestAccess::writer().historyDAO().getHistoryHeaderList(std::nullopt, BaseDao::kPageSize);
+    const HistoryHeaderList copy = first;
+    first = HistoryHeaderList();
+    exec(QStringLiteral("delete from tb_History where historyRecordID > 2"));
+    exec(QStringLiteral("update tb_History set recordName = 'n', gps = NULL"));
+    const auto shortRows = throughRowMaps();
+    ASSERT_EQ(shortRows.size(), 2u);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // Each round's list is let go before the next, so later rounds read into kept room.
+        EXPECT_EQ(screenList(), shortRows);
+        EXPECT_EQ(modelsOf(copy), longRows);
+    }
+}
+
+// A store made with UTF-16 texts (another program may make one) lists the same texts.
+TEST_F(HeaderListsTest, AStoreOfUtf16TextsListsTheSameTexts)
+{
+    StoreService::instance().closeConnections();
+    const QString path = DB::databaseFilePath();
+    const auto removeStore = [&] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+    };
+    removeStore();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA encoding='UTF-16le'", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const char *sql : ZOVADBManager::tableStatements())
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    EXPECT_EQ(sqlite3_exec(db,
+                           "insert into tb_History(recordName,recordMode,sampleRate,sampleSize,recordDate,gps,recordType,"
+                           "recordFunction,recordCount) values ('Zürich 测量','Auto','1',5,'2026-12-12 08:00:00',NULL,"
+                           "'V','DC','1000'), ('','M',2,'7','d','g','A','AC',' 12 ')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto list = store().getAllHistory();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].recordName, QStringLiteral("Zürich 测量"));
+    EXPECT_EQ(list[1].sampleRate, QStringLiteral("2"));
+    EXPECT_EQ(screenList(), list);
+    EXPECT_EQ(screenList(QStringLiteral("V")), std::vector<ZOVAHistoryModel>{list[0]});
+    StoreService::instance().closeConnections();
+    removeStore();
 }
 
 } // namespace
