@@ -43,6 +43,7 @@
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
+#include "LivePictures.h"
 #include "MoreRegistration.h"
 #include "ProjectsRegistration.h"
 #include "MainViewController.h"
@@ -155,6 +156,15 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     I18NDriver::defaultDriver().setupInternationEnvironment();
     QtTranslations::install(I18NDriver::defaultDriver().localeIdentifier());
     WidgetText::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    // Decoded on a thread of their own while the window is made; named in the language just set.
+    {
+        QStringList pictures = LivePictures::firstScreenPictures();
+        for (const QString &key : LivePictures::firstScreenLocalizedPictures())
+            pictures << I18NDriver::defaultDriver().getString(key);
+        LivePictures::preload(pictures);
+    }
+#endif
     // A changed setting that cannot be written is told, not lost without a word.
     // Whole path; told once the start is done, so that a notice to be read first holds it back.
     UserDefaults::setWriteFailureHandler([](const QString &file) {
