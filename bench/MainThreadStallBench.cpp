@@ -205,38 +205,48 @@ QList<QByteArray> gapLine(const QByteArray &output)
     return at < 0 ? QList<QByteArray>() : output.mid(at).trimmed().split(' ');
 }
 
+// The figures of repeated children's "gap ..." lines: `count` numbers after "gap", the first the
+// longest silence, then what ran in the slowest.
+struct GapLines
+{
+    explicit GapLines(int count) : figures(size_t(count)) {}
+    // False when the child printed no line.
+    bool add(const QList<QByteArray> &f)
+    {
+        if (f.isEmpty())
+            return false;
+        for (size_t i = 0; i < figures.size(); ++i)
+            figures[i].push_back(f.value(qsizetype(i) + 1).toDouble());
+        if (figures[0].back() > worstMs)
+            worstMs = figures[0].back(), worst = f.mid(qsizetype(figures.size()) + 1).join(' ');
+        return true;
+    }
+    std::vector<std::vector<double>> figures;
+    QByteArray worst;
+    double worstMs = -1;
+};
+
 void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    std::vector<double> gaps, launches, checks, finishes, histories;
-    QByteArray worst;
-    double worstMs = -1;
+    GapLines lines(5);
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
             QTemporaryDir home;
-            const QList<QByteArray> f = gapLine(runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
-                                                         {QStringLiteral("ZOVA_HOME=") + home.path()}));
-            if (f.isEmpty()) {
+            if (!lines.add(gapLine(runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
+                                            {QStringLiteral("ZOVA_HOME=") + home.path()})))) {
                 state.SkipWithError("the app's start did not finish");
                 return;
             }
-            const double ms = f.value(1).toDouble();
-            gaps.push_back(ms);
-            launches.push_back(f.value(2).toDouble());
-            checks.push_back(f.value(3).toDouble());
-            finishes.push_back(f.value(4).toDouble());
-            histories.push_back(f.value(5).toDouble());
-            if (ms > worstMs)
-                worstMs = ms, worst = f.mid(6).join(' ');
         }
     }
-    addSpreadCounters(state, "longest_gap_ms", gaps);
-    addSpreadCounters(state, "launch_gap_ms", launches);
-    state.counters["launch_check_ms"] = spreadOf(checks).median;
-    state.counters["launch_finish_ms"] = spreadOf(finishes).median;
-    state.counters["launch_history_ms"] = spreadOf(histories).median;
-    state.SetLabel(worst.toStdString());
+    addSpreadCounters(state, "longest_gap_ms", lines.figures[0]);
+    addSpreadCounters(state, "launch_gap_ms", lines.figures[1]);
+    state.counters["launch_check_ms"] = spreadOf(lines.figures[2]).median;
+    state.counters["launch_finish_ms"] = spreadOf(lines.figures[3]).median;
+    state.counters["launch_history_ms"] = spreadOf(lines.figures[4]).median;
+    state.SetLabel(lines.worst.toStdString());
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -500,39 +510,27 @@ void MainThreadStallDuringIndexBuild(benchmark::State &state)
         state.SkipWithError("the store could not be filled");
         return;
     }
-    std::vector<double> gaps, builds, saves, presets, saveCalls, historyCalls;
-    QByteArray worst;
-    double worstMs = -1;
+    GapLines lines(6);
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
             if (i > 0 && !runChild(QStringLiteral("index-stall-drop"), {}, environment).contains("dropped 1")) {
                 state.SkipWithError("the store's indexes could not be dropped");
                 return;
             }
-            const QList<QByteArray> f = gapLine(runChild(QStringLiteral("index-stall"), {}, environment));
-            if (f.isEmpty()) {
+            if (!lines.add(gapLine(runChild(QStringLiteral("index-stall"), {}, environment)))) {
                 state.SkipWithError("the build, or what was asked during it, did not end (or it ended within "
                                     "a second: raise ZOVA_BENCH_STALL_INDEX_READINGS)");
                 return;
             }
-            const double ms = f.value(1).toDouble();
-            gaps.push_back(ms);
-            builds.push_back(f.value(2).toDouble());
-            saves.push_back(f.value(3).toDouble());
-            presets.push_back(f.value(4).toDouble());
-            saveCalls.push_back(f.value(5).toDouble());
-            historyCalls.push_back(f.value(6).toDouble());
-            if (ms > worstMs)
-                worstMs = ms, worst = f.mid(7).join(' ');
         }
     }
-    addSpreadCounters(state, "build_gap_ms", gaps);
-    addSpreadCounters(state, "build_s", builds);
-    addSpreadCounters(state, "save_ms", saves);
-    addSpreadCounters(state, "preset_ms", presets);
-    state.counters["save_call_ms"] = spreadOf(saveCalls).high;
-    state.counters["history_call_ms"] = spreadOf(historyCalls).high;
-    state.SetLabel(worst.toStdString());
+    addSpreadCounters(state, "build_gap_ms", lines.figures[0]);
+    addSpreadCounters(state, "build_s", lines.figures[1]);
+    addSpreadCounters(state, "save_ms", lines.figures[2]);
+    addSpreadCounters(state, "preset_ms", lines.figures[3]);
+    state.counters["save_call_ms"] = spreadOf(lines.figures[4]).high;
+    state.counters["history_call_ms"] = spreadOf(lines.figures[5]).high;
+    state.SetLabel(lines.worst.toStdString());
 }
 BENCHMARK(MainThreadStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kSecond);
 
