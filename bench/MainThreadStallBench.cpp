@@ -3,10 +3,10 @@
 // empty home, History opened at once, as a person does. Each start runs in a fresh process.
 //   zova-bench --benchmark_filter=MainThreadStall
 // Counters: longest_gap_ms (median of the starts, with _lo and _hi), the longest silence between
-// two heartbeats over the first seconds after the launch; launch_gap_ms, the silence the launch
-// itself makes (it runs from the loop's first turn), and its steps' medians: launch_check_ms
-// (the store's check before launch), launch_finish_ms (the window and screens made),
-// launch_history_ms (History opened). The label names what
+// two heartbeats over the first seconds after the launch; launch_gap_ms, the longest silence
+// from the loop's first turn, where the launch runs, until History is open (a click of its own
+// after the launch's turn), and the steps' medians: launch_check_ms (the store's check before
+// launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened). The label names what
 // ran in the slowest start's longest gap: the receiver's class and the event Qt delivered last
 // before the silence (a queued call, a timer, a paint...).
 // ZOVA_BENCH_STALL_STARTS (5) and ZOVA_BENCH_STALL_START_MS (2000) set the sizes.
@@ -172,7 +172,8 @@ const ChildTaskRegistration startStallTask(
         // Nobody is there to read a start-up alert (no meter, for one).
         Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         // The heartbeat beats from before the launch: the launch's own steps run on the main
-        // thread from the loop's first turn, as the app's do, and each is timed.
+        // thread from the loop's first turn, as the app's do, and each is timed; whatever the
+        // launch leaves to later turns runs among the heartbeats.
         StallWatch watch;
         QTimer heartbeat;
         watch.listen(heartbeat);
@@ -180,8 +181,12 @@ const ChildTaskRegistration startStallTask(
         AppLaunch app;
         QTimer::singleShot(0, qApp, [&] {
             app.launch();
-            app.openHistory();
-            watch.afterLaunch();
+            // History as a person opens it: a click of its own once the window is up; the launch
+            // ends with History open, and its gap is the longest silence till then.
+            QTimer::singleShot(0, qApp, [&] {
+                app.openHistory();
+                watch.afterLaunch();
+            });
         });
         QTimer::singleShot(listenMs, qApp, &QCoreApplication::quit);
         QApplication::exec();

@@ -59,6 +59,7 @@ void registerShareServices(); // ShareRegistration.cpp
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
 // A localised text, or `fallback` while the tables do not have the key yet.
@@ -185,7 +186,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_screenHeight = MainScreen::height();
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
-    SoundAlarmOutput::reportAudioOutputs(); // a silent alarm has its reason in the log
+    // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
+    // while: a turn of its own once the window is up.
+    QTimer::singleShot(0, this, [] { SoundAlarmOutput::reportAudioOutputs(); });
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");

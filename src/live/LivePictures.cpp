@@ -8,14 +8,14 @@
 
 #include <QThreadPool>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-// A picture handed to the preload thread: whoever starts it decodes it, the other takes it.
+// A picture handed to the preload thread: the main thread takes it once decoded, and decodes
+// it itself when it comes first.
 struct Decode
 {
     enum State { Waiting, Running, Done } state = Waiting;
@@ -23,7 +23,6 @@ struct Decode
 };
 
 std::mutex g_mutex;
-std::condition_variable g_decoded;
 QHash<QString, std::shared_ptr<Decode>> g_decodes; // by path
 QHash<QString, QPixmap> g_pixmaps; // by base name and path; main thread only
 
@@ -40,13 +39,13 @@ QImage decode(const QString &path)
 QImage takeDecoded(const QString &path)
 {
     {
-        std::unique_lock lock(g_mutex);
+        std::lock_guard lock(g_mutex);
         if (const std::shared_ptr<Decode> d = g_decodes.take(path)) {
-            if (d->state == Decode::Running)
-                g_decoded.wait(lock, [&d] { return d->state == Decode::Done; });
             if (d->state == Decode::Done)
                 return std::move(d->image);
-            d->state = Decode::Done; // the thread skips it
+            // Decoded here even while the thread is at it: a busy machine may not run that
+            // thread for a while, and the main thread never waits for it.
+            d->state = Decode::Done;
         }
     }
     return decode(path);
@@ -101,7 +100,6 @@ void LivePictures::preload(const QStringList &bases)
                 d->image = std::move(image);
                 d->state = Decode::Done;
             }
-            g_decoded.notify_all();
         }
     });
 }

@@ -6,8 +6,8 @@
 
 // The live screens' bundle pictures, each file decoded once a run. A start hands the pictures
 // its first screen shows to a thread of their own (preload) while the main thread makes the
-// window, so building the screen finds them decoded; a picture the main thread reaches first
-// it decodes itself, and it waits only for one the thread is decoding at that moment.
+// window, so building the screen finds them decoded; a picture the main thread reaches before
+// the thread has decoded it, it decodes itself (it never waits for that thread).
 class LivePictures
 {
 public:
