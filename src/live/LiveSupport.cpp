@@ -31,6 +31,12 @@ void saveSettringData(const std::optional<QString> &value, const QString &key)
     SettingManager::saveSettringData(value ? QVariant(*value) : QVariant(), key);
 }
 
+void keepSetting(const QString &value, const QString &key)
+{
+    if (loadSetData(key) != value)
+        saveSettringData(value, key);
+}
+
 bool settingIsTrue(const QString &key)
 {
     return SettingManager::isOn(key);

@@ -511,12 +511,8 @@ void MainViewController::viewDidLoad()
     // 1-2
     ZOVARootController::viewDidLoad();
     setTrackedViewName(QStringLiteral("MainController"));
-    // 3: each write rewrites the settings file on this thread; most starts find it so already.
-    const auto keepSetting = [](const QString &value, const QString &key) {
-        if (LiveSupport::loadSetData(key) != value)
-            LiveSupport::saveSettringData(value, key);
-    };
-    keepSetting(QStringLiteral("0"), QStringLiteral("bluetoothStatus"));
+    // 3
+    LiveSupport::keepSetting(QStringLiteral("0"), QStringLiteral("bluetoothStatus"));
     // 4
     mainView = new ZOVAMainView(LiveLayout::mainViewFrame(m_is568, false), m_is568, m_timers, this);
     mainView->setDelegate(this);
@@ -629,7 +625,7 @@ void MainViewController::viewDidLoad()
     // 16
     viewPosition();
     // 17
-    keepSetting(LiveSupport::text(QStringLiteral("Main_Warning_Info")), QStringLiteral("Last_Unit"));
+    LiveSupport::keepSetting(LiveSupport::text(QStringLiteral("Main_Warning_Info")), QStringLiteral("Last_Unit"));
     // 18
     connect(_naviTopButton4Hor, &QAbstractButton::clicked, this, [this] { naviTop4HorButtonAction(); });
     connect(_naviTopCancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });
