@@ -6,7 +6,9 @@
 // two heartbeats over the first seconds after the launch; launch_gap_ms, the longest silence
 // from the loop's first turn, where the launch runs, until History is open (a click of its own
 // after the launch's turn), and the steps' medians: launch_check_ms (the store's check before
-// launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened). The label names what
+// launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened);
+// launch_cpu_ms (with _lo and _hi), the main thread's own time in those steps, which a busy
+// machine does not stretch. The label names what
 // ran in the slowest start's longest gap: the receiver's class and the event Qt delivered last
 // before the silence (a queued call, a timer, a paint...).
 // ZOVA_BENCH_STALL_STARTS (5) and ZOVA_BENCH_STALL_START_MS (2000) set the sizes.
@@ -61,6 +63,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -135,9 +138,17 @@ struct AppLaunch
     std::unique_ptr<AppDelegate> delegate;
     MainViewController *live = nullptr;
     double checkMs = 0, finishMs = 0, historyMs = 0;
+    double cpuMs = 0; // the main thread's own time in both: what a busy machine stretches
 
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
     void launch()
     {
+        const double cpu = threadCpuMs();
         AppDelegate::LaunchOptions options;
         QElapsedTimer step;
         step.start();
@@ -149,14 +160,17 @@ struct AppLaunch
         delegate->didFinishLaunchingWithOptions(options);
         finishMs = double(step.nsecsElapsed()) / 1e6;
         live = qobject_cast<MainViewController *>(delegate->viewController());
+        cpuMs += threadCpuMs() - cpu;
     }
     void openHistory()
     {
+        const double cpu = threadCpuMs();
         QElapsedTimer step;
         step.start();
         if (live)
             live->historyButtonAction();
         historyMs = double(step.nsecsElapsed()) / 1e6;
+        cpuMs += threadCpuMs() - cpu;
     }
 };
 
@@ -193,8 +207,8 @@ const ChildTaskRegistration startStallTask(
         qApp->removeEventFilter(&watch);
         if (!app.live)
             return 2;
-        std::printf("gap %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
-                    app.historyMs, watch.culprit().constData());
+        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
+                    app.historyMs, app.cpuMs, watch.culprit().constData());
         std::fflush(stdout);
         app.delegate.reset();
         StoreService::instance().shutdown();
@@ -235,7 +249,7 @@ void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    GapLines lines(5);
+    GapLines lines(6);
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
             QTemporaryDir home;
@@ -251,6 +265,7 @@ void MainThreadStall(benchmark::State &state)
     state.counters["launch_check_ms"] = spreadOf(lines.figures[2]).median;
     state.counters["launch_finish_ms"] = spreadOf(lines.figures[3]).median;
     state.counters["launch_history_ms"] = spreadOf(lines.figures[4]).median;
+    addSpreadCounters(state, "launch_cpu_ms", lines.figures[5]);
     state.SetLabel(lines.worst.toStdString());
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
