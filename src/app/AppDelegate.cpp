@@ -54,11 +54,13 @@ void registerShareServices(); // ShareRegistration.cpp
 #include <QAction>
 #include <algorithm>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -166,6 +168,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         LivePictures::preload(pictures);
     }
 #endif
+    // The system's font list and the window's font, read on a thread of their own meanwhile:
+    // the first label made would otherwise read them on the main thread.
+    QThreadPool::globalInstance()->start([font = QGuiApplication::font()] { QFontMetricsF(font).height(); });
     // A changed setting that cannot be written is told, not lost without a word.
     // Whole path; told once the start is done, so that a notice to be read first holds it back.
     UserDefaults::setWriteFailureHandler([](const QString &file) {
