@@ -1,11 +1,9 @@
 #include "LivePictures.h"
 
-#include "I18NDriver.h"
 #include "UIImageVSExtensions.h"
 
 #include <QHash>
 #include <QImage>
-
 #include <QThreadPool>
 
 #include <memory>
