@@ -3,6 +3,7 @@
 #include "FMDatabase.h"
 #include "StoreTestAccess.h"
 #include "ZOVADBManager.h"
+#include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,22 @@ inline ZOVAHistoryModel benchRecordingHeader(const QString &name, int readings)
     h.recordDate = QStringLiteral("2026-12-12 08:00:00");
     h.recordType = QStringLiteral("V");
     return h;
+}
+
+// `count` volt readings of a recording to save, as the benchmarks save one.
+inline std::vector<ZOVAHistoryDetailModel> benchReadings(int count)
+{
+    std::vector<ZOVAHistoryDetailModel> readings(static_cast<size_t>(count));
+    for (size_t i = 0; i < readings.size(); ++i) {
+        readings[i].value = float(i) * 0.01f;
+        readings[i].valueName = QStringLiteral("save_%1").arg(i + 1);
+        readings[i].recordTime = QStringLiteral("2026-12-12 11:00:00");
+        readings[i].valueUnit = QStringLiteral("V");
+        readings[i].valueExtra = QString::number(readings[i].value, 'f', 2);
+        readings[i].engineerID = -1;
+        readings[i].engineerRecordID = -1;
+    }
+    return readings;
 }
 
 // The median of repeated figures with their range, as the benchmark notes quote them.

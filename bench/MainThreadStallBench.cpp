@@ -3,10 +3,12 @@
 // empty home, History opened at once, as a person does. Each start runs in a fresh process.
 //   zova-bench --benchmark_filter=MainThreadStall
 // Counters: longest_gap_ms (median of the starts, with _lo and _hi), the longest silence between
-// two heartbeats over the first seconds after the launch; launch_gap_ms, the silence the launch
-// itself makes (it runs from the loop's first turn), and its steps' medians: launch_check_ms
-// (the store's check before launch), launch_finish_ms (the window and screens made),
-// launch_history_ms (History opened). The label names what
+// two heartbeats over the first seconds after the launch; launch_gap_ms, the longest silence
+// from the loop's first turn, where the launch runs, until History is open (a click of its own
+// after the launch's turn), and the steps' medians: launch_check_ms (the store's check before
+// launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened);
+// launch_cpu_ms (with _lo and _hi), the main thread's own time in those steps, which a busy
+// machine does not stretch. The label names what
 // ran in the slowest start's longest gap: the receiver's class and the event Qt delivered last
 // before the silence (a queued call, a timer, a paint...).
 // ZOVA_BENCH_STALL_STARTS (5) and ZOVA_BENCH_STALL_START_MS (2000) set the sizes.
@@ -19,17 +21,31 @@
 // sizes. The store holds a project of ZOVA_BENCH_STALL_PROJECT_READINGS (1,000,000) readings
 // in 100 records and recordings of 1,000 holding ZOVA_BENCH_STALL_HISTORY_READINGS (1,000,000;
 // 19000000 for the 20 M case); ZOVA_BENCH_STALL_EXPORTS (3) sets the repeats.
+//
+// MainThreadStallDuringIndexBuild: the same heartbeat over a start on an older store (no
+// indexes), the app launched as `zova` launches it, from the index build's start until it has
+// ended and what was asked a second into it has answered: a 10,000-reading recording taken from
+// the build's start (500 readings every 20 ms into the outbox), saved as the live screen saves a
+// finished one, a preset add and History opened. Counters build_gap_ms (median, _lo, _hi), the longest silence; build_s,
+// save_ms and preset_ms, the build's length and the answers' times; save_call_ms and
+// history_call_ms, the most the save's hand-over and History's opening took on the main thread.
+// The label names what ran in the slowest. The store holds ZOVA_BENCH_STALL_INDEX_READINGS (4,000,000) readings; each of
+// ZOVA_BENCH_STALL_BUILDS (4) starts is a fresh process on it with the indexes dropped again.
 #include "BenchSupport.h"
 
 #include "Alert.h"
 #include "AppDelegate.h"
 #include "AppStyle.h"
-#include "MainViewController.h"
 #include "BulkExportFlow.h"
 #include "CsvExportFlow.h"
 #include "DB.h"
+#include "MainViewController.h"
+#include "RecordingReadings.h"
+#include "RecordingSave.h"
+#include "RecordingStore.h"
 #include "StoreService.h"
 #include "StoreTestAccess.h"
+#include "StoreUpkeep.h"
 #include "ZOVADBManager.h"
 #include "ZovaResources.h"
 
@@ -47,6 +63,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -114,6 +131,49 @@ private:
     QByteArray m_lastName, m_longestRun, m_culprit;
 };
 
+// The app launched as `zova` launches it, each step timed: the checks before the window, then
+// the window and its screens; History opened as a person opens it.
+struct AppLaunch
+{
+    std::unique_ptr<AppDelegate> delegate;
+    MainViewController *live = nullptr;
+    double checkMs = 0, finishMs = 0, historyMs = 0;
+    double cpuMs = 0; // the main thread's own time in both: what a busy machine stretches
+
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    void launch()
+    {
+        const double cpu = threadCpuMs();
+        AppDelegate::LaunchOptions options;
+        QElapsedTimer step;
+        step.start();
+        options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
+        checkMs = double(step.nsecsElapsed()) / 1e6;
+        step.restart();
+        delegate = std::make_unique<AppDelegate>();
+        delegate->attachToApplication(qApp);
+        delegate->didFinishLaunchingWithOptions(options);
+        finishMs = double(step.nsecsElapsed()) / 1e6;
+        live = qobject_cast<MainViewController *>(delegate->viewController());
+        cpuMs += threadCpuMs() - cpu;
+    }
+    void openHistory()
+    {
+        const double cpu = threadCpuMs();
+        QElapsedTimer step;
+        step.start();
+        if (live)
+            live->historyButtonAction();
+        historyMs = double(step.nsecsElapsed()) / 1e6;
+        cpuMs += threadCpuMs() - cpu;
+    }
+};
+
 // args: how long to listen (ms). Prints "gap MS WHAT".
 const ChildTaskRegistration startStallTask(
     QStringLiteral("start-stall"),
@@ -126,42 +186,31 @@ const ChildTaskRegistration startStallTask(
         // Nobody is there to read a start-up alert (no meter, for one).
         Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         // The heartbeat beats from before the launch: the launch's own steps run on the main
-        // thread from the loop's first turn, as the app's do, and each is timed.
+        // thread from the loop's first turn, as the app's do, and each is timed; whatever the
+        // launch leaves to later turns runs among the heartbeats.
         StallWatch watch;
         QTimer heartbeat;
         watch.listen(heartbeat);
         watch.beat();
-        AppDelegate::LaunchOptions launch;
-        std::unique_ptr<AppDelegate> delegate;
-        bool launched = false;
-        double checkMs = 0, finishMs = 0, historyMs = 0;
+        AppLaunch app;
         QTimer::singleShot(0, qApp, [&] {
-            QElapsedTimer step;
-            step.start();
-            launch.problems = AppDelegate::checkBeforeLaunch(&launch.checkStoreContents);
-            checkMs = double(step.nsecsElapsed()) / 1e6;
-            step.restart();
-            delegate = std::make_unique<AppDelegate>();
-            delegate->attachToApplication(qApp);
-            delegate->didFinishLaunchingWithOptions(launch);
-            finishMs = double(step.nsecsElapsed()) / 1e6;
-            step.restart();
-            if (auto *live = qobject_cast<MainViewController *>(delegate->viewController())) {
-                live->historyButtonAction();
-                launched = true;
-            }
-            historyMs = double(step.nsecsElapsed()) / 1e6;
-            watch.afterLaunch();
+            app.launch();
+            // History as a person opens it: a click of its own once the window is up; the launch
+            // ends with History open, and its gap is the longest silence till then.
+            QTimer::singleShot(0, qApp, [&] {
+                app.openHistory();
+                watch.afterLaunch();
+            });
         });
         QTimer::singleShot(listenMs, qApp, &QCoreApplication::quit);
         QApplication::exec();
         qApp->removeEventFilter(&watch);
-        if (!launched)
+        if (!app.live)
             return 2;
-        std::printf("gap %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), checkMs, finishMs, historyMs,
-                    watch.culprit().constData());
+        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
+                    app.historyMs, app.cpuMs, watch.culprit().constData());
         std::fflush(stdout);
-        delegate.reset();
+        app.delegate.reset();
         StoreService::instance().shutdown();
         Alert::setAnswerer({});
         return 0;
@@ -175,38 +224,49 @@ QList<QByteArray> gapLine(const QByteArray &output)
     return at < 0 ? QList<QByteArray>() : output.mid(at).trimmed().split(' ');
 }
 
+// The figures of repeated children's "gap ..." lines: `count` numbers after "gap", the first the
+// longest silence, then what ran in the slowest.
+struct GapLines
+{
+    explicit GapLines(int count) : figures(size_t(count)) {}
+    // False when the child printed no line.
+    bool add(const QList<QByteArray> &f)
+    {
+        if (f.isEmpty())
+            return false;
+        for (size_t i = 0; i < figures.size(); ++i)
+            figures[i].push_back(f.value(qsizetype(i) + 1).toDouble());
+        if (figures[0].back() > worstMs)
+            worstMs = figures[0].back(), worst = f.mid(qsizetype(figures.size()) + 1).join(' ');
+        return true;
+    }
+    std::vector<std::vector<double>> figures;
+    QByteArray worst;
+    double worstMs = -1;
+};
+
 void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    std::vector<double> gaps, launches, checks, finishes, histories;
-    QByteArray worst;
-    double worstMs = -1;
+    GapLines lines(6);
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
             QTemporaryDir home;
-            const QList<QByteArray> f = gapLine(runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
-                                                         {QStringLiteral("ZOVA_HOME=") + home.path()}));
-            if (f.isEmpty()) {
+            if (!lines.add(gapLine(runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
+                                            {QStringLiteral("ZOVA_HOME=") + home.path()})))) {
                 state.SkipWithError("the app's start did not finish");
                 return;
             }
-            const double ms = f.value(1).toDouble();
-            gaps.push_back(ms);
-            launches.push_back(f.value(2).toDouble());
-            checks.push_back(f.value(3).toDouble());
-            finishes.push_back(f.value(4).toDouble());
-            histories.push_back(f.value(5).toDouble());
-            if (ms > worstMs)
-                worstMs = ms, worst = f.mid(6).join(' ');
         }
     }
-    addSpreadCounters(state, "longest_gap_ms", gaps);
-    addSpreadCounters(state, "launch_gap_ms", launches);
-    state.counters["launch_check_ms"] = spreadOf(checks).median;
-    state.counters["launch_finish_ms"] = spreadOf(finishes).median;
-    state.counters["launch_history_ms"] = spreadOf(histories).median;
-    state.SetLabel(worst.toStdString());
+    addSpreadCounters(state, "longest_gap_ms", lines.figures[0]);
+    addSpreadCounters(state, "launch_gap_ms", lines.figures[1]);
+    state.counters["launch_check_ms"] = spreadOf(lines.figures[2]).median;
+    state.counters["launch_finish_ms"] = spreadOf(lines.figures[3]).median;
+    state.counters["launch_history_ms"] = spreadOf(lines.figures[4]).median;
+    addSpreadCounters(state, "launch_cpu_ms", lines.figures[5]);
+    state.SetLabel(lines.worst.toStdString());
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -221,7 +281,8 @@ bool runSql(sqlite3 *db, const QByteArray &sql)
     return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// args: project readings, history readings. Fills the home's store in bulk and indexes it.
+// args: project readings, history readings, and "older" for a store without the indexes (an
+// older store). Fills the home's store in bulk.
 const ChildTaskRegistration exportFillTask(
     QStringLiteral("export-stall-fill"),
     [](const QStringList &args) {
@@ -250,7 +311,8 @@ const ChildTaskRegistration exportFillTask(
                            "SELECT x, 'record '||x, 1, '1' FROM k")
              && runSql(db, "COMMIT");
         sqlite3_close(db);
-        ok = ok && StoreTestAccess::writer().createIndexes();
+        if (args.value(2) != QStringLiteral("older"))
+            ok = ok && StoreTestAccess::writer().createIndexes();
         StoreService::instance().shutdown();
         std::printf("filled %d\n", ok ? 1 : 0);
         std::fflush(stdout);
@@ -347,5 +409,149 @@ void MainThreadStallDuringExport(benchmark::State &state)
     state.SetLabel(("project: " + worst[0] + " | all: " + worst[1]).toStdString());
 }
 BENCHMARK(MainThreadStallDuringExport)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Makes the home's store an older one again: without the indexes a start builds.
+const ChildTaskRegistration indexDropTask(QStringLiteral("index-stall-drop"), [](const QStringList &) {
+    StoreService::instance().closeConnections();
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db) == SQLITE_OK;
+    for (const QString &name : ZOVADBManager::indexNames())
+        ok = ok && runSql(db, "DROP INDEX IF EXISTS " + name.toUtf8());
+    sqlite3_close(db);
+    std::printf("dropped %d\n", ok ? 1 : 0);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+});
+
+// A start on an older store: the heartbeat from the index build's start until it has ended and
+// what was asked a second into it has answered: a 10,000-reading recording taken meanwhile
+// saved as the live screen saves a finished one, a preset added as the Tools tab adds one, History opened. Prints
+// "gap MS BUILD_S SAVE_MS PRESET_MS WHAT".
+const ChildTaskRegistration indexStallTask(
+    QStringLiteral("index-stall"),
+    [](const QStringList &) {
+        zovaInitResources();
+        AppStyle::apply(*qApp);
+        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
+        StallWatch watch;
+        QTimer heartbeat;
+        watch.listen(heartbeat);
+        AppLaunch app;
+        QObject asker;
+        QElapsedTimer build, asked;
+        bool building = false, built = false, overlapped = false, saved = false, added = false;
+        double buildS = 0, saveMs = 0, presetMs = 0, saveCallMs = 0;
+        // A recording taken meanwhile, its readings into the outbox as they come (500 a turn),
+        // then saved as the live screen saves a finished one.
+        RecordingSave save;
+        save.header = benchRecordingHeader(QStringLiteral("during the build"), 10000);
+        std::vector<ZOVAHistoryDetailModel> readings = benchReadings(10000);
+        RecordingReadings recording;
+        RecordingStore store;
+        QTimer taking;
+        QObject::connect(&taking, &QTimer::timeout, &asker, [&] {
+            for (size_t n = 0; n < 500 && recording.size() < readings.size(); ++n)
+                recording.push_back(readings[recording.size()]);
+            if (recording.size() == readings.size())
+                taking.stop();
+        });
+        const auto quitWhenDone = [&] {
+            if (built && saved && added)
+                QTimer::singleShot(300, qApp, &QCoreApplication::quit); // History's answer comes meanwhile
+        };
+        const auto ask = [&] {
+            overlapped = building;
+            asked.start();
+            save.header.historyRecordCount = QString::number(recording.size());
+            const QString file = recording.finish(save, &save.readings, &save.outboxKey);
+            store.saveRecording(file, std::move(save), &asker, [&](bool stored) {
+                saveMs = double(asked.nsecsElapsed()) / 1e6;
+                saved = stored;
+                quitWhenDone();
+            });
+            saveCallMs = double(asked.nsecsElapsed()) / 1e6;
+            ZOVAToolModel tool;
+            tool.alarmName = QStringLiteral("during the build");
+            tool.alarmType = QStringLiteral("V");
+            StoreService::instance().write<int32_t>(
+                &asker, [tool](ZOVADBManager &db) { return db.addToolByToolModel(tool); }, [&](int32_t id) {
+                    presetMs = double(asked.nsecsElapsed()) / 1e6;
+                    added = id > 0;
+                    quitWhenDone();
+                });
+            // History as its own click: the asks' own time on the main thread is counted apart.
+            QTimer::singleShot(0, &asker, [&] { app.openHistory(); });
+        };
+        QObject::connect(&StoreService::instance().upkeep(), &StoreUpkeep::stepStarted, &asker,
+                         [&](StoreUpkeep::Step step) {
+                             if (step == StoreUpkeep::Step::Indexes && !building) {
+                                 building = true;
+                                 build.start();
+                                 // The launch and the first paint are the start's row.
+                                 watch.afterLaunch();
+                                 recording.begin(StoreService::keptSavesFolder(), save);
+                                 taking.start(20);
+                                 QTimer::singleShot(1000, &asker, ask);
+                             } else if (building && !built) {
+                                 built = true;
+                                 buildS = double(build.nsecsElapsed()) / 1e9;
+                                 quitWhenDone();
+                             }
+                         });
+        QTimer::singleShot(0, qApp, [&] { app.launch(); });
+        QTimer::singleShot(10 * 60 * 1000, qApp, &QCoreApplication::quit);
+        QApplication::exec();
+        watch.beat();
+        qApp->removeEventFilter(&watch);
+        app.delegate.reset();
+        StoreService::instance().shutdown();
+        Alert::setAnswerer({});
+        if (!app.live || !built || !saved || !added)
+            return 2;
+        if (!overlapped)
+            return 3;
+        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), buildS, saveMs, presetMs, saveCallMs, app.historyMs,
+                    watch.culprit().constData());
+        std::fflush(stdout);
+        return 0;
+    },
+    true);
+
+void MainThreadStallDuringIndexBuild(benchmark::State &state)
+{
+    const int repeats = int(sizeFromEnvironment("ZOVA_BENCH_STALL_BUILDS", 4));
+    const qint64 readings = sizeFromEnvironment("ZOVA_BENCH_STALL_INDEX_READINGS", 4000000);
+    QTemporaryDir home;
+    const QStringList environment{QStringLiteral("ZOVA_HOME=") + home.path()};
+    if (!runChild(QStringLiteral("export-stall-fill"),
+                  {QString::number(readings / 4), QString::number(readings - readings / 4), QStringLiteral("older")},
+                  environment)
+             .contains("filled 1")) {
+        state.SkipWithError("the store could not be filled");
+        return;
+    }
+    GapLines lines(6);
+    for (auto _ : state) {
+        for (int i = 0; i < repeats; ++i) {
+            if (i > 0 && !runChild(QStringLiteral("index-stall-drop"), {}, environment).contains("dropped 1")) {
+                state.SkipWithError("the store's indexes could not be dropped");
+                return;
+            }
+            if (!lines.add(gapLine(runChild(QStringLiteral("index-stall"), {}, environment)))) {
+                state.SkipWithError("the build, or what was asked during it, did not end (or it ended within "
+                                    "a second: raise ZOVA_BENCH_STALL_INDEX_READINGS)");
+                return;
+            }
+        }
+    }
+    addSpreadCounters(state, "build_gap_ms", lines.figures[0]);
+    addSpreadCounters(state, "build_s", lines.figures[1]);
+    addSpreadCounters(state, "save_ms", lines.figures[2]);
+    addSpreadCounters(state, "preset_ms", lines.figures[3]);
+    state.counters["save_call_ms"] = spreadOf(lines.figures[4]).high;
+    state.counters["history_call_ms"] = spreadOf(lines.figures[5]).high;
+    state.SetLabel(lines.worst.toStdString());
+}
+BENCHMARK(MainThreadStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -314,21 +314,6 @@ void BM_StoreStallDuringIndexBuild(benchmark::State &state)
 }
 BENCHMARK(BM_StoreStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
-std::vector<ZOVAHistoryDetailModel> benchReadings(int count)
-{
-    std::vector<ZOVAHistoryDetailModel> readings(static_cast<size_t>(count));
-    for (size_t i = 0; i < readings.size(); ++i) {
-        readings[i].value = float(i) * 0.01f;
-        readings[i].valueName = QStringLiteral("save_%1").arg(i + 1);
-        readings[i].recordTime = QStringLiteral("2026-12-12 11:00:00");
-        readings[i].valueUnit = QStringLiteral("V");
-        readings[i].valueExtra = QString::number(readings[i].value, 'f', 2);
-        readings[i].engineerID = -1;
-        readings[i].engineerRecordID = -1;
-    }
-    return readings;
-}
-
 // What a user does meanwhile, each asked as its screen asks and timed to its answer (ms).
 struct Probes
 {

@@ -43,6 +43,7 @@
 
 #ifdef ZOVA_HAVE_LIVE_SCREEN
 #include "HistoryRegistration.h"
+#include "LivePictures.h"
 #include "MoreRegistration.h"
 #include "ProjectsRegistration.h"
 #include "MainViewController.h"
@@ -53,11 +54,14 @@ void registerShareServices(); // ShareRegistration.cpp
 #include <QAction>
 #include <algorithm>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 // A localised text, or `fallback` while the tables do not have the key yet.
@@ -155,6 +159,18 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     I18NDriver::defaultDriver().setupInternationEnvironment();
     QtTranslations::install(I18NDriver::defaultDriver().localeIdentifier());
     WidgetText::setLocalizer([](const QString &key) { return I18NDriver::defaultDriver().getString(key); });
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    // Decoded on a thread of their own while the window is made; named in the language just set.
+    {
+        QStringList pictures = LivePictures::firstScreenPictures();
+        for (const QString &key : LivePictures::firstScreenLocalizedPictures())
+            pictures << I18NDriver::defaultDriver().getString(key);
+        LivePictures::preload(pictures);
+    }
+#endif
+    // The system's font list and the window's font, read on a thread of their own meanwhile:
+    // the first label made would otherwise read them on the main thread.
+    QThreadPool::globalInstance()->start([font = QGuiApplication::font()] { QFontMetricsF(font).height(); });
     // A changed setting that cannot be written is told, not lost without a word.
     // Whole path; told once the start is done, so that a notice to be read first holds it back.
     UserDefaults::setWriteFailureHandler([](const QString &file) {
@@ -175,7 +191,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_screenHeight = MainScreen::height();
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
-    SoundAlarmOutput::reportAudioOutputs(); // a silent alarm has its reason in the log
+    // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
+    // while: a turn of its own once the window is up.
+    QTimer::singleShot(0, this, [] { SoundAlarmOutput::reportAudioOutputs(); });
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");

@@ -1,33 +1,19 @@
 #include "LiveSupport.h"
 
 #include "I18NDriver.h"
+#include "LivePictures.h"
 #include "SettingManager.h"
-#include "UIImageVSExtensions.h"
 
 namespace LiveSupport {
 
-namespace {
-QPixmap pixmapFor(const QString &base)
-{
-    const QString path = UIImageVSExtensions::pathForImage(base, QStringLiteral("png"));
-    if (path.isEmpty())
-        return {};
-    QPixmap pm = QPixmap::fromImage(UIImageVSExtensions::imageNamed(base, QStringLiteral("png")));
-    // A "@2x" file covers the same points as the plain one.
-    if (path.endsWith(QStringLiteral("@2x.png")) && !base.endsWith(QStringLiteral("@2x")))
-        pm.setDevicePixelRatio(2.0);
-    return pm;
-}
-} // namespace
-
 QPixmap image(const QString &base)
 {
-    return pixmapFor(base);
+    return LivePictures::pixmap(base);
 }
 
 QPixmap localizedImage(const QString &key)
 {
-    return pixmapFor(I18NDriver::defaultDriver().getString(key));
+    return LivePictures::pixmap(I18NDriver::defaultDriver().getString(key));
 }
 
 QString text(const QString &key)
@@ -43,6 +29,12 @@ std::optional<QString> loadSetData(const QString &key)
 void saveSettringData(const std::optional<QString> &value, const QString &key)
 {
     SettingManager::saveSettringData(value ? QVariant(*value) : QVariant(), key);
+}
+
+void keepSetting(const QString &value, const QString &key)
+{
+    if (loadSetData(key) != value)
+        saveSettringData(value, key);
 }
 
 bool settingIsTrue(const QString &key)

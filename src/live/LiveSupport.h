@@ -17,6 +17,9 @@ QString text(const QString &key);
 
 std::optional<QString> loadSetData(const QString &key);
 void saveSettringData(const std::optional<QString> &value, const QString &key);
+// The same, written only when the setting holds something else: each write rewrites the
+// settings file on the calling thread, and most starts find these as they were left.
+void keepSetting(const QString &value, const QString &key);
 // A setting read by its boolean value; absent reads as NO.
 bool settingIsTrue(const QString &key);
 } // namespace LiveSupport

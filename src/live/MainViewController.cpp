@@ -511,7 +511,7 @@ void MainViewController::viewDidLoad()
     ZOVARootController::viewDidLoad();
     setTrackedViewName(QStringLiteral("MainController"));
     // 3
-    LiveSupport::saveSettringData(QStringLiteral("0"), QStringLiteral("bluetoothStatus"));
+    LiveSupport::keepSetting(QStringLiteral("0"), QStringLiteral("bluetoothStatus"));
     // 4
     mainView = new ZOVAMainView(LiveLayout::mainViewFrame(m_is568, false), m_is568, m_timers, this);
     mainView->setDelegate(this);
@@ -624,7 +624,7 @@ void MainViewController::viewDidLoad()
     // 16
     viewPosition();
     // 17
-    LiveSupport::saveSettringData(LiveSupport::text(QStringLiteral("Main_Warning_Info")), QStringLiteral("Last_Unit"));
+    LiveSupport::keepSetting(LiveSupport::text(QStringLiteral("Main_Warning_Info")), QStringLiteral("Last_Unit"));
     // 18
     connect(_naviTopButton4Hor, &QAbstractButton::clicked, this, [this] { naviTop4HorButtonAction(); });
     connect(_naviTopCancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonAction(); });

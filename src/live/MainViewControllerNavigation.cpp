@@ -130,7 +130,7 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
         if (m_is568)
             widenMonitorImage();
         // 4
-        LiveSupport::saveSettringData(kLandscape, kOrientationKey);
+        LiveSupport::keepSetting(kLandscape, kOrientationKey);
         // 5-6: in curve mode the older path hides the unit and coupling only while linked.
         if (graphyViewMode) {
             heartBeatHorView->show();
@@ -168,7 +168,7 @@ void MainViewController::layoutForOrientation(int orientation, bool olderPath)
             _unit4HorLabel->show();
         }
         // 4
-        LiveSupport::saveSettringData(kPortrail, kOrientationKey);
+        LiveSupport::keepSetting(kPortrail, kOrientationKey);
         // 5
         _tabView->setVisible(_naviTopTitleLabel->text() == LiveSupport::text(kMeterBack));
         // 6

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+// The live screens' bundle pictures, each file decoded once a run. A start hands the pictures
+// its first screen shows to a thread of their own (preload) while the main thread makes the
+// window, so building the screen finds them decoded; a picture the main thread reaches before
+// the thread has decoded it, it decodes itself (it never waits for that thread).
+class LivePictures
+{
+public:
+    LivePictures() = delete;
+
+    // The bundle picture of this base name with the extension "png" ("@2x" on dense screens),
+    // null when there is none; main thread.
+    static QPixmap pixmap(const QString &base);
+    // Decodes the pictures of these base names on a thread of their own, in this order; main
+    // thread. Names already asked for are left out.
+    static void preload(const QStringList &bases);
+    // What the live screen shows when it is first built, pictures by base name and by the
+    // localisation key that names them, in the order it reads them.
+    static QStringList firstScreenPictures();
+    static QStringList firstScreenLocalizedPictures();
+};
