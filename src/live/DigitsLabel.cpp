@@ -1,6 +1,10 @@
 #include "DigitsLabel.h"
 
+#include "LiveSupport.h"
+
+#include <QEvent>
 #include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -225,8 +229,148 @@ const DigitsLabel::Picture *DigitsLabel::pictureFor(const QRawFont &font, quint3
     return m_pictures.object(key);
 }
 
+void DigitsLabel::setText(const QString &text)
+{
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || !updatesEnabled() || !isVisible() || isWindow()) {
+        FitLabel::setText(text);
+        return;
+    }
+    // The label asks to repaint all of itself when its text (or fitted size) changes; that
+    // request is held back and made here instead.
+    const QString shown = QLabel::text();
+    const QFont face = font();
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    FitLabel::setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (QLabel::text() != shown || font() != face)
+        updateAlone();
+}
+
+void DigitsLabel::updateAlone()
+{
+    // A repaint that a widget stacked above overlaps (the unit beside the digits) is drawn as
+    // part of the whole window, everything beneath included; an opaque widget that nothing
+    // overlaps is drawn by itself. So the label repaints what is its own alone, and each
+    // widget above repaints its overlap with everything under it.
+    const QWidget *top = window();
+    const QPoint at = mapTo(top, QPoint());
+    QRegion own(rect());
+    std::vector<std::pair<QWidget *, QRect>> overlaps;
+    for (const QWidget *w = this; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QObjectList &siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(siblings.at(i));
+            if (!above || above->isWindow() || !above->isVisible())
+                continue;
+            const QPoint aboveAt = above->mapTo(top, QPoint());
+            const QRect over = QRect(aboveAt - at, above->size()) & rect();
+            if (over.isEmpty())
+                continue;
+            own -= over;
+            overlaps.emplace_back(above, over.translated(at - aboveAt));
+        }
+    }
+    qint64 ownArea = 0;
+    for (const QRect &r : own)
+        ownArea += qint64(r.width()) * r.height();
+    // Mostly overlapped (a notice over the screen): it all repaints as one.
+    if (2 * ownArea < qint64(width()) * height()) {
+        update();
+        return;
+    }
+    update(own);
+    for (const auto &[above, over] : overlaps)
+        above->update(over);
+}
+
+void DigitsLabel::setBackdrop(QWidget *under)
+{
+    if (m_under)
+        m_under->removeEventFilter(this);
+    m_under = under;
+    m_backdrop = QPixmap();
+    m_backdropOpaque = false;
+    if (m_under)
+        m_under->installEventFilter(this);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
+bool DigitsLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_under && !m_takingBackdrop && !m_backdrop.isNull()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            // While this label is opaque the widget under it paints all of the part under it
+            // only when what it shows changed or the whole window is drawn anew; it paints
+            // bits of it with whatever overlaps the label.
+            if ((QRegion(m_backdropRect) - static_cast<QPaintEvent *>(event)->region()).isEmpty())
+                m_backdrop = QPixmap();
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            m_backdrop = QPixmap();
+            break;
+        default:
+            break;
+        }
+    }
+    return FitLabel::eventFilter(watched, event);
+}
+
+std::optional<QRect> DigitsLabel::rectInBackdrop() const
+{
+    if (!m_under || !m_under->isVisible())
+        return std::nullopt;
+    QWidget *top = window();
+    if (m_under->window() != top || m_under == this || m_under->isAncestorOf(this))
+        return std::nullopt;
+    const QRect rect(mapTo(top, QPoint()) - m_under->mapTo(top, QPoint()), size());
+    if (!m_under->rect().contains(rect))
+        return std::nullopt;
+    return rect;
+}
+
+bool DigitsLabel::backdropReady()
+{
+    const std::optional<QRect> rect = rectInBackdrop();
+    const qreal ratio = devicePixelRatioF();
+    // A part taken at a fractional scale would not meet the pixels beside it exactly.
+    if (!rect || ratio != std::floor(ratio)) {
+        m_backdrop = QPixmap();
+        m_backdropOpaque = false;
+    } else if (m_backdrop.isNull() || *rect != m_backdropRect || ratio != m_backdropRatio) {
+        QPixmap part((QSizeF(size()) * ratio).toSize());
+        part.setDevicePixelRatio(ratio);
+        part.fill(Qt::transparent);
+        m_takingBackdrop = true;
+        m_under->render(&part, QPoint(), QRegion(*rect), QWidget::RenderFlags());
+        m_takingBackdrop = false;
+        m_backdrop = part;
+        m_backdropRect = *rect;
+        m_backdropRatio = ratio;
+        m_backdropOpaque = LiveSupport::whollyOpaque(part);
+        ++m_backdropsTaken;
+    }
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != m_backdropOpaque) {
+        // Nothing beneath was painted for this paint: the next one paints it.
+        if (!m_backdropOpaque)
+            update();
+        setAttribute(Qt::WA_OpaquePaintEvent, m_backdropOpaque);
+    }
+    return m_backdropOpaque;
+}
+
 void DigitsLabel::paintEvent(QPaintEvent *event)
 {
+    if (backdropReady()) {
+        QPainter under(this);
+        under.drawPixmap(0, 0, m_backdrop);
+    }
     QPainter painter(this);
     if (!picturesApply(painter)) {
         painter.end();

@@ -17,6 +17,10 @@ QString text(const QString &key);
 
 std::optional<QString> loadSetData(const QString &key);
 void saveSettringData(const std::optional<QString> &value, const QString &key);
+// True when every pixel of the picture is opaque: a widget drawing it over its whole face
+// may be marked opaque, so nothing beneath is painted when it repaints.
+bool whollyOpaque(const QPixmap &picture);
+
 // A setting read by its boolean value; absent reads as NO.
 bool settingIsTrue(const QString &key);
 } // namespace LiveSupport

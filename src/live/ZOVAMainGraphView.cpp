@@ -59,6 +59,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     digitsLabel->setGeometry(4, 87, 245, 65);
     digitsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AppStyle::setTextColour(digitsLabel, AppStyle::Reading);
+    digitsLabel->setBackdrop(bgView);
 
     unitImageView = new ImageView(this);
     unitImageView->setGeometry(264, 130, 28, 23);
