@@ -1,5 +1,6 @@
 #include "MainViewController.h"
 
+#include "AlarmNoticeStacking.h"
 #include "Alert.h"
 #include "AppStyle.h"
 #include "DeviceType.h"
@@ -20,8 +21,6 @@
 #include "SwipeGestureRecognizer.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
-
-#include <algorithm>
 
 #include <QApplication>
 #include <QFrame>
@@ -746,27 +745,10 @@ void MainViewController::lightAlarmNotice(bool lit)
     // Over whichever panel shows the reading: the landscape digits or the portrait meter.
     const bool landscape = _orientationView && !_orientationView->isHidden();
     QWidget *panel = landscape ? static_cast<QWidget *>(_orientationValueLabel) : mainView->mainGraphicView;
-    // It lives beside the dialogs of the layout shown, so that it can stay under them.
     QWidget *host = landscape ? _orientationView : static_cast<QWidget *>(this);
-    if (_alarmNoticeView->parentWidget() != host)
-        _alarmNoticeView->setParent(host);
-    _alarmNoticeView->setGeometry(QRect(panel->mapTo(host, QPoint(0, 0)), panel->size()));
-    _alarmNoticeView->raise();
-    _alarmNoticeView->show();
-    // An open dialog stays on top: the flash never covers a field being typed in, nor its
-    // buttons. Their own order is kept.
-    QList<QWidget *> open;
-    for (QWidget *dialog : std::initializer_list<QWidget *>{_unitChangeAlertView, _unitChangeLandscapeAlertView,
-                                                           _warningView, _bluetoothAlartView, _addRecordView,
-                                                           _saveSuccessView, _dataLoadingView}) {
-        if (dialog && dialog->parentWidget() == host && !dialog->isHidden())
-            open << dialog;
-    }
-    const QObjectList &stack = host->children();
-    std::sort(open.begin(), open.end(),
-              [&stack](QWidget *a, QWidget *b) { return stack.indexOf(a) < stack.indexOf(b); });
-    for (QWidget *dialog : std::as_const(open))
-        dialog->raise();
+    AlarmNoticeStacking::lift(_alarmNoticeView, panel, host,
+                              {_unitChangeAlertView, _unitChangeLandscapeAlertView, _warningView, _bluetoothAlartView,
+                               _addRecordView, _saveSuccessView, _dataLoadingView});
 }
 
 void MainViewController::setAlarmOutput(AlarmOutput *output)

@@ -11,6 +11,7 @@
 #include "LocationService.h"
 #include "OnScreenKeyboard.h"
 #include "OutboxSafetyNotice.h"
+#include "RecordKeyRule.h"
 #include "Logging.h"
 #include "RecordingSession.h"
 #include "StoreService.h"
@@ -543,12 +544,10 @@ void MainViewController::applyRecordKeysEnabled()
 {
     if (!mainView || !_record4HBtn)
         return;
-    using State = RecordingSession::State;
-    // Without a meter a new recording cannot start: the key looks off, as it is. One that
-    // runs keeps its key, which stops it.
     const RecordingSession *s = m_recording;
-    const bool held = s && (s->state() == State::Scheduled || s->unitAlertUp());
-    const bool keysEnabled = !held && (bluetoothConnect || (s && s->isRecording()));
+    const bool keysEnabled = RecordKeyRule::enabled(
+        {bluetoothConnect, s && s->isRecording(), s && s->state() == RecordingSession::State::Scheduled,
+         s && s->unitAlertUp()});
     mainView->setRecordButtonEnable(keysEnabled);
     _record4HBtn->setEnabled(keysEnabled);
 }
