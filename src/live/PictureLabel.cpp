@@ -1,7 +1,6 @@
 #include "PictureLabel.h"
 
-#include <QEvent>
-#include <QPainter>
+#include <QResizeEvent>
 
 PictureLabel::Key PictureLabel::currentKey() const
 {
@@ -15,9 +14,8 @@ void PictureLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
-    if (!m_picture.isNull() && currentKey() == m_key) {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, m_picture);
+    if (const Key key = currentKey(); m_picture.holds(key.ratio) && key == m_key) {
+        m_picture.paintOn(this);
         return;
     }
     // A widget cannot be drawn into a picture while it paints: this paint draws the label as
@@ -32,36 +30,22 @@ void PictureLabel::paintEvent(QPaintEvent *event)
 void PictureLabel::drawPicture()
 {
     m_pictureQueued = false;
-    const Key key = currentKey();
-    QPixmap picture(size() * key.ratio);
-    picture.setDevicePixelRatio(key.ratio);
-    picture.fill(Qt::transparent);
-    m_drawing = true;
-    render(&picture, QPoint(), QRegion(), RenderFlags());
-    m_drawing = false;
-    m_picture = picture;
-    m_key = key;
-    ++m_drawn;
+    m_key = currentKey();
+    m_picture.draw(*this, [this](QPixmap &picture) {
+        m_drawing = true;
+        render(&picture, QPoint(), QRegion(), RenderFlags());
+        m_drawing = false;
+    });
 }
 
 void PictureLabel::changeEvent(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::EnabledChange:
-    case QEvent::ContentsRectChange:
-        m_picture = QPixmap();
-        break;
-    default:
-        break;
-    }
+    m_picture.forgetOn(event);
     QLabel::changeEvent(event);
 }
 
 void PictureLabel::resizeEvent(QResizeEvent *event)
 {
-    m_picture = QPixmap();
+    m_picture.forgetOn(event);
     QLabel::resizeEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "KeptPicture.h"
+
 #include <QLabel>
-#include <QPixmap>
 
 // A label whose text stays put while what lies under it changes (the mains notice over the
 // live panel): Qt lays a wrapped text out anew at every repaint, and every reading repaints the
@@ -13,7 +14,7 @@ public:
     using QLabel::QLabel;
 
     // How often the picture was drawn.
-    int picturesDrawn() const { return m_drawn; }
+    int picturesDrawn() const { return m_picture.drawn(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,9 +35,8 @@ private:
     Key currentKey() const;
     void drawPicture();
 
-    QPixmap m_picture;
+    KeptPicture m_picture;
     Key m_key;
     bool m_drawing = false;
     bool m_pictureQueued = false;
-    int m_drawn = 0;
 };
