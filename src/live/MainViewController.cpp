@@ -182,6 +182,10 @@ void MainViewController::setAlpha(QWidget *widget, qreal value)
     }
     effect->setOpacity(value);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents, value < 0.01);
+    // Left shown, a view faded out entirely is still drawn (through its effect) at every repaint
+    // of anything under it, and its parts under it are all drawn with it.
+    if (value < 0.01)
+        widget->hide();
 }
 
 qreal MainViewController::alpha(QWidget *widget)

@@ -513,9 +513,9 @@ void MainViewController::showSaveConfirmation()
         _saveSuccessBoxBgView->setGeometry(27, 153, 267, 174);
         _saveMessageBoxTextLabel->setGeometry(27, 225, 267, 30);
     }
+    setAlpha(_saveSuccessView, 0.0);
     _saveSuccessView->show();
     _saveSuccessView->raise();
-    setAlpha(_saveSuccessView, 0.0);
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_saveSuccessView->graphicsEffect());
     auto *fade = effect ? new QPropertyAnimation(effect, "opacity", _saveSuccessView) : nullptr;
     if (fade && animationsEnabled()) {
