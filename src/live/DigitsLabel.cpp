@@ -104,6 +104,16 @@ qsizetype DigitsLabel::glyphPictureBytes() const
 
 bool DigitsLabel::picturesApply(const QPainter &painter) const
 {
+    if (!textTakesPictures())
+        return false;
+    // Pictures are device pixels: only a device moved by whole pixels takes them as they are.
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+           && device.dy() == std::floor(device.dy());
+}
+
+bool DigitsLabel::textTakesPictures() const
+{
     const QString shown = text();
     if (shown.isEmpty() || !isEnabled() || !pixmap().isNull() || wordWrap() || shown.isRightToLeft())
         return false;
@@ -116,12 +126,7 @@ bool DigitsLabel::picturesApply(const QPainter &painter) const
         if (c.category() == QChar::Other_Control || c == u'&')
             return false;
     // Smaller text comes from Qt's own glyph cache already.
-    if (font().pixelSize() <= LargestCachedGlyph)
-        return false;
-    // Pictures are device pixels: only a device moved by whole pixels takes them as they are.
-    const QTransform device = painter.deviceTransform();
-    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
-           && device.dy() == std::floor(device.dy());
+    return font().pixelSize() > LargestCachedGlyph;
 }
 
 std::optional<DigitsLabel::Origin> DigitsLabel::askQt(const QString &text, const QRect &rect, int flags) const
@@ -242,11 +247,14 @@ void DigitsLabel::setText(const QString &text)
     setAttribute(Qt::WA_UpdatesDisabled, true);
     FitLabel::setText(text);
     setAttribute(Qt::WA_UpdatesDisabled, false);
-    if (QLabel::text() != shown || font() != face)
-        updateAlone();
+    if (QLabel::text() == shown && font() == face)
+        return;
+    // Where the old text's ink was and the new one's will be: the rest stays as it is.
+    const std::optional<QRect> ink = inkOfText();
+    updateAlone(ink && m_inkShown ? QRegion(*ink) + QRegion(*m_inkShown) : QRegion(rect()));
 }
 
-void DigitsLabel::updateAlone()
+void DigitsLabel::updateAlone(const QRegion &area)
 {
     // A repaint that a widget stacked above overlaps (the unit beside the digits) is drawn as
     // part of the whole window, everything beneath included; an opaque widget that nothing
@@ -254,8 +262,8 @@ void DigitsLabel::updateAlone()
     // widget above repaints its overlap with everything under it.
     const QWidget *top = window();
     const QPoint at = mapTo(top, QPoint());
-    QRegion own(rect());
-    std::vector<std::pair<QWidget *, QRect>> overlaps;
+    QRegion own = area & rect();
+    std::vector<std::pair<QWidget *, QRegion>> overlaps;
     for (const QWidget *w = this; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
         const QObjectList &siblings = w->parentWidget()->children();
         for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
@@ -263,22 +271,26 @@ void DigitsLabel::updateAlone()
             if (!above || above->isWindow() || !above->isVisible())
                 continue;
             const QPoint aboveAt = above->mapTo(top, QPoint());
-            const QRect over = QRect(aboveAt - at, above->size()) & rect();
+            const QRegion over = own & QRect(aboveAt - at, above->size());
             if (over.isEmpty())
                 continue;
             own -= over;
             overlaps.emplace_back(above, over.translated(at - aboveAt));
         }
     }
-    qint64 ownArea = 0;
-    for (const QRect &r : own)
-        ownArea += qint64(r.width()) * r.height();
+    const auto areaOf = [](const QRegion &region) {
+        qint64 pixels = 0;
+        for (const QRect &r : region)
+            pixels += qint64(r.width()) * r.height();
+        return pixels;
+    };
     // Mostly overlapped (a notice over the screen): it all repaints as one.
-    if (2 * ownArea < qint64(width()) * height()) {
-        update();
+    if (2 * areaOf(own) < areaOf(area & rect())) {
+        update(area & rect());
         return;
     }
-    update(own);
+    if (!own.isEmpty())
+        update(own);
     for (const auto &[above, over] : overlaps)
         above->update(over);
 }
@@ -367,14 +379,14 @@ bool DigitsLabel::backdropReady()
 
 void DigitsLabel::paintEvent(QPaintEvent *event)
 {
-    if (backdropReady()) {
-        QPainter under(this);
-        under.drawPixmap(0, 0, m_backdrop);
-    }
+    const bool backdrop = backdropReady();
     QPainter painter(this);
+    if (backdrop)
+        painter.drawPixmap(0, 0, m_backdrop);
     if (!picturesApply(painter)) {
         painter.end();
         FitLabel::paintEvent(event);
+        m_inkShown = QWidget::rect();
         return;
     }
     // As a label lays out plain text: its contents rectangle less the margin, its alignment.
@@ -387,6 +399,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     if (brush.style() != Qt::SolidPattern) {
         painter.end();
         FitLabel::paintEvent(event);
+        m_inkShown = QWidget::rect();
         return;
     }
     QFont face = font();
@@ -395,7 +408,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         m_pictures.clear();
         m_placements.clear();
         m_rule.reset();
-        m_line = QImage();
+        m_lineValid = false;
         m_font = face;
         m_color = brush.color();
         m_hints = painter.renderHints();
@@ -403,7 +416,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     if (rect != m_rect || flags != m_flags) {
         m_placements.clear();
         m_rule.reset();
-        m_line = QImage();
+        m_lineValid = false;
         m_rect = rect;
         m_flags = flags;
     }
@@ -411,6 +424,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     if (!placement) {
         painter.end();
         FitLabel::paintEvent(event);
+        m_inkShown = QWidget::rect();
         return;
     }
 
@@ -419,32 +433,77 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         painter.setClipRect(*placement->clip, Qt::IntersectClip);
     const QTransform device = painter.deviceTransform();
     const QPoint shift(int(device.dx()), int(device.dy()));
-    if (m_line.isNull() || m_lineText != text() || m_lineShift != shift) {
-        std::vector<std::pair<QImage, QPoint>> placed;
-        QRect bounds;
-        for (const Glyph &glyph : placement->glyphs) {
-            const QPointF at = glyph.origin + QPointF(shift);
-            const auto [x, subX] = pixelAndSixtyFourths(at.x());
-            const auto [y, subY] = pixelAndSixtyFourths(at.y());
-            const Picture *picture = pictureFor(placement->font, glyph.index, subX, subY);
-            if (!picture || picture->image.isNull())
-                continue;
-            // A copy shares the pixels and outlives the cache's later evictions.
-            placed.emplace_back(picture->image, QPoint(x, y) + picture->offset);
-            bounds |= QRect(placed.back().second, picture->image.size());
+    if (!m_lineValid || m_lineText != text() || m_lineShift != shift)
+        buildLine(*placement, shift);
+    if (!m_line.isNull()) {
+        painter.drawImage(m_lineBounds.topLeft() - shift, m_line);
+    } else {
+        for (const auto &[image, at] : m_glyphs) {
+            const QRect area(at - shift, image.size());
+            if (event->region().intersects(area))
+                painter.drawImage(area.topLeft(), image);
         }
-        m_line = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-        m_line.fill(Qt::transparent);
-        {
-            QPainter line(&m_line);
-            line.setCompositionMode(QPainter::CompositionMode_Plus);
-            for (const auto &[image, at] : placed)
-                line.drawImage(at - bounds.topLeft(), image);
-        }
-        m_lineAt = bounds.topLeft();
-        m_lineText = text();
-        m_lineShift = shift;
     }
-    if (!m_line.isNull())
-        painter.drawImage(m_lineAt - shift, m_line);
+    m_inkShown = lineInk();
 }
+
+void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
+{
+    m_glyphs.clear();
+    m_lineBounds = QRect();
+    bool overlap = false;
+    for (const Glyph &glyph : placement.glyphs) {
+        const QPointF at = glyph.origin + QPointF(shift);
+        const auto [x, subX] = pixelAndSixtyFourths(at.x());
+        const auto [y, subY] = pixelAndSixtyFourths(at.y());
+        const Picture *picture = pictureFor(placement.font, glyph.index, subX, subY);
+        if (!picture || picture->image.isNull())
+            continue;
+        const QRect area(QPoint(x, y) + picture->offset, picture->image.size());
+        for (const auto &[image, placedAt] : m_glyphs)
+            overlap = overlap || area.intersects(QRect(placedAt, image.size()));
+        // A copy shares the pixels and outlives the cache's later evictions.
+        m_glyphs.emplace_back(picture->image, area.topLeft());
+        m_lineBounds |= area;
+    }
+    // Pictures apart are drawn each as it is: the same pixels as one line of them. Where two
+    // share pixels their edges are added first, as one fill of the outlines adds them.
+    m_line = QImage();
+    if (overlap) {
+        m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);
+        m_line.fill(Qt::transparent);
+        QPainter line(&m_line);
+        line.setCompositionMode(QPainter::CompositionMode_Plus);
+        for (const auto &[image, at] : m_glyphs)
+            line.drawImage(at - m_lineBounds.topLeft(), image);
+    }
+    m_lineText = text();
+    m_lineShift = shift;
+    m_lineValid = true;
+}
+
+QRect DigitsLabel::lineInk() const
+{
+    return m_lineBounds.translated(-m_lineShift) & rect();
+}
+
+std::optional<QRect> DigitsLabel::inkOfText()
+{
+    // Only as the last paint drew it: the same face, box and alignment, and from pictures.
+    if (!m_inkShown || !textTakesPictures())
+        return std::nullopt;
+    QFont face = font();
+    face.setPixelSize(basePixelSize());
+    QRect box = contentsRect();
+    box.adjust(margin(), margin(), -margin(), -margin());
+    const int flags = QStyle::visualAlignment(Qt::LeftToRight, alignment()) | Qt::TextForceLeftToRight;
+    if (face != m_font || box != m_rect || flags != m_flags)
+        return std::nullopt;
+    const Placement *placement = placementFor(text(), m_rect, m_flags);
+    if (!placement)
+        return std::nullopt;
+    if (!m_lineValid || m_lineText != text())
+        buildLine(*placement, m_lineShift);
+    return lineInk();
+}
+

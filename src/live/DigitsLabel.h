@@ -30,7 +30,8 @@ class DigitsLabel : public FitLabel
 public:
     DigitsLabel(int pixelSize, QWidget *parent = nullptr);
 
-    // As FitLabel's; a new text repaints the label alone where no widget above overlaps it.
+    // As FitLabel's; a new text repaints where the old text's ink was and the new one's goes,
+    // and the label alone where no widget above overlaps that.
     void setText(const QString &text);
 
     // How many glyph pictures were drawn so far, and the memory those kept now hold.
@@ -93,6 +94,13 @@ private:
     static constexpr int TrustAfter = 2;
 
     bool picturesApply(const QPainter &painter) const;
+    bool textTakesPictures() const;
+    // Places the glyph pictures of the text shown for a device offset by `shift`.
+    void buildLine(const Placement &placement, const QPoint &shift);
+    // Where the line's ink lies in this label.
+    QRect lineInk() const;
+    // Where the text now set will have its ink when drawn as the last paint drew, if known.
+    std::optional<QRect> inkOfText();
     // Where this label lies in the backdrop widget, or nothing while it is not under it.
     std::optional<QRect> rectInBackdrop() const;
     // Takes the part under the label anew where needed; false while it does not hide what
@@ -100,7 +108,7 @@ private:
     bool backdropReady();
     // Asks for the label to be repainted: an opaque label's repaint stays its own only where
     // nothing stacked above it overlaps; the rest is asked of its parent.
-    void updateAlone();
+    void updateAlone(const QRegion &area);
     std::optional<Origin> askQt(const QString &text, const QRect &rect, int flags) const;
     const Placement *placementFor(const QString &text, const QRect &rect, int flags);
     const Picture *pictureFor(const QRawFont &font, quint32 glyph, int subX, int subY);
@@ -112,14 +120,19 @@ private:
     QColor m_color;
     QPainter::RenderHints m_hints;
     std::optional<Rule> m_rule;
-    // The glyph pictures of the text shown, put together (device pixels from m_lineAt).
+    // The glyph pictures of the text shown where they go (device pixels), and put together
+    // when some overlap.
+    std::vector<std::pair<QImage, QPoint>> m_glyphs;
     QImage m_line;
-    QPoint m_lineAt;
+    QRect m_lineBounds;
+    bool m_lineValid = false;
     QString m_lineText;
     QPoint m_lineShift;
     QRect m_rect;
     int m_flags = 0;
     int m_drawn = 0;
+    // Where the last paint left ink (all of the label when drawn as any label draws).
+    std::optional<QRect> m_inkShown;
 
     QPointer<QWidget> m_under;
     QPixmap m_backdrop; // null: to be taken

@@ -299,19 +299,20 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
         settle();
 
         PaintCount count;
-        for (QWidget *w : std::initializer_list<QWidget *>{&host, &panel, panel.bgView, panel.digitsLabel})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{&host, &panel, panel.bgView, panel.digitsLabel, panel.unitLabel})
             w->installEventFilter(&count);
         for (const char *reading : {"11.514", "-0.0234", "    OL", "8888.8"}) {
             SCOPED_TRACE(reading);
             count.pixels.clear();
             panel.setDigitalValue(QString::fromLatin1(reading));
             settle();
-            // All of the digits, and of what lies beneath them no more than where the unit
-            // beside them, or the notice, overlaps them.
+            // The digits where the old and new ink lie; of what lies beneath them or beside
+            // them no more than where the unit, or the notice, overlaps them.
             const int digits = panel.digitsLabel->width() * panel.digitsLabel->height();
-            EXPECT_GE(count.pixels.value(panel.digitsLabel), digits);
+            EXPECT_GT(count.pixels.value(panel.digitsLabel), 0);
             EXPECT_TRUE(panel.digitsLabel->testAttribute(Qt::WA_OpaquePaintEvent));
-            for (QObject *beneath : std::initializer_list<QObject *>{&host, &panel, panel.bgView})
+            for (QObject *beneath : std::initializer_list<QObject *>{&host, &panel, panel.bgView, panel.unitLabel})
                 EXPECT_LE(count.pixels.value(beneath), digits / c.beneathShare) << beneath->metaObject()->className();
             const QImage shown = onScreen(host);
 
