@@ -435,23 +435,15 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     const QPoint shift(int(device.dx()), int(device.dy()));
     if (!m_lineValid || m_lineText != text() || m_lineShift != shift)
         buildLine(*placement, shift);
-    if (!m_line.isNull()) {
+    if (!m_line.isNull())
         painter.drawImage(m_lineBounds.topLeft() - shift, m_line);
-    } else {
-        for (const auto &[image, at] : m_glyphs) {
-            const QRect area(at - shift, image.size());
-            if (event->region().intersects(area))
-                painter.drawImage(area.topLeft(), image);
-        }
-    }
     m_inkShown = lineInk();
 }
 
 void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
 {
-    m_glyphs.clear();
+    std::vector<std::pair<QImage, QPoint>> placed;
     m_lineBounds = QRect();
-    bool overlap = false;
     for (const Glyph &glyph : placement.glyphs) {
         const QPointF at = glyph.origin + QPointF(shift);
         const auto [x, subX] = pixelAndSixtyFourths(at.x());
@@ -459,22 +451,17 @@ void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
         const Picture *picture = pictureFor(placement.font, glyph.index, subX, subY);
         if (!picture || picture->image.isNull())
             continue;
-        const QRect area(QPoint(x, y) + picture->offset, picture->image.size());
-        for (const auto &[image, placedAt] : m_glyphs)
-            overlap = overlap || area.intersects(QRect(placedAt, image.size()));
         // A copy shares the pixels and outlives the cache's later evictions.
-        m_glyphs.emplace_back(picture->image, area.topLeft());
-        m_lineBounds |= area;
+        placed.emplace_back(picture->image, QPoint(x, y) + picture->offset);
+        m_lineBounds |= QRect(placed.back().second, picture->image.size());
     }
-    // Pictures apart are drawn each as it is: the same pixels as one line of them. Where two
-    // share pixels their edges are added first, as one fill of the outlines adds them.
-    m_line = QImage();
-    if (overlap) {
-        m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);
-        m_line.fill(Qt::transparent);
+    // One picture drawn costs less than each glyph's drawn at every paint.
+    m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);
+    m_line.fill(Qt::transparent);
+    {
         QPainter line(&m_line);
         line.setCompositionMode(QPainter::CompositionMode_Plus);
-        for (const auto &[image, at] : m_glyphs)
+        for (const auto &[image, at] : placed)
             line.drawImage(at - m_lineBounds.topLeft(), image);
     }
     m_lineText = text();

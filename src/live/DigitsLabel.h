@@ -120,9 +120,7 @@ private:
     QColor m_color;
     QPainter::RenderHints m_hints;
     std::optional<Rule> m_rule;
-    // The glyph pictures of the text shown where they go (device pixels), and put together
-    // when some overlap.
-    std::vector<std::pair<QImage, QPoint>> m_glyphs;
+    // The glyph pictures of the text shown, put together (device pixels at m_lineBounds).
     QImage m_line;
     QRect m_lineBounds;
     bool m_lineValid = false;

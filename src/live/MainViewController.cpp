@@ -476,7 +476,7 @@ void MainViewController::buildOverlays()
     QWidget *warnBox = makePanel<PicturePanel>(_warningView, QRect(27, h / 2 - 80, 267, 160),
                                  AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
-    _warnViewInfoTextLabel = makeLabel<PictureLabel>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
+    _warnViewInfoTextLabel = makeLabel<PictureLabel<>>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });

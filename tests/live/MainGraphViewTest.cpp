@@ -302,6 +302,8 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
         for (QWidget *w :
              std::initializer_list<QWidget *>{&host, &panel, panel.bgView, panel.digitsLabel, panel.unitLabel})
             w->installEventFilter(&count);
+        const int unitPictures = panel.unitLabel->picturesDrawn();
+        EXPECT_GE(unitPictures, 1);
         for (const char *reading : {"11.514", "-0.0234", "    OL", "8888.8"}) {
             SCOPED_TRACE(reading);
             count.pixels.clear();
@@ -314,6 +316,8 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
             EXPECT_TRUE(panel.digitsLabel->testAttribute(Qt::WA_OpaquePaintEvent));
             for (QObject *beneath : std::initializer_list<QObject *>{&host, &panel, panel.bgView, panel.unitLabel})
                 EXPECT_LE(count.pixels.value(beneath), digits / c.beneathShare) << beneath->metaObject()->className();
+            // The unit beside them is put back from its picture, not laid out anew.
+            EXPECT_EQ(panel.unitLabel->picturesDrawn(), unitPictures);
             const QImage shown = onScreen(host);
 
             // The same, all drawn anew as a label drawing only its text is drawn.
