@@ -249,8 +249,9 @@ void DigitsLabel::setText(const QString &text)
     setAttribute(Qt::WA_UpdatesDisabled, false);
     if (QLabel::text() == shown && font() == face)
         return;
-    // Where the old text's ink was and the new one's will be: the rest stays as it is.
-    const std::optional<QRect> ink = inkOfText();
+    // Where the old text's ink was and the new one's will be: the rest stays as it is. A text
+    // replaced before it was painted is not placed for nothing: all of the label repaints.
+    const std::optional<QRect> ink = m_updateAsked ? std::nullopt : inkOfText();
     updateAlone(ink && m_inkShown ? QRegion(*ink) + QRegion(*m_inkShown) : QRegion(rect()));
 }
 
@@ -286,9 +287,11 @@ void DigitsLabel::updateAlone(const QRegion &area)
     };
     // Mostly overlapped (a notice over the screen): it all repaints as one.
     if (2 * areaOf(own) < areaOf(area & rect())) {
+        m_updateAsked = true;
         update(area & rect());
         return;
     }
+    m_updateAsked = true;
     if (!own.isEmpty())
         update(own);
     for (const auto &[above, over] : overlaps)
@@ -379,6 +382,7 @@ bool DigitsLabel::backdropReady()
 
 void DigitsLabel::paintEvent(QPaintEvent *event)
 {
+    m_updateAsked = false;
     const bool backdrop = backdropReady();
     QPainter painter(this);
     if (backdrop)

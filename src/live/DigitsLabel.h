@@ -106,8 +106,8 @@ private:
     // Takes the part under the label anew where needed; false while it does not hide what
     // lies beneath it.
     bool backdropReady();
-    // Asks for the label to be repainted: an opaque label's repaint stays its own only where
-    // nothing stacked above it overlaps; the rest is asked of its parent.
+    // Asks for `area` of the label to be repainted: an opaque label's repaint stays its own
+    // only where nothing stacked above it overlaps; each widget above repaints its overlap.
     void updateAlone(const QRegion &area);
     std::optional<Origin> askQt(const QString &text, const QRect &rect, int flags) const;
     const Placement *placementFor(const QString &text, const QRect &rect, int flags);
@@ -131,6 +131,7 @@ private:
     int m_drawn = 0;
     // Where the last paint left ink (all of the label when drawn as any label draws).
     std::optional<QRect> m_inkShown;
+    bool m_updateAsked = false; // a repaint asked for and not yet had
 
     QPointer<QWidget> m_under;
     QPixmap m_backdrop; // null: to be taken

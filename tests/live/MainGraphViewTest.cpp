@@ -304,10 +304,13 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
             w->installEventFilter(&count);
         const int unitPictures = panel.unitLabel->picturesDrawn();
         EXPECT_GE(unitPictures, 1);
-        for (const char *reading : {"11.514", "-0.0234", "    OL", "8888.8"}) {
-            SCOPED_TRACE(reading);
+        // Readings one at a time, and two before the screen repaints.
+        const std::vector<std::vector<const char *>> arrivals{{"11.514"}, {"-0.0234"}, {"1.5", "    OL"}, {"8888.8"}};
+        for (const std::vector<const char *> &readings : arrivals) {
+            SCOPED_TRACE(readings.back());
             count.pixels.clear();
-            panel.setDigitalValue(QString::fromLatin1(reading));
+            for (const char *reading : readings)
+                panel.setDigitalValue(QString::fromLatin1(reading));
             settle();
             // The digits where the old and new ink lie; of what lies beneath them or beside
             // them no more than where the unit, or the notice, overlaps them.
