@@ -1,6 +1,10 @@
 #include "DigitsLabel.h"
 
+#include "LiveSupport.h"
+
+#include <QEvent>
 #include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -100,6 +104,16 @@ qsizetype DigitsLabel::glyphPictureBytes() const
 
 bool DigitsLabel::picturesApply(const QPainter &painter) const
 {
+    if (!textTakesPictures())
+        return false;
+    // Pictures are device pixels: only a device moved by whole pixels takes them as they are.
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+           && device.dy() == std::floor(device.dy());
+}
+
+bool DigitsLabel::textTakesPictures() const
+{
     const QString shown = text();
     if (shown.isEmpty() || !isEnabled() || !pixmap().isNull() || wordWrap() || shown.isRightToLeft())
         return false;
@@ -112,12 +126,7 @@ bool DigitsLabel::picturesApply(const QPainter &painter) const
         if (c.category() == QChar::Other_Control || c == u'&')
             return false;
     // Smaller text comes from Qt's own glyph cache already.
-    if (font().pixelSize() <= LargestCachedGlyph)
-        return false;
-    // Pictures are device pixels: only a device moved by whole pixels takes them as they are.
-    const QTransform device = painter.deviceTransform();
-    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
-           && device.dy() == std::floor(device.dy());
+    return font().pixelSize() > LargestCachedGlyph;
 }
 
 std::optional<DigitsLabel::Origin> DigitsLabel::askQt(const QString &text, const QRect &rect, int flags) const
@@ -225,12 +234,163 @@ const DigitsLabel::Picture *DigitsLabel::pictureFor(const QRawFont &font, quint3
     return m_pictures.object(key);
 }
 
+void DigitsLabel::setText(const QString &text)
+{
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || !updatesEnabled() || !isVisible() || isWindow()) {
+        FitLabel::setText(text);
+        return;
+    }
+    // The label asks to repaint all of itself when its text (or fitted size) changes; that
+    // request is held back and made here instead.
+    const QString shown = QLabel::text();
+    const QFont face = font();
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    FitLabel::setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (QLabel::text() == shown && font() == face)
+        return;
+    // Where the old text's ink was and the new one's will be: the rest stays as it is. A text
+    // replaced before it was painted is not placed for nothing: all of the label repaints.
+    const std::optional<QRect> ink = m_updateAsked ? std::nullopt : inkOfText();
+    updateAlone(ink && m_inkShown ? QRegion(*ink) + QRegion(*m_inkShown) : QRegion(rect()));
+}
+
+void DigitsLabel::updateAlone(const QRegion &area)
+{
+    // A repaint that a widget stacked above overlaps (the unit beside the digits) is drawn as
+    // part of the whole window, everything beneath included; an opaque widget that nothing
+    // overlaps is drawn by itself. So the label repaints what is its own alone, and each
+    // widget above repaints its overlap with everything under it.
+    const QWidget *top = window();
+    const QPoint at = mapTo(top, QPoint());
+    QRegion own = area & rect();
+    std::vector<std::pair<QWidget *, QRegion>> overlaps;
+    for (const QWidget *w = this; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QObjectList &siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(siblings.at(i));
+            if (!above || above->isWindow() || !above->isVisible())
+                continue;
+            const QPoint aboveAt = above->mapTo(top, QPoint());
+            const QRegion over = own & QRect(aboveAt - at, above->size());
+            if (over.isEmpty())
+                continue;
+            own -= over;
+            overlaps.emplace_back(above, over.translated(at - aboveAt));
+        }
+    }
+    const auto areaOf = [](const QRegion &region) {
+        qint64 pixels = 0;
+        for (const QRect &r : region)
+            pixels += qint64(r.width()) * r.height();
+        return pixels;
+    };
+    // Mostly overlapped (a notice over the screen): it all repaints as one.
+    if (2 * areaOf(own) < areaOf(area & rect())) {
+        m_updateAsked = true;
+        update(area & rect());
+        return;
+    }
+    m_updateAsked = true;
+    if (!own.isEmpty())
+        update(own);
+    for (const auto &[above, over] : overlaps)
+        above->update(over);
+}
+
+void DigitsLabel::setBackdrop(QWidget *under)
+{
+    if (m_under)
+        m_under->removeEventFilter(this);
+    m_under = under;
+    m_backdrop = QPixmap();
+    m_backdropOpaque = false;
+    if (m_under)
+        m_under->installEventFilter(this);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
+bool DigitsLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_under && !m_takingBackdrop && !m_backdrop.isNull()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            // While this label is opaque the widget under it paints all of the part under it
+            // only when what it shows changed or the whole window is drawn anew; it paints
+            // bits of it with whatever overlaps the label.
+            if ((QRegion(m_backdropRect) - static_cast<QPaintEvent *>(event)->region()).isEmpty())
+                m_backdrop = QPixmap();
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            m_backdrop = QPixmap();
+            break;
+        default:
+            break;
+        }
+    }
+    return FitLabel::eventFilter(watched, event);
+}
+
+std::optional<QRect> DigitsLabel::rectInBackdrop() const
+{
+    if (!m_under || !m_under->isVisible())
+        return std::nullopt;
+    QWidget *top = window();
+    if (m_under->window() != top || m_under == this || m_under->isAncestorOf(this))
+        return std::nullopt;
+    const QRect rect(mapTo(top, QPoint()) - m_under->mapTo(top, QPoint()), size());
+    if (!m_under->rect().contains(rect))
+        return std::nullopt;
+    return rect;
+}
+
+bool DigitsLabel::backdropReady()
+{
+    const std::optional<QRect> rect = rectInBackdrop();
+    const qreal ratio = devicePixelRatioF();
+    // A part taken at a fractional scale would not meet the pixels beside it exactly.
+    if (!rect || ratio != std::floor(ratio)) {
+        m_backdrop = QPixmap();
+        m_backdropOpaque = false;
+    } else if (m_backdrop.isNull() || *rect != m_backdropRect || ratio != m_backdropRatio) {
+        QPixmap part((QSizeF(size()) * ratio).toSize());
+        part.setDevicePixelRatio(ratio);
+        part.fill(Qt::transparent);
+        m_takingBackdrop = true;
+        m_under->render(&part, QPoint(), QRegion(*rect), QWidget::RenderFlags());
+        m_takingBackdrop = false;
+        m_backdrop = part;
+        m_backdropRect = *rect;
+        m_backdropRatio = ratio;
+        m_backdropOpaque = LiveSupport::whollyOpaque(part);
+        ++m_backdropsTaken;
+    }
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != m_backdropOpaque) {
+        // Nothing beneath was painted for this paint: the next one paints it.
+        if (!m_backdropOpaque)
+            update();
+        setAttribute(Qt::WA_OpaquePaintEvent, m_backdropOpaque);
+    }
+    return m_backdropOpaque;
+}
+
 void DigitsLabel::paintEvent(QPaintEvent *event)
 {
+    m_updateAsked = false;
+    const bool backdrop = backdropReady();
     QPainter painter(this);
+    if (backdrop)
+        painter.drawPixmap(0, 0, m_backdrop);
     if (!picturesApply(painter)) {
         painter.end();
         FitLabel::paintEvent(event);
+        m_inkShown = QWidget::rect();
         return;
     }
     // As a label lays out plain text: its contents rectangle less the margin, its alignment.
@@ -243,6 +403,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     if (brush.style() != Qt::SolidPattern) {
         painter.end();
         FitLabel::paintEvent(event);
+        m_inkShown = QWidget::rect();
         return;
     }
     QFont face = font();
@@ -251,7 +412,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         m_pictures.clear();
         m_placements.clear();
         m_rule.reset();
-        m_line = QImage();
+        m_lineValid = false;
         m_font = face;
         m_color = brush.color();
         m_hints = painter.renderHints();
@@ -259,7 +420,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     if (rect != m_rect || flags != m_flags) {
         m_placements.clear();
         m_rule.reset();
-        m_line = QImage();
+        m_lineValid = false;
         m_rect = rect;
         m_flags = flags;
     }
@@ -267,6 +428,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     if (!placement) {
         painter.end();
         FitLabel::paintEvent(event);
+        m_inkShown = QWidget::rect();
         return;
     }
 
@@ -275,32 +437,64 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         painter.setClipRect(*placement->clip, Qt::IntersectClip);
     const QTransform device = painter.deviceTransform();
     const QPoint shift(int(device.dx()), int(device.dy()));
-    if (m_line.isNull() || m_lineText != text() || m_lineShift != shift) {
-        std::vector<std::pair<QImage, QPoint>> placed;
-        QRect bounds;
-        for (const Glyph &glyph : placement->glyphs) {
-            const QPointF at = glyph.origin + QPointF(shift);
-            const auto [x, subX] = pixelAndSixtyFourths(at.x());
-            const auto [y, subY] = pixelAndSixtyFourths(at.y());
-            const Picture *picture = pictureFor(placement->font, glyph.index, subX, subY);
-            if (!picture || picture->image.isNull())
-                continue;
-            // A copy shares the pixels and outlives the cache's later evictions.
-            placed.emplace_back(picture->image, QPoint(x, y) + picture->offset);
-            bounds |= QRect(placed.back().second, picture->image.size());
-        }
-        m_line = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-        m_line.fill(Qt::transparent);
-        {
-            QPainter line(&m_line);
-            line.setCompositionMode(QPainter::CompositionMode_Plus);
-            for (const auto &[image, at] : placed)
-                line.drawImage(at - bounds.topLeft(), image);
-        }
-        m_lineAt = bounds.topLeft();
-        m_lineText = text();
-        m_lineShift = shift;
-    }
+    if (!m_lineValid || m_lineText != text() || m_lineShift != shift)
+        buildLine(*placement, shift);
     if (!m_line.isNull())
-        painter.drawImage(m_lineAt - shift, m_line);
+        painter.drawImage(m_lineBounds.topLeft() - shift, m_line);
+    m_inkShown = lineInk();
 }
+
+void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
+{
+    std::vector<std::pair<QImage, QPoint>> placed;
+    m_lineBounds = QRect();
+    for (const Glyph &glyph : placement.glyphs) {
+        const QPointF at = glyph.origin + QPointF(shift);
+        const auto [x, subX] = pixelAndSixtyFourths(at.x());
+        const auto [y, subY] = pixelAndSixtyFourths(at.y());
+        const Picture *picture = pictureFor(placement.font, glyph.index, subX, subY);
+        if (!picture || picture->image.isNull())
+            continue;
+        // A copy shares the pixels and outlives the cache's later evictions.
+        placed.emplace_back(picture->image, QPoint(x, y) + picture->offset);
+        m_lineBounds |= QRect(placed.back().second, picture->image.size());
+    }
+    // One picture drawn costs less than each glyph's drawn at every paint.
+    m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);
+    m_line.fill(Qt::transparent);
+    {
+        QPainter line(&m_line);
+        line.setCompositionMode(QPainter::CompositionMode_Plus);
+        for (const auto &[image, at] : placed)
+            line.drawImage(at - m_lineBounds.topLeft(), image);
+    }
+    m_lineText = text();
+    m_lineShift = shift;
+    m_lineValid = true;
+}
+
+QRect DigitsLabel::lineInk() const
+{
+    return m_lineBounds.translated(-m_lineShift) & rect();
+}
+
+std::optional<QRect> DigitsLabel::inkOfText()
+{
+    // Only as the last paint drew it: the same face, box and alignment, and from pictures.
+    if (!m_inkShown || !textTakesPictures())
+        return std::nullopt;
+    QFont face = font();
+    face.setPixelSize(basePixelSize());
+    QRect box = contentsRect();
+    box.adjust(margin(), margin(), -margin(), -margin());
+    const int flags = QStyle::visualAlignment(Qt::LeftToRight, alignment()) | Qt::TextForceLeftToRight;
+    if (face != m_font || box != m_rect || flags != m_flags)
+        return std::nullopt;
+    const Placement *placement = placementFor(text(), m_rect, m_flags);
+    if (!placement)
+        return std::nullopt;
+    if (!m_lineValid || m_lineText != text())
+        buildLine(*placement, m_lineShift);
+    return lineInk();
+}
+

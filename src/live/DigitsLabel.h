@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QRawFont>
 
 #include <optional>
@@ -28,14 +30,29 @@ class DigitsLabel : public FitLabel
 public:
     DigitsLabel(int pixelSize, QWidget *parent = nullptr);
 
+    // As FitLabel's; a new text repaints where the old text's ink was and the new one's goes,
+    // and the label alone where no widget above overlaps that.
+    void setText(const QString &text);
+
     // How many glyph pictures were drawn so far, and the memory those kept now hold.
     int glyphPicturesDrawn() const { return m_drawn; }
     qsizetype glyphPictureBytes() const;
     // The most the pictures hold; the least used go first beyond it.
     static constexpr qsizetype MaxPictureBytes = 2 * 1024 * 1024;
 
+    // The widget whose picture lies under this label, nothing else painting between them (the
+    // panel's picture). The part under the label is kept; while it is wholly opaque the label
+    // paints it itself and is marked opaque, so a new reading repaints this label alone, not
+    // the picture, the window beneath it and the edges of whatever the picture shows beside it.
+    // The part is taken anew whenever the widget under it paints all of it (a new picture, a
+    // resize, the window drawn anew), or moves, resizes, shows or hides.
+    void setBackdrop(QWidget *under);
+    // How often the part under the label was taken.
+    int backdropsTaken() const { return m_backdropsTaken; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Glyph
@@ -77,6 +94,21 @@ private:
     static constexpr int TrustAfter = 2;
 
     bool picturesApply(const QPainter &painter) const;
+    bool textTakesPictures() const;
+    // Places the glyph pictures of the text shown for a device offset by `shift`.
+    void buildLine(const Placement &placement, const QPoint &shift);
+    // Where the line's ink lies in this label.
+    QRect lineInk() const;
+    // Where the text now set will have its ink when drawn as the last paint drew, if known.
+    std::optional<QRect> inkOfText();
+    // Where this label lies in the backdrop widget, or nothing while it is not under it.
+    std::optional<QRect> rectInBackdrop() const;
+    // Takes the part under the label anew where needed; false while it does not hide what
+    // lies beneath it.
+    bool backdropReady();
+    // Asks for `area` of the label to be repainted: an opaque label's repaint stays its own
+    // only where nothing stacked above it overlaps; each widget above repaints its overlap.
+    void updateAlone(const QRegion &area);
     std::optional<Origin> askQt(const QString &text, const QRect &rect, int flags) const;
     const Placement *placementFor(const QString &text, const QRect &rect, int flags);
     const Picture *pictureFor(const QRawFont &font, quint32 glyph, int subX, int subY);
@@ -88,12 +120,24 @@ private:
     QColor m_color;
     QPainter::RenderHints m_hints;
     std::optional<Rule> m_rule;
-    // The glyph pictures of the text shown, put together (device pixels from m_lineAt).
+    // The glyph pictures of the text shown, put together (device pixels at m_lineBounds).
     QImage m_line;
-    QPoint m_lineAt;
+    QRect m_lineBounds;
+    bool m_lineValid = false;
     QString m_lineText;
     QPoint m_lineShift;
     QRect m_rect;
     int m_flags = 0;
     int m_drawn = 0;
+    // Where the last paint left ink (all of the label when drawn as any label draws).
+    std::optional<QRect> m_inkShown;
+    bool m_updateAsked = false; // a repaint asked for and not yet had
+
+    QPointer<QWidget> m_under;
+    QPixmap m_backdrop; // null: to be taken
+    QRect m_backdropRect;
+    qreal m_backdropRatio = 0;
+    bool m_backdropOpaque = false;
+    bool m_takingBackdrop = false;
+    int m_backdropsTaken = 0;
 };

@@ -4,6 +4,8 @@
 #include "LivePictures.h"
 #include "SettingManager.h"
 
+#include <QImage>
+
 namespace LiveSupport {
 
 QPixmap image(const QString &base)
@@ -40,5 +42,20 @@ void keepSetting(const QString &value, const QString &key)
 bool settingIsTrue(const QString &key)
 {
     return SettingManager::isOn(key);
+}
+bool whollyOpaque(const QPixmap &picture)
+{
+    if (picture.isNull())
+        return false;
+    if (!picture.hasAlphaChannel())
+        return true;
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
 }
 } // namespace LiveSupport

@@ -20,6 +20,10 @@ void saveSettringData(const std::optional<QString> &value, const QString &key);
 // The same, written only when the setting holds something else: each write rewrites the
 // settings file on the calling thread, and most starts find these as they were left.
 void keepSetting(const QString &value, const QString &key);
+// True when every pixel of the picture is opaque: a widget drawing it over its whole face
+// may be marked opaque, so nothing beneath is painted when it repaints.
+bool whollyOpaque(const QPixmap &picture);
+
 // A setting read by its boolean value; absent reads as NO.
 bool settingIsTrue(const QString &key);
 } // namespace LiveSupport

@@ -1,5 +1,6 @@
 #include "MainViewController.h"
 
+#include "AlarmNoticeStacking.h"
 #include "Alert.h"
 #include "AppStyle.h"
 #include "DeviceType.h"
@@ -21,8 +22,6 @@
 #include "SwipeGestureRecognizer.h"
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainView.h"
-
-#include <algorithm>
 
 #include <QApplication>
 #include <QFrame>
@@ -184,6 +183,10 @@ void MainViewController::setAlpha(QWidget *widget, qreal value)
     }
     effect->setOpacity(value);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents, value < 0.01);
+    // Left shown, a view faded out entirely is still drawn (through its effect) at every repaint
+    // of anything under it, and its parts under it are all drawn with it.
+    if (value < 0.01)
+        widget->hide();
 }
 
 qreal MainViewController::alpha(QWidget *widget)
@@ -472,7 +475,7 @@ void MainViewController::buildOverlays()
     QWidget *warnBox = makePanel<PicturePanel>(_warningView, QRect(27, h / 2 - 80, 267, 160),
                                  AppStyle::resolve(QStringLiteral("background: @warnPanel; border: 1px solid @warn; border-radius: 14px;")));
     makeImage(warnBox, QRect(121, 14, 24, 23), QStringLiteral("Meter_Lightning"));
-    _warnViewInfoTextLabel = makeLabel<PictureLabel>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
+    _warnViewInfoTextLabel = makeLabel<PictureLabel<>>(warnBox, QRect(14, 44, 239, 60), 14, AppStyle::css(AppStyle::WarnText), Qt::AlignCenter);
     _warnViewInfoTextLabel->setWordWrap(true);
     _warn220ComBtn = makeButton(warnBox, QRect(84, 112, 100, 34), QStringLiteral("button_bg"), 14);
     connect(_warn220ComBtn, &QAbstractButton::clicked, this, [this] { _220warningButtonAction(); });
@@ -745,27 +748,10 @@ void MainViewController::lightAlarmNotice(bool lit)
     // Over whichever panel shows the reading: the landscape digits or the portrait meter.
     const bool landscape = _orientationView && !_orientationView->isHidden();
     QWidget *panel = landscape ? static_cast<QWidget *>(_orientationValueLabel) : mainView->mainGraphicView;
-    // It lives beside the dialogs of the layout shown, so that it can stay under them.
     QWidget *host = landscape ? _orientationView : static_cast<QWidget *>(this);
-    if (_alarmNoticeView->parentWidget() != host)
-        _alarmNoticeView->setParent(host);
-    _alarmNoticeView->setGeometry(QRect(panel->mapTo(host, QPoint(0, 0)), panel->size()));
-    _alarmNoticeView->raise();
-    _alarmNoticeView->show();
-    // An open dialog stays on top: the flash never covers a field being typed in, nor its
-    // buttons. Their own order is kept.
-    QList<QWidget *> open;
-    for (QWidget *dialog : std::initializer_list<QWidget *>{_unitChangeAlertView, _unitChangeLandscapeAlertView,
-                                                           _warningView, _bluetoothAlartView, _addRecordView,
-                                                           _saveSuccessView, _dataLoadingView}) {
-        if (dialog && dialog->parentWidget() == host && !dialog->isHidden())
-            open << dialog;
-    }
-    const QObjectList &stack = host->children();
-    std::sort(open.begin(), open.end(),
-              [&stack](QWidget *a, QWidget *b) { return stack.indexOf(a) < stack.indexOf(b); });
-    for (QWidget *dialog : std::as_const(open))
-        dialog->raise();
+    AlarmNoticeStacking::lift(_alarmNoticeView, panel, host,
+                              {_unitChangeAlertView, _unitChangeLandscapeAlertView, _warningView, _bluetoothAlartView,
+                               _addRecordView, _saveSuccessView, _dataLoadingView});
 }
 
 void MainViewController::setAlarmOutput(AlarmOutput *output)

@@ -11,6 +11,7 @@
 #include "LocationService.h"
 #include "OnScreenKeyboard.h"
 #include "OutboxSafetyNotice.h"
+#include "RecordKeyRule.h"
 #include "Logging.h"
 #include "RecordingSession.h"
 #include "StoreService.h"
@@ -512,9 +513,9 @@ void MainViewController::showSaveConfirmation()
         _saveSuccessBoxBgView->setGeometry(27, 153, 267, 174);
         _saveMessageBoxTextLabel->setGeometry(27, 225, 267, 30);
     }
+    setAlpha(_saveSuccessView, 0.0);
     _saveSuccessView->show();
     _saveSuccessView->raise();
-    setAlpha(_saveSuccessView, 0.0);
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_saveSuccessView->graphicsEffect());
     auto *fade = effect ? new QPropertyAnimation(effect, "opacity", _saveSuccessView) : nullptr;
     if (fade && animationsEnabled()) {
@@ -543,12 +544,10 @@ void MainViewController::applyRecordKeysEnabled()
 {
     if (!mainView || !_record4HBtn)
         return;
-    using State = RecordingSession::State;
-    // Without a meter a new recording cannot start: the key looks off, as it is. One that
-    // runs keeps its key, which stops it.
     const RecordingSession *s = m_recording;
-    const bool held = s && (s->state() == State::Scheduled || s->unitAlertUp());
-    const bool keysEnabled = !held && (bluetoothConnect || (s && s->isRecording()));
+    const bool keysEnabled = RecordKeyRule::enabled(
+        {bluetoothConnect, s && s->isRecording(), s && s->state() == RecordingSession::State::Scheduled,
+         s && s->unitAlertUp()});
     mainView->setRecordButtonEnable(keysEnabled);
     _record4HBtn->setEnabled(keysEnabled);
 }

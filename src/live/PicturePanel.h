@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include "KeptPicture.h"
+
 #include <QWidget>
 
 // A panel whose styled face (a rounded, bordered box) lies over things that repaint often (the
@@ -15,7 +16,7 @@ public:
     using QWidget::QWidget;
 
     // How often the face was drawn anew.
-    int picturesDrawn() const { return m_drawn; }
+    int picturesDrawn() const { return m_picture.drawn(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -23,6 +24,5 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPixmap m_picture;
-    int m_drawn = 0;
+    KeptPicture m_picture;
 };

@@ -59,6 +59,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     digitsLabel->setGeometry(4, 87, 245, 65);
     digitsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AppStyle::setTextColour(digitsLabel, AppStyle::Reading);
+    digitsLabel->setBackdrop(bgView);
 
     unitImageView = new ImageView(this);
     unitImageView->setGeometry(264, 130, 28, 23);
@@ -74,7 +75,7 @@ ZOVAMainGraphView::ZOVAMainGraphView(const QRect &frame, QWidget *parent) : QWid
     doideImageView = new ImageView(LiveSupport::image(QStringLiteral("Meter_Diode")), this);
     doideImageView->setGeometry(233, 47, 28, 23);
     autoLabel = makeLabel({24, 48, 148, 21}, QStringLiteral("AUTO"));
-    unitLabel = new FitLabel(17, true, this);
+    unitLabel = new PictureLabel<FitLabel>(17, true, this);
     unitLabel->setGeometry(260, 149, 32, 21);
     unitLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AppStyle::setTextColour(unitLabel, AppStyle::Reading);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DigitsLabel.h"
+#include "PictureLabel.h"
 #include "HeartbeatChartView.h"
 #include "ZOVAPopView.h"
 
@@ -71,7 +72,8 @@ public:
     ImageView *bgView;
     QWidget *digitalView;
     DigitsLabel *digitsLabel;
-    FitLabel *unitLabel;
+    // Beside the digits, repainted in part with each reading: kept as a picture.
+    PictureLabel<FitLabel> *unitLabel;
     FitLabel *acdcLabel;
     FitLabel *time4PorLabel;
     FitLabel *peakFlagLabel;

@@ -8,27 +8,6 @@
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainViewDelegate.h"
 
-#include <QImage>
-
-namespace {
-// True when every pixel of the picture is opaque.
-bool whollyOpaque(const QPixmap &picture)
-{
-    if (picture.isNull())
-        return false;
-    if (!picture.hasAlphaChannel())
-        return true;
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-} // namespace
-
 ZOVAMainView::ZOVAMainView(const QRect &frame, bool is568, TimerService &timers, QWidget *parent)
     : QWidget(parent)
 {
@@ -47,7 +26,7 @@ ZOVAMainView::ZOVAMainView(const QRect &frame, bool is568, TimerService &timers,
     }
     // The background covers the whole view: said to be opaque, a repaint of the live digits
     // above it no longer paints the window, the screen and this view beneath it first.
-    bgView->setAttribute(Qt::WA_OpaquePaintEvent, whollyOpaque(bgView->image()));
+    bgView->setAttribute(Qt::WA_OpaquePaintEvent, LiveSupport::whollyOpaque(bgView->image()));
 
     modeButton = makeKey({4, 290 + bottomDy, 66, 66}, 9, QStringLiteral("home_meter_button_mode"),
                          QStringLiteral("home_meter_button_mode_down"));

@@ -5,11 +5,19 @@
 #include "ZOVAMainGraphView.h"
 #include "ZOVAMainGraphViewDelegate.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
+#include <QPalette>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 struct Delegate : ZOVAMainGraphViewDelegate
@@ -201,4 +209,130 @@ TEST_F(PanelFixture, FlagTextsFitTheirFrames)
     panel.setTime4Por("23:59:58");
     EXPECT_LE(QFontMetricsF(panel.time4PorLabel->font()).horizontalAdvance(panel.time4PorLabel->text()),
               panel.time4PorLabel->contentsRect().width());
+}
+
+namespace {
+// Counts the pixels the widgets it watches paint.
+struct PaintCount : QObject
+{
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels[watched] += r.width() * r.height();
+        return false;
+    }
+    QHash<QObject *, int> pixels;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Where two pictures of one size differ, for the failure's message.
+std::string differing(const QImage &a, const QImage &b)
+{
+    QRect area;
+    int pixels = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                area |= QRect(x, y, 1, 1);
+                ++pixels;
+            }
+    return std::to_string(pixels) + " pixels in " + std::to_string(area.x()) + "," + std::to_string(area.y()) + " "
+           + std::to_string(area.width()) + "x" + std::to_string(area.height());
+}
+
+// What the window shows: its backing store, as the last paints left it.
+QImage onScreen(QWidget &window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+} // namespace
+
+// A new reading repaints the digits alone, over the part of the panel's picture under them
+// that they keep, and the window then shows what drawing it all anew shows: with a translucent
+// notice over the digits, after the picture grew taller, and at the first reading shown.
+TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingShows)
+{
+    struct Case
+    {
+        std::string name;
+        std::function<void(QWidget &host)> before;
+        int beneathShare; // of the digits' area that may repaint beneath them: 1/n
+    };
+    const std::vector<Case> cases{
+        {"the panel alone", [](QWidget &) {}, 20},
+        {"a translucent notice over the digits",
+         [](QWidget &host) {
+             auto *scrim = new QWidget(&host);
+             scrim->setGeometry(0, 0, 320, 150);
+             scrim->setAutoFillBackground(true);
+             QPalette dim = scrim->palette();
+             dim.setColor(QPalette::Window, QColor(0, 0, 0, 140));
+             scrim->setPalette(dim);
+             scrim->show();
+         },
+         2},
+        {"the taller picture", [this](QWidget &) { panel.setChangeFrame(true); }, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        host.setGeometry(40, 40, 320, 300);
+        host.setAutoFillBackground(true);
+        QPalette window = host.palette();
+        window.setColor(QPalette::Window, QColor(200, 60, 20));
+        host.setPalette(window);
+        panel.setParent(&host);
+        panel.setChangeFrame(false);
+        panel.setDigitalValueAndUnit(QStringLiteral("0.000"), QStringLiteral("V"));
+        panel.showUnitAndAcDcForPortrail(false);
+        c.before(host);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        settle();
+
+        PaintCount count;
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{&host, &panel, panel.bgView, panel.digitsLabel, panel.unitLabel})
+            w->installEventFilter(&count);
+        const int unitPictures = panel.unitLabel->picturesDrawn();
+        EXPECT_GE(unitPictures, 1);
+        // Readings one at a time, and two before the screen repaints.
+        const std::vector<std::vector<const char *>> arrivals{{"11.514"}, {"-0.0234"}, {"1.5", "    OL"}, {"8888.8"}};
+        for (const std::vector<const char *> &readings : arrivals) {
+            SCOPED_TRACE(readings.back());
+            count.pixels.clear();
+            for (const char *reading : readings)
+                panel.setDigitalValue(QString::fromLatin1(reading));
+            settle();
+            // The digits where the old and new ink lie; of what lies beneath them or beside
+            // them no more than where the unit, or the notice, overlaps them.
+            const int digits = panel.digitsLabel->width() * panel.digitsLabel->height();
+            EXPECT_GT(count.pixels.value(panel.digitsLabel), 0);
+            EXPECT_TRUE(panel.digitsLabel->testAttribute(Qt::WA_OpaquePaintEvent));
+            for (QObject *beneath : std::initializer_list<QObject *>{&host, &panel, panel.bgView, panel.unitLabel})
+                EXPECT_LE(count.pixels.value(beneath), digits / c.beneathShare) << beneath->metaObject()->className();
+            // The unit beside them is put back from its picture, not laid out anew.
+            EXPECT_EQ(panel.unitLabel->picturesDrawn(), unitPictures);
+            const QImage shown = onScreen(host);
+
+            // The same, all drawn anew as a label drawing only its text is drawn.
+            panel.digitsLabel->setBackdrop(nullptr);
+            host.repaint();
+            settle();
+            const QImage whole = onScreen(host);
+            EXPECT_TRUE(shown == whole) << differing(shown, whole);
+            panel.digitsLabel->setBackdrop(panel.bgView);
+            host.repaint();
+            settle();
+        }
+        panel.setParent(nullptr);
+    }
 }

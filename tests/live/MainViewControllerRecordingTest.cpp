@@ -197,8 +197,10 @@ TEST(MainViewControllerRecordingTest, BarLoadingViewAndConfirmation)
     EXPECT_FALSE(s.readingModel().dataInfoDictionary.has_value());
     w.timers.advance(1499);
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
+    EXPECT_FALSE(s._saveSuccessView->isHidden());
     w.timers.advance(1);
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);
+    EXPECT_TRUE(s._saveSuccessView->isHidden()) << "faded out, it would still be drawn over the screen";
     const auto headers = StoreTestAccess::writer().getAllHistory();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].historyRecordCount, "4");

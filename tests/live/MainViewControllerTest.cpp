@@ -77,6 +77,7 @@ TEST(MainViewControllerTest, FramesForBothScreenHeights)
         EXPECT_EQ(s._bellStatusBtn->geometry(), c.bell);
         EXPECT_EQ(s._saveSuccessView->geometry(), c.saveView);
         EXPECT_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);
+        EXPECT_TRUE(s._saveSuccessView->isHidden());
         EXPECT_EQ(s.heartBeatHorView->QWidget::geometry(), c.horGraph);
         EXPECT_EQ(s.heartBeatHorView->parentWidget(), s._orientationView);
         EXPECT_EQ(s._topMenuView->geometry(), QRect(0, -6, 320, 77));

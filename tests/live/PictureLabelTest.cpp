@@ -48,7 +48,7 @@ struct PictureLabelTest : ::testing::Test
         bare.fill(kPanel);
         EXPECT_NE(expected, bare) << step << ": no text shown";
     }
-    PictureLabel picture;
+    PictureLabel<> picture;
     QLabel plain;
 };
 
