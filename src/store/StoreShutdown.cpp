@@ -137,10 +137,11 @@ QString StoreShutdown::problemText(int changesNotMade, int recordingsLost, const
                    .arg(changesNotMade)
                    .arg(text);
     if (recordingsLost > 0)
-        text = (recordingsLost == 1 ? QStringLiteral("%1 recording could not be kept (%2)%3")
-                                    : QStringLiteral("%1 recordings could not be kept (%2)%3"))
+        text = (recordingsLost == 1 ? QStringLiteral("%1 recording could not be kept%2%3")
+                                    : QStringLiteral("%1 recordings could not be kept%2%3"))
                    .arg(recordingsLost)
-                   .arg(lostWhy, text.isEmpty() ? QString() : QStringLiteral("; ") + text);
+                   .arg(lostWhy.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(lostWhy),
+                        text.isEmpty() ? QString() : QStringLiteral("; ") + text);
     return text;
 }
 

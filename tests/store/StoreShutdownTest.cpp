@@ -23,6 +23,7 @@ TEST(StoreShutdownTest, TheQuitsAnswerCountsWhatWasLeftUndoneBeforeWhy)
         {"one change", 1, 0, "", "database is locked", "1 change asked before the quit could not be made; database is locked"},
         {"changes", 3, 0, "", "database is locked", "3 changes asked before the quit could not be made; database is locked"},
         {"one recording", 0, 1, "disk full", "", "1 recording could not be kept (disk full)"},
+        {"a recording with no reason known", 0, 1, "", "", "1 recording could not be kept"},
         {"recordings and the closing", 0, 2, "disk full", "disk I/O error",
          "2 recordings could not be kept (disk full); disk I/O error"},
         {"both", 2, 1, "disk full", "work on the record store did not end in time",
