@@ -11,6 +11,9 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
+#include <QTransform>
 #include <QPointer>
 #include <QWidget>
 
@@ -183,9 +186,37 @@ private:
     bool prepareSwitched(double dpr);
 
     void paintAxis(QPainter &p) const;
+    // The axes, then the value grid and its labels: all a pan along the time axis leaves as it was.
+    void paintAxisBase(QPainter &p, const std::vector<GridLine> &rows) const;
+    // The time grid and its labels, drawn over the base.
+    void paintColumns(QPainter &p, const std::vector<GridLine> &columns) const;
+    // The axis picture being drawn by `p`: the base put back from the last picture when all it
+    // is drawn from is the same, drawn anew (and kept) otherwise; then the time grid.
+    void paintAxisPicture(QPainter &p);
+    // The value labels' font, a little smaller when the widest would run into the axis.
+    QFont valueFont(const std::vector<GridLine> &rows) const;
 
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
+    // What the base of an axis picture was drawn from, and its pixels.
+    struct AxisBaseKey
+    {
+        std::vector<GridLine> rows;
+        double leftX = 0, rightX = 0, topY = 0, bottomY = 0;
+        int chartType = -1;
+        std::vector<QRgb> colours;
+        QFont font;
+        QTransform transform;  // the picture's device transform
+        QRectF clip;
+        QSize pixels;
+        bool operator==(const AxisBaseKey &) const = default;
+    };
+    AxisBaseKey m_axisBaseKey;
+    QImage m_axisBase;  // empty until a base was kept
+    // The value labels last fitted and the pixel size they were set in.
+    mutable QFont m_fittedFont;
+    mutable QStringList m_fittedLabels;
+    mutable int m_fittedSize = 0;
     std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer
     bool m_aheadQueued = false;
     bool m_gestures = false;
