@@ -13,7 +13,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -365,10 +364,10 @@ void ChartView::prepareStored()
     m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
     const QSize axisPixels = CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr);
     m_axisLayer.reserve(axisPixels);
-    if (m_axisBase.size() != axisPixels && !axisPixels.isEmpty()) {
-        m_axisBase = QImage(axisPixels, QImage::Format_ARGB32_Premultiplied);
-        m_axisBase.fill(Qt::transparent);
-        m_axisBaseKey = AxisBaseKey();
+    if (m_rows.size() != axisPixels && !axisPixels.isEmpty()) {
+        m_rows = QImage(axisPixels, QImage::Format_ARGB32_Premultiplied);
+        m_rows.fill(Qt::transparent);
+        m_rowsKey = RowsKey();
     }
     const CurveLayer::Key dotted = storedKey(passes, true);
     for (const CurveLayer::Pass &pass : dotted.passes)
@@ -450,18 +449,19 @@ void ChartView::drawAxis(QPainter &p)
         p, std::move(key),
         [&](QPainter &q) {
             q.setClipRect(area, Qt::IntersectClip);
-            paintAxisPicture(q);
+            paintAxisPicture(q, area);
         },
         atHome());
 }
 
 void ChartView::paintAxis(QPainter &p) const
 {
-    paintAxisBase(p, m_geo.yGrid());
+    paintAxisLines(p);
     paintColumns(p, m_geo.xGrid());
+    paintRows(p, m_geo.yGrid());
 }
 
-void ChartView::paintAxisBase(QPainter &p, const std::vector<GridLine> &rows) const
+void ChartView::paintAxisLines(QPainter &p) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -471,7 +471,6 @@ void ChartView::paintAxisBase(QPainter &p, const std::vector<GridLine> &rows) co
     p.drawLine(QPointF(g.leftX, g.bottomY), QPointF(g.rightX, g.bottomY));
     if (g.chartType == 0)
         p.drawLine(QPointF(g.rightX, g.bottomY), QPointF(g.rightX, g.topY));
-    paintGrid(p, rows, gridColor, valueFont(rows), [&g](const GridLine &l) { return QLineF(g.leftX, l.pos, g.rightX, l.pos); });
     p.restore();
 }
 
@@ -481,6 +480,15 @@ void ChartView::paintColumns(QPainter &p, const std::vector<GridLine> &columns) 
     p.setRenderHint(QPainter::Antialiasing);
     const ChartGeometry &g = m_geo;
     paintGrid(p, columns, gridColor, labelFont(), [&g](const GridLine &l) { return QLineF(l.pos, g.topY, l.pos, g.bottomY); });
+    p.restore();
+}
+
+void ChartView::paintRows(QPainter &p, const std::vector<GridLine> &rows) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const ChartGeometry &g = m_geo;
+    paintGrid(p, rows, gridColor, valueFont(rows), [&g](const GridLine &l) { return QLineF(g.leftX, l.pos, g.rightX, l.pos); });
     p.restore();
 }
 
@@ -513,40 +521,47 @@ QFont ChartView::valueFont(const std::vector<GridLine> &rows) const
     return font;
 }
 
-void ChartView::paintAxisPicture(QPainter &p)
+void ChartView::paintAxisPicture(QPainter &p, const QRectF &area)
 {
-    QImage *picture = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage *>(p.device()) : nullptr;
+    paintAxisLines(p);
+    paintColumns(p, m_geo.xGrid());
     const std::vector<GridLine> rows = m_geo.yGrid();
-    AxisBaseKey key;
+    QImage *picture = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage *>(p.device()) : nullptr;
+    if (!picture || picture->format() != QImage::Format_ARGB32_Premultiplied) {
+        paintRows(p, rows);
+        return;
+    }
+    RowsKey key;
     key.rows = rows;
     key.leftX = m_geo.leftX;
     key.rightX = m_geo.rightX;
-    key.topY = m_geo.topY;
-    key.bottomY = m_geo.bottomY;
-    key.chartType = m_geo.chartType;
-    key.colours = {axisColor.rgba(), gridColor.rgba(), AppStyle::color(AppStyle::White).rgba()};
+    key.colours = {gridColor.rgba(), AppStyle::color(AppStyle::White).rgba()};
     key.font = labelFont();
-    key.transform = p.deviceTransform();
-    key.clip = p.hasClipping() ? p.clipBoundingRect() : QRectF();
-    key.pixels = picture ? picture->size() : QSize();
-    // The picture comes filled with transparency: the base drawn on it is the same pixels
-    // every time it is drawn from the same things, so a copy of it stands in for the drawing.
-    const bool kept = picture && !m_axisBase.isNull() && key == m_axisBaseKey && picture->format() == m_axisBase.format()
-                      && picture->bytesPerLine() == m_axisBase.bytesPerLine();
-    if (kept) {
-        std::memcpy(picture->bits(), m_axisBase.constBits(), size_t(picture->sizeInBytes()));
-    } else {
-        paintAxisBase(p, rows);
-        if (picture) {
-            if (m_axisBase.size() != picture->size() || m_axisBase.format() != picture->format())
-                m_axisBase = QImage(picture->size(), picture->format());
-            if (m_axisBase.bytesPerLine() == picture->bytesPerLine()) {
-                std::memcpy(m_axisBase.bits(), picture->constBits(), size_t(picture->sizeInBytes()));
-                m_axisBaseKey = std::move(key);
-            }
-        }
+    key.transform = p.worldTransform();
+    key.area = area;
+    key.pixels = picture->size();
+    key.dpr = picture->devicePixelRatio();
+    if (m_rows.isNull() || !(key == m_rowsKey)) {
+        // Drawn alone on transparency, each pixel of the grid takes the colour the same drawing
+        // straight onto the picture blends in, so putting it down over the picture gives the
+        // same pixels as drawing it there.
+        if (m_rows.size() != picture->size())
+            m_rows = QImage(picture->size(), QImage::Format_ARGB32_Premultiplied);
+        m_rows.fill(Qt::transparent);
+        m_rows.setDevicePixelRatio(key.dpr);
+        QPainter q(&m_rows);
+        q.setWorldTransform(key.transform);
+        q.setClipRect(area, Qt::IntersectClip);
+        paintRows(q, rows);
+        q.end();
+        m_rows.setDevicePixelRatio(1.0);
+        m_rowsKey = std::move(key);
     }
-    paintColumns(p, m_geo.xGrid());
+    p.save();
+    p.setClipping(false);
+    p.setWorldTransform(QTransform::fromScale(1 / m_rowsKey.dpr, 1 / m_rowsKey.dpr));
+    p.drawImage(QPoint(0, 0), m_rows);
+    p.restore();
 }
 
 void ChartView::drawChart(QPainter &p)

@@ -186,33 +186,34 @@ private:
     bool prepareSwitched(double dpr);
 
     void paintAxis(QPainter &p) const;
-    // The axes, then the value grid and its labels: all a pan along the time axis leaves as it was.
-    void paintAxisBase(QPainter &p, const std::vector<GridLine> &rows) const;
-    // The time grid and its labels, drawn over the base.
+    void paintAxisLines(QPainter &p) const;
+    // The time grid and its labels.
     void paintColumns(QPainter &p, const std::vector<GridLine> &columns) const;
-    // The axis picture being drawn by `p`: the base put back from the last picture when all it
-    // is drawn from is the same, drawn anew (and kept) otherwise; then the time grid.
-    void paintAxisPicture(QPainter &p);
+    // The value grid and its labels, drawn last.
+    void paintRows(QPainter &p, const std::vector<GridLine> &rows) const;
+    // The axis picture being drawn by `p` within `area`: the value grid, all a pan along the
+    // time axis leaves as it was, is put down from an image of it kept from the last picture.
+    void paintAxisPicture(QPainter &p, const QRectF &area);
     // The value labels' font, a little smaller when the widest would run into the axis.
     QFont valueFont(const std::vector<GridLine> &rows) const;
 
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
-    // What the base of an axis picture was drawn from, and its pixels.
-    struct AxisBaseKey
+    // What the value grid of the axis pictures was drawn from, and the grid alone.
+    struct RowsKey
     {
         std::vector<GridLine> rows;
-        double leftX = 0, rightX = 0, topY = 0, bottomY = 0;
-        int chartType = -1;
+        double leftX = 0, rightX = 0;
         std::vector<QRgb> colours;
         QFont font;
-        QTransform transform;  // the picture's device transform
-        QRectF clip;
+        QTransform transform;  // the picture painter's
+        QRectF area;
         QSize pixels;
-        bool operator==(const AxisBaseKey &) const = default;
+        double dpr = 0;
+        bool operator==(const RowsKey &) const = default;
     };
-    AxisBaseKey m_axisBaseKey;
-    QImage m_axisBase;  // empty until a base was kept
+    RowsKey m_rowsKey;
+    QImage m_rows;  // device pixels of the picture, at ratio 1; null until drawn
     // The value labels last fitted and the pixel size they were set in.
     mutable QFont m_fittedFont;
     mutable QStringList m_fittedLabels;
