@@ -362,13 +362,7 @@ void ChartView::prepareStored()
         return;
     const double dpr = devicePixelRatioF();
     m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
-    const QSize axisPixels = CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr);
-    m_axisLayer.reserve(axisPixels);
-    if (m_rows.size() != axisPixels && !axisPixels.isEmpty()) {
-        m_rows = QImage(axisPixels, QImage::Format_ARGB32_Premultiplied);
-        m_rows.fill(Qt::transparent);
-        m_rowsKey = RowsKey();
-    }
+    m_axisLayer.reserve(CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr));
     const CurveLayer::Key dotted = storedKey(passes, true);
     for (const CurveLayer::Pass &pass : dotted.passes)
         CurveRenderer::prepareDots(pass.style, dpr);
@@ -449,7 +443,7 @@ void ChartView::drawAxis(QPainter &p)
         p, std::move(key),
         [&](QPainter &q) {
             q.setClipRect(area, Qt::IntersectClip);
-            paintAxisPicture(q, area);
+            paintAxis(q);
         },
         atHome());
 }
@@ -519,49 +513,6 @@ QFont ChartView::valueFont(const std::vector<GridLine> &rows) const
     m_fittedLabels = labels;
     m_fittedSize = font.pixelSize();
     return font;
-}
-
-void ChartView::paintAxisPicture(QPainter &p, const QRectF &area)
-{
-    paintAxisLines(p);
-    paintColumns(p, m_geo.xGrid());
-    const std::vector<GridLine> rows = m_geo.yGrid();
-    QImage *picture = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage *>(p.device()) : nullptr;
-    if (!picture || picture->format() != QImage::Format_ARGB32_Premultiplied) {
-        paintRows(p, rows);
-        return;
-    }
-    RowsKey key;
-    key.rows = rows;
-    key.leftX = m_geo.leftX;
-    key.rightX = m_geo.rightX;
-    key.colours = {gridColor.rgba(), AppStyle::color(AppStyle::White).rgba()};
-    key.font = labelFont();
-    key.transform = p.worldTransform();
-    key.area = area;
-    key.pixels = picture->size();
-    key.dpr = picture->devicePixelRatio();
-    if (m_rows.isNull() || !(key == m_rowsKey)) {
-        // Drawn alone on transparency, each pixel of the grid takes the colour the same drawing
-        // straight onto the picture blends in, so putting it down over the picture gives the
-        // same pixels as drawing it there.
-        if (m_rows.size() != picture->size())
-            m_rows = QImage(picture->size(), QImage::Format_ARGB32_Premultiplied);
-        m_rows.fill(Qt::transparent);
-        m_rows.setDevicePixelRatio(key.dpr);
-        QPainter q(&m_rows);
-        q.setWorldTransform(key.transform);
-        q.setClipRect(area, Qt::IntersectClip);
-        paintRows(q, rows);
-        q.end();
-        m_rows.setDevicePixelRatio(1.0);
-        m_rowsKey = std::move(key);
-    }
-    p.save();
-    p.setClipping(false);
-    p.setWorldTransform(QTransform::fromScale(1 / m_rowsKey.dpr, 1 / m_rowsKey.dpr));
-    p.drawImage(QPoint(0, 0), m_rows);
-    p.restore();
 }
 
 void ChartView::drawChart(QPainter &p)

@@ -12,8 +12,6 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
-#include <QImage>
-#include <QTransform>
 #include <QPointer>
 #include <QWidget>
 
@@ -191,29 +189,11 @@ private:
     void paintColumns(QPainter &p, const std::vector<GridLine> &columns) const;
     // The value grid and its labels, drawn last.
     void paintRows(QPainter &p, const std::vector<GridLine> &rows) const;
-    // The axis picture being drawn by `p` within `area`: the value grid, all a pan along the
-    // time axis leaves as it was, is put down from an image of it kept from the last picture.
-    void paintAxisPicture(QPainter &p, const QRectF &area);
     // The value labels' font, a little smaller when the widest would run into the axis.
     QFont valueFont(const std::vector<GridLine> &rows) const;
 
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
-    // What the value grid of the axis pictures was drawn from, and the grid alone.
-    struct RowsKey
-    {
-        std::vector<GridLine> rows;
-        double leftX = 0, rightX = 0;
-        std::vector<QRgb> colours;
-        QFont font;
-        QTransform transform;  // the picture painter's
-        QRectF area;
-        QSize pixels;
-        double dpr = 0;
-        bool operator==(const RowsKey &) const = default;
-    };
-    RowsKey m_rowsKey;
-    QImage m_rows;  // device pixels of the picture, at ratio 1; null until drawn
     // The value labels last fitted and the pixel size they were set in.
     mutable QFont m_fittedFont;
     mutable QStringList m_fittedLabels;
