@@ -17,7 +17,6 @@ struct GridLine
     QPointF labelAt;           // top-left of the (left / bottom) label
     bool hasSecondLabel = false;
     QPointF secondLabelAt;     // right-hand value label (chart type 0 only)
-    bool operator==(const GridLine &) const = default;
 };
 
 // Inclusive index range of the readings a curve pass draws; empty when first > last.
