@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -27,6 +28,25 @@ QFont labelFont()
     QFont f;
     f.setPixelSize(12);
     return f;
+}
+
+// Grid lines in the grid colour, each with its labels set in `font`.
+void paintGrid(QPainter &p, const std::vector<GridLine> &lines, const QColor &colour, const QFont &font,
+               const std::function<QLineF(const GridLine &)> &lineOf)
+{
+    const QPen gridPen(colour, 0.5);
+    const QPen textPen(AppStyle::color(AppStyle::White));
+    p.setFont(font);
+    for (const GridLine &l : lines) {
+        p.setPen(gridPen);
+        p.drawLine(lineOf(l));
+        if (l.labelled) {
+            p.setPen(textPen);
+            p.drawText(QRectF(l.labelAt, kLabelBox), Qt::AlignLeft | Qt::AlignTop, l.label);
+            if (l.hasSecondLabel)
+                p.drawText(QRectF(l.secondLabelAt, kLabelBox), Qt::AlignLeft | Qt::AlignTop, l.label);
+        }
+    }
 }
 
 } // namespace
@@ -430,54 +450,69 @@ void ChartView::drawAxis(QPainter &p)
 
 void ChartView::paintAxis(QPainter &p) const
 {
-    const std::vector<GridLine> columns = m_geo.xGrid(), rows = m_geo.yGrid();
+    paintAxisLines(p);
+    paintColumns(p, m_geo.xGrid());
+    paintRows(p, m_geo.yGrid());
+}
+
+void ChartView::paintAxisLines(QPainter &p) const
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPen axisPen(axisColor, 0.5);
-    p.setPen(axisPen);
+    p.setPen(QPen(axisColor, 0.5));
     const ChartGeometry &g = m_geo;
     p.drawLine(QPointF(g.leftX, g.topY), QPointF(g.leftX, g.bottomY));
     p.drawLine(QPointF(g.leftX, g.bottomY), QPointF(g.rightX, g.bottomY));
     if (g.chartType == 0)
         p.drawLine(QPointF(g.rightX, g.bottomY), QPointF(g.rightX, g.topY));
+    p.restore();
+}
 
-    const QPen gridPen(gridColor, 0.5);
-    const auto text = [&p](QPointF at, const QString &s) {
-        p.setPen(AppStyle::color(AppStyle::White));
-        p.drawText(QRectF(at, kLabelBox), Qt::AlignLeft | Qt::AlignTop, s);
-    };
-    p.setFont(labelFont());
-    for (const GridLine &l : columns) {
-        p.setPen(gridPen);
-        p.drawLine(QPointF(l.pos, g.topY), QPointF(l.pos, g.bottomY));
-        if (l.labelled)
-            text(l.labelAt, l.label);
-    }
+void ChartView::paintColumns(QPainter &p, const std::vector<GridLine> &columns) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const ChartGeometry &g = m_geo;
+    paintGrid(p, columns, gridColor, labelFont(), [&g](const GridLine &l) { return QLineF(l.pos, g.topY, l.pos, g.bottomY); });
+    p.restore();
+}
+
+void ChartView::paintRows(QPainter &p, const std::vector<GridLine> &rows) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const ChartGeometry &g = m_geo;
+    paintGrid(p, rows, gridColor, valueFont(rows), [&g](const GridLine &l) { return QLineF(g.leftX, l.pos, g.rightX, l.pos); });
+    p.restore();
+}
+
+QFont ChartView::valueFont(const std::vector<GridLine> &rows) const
+{
     // Value labels sit in the 45 points left of the axis; long ones are all set a little
-    // smaller rather than run into the axis.
-    QFont valueFont = labelFont();
-    double widest = 0;
+    // smaller rather than run into the axis. Measuring them is most of an axis's drawing, so
+    // the size found is kept for the same labels.
+    QStringList labels;
     for (const GridLine &l : rows)
         if (l.labelled)
-            widest = std::max(widest, QFontMetricsF(valueFont).horizontalAdvance(l.label));
-    while (valueFont.pixelSize() > 8 && widest > 42) {
-        valueFont.setPixelSize(valueFont.pixelSize() - 1);
-        widest = 0;
-        for (const GridLine &l : rows)
-            if (l.labelled)
-                widest = std::max(widest, QFontMetricsF(valueFont).horizontalAdvance(l.label));
+            labels << l.label;
+    QFont font = labelFont();
+    if (m_fittedSize > 0 && labels == m_fittedLabels && font == m_fittedFont) {
+        font.setPixelSize(m_fittedSize);
+        return font;
     }
-    p.setFont(valueFont);
-    for (const GridLine &l : rows) {
-        p.setPen(gridPen);
-        p.drawLine(QPointF(g.leftX, l.pos), QPointF(g.rightX, l.pos));
-        if (l.labelled) {
-            text(l.labelAt, l.label);
-            if (l.hasSecondLabel)
-                text(l.secondLabelAt, l.label);
-        }
-    }
-    p.restore();
+    const auto widest = [&labels](const QFont &f) {
+        const QFontMetricsF metrics(f);
+        double w = 0;
+        for (const QString &label : labels)
+            w = std::max(w, metrics.horizontalAdvance(label));
+        return w;
+    };
+    while (font.pixelSize() > 8 && widest(font) > 42)
+        font.setPixelSize(font.pixelSize() - 1);
+    m_fittedFont = labelFont();
+    m_fittedLabels = labels;
+    m_fittedSize = font.pixelSize();
+    return font;
 }
 
 void ChartView::drawChart(QPainter &p)

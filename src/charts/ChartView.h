@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
@@ -183,9 +184,20 @@ private:
     bool prepareSwitched(double dpr);
 
     void paintAxis(QPainter &p) const;
+    void paintAxisLines(QPainter &p) const;
+    // The time grid and its labels.
+    void paintColumns(QPainter &p, const std::vector<GridLine> &columns) const;
+    // The value grid and its labels, drawn last.
+    void paintRows(QPainter &p, const std::vector<GridLine> &rows) const;
+    // The value labels' font, a little smaller when the widest would run into the axis.
+    QFont valueFont(const std::vector<GridLine> &rows) const;
 
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
+    // The value labels last fitted and the pixel size they were set in.
+    mutable QFont m_fittedFont;
+    mutable QStringList m_fittedLabels;
+    mutable int m_fittedSize = 0;
     std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer
     bool m_aheadQueued = false;
     bool m_gestures = false;

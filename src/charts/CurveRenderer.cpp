@@ -216,7 +216,8 @@ public:
 
     const QImage &image(int phaseX, int phaseY)
     {
-        QImage &img = m_images[size_t(phaseY * kPhases + phaseX)];
+        const size_t at = size_t(phaseY * kPhases + phaseX);
+        QImage &img = m_images[at];
         if (img.isNull()) {
             img = QImage(m_side, m_side, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::transparent);
@@ -234,8 +235,18 @@ public:
                 p.setBrush(m_style.layered ? AppStyle::color(AppStyle::Ink) : m_style.color);
             }
             p.drawEllipse(centre, r, r);
+            p.end();
+            m_inked[at] = inkedRect(img);
         }
         return img;
+    }
+
+    // The part of a phase's image that is not wholly transparent: a stamp puts down only that,
+    // the corners around a round dot leaving the picture as it was anyway.
+    QRect inked(int phaseX, int phaseY)
+    {
+        image(phaseX, phaseY);
+        return m_inked[size_t(phaseY * kPhases + phaseX)];
     }
 
     // Draws the image of a phase when it is not there yet; whether it drew.
@@ -257,6 +268,24 @@ private:
     bool m_ring = false;
     int m_side = 1;
     std::array<QImage, size_t(kPhases * kPhases)> m_images;
+    std::array<QRect, size_t(kPhases * kPhases)> m_inked;
+
+    static QRect inkedRect(const QImage &img)
+    {
+        int left = img.width(), right = -1, top = img.height(), bottom = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                if (qAlpha(line[x]) == 0 && line[x] == 0)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
 };
 
 // The sprites of the looks drawn lately (charts paint on the GUI thread only).
@@ -293,7 +322,9 @@ void drawEveryPointStamped(QPainter &p, const ChartGeometry &g, const ChartSerie
             if (!reach.isNull() && !reach.adjusted(-margin, -margin, margin, margin).contains(c))
                 continue;
             const PlacedDot d = sprites.place(c.x() * dpr, c.y() * dpr);
-            p.drawImage(d.topLeft, sprites.image(d.phaseX, d.phaseY));
+            const QRect inked = sprites.inked(d.phaseX, d.phaseY);
+            if (!inked.isEmpty())
+                p.drawImage(d.topLeft + inked.topLeft(), sprites.image(d.phaseX, d.phaseY), inked);
         }
         p.restore();
     };

@@ -51,26 +51,42 @@ struct Viewer
         screen.resize(w, h);
         curveView->setGeometry(0, 100, w, h - 144);
     }
+    // A paint at 2 device pixels a point, as on the viewer's screen.
+    QImage twice()
+    {
+        QImage image(chart->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        chart->renderTo(p);
+        p.end();
+        return image;
+    }
     // The chart's own paint at the screen's ratio, and a paint at 2 device pixels a point.
     std::pair<QImage, QImage> pictures()
     {
-        QImage twice(chart->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        twice.setDevicePixelRatio(2);
-        twice.fill(Qt::transparent);
-        QPainter p(&twice);
-        chart->renderTo(p);
-        p.end();
-        return {chart->grab().toImage(), twice};
+        const QImage own = chart->grab().toImage();
+        return {own, twice()};
     }
 };
 
 using Change = std::function<void(Viewer &)>;
 
+// Each frame painted at one ratio, so that a frame may build on what the one before kept.
 void dragFrames(Viewer &v)
 {
     for (int frame = 1; frame <= 6; ++frame) {
         v.chart->handlePan(QPointF(-7.0 * frame, 0), QPointF(-250, 0));
-        v.chart->repaint();
+        v.twice();
+    }
+}
+
+// A drag up and down as well as along: the value grid moves with every frame.
+void slantedDragFrames(Viewer &v)
+{
+    for (int frame = 1; frame <= 6; ++frame) {
+        v.chart->handlePan(QPointF(-5.0 * frame, (frame % 2 ? 9.0 : -4.0) * frame), QPointF(-250, frame % 2 ? 120 : -80));
+        v.twice();
     }
 }
 
@@ -97,6 +113,9 @@ TEST(StoredChartPaint, EachFirstPaintAfterAChangeIsAFreshFullDraw)
         {"axis colour", [](Viewer &v) { v.chart->axisColor = QColor(200, 40, 40); }},
         {"grid colour", [](Viewer &v) { v.chart->gridColor = QColor(40, 200, 40); }},
         {"new scale", [](Viewer &v) { v.chart->setMaxMin(30, 0); }},
+        {"drag along and up and down, each frame painted", slantedDragFrames},
+        {"long value labels, set smaller", [](Viewer &v) { v.chart->setMaxMin(-1234.5678f, -98765.4321f); }},
+        {"drag after the labels shrank", dragFrames},
     };
     const auto readings = wave();
     // Each kind of change on its own from a freshly shown chart, then all of them in a row.
