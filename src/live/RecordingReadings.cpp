@@ -75,8 +75,10 @@ void RecordingReadings::trim()
 void RecordingReadings::push_back(ZOVAHistoryDetailModel reading)
 {
     if (m_writer && !m_stalled) {
+        // Handed to the system as it comes, so a kill of the app loses no reading taken; the
+        // timer's flush puts the file on the disk itself.
         m_writer->append(reading);
-        if (m_writer->failed())
+        if (m_writer->failed() || !m_writer->flush(false))
             noteFailure();
     }
     if (recording() && !m_flush.isActive())

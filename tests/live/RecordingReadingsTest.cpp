@@ -99,6 +99,25 @@ TEST(RecordingReadingsTest, EveryReadingIsInTheOutboxWhileMemoryHoldsOnlyTheNewe
     EXPECT_EQ(back[100].value, 100.0f);
 }
 
+// A kill leaves the file as the system has it: each reading is there as soon as it is taken,
+// not only after the next flush or a full frame.
+TEST(RecordingReadingsTest, EachReadingIsInTheFileAsSoonAsItIsTaken)
+{
+    QTemporaryDir dir;
+    RecordingReadings readings;
+    readings.begin(dir.path(), header());
+    const QStringList files = outboxFiles(dir.path());
+    ASSERT_EQ(files.size(), 1);
+    for (int i = 0; i < 3; ++i) {
+        readings.push_back(reading(i));
+        const auto back = readBack(files[0]);
+        ASSERT_EQ(back.size(), size_t(i + 1));
+        EXPECT_EQ(back.back().valueName, reading(i).valueName);
+    }
+    std::vector<ZOVAHistoryDetailModel> inMemory;
+    EXPECT_EQ(readBack(readings.finish(header(), &inMemory)).size(), 3u);
+}
+
 // Whatever the disk refuses, what it took stays in the file and only the rest waits in
 // memory; the recording comes out whole once: from its file where the disk takes the rest
 // in time, else from memory under its file's key (its file being the same recording).
