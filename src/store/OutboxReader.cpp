@@ -346,32 +346,51 @@ void OutboxReader::rewind()
     m_file.seek(OutboxFormat::PreambleBytes);
 }
 
-bool OutboxReader::nextRaw(std::vector<RawReading> &batch)
+bool OutboxReader::nextRaw(std::vector<RawReading> &batch, size_t most)
 {
     batch.clear();
     m_renamed.clear();
-    if (m_whole || m_delivered >= m_count)
+    m_heldFrames.clear();
+    if (m_whole)
         return false;
-    if (m_frameLeft == 0) {
-        std::optional<QByteArray> frame;
-        do {
-            frame = readFrame(m_end, false);
-        } while (frame && frame->at(0) != OutboxFormat::Readings);
-        if (!frame)
-            return false;
-        m_frame = std::move(*frame);
-        m_frameLeft = qFromLittleEndian<quint32>(m_frame.constData() + 1);
-        m_frameAt = 5;
-        if (m_renamesByFrame)
-            loadRenames(m_delivered, m_delivered + m_frameLeft);
+    // A recording writes each reading as it comes, a frame each: they are gathered, so a save
+    // binds them as a few statements and not one per reading.
+    batch.reserve(size_t(std::min<quint64>(most, m_count - m_delivered)));
+    while (batch.size() < most && m_delivered < m_count) {
+        if (m_frameLeft == 0) {
+            std::optional<QByteArray> frame;
+            do {
+                frame = readFrame(m_end, false);
+            } while (frame && frame->at(0) != OutboxFormat::Readings);
+            if (!frame)
+                break;
+            // The batch's texts point into the frame read before.
+            if (!batch.empty())
+                m_heldFrames.push_back(std::move(m_frame));
+            m_frame = std::move(*frame);
+            m_frameLeft = qFromLittleEndian<quint32>(m_frame.constData() + 1);
+            m_frameAt = 5;
+            if (m_renamesByFrame)
+                loadRenames(m_delivered, m_delivered + m_frameLeft);
+        }
+        if (!readFrameReadings(batch, most))
+            break;
     }
+    return !batch.empty();
+}
+
+bool OutboxReader::readFrameReadings(std::vector<RawReading> &batch, size_t most)
+{
     const char *data = m_frame.constData();
     const qsizetype end = m_frame.size();
-    batch.reserve(m_frameLeft);
-    while (m_frameLeft > 0 && m_delivered < m_count) {
-        if (end - m_frameAt < OutboxFormat::ReadingFixedBytes)
-            break;
+    while (m_frameLeft > 0 && m_delivered < m_count && batch.size() < most) {
         RawReading r;
+        if (end - m_frameAt < OutboxFormat::ReadingFixedBytes) {
+            // Not what this app writes: the recording ends here.
+            m_frameLeft = 0;
+            m_count = m_delivered;
+            return false;
+        }
         r.value = storedValue(std::bit_cast<float>(qFromLittleEndian<quint32>(data + m_frameAt)));
         r.recordNumble = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 4));
         r.historyRecordID = qint32(qFromLittleEndian<quint32>(data + m_frameAt + 8));
@@ -402,7 +421,7 @@ bool OutboxReader::nextRaw(std::vector<RawReading> &batch)
             // Not what this app writes: the recording ends here.
             m_frameLeft = 0;
             m_count = m_delivered;
-            break;
+            return false;
         }
         if (auto renamed = m_renames.constFind(m_delivered); renamed != m_renames.cend()) {
             if (*renamed) {
@@ -418,7 +437,7 @@ bool OutboxReader::nextRaw(std::vector<RawReading> &batch)
         ++m_delivered;
         batch.push_back(r);
     }
-    return !batch.empty();
+    return true;
 }
 
 bool OutboxReader::next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max)
@@ -445,17 +464,9 @@ bool OutboxReader::next(std::vector<ZOVAHistoryDetailModel> &batch, size_t max)
     };
     std::vector<RawReading> raw;
     while (batch.size() < max && m_delivered < m_count) {
-        // At most what `max` leaves room for: the rest of a frame waits for the next call.
-        if (m_frameLeft > 0 && m_frameLeft > max - batch.size()) {
-            const quint32 keep = m_frameLeft - quint32(max - batch.size());
-            m_frameLeft -= keep;
-            const bool more = nextRaw(raw);
-            m_frameLeft += keep;
-            if (!more)
-                break;
-        } else if (!nextRaw(raw)) {
+        // At most what `max` leaves room for: the rest waits for the next call.
+        if (!nextRaw(raw, max - batch.size()))
             break;
-        }
         for (const RawReading &r : raw) {
             ZOVAHistoryDetailModel m;
             m.value = r.value;

@@ -52,8 +52,9 @@ public:
         // recordTime, valueName, valueExtra, valueUnit, valueType; absent: data() null.
         QByteArrayView texts[5];
     };
-    // Further readings of one frame at most; false when there are none.
-    bool nextRaw(std::vector<RawReading> &batch);
+    // Up to `most` further readings, across frames; false when there are none.
+    static constexpr size_t GatheredReadings = 4096;
+    bool nextRaw(std::vector<RawReading> &batch, size_t most = GatheredReadings);
     // Back to the first reading.
     void rewind();
 
@@ -65,6 +66,9 @@ private:
     std::optional<QByteArray> readFrame(qint64 end, bool check = true);
     // Readings of a frame of readings that parse, up to the `claimed` count.
     static quint32 parseableReadings(const QByteArray &frame, quint32 claimed);
+    // The current frame's readings into `batch` until it holds `most`; false where a reading
+    // does not parse (the recording ends there).
+    bool readFrameReadings(std::vector<RawReading> &batch, size_t most);
     // The renames of readings [from, to), read again from the file (a file with more
     // renames than memory is given for) where m_renameFrames says they are.
     void loadRenames(quint64 from, quint64 to);
@@ -96,6 +100,7 @@ private:
     qsizetype m_frameAt = 0;
     quint64 m_delivered = 0;
     std::vector<QByteArray> m_renamed; // UTF-8 of the renamed names handed out
+    std::vector<QByteArray> m_heldFrames; // earlier frames the batch handed out points into
 
     // Whole (version 1) files, read where they are: the file, or bytes held in memory.
     QBuffer m_bytes;

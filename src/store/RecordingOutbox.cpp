@@ -93,7 +93,7 @@ private:
 };
 
 // The reader's readings with `owner`'s ids (historyRecordID, engineerID, engineerRecordID),
-// through the readings' own insert statements, a frame at a time, in the file's order, each
+// through the readings' own insert statements, a batch at a time, in the file's order, each
 // with its surviving name where `kept` has one. `inserted` counts what went in.
 bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t owner[3], quint64 *inserted,
                     KeptNames *kept = nullptr)
@@ -171,7 +171,7 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
                 return false;
         }
         *inserted += rows->size();
-        // The texts belong to this frame: nothing stays bound to them.
+        // The texts belong to this batch: nothing stays bound to them.
         sqlite3_clear_bindings(group->statement());
         sqlite3_clear_bindings(single->statement());
     } while (reader.nextRaw(raw));

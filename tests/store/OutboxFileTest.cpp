@@ -408,6 +408,52 @@ TEST_F(OutboxFileTest, AKeptFileReadsAsWhatItHolds)
     }
 }
 
+// A recording written a reading at a time (a frame each, as the live screen writes them) is
+// read back in batches gathered across frames, every text still the reading's own after the
+// frames it came from were left behind, each batch within what was asked.
+TEST_F(OutboxFileTest, ReadingsWrittenOneAtATimeAreGatheredAcrossFrames)
+{
+    const auto readings = StoreTest::readings(25);
+    std::vector<ZOVAHistoryDetailModel> expected = readings;
+    auto writer = OutboxWriter::create(dir.path(), headerOf(QStringLiteral("single")));
+    ASSERT_TRUE(writer);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        writer->append(readings[i]);
+        ASSERT_TRUE(writer->flush(false));
+        if (i % 6 == 5) {
+            ASSERT_TRUE(writer->rename(quint64(i - 2), QStringLiteral("r%1").arg(i)));
+            expected[i - 2].valueName = QStringLiteral("r%1").arg(i);
+        }
+    }
+    ASSERT_TRUE(writer->finish(headerOf(QStringLiteral("single"))));
+    auto reader = OutboxReader::open(writer->path());
+    ASSERT_TRUE(reader);
+    const auto text = [](QByteArrayView v) { return v.data() ? std::optional(QString::fromUtf8(v)) : std::nullopt; };
+    for (const size_t most : {size_t(OutboxReader::GatheredReadings), size_t(7), size_t(1)}) {
+        SCOPED_TRACE(most);
+        reader->rewind();
+        std::vector<OutboxReader::RawReading> raw;
+        std::vector<size_t> sizes;
+        size_t at = 0;
+        while (reader->nextRaw(raw, most)) {
+            sizes.push_back(raw.size());
+            for (const OutboxReader::RawReading &r : raw) {
+                ASSERT_LT(at, expected.size());
+                EXPECT_EQ(r.value, expected[at].value) << at;
+                EXPECT_EQ(text(r.texts[0]), expected[at].recordTime) << at;
+                EXPECT_EQ(text(r.texts[1]), expected[at].valueName) << at;
+                EXPECT_EQ(text(r.texts[3]), expected[at].valueUnit) << at;
+                ++at;
+            }
+        }
+        EXPECT_EQ(at, expected.size());
+        for (size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_EQ(sizes[i], std::min(most, expected.size() - i * most)) << "batch " << i;
+    }
+    reader->rewind();
+    EXPECT_EQ(readAll(*reader, 4), expected);
+}
+
 // A file with more renames than are held at once is read a frame at a time, each reading
 // with the last name it was given.
 TEST_F(OutboxFileTest, RenamesBeyondWhatIsHeldAtOnceAreReadAFrameAtATime)
