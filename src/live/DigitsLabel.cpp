@@ -1,5 +1,6 @@
 #include "DigitsLabel.h"
 
+#include "GlyphLine.h"
 #include "LiveSupport.h"
 
 #include <QEvent>
@@ -462,12 +463,8 @@ void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
     // One picture drawn costs less than each glyph's drawn at every paint.
     m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);
     m_line.fill(Qt::transparent);
-    {
-        QPainter line(&m_line);
-        line.setCompositionMode(QPainter::CompositionMode_Plus);
-        for (const auto &[image, at] : placed)
-            line.drawImage(at - m_lineBounds.topLeft(), image);
-    }
+    for (const auto &[image, at] : placed)
+        GlyphLine::add(m_line, image, at - m_lineBounds.topLeft());
     m_lineText = text();
     m_lineShift = shift;
     m_lineValid = true;
