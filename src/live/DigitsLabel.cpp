@@ -386,8 +386,12 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     m_updateAsked = false;
     const bool backdrop = backdropReady();
     QPainter painter(this);
-    if (backdrop)
-        painter.drawPixmap(0, 0, m_backdrop);
+    // Only what is repainted: a new reading repaints where the ink was and goes.
+    if (backdrop) {
+        const qreal ratio = m_backdrop.devicePixelRatio();
+        for (const QRect &area : event->region())
+            painter.drawPixmap(area, m_backdrop, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
     if (!picturesApply(painter)) {
         painter.end();
         FitLabel::paintEvent(event);
