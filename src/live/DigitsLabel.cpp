@@ -444,8 +444,13 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     const QPoint shift(int(device.dx()), int(device.dy()));
     if (!m_lineValid || m_lineText != text() || m_lineShift != shift)
         buildLine(*placement, shift);
-    if (!m_line.isNull())
-        painter.drawImage(m_lineBounds.topLeft() - shift, m_line);
+    if (!m_line.isNull()) {
+        // Blending the line where nothing is repainted costs as much as where it is.
+        const QRect line = m_lineBounds.translated(-shift);
+        for (const QRect &area : event->region())
+            if (const QRect part = area & line; !part.isEmpty())
+                painter.drawImage(part.topLeft(), m_line, part.translated(-line.topLeft()));
+    }
     m_inkShown = lineInk();
 }
 
