@@ -17,6 +17,7 @@ namespace {
 // Qt's raster engine draws text up to this size from its own glyph cache.
 constexpr int LargestCachedGlyph = 64;
 constexpr qsizetype MaxPlacements = 64;
+constexpr qsizetype MaxGlyphBounds = 1024;
 
 // A paint device that draws nothing and notes where each text item would go: the same
 // text drawn into the same rectangle with the same font lands where the label puts it.
@@ -213,7 +214,15 @@ const DigitsLabel::Picture *DigitsLabel::pictureFor(const QRawFont &font, quint3
 
     auto picture = std::make_unique<Picture>();
     const QPointF sub(subX / 64.0, subY / 64.0);
-    const QRectF ink = font.pathForGlyph(glyph).boundingRect().translated(sub);
+    // The outline is the same at every offset: its bounds are asked once per glyph and size.
+    const quint64 shape = key >> 12;
+    auto bounds = m_glyphBounds.constFind(shape);
+    if (bounds == m_glyphBounds.constEnd()) {
+        if (m_glyphBounds.size() >= MaxGlyphBounds)
+            m_glyphBounds.clear();
+        bounds = m_glyphBounds.insert(shape, font.pathForGlyph(glyph).boundingRect());
+    }
+    const QRectF ink = bounds->translated(sub);
     if (!ink.isEmpty()) {
         // A pixel to spare on each side for the antialiased edge.
         const QRect area = ink.toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -415,6 +424,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     face.setPixelSize(basePixelSize());
     if (face != m_font || brush.color() != m_color || painter.renderHints() != m_hints) {
         m_pictures.clear();
+        m_glyphBounds.clear();
         m_placements.clear();
         m_rule.reset();
         m_lineValid = false;
