@@ -55,6 +55,8 @@ FitLabel::Fitted FitLabel::fittedFor(const QString &text)
     QFont base = font();
     base.setPixelSize(m_basePixelSize);
     const int room = contentsRect().width();
+    if (base != m_fittedFont)
+        m_advances.clear();
     if (room != m_fittedWidth || base != m_fittedFont || m_fitted.size() >= FittedTexts) {
         m_fitted.clear();
         m_fittedWidth = room;
@@ -64,7 +66,9 @@ FitLabel::Fitted FitLabel::fittedFor(const QString &text)
         return *known;
     // Most texts fit whole at the base size: measured once for that, not again by each rule.
     Fitted fitted;
-    if (m_basePixelSize >= SmallestTextPixelSize && QFontMetricsF(base).horizontalAdvance(text) <= room) {
+    if (m_basePixelSize >= SmallestTextPixelSize && fitsSurely(base, text, room)) {
+        fitted = Fitted{m_basePixelSize, text};
+    } else if (m_basePixelSize >= SmallestTextPixelSize && QFontMetricsF(base).horizontalAdvance(text) <= room) {
         fitted = Fitted{m_basePixelSize, text};
     } else {
         const QFont f = fittedFont(base, text, m_basePixelSize, SmallestTextPixelSize, room);
@@ -72,4 +76,25 @@ FitLabel::Fitted FitLabel::fittedFor(const QString &text)
     }
     m_fitted.insert(text, fitted);
     return fitted;
+}
+
+bool FitLabel::fitsSurely(const QFont &base, const QString &text, int room)
+{
+    // A new reading's name ("Name_n") is new each time, and laying it out to measure it cost
+    // more than the rest of its way. The sum of its letters' own widths, with room to spare
+    // for any pair the font spaces wider, is known without that. Only simple letters are
+    // summed: others join, combine or vanish when laid out.
+    const qreal spare = 0.125 * base.pixelSize();
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x250 || c.unicode() == 0xad || c.category() == QChar::Other_Control)
+            return false;
+        auto known = m_advances.constFind(c.unicode());
+        if (known == m_advances.constEnd())
+            known = m_advances.insert(c.unicode(), QFontMetricsF(base).horizontalAdvance(c));
+        width += *known + spare;
+        if (width > room)
+            return false;
+    }
+    return true;
 }

@@ -37,6 +37,9 @@ private:
     };
     Fitted fittedFor(const QString &text);
     QHash<QString, Fitted> m_fitted;
+    // Whether `text` fits `room` at `base` by its letters' own widths, with room to spare.
+    bool fitsSurely(const QFont &base, const QString &text, int room);
+    QHash<char16_t, qreal> m_advances; // of single letters at the base font
     int m_fittedWidth = -1;
     QFont m_fittedFont;
 };

@@ -1,5 +1,6 @@
 #include "DigitsLabel.h"
 
+#include "GlyphLine.h"
 #include "LiveSupport.h"
 
 #include <QEvent>
@@ -16,6 +17,7 @@ namespace {
 // Qt's raster engine draws text up to this size from its own glyph cache.
 constexpr int LargestCachedGlyph = 64;
 constexpr qsizetype MaxPlacements = 64;
+constexpr qsizetype MaxGlyphBounds = 1024;
 
 // A paint device that draws nothing and notes where each text item would go: the same
 // text drawn into the same rectangle with the same font lands where the label puts it.
@@ -212,7 +214,15 @@ const DigitsLabel::Picture *DigitsLabel::pictureFor(const QRawFont &font, quint3
 
     auto picture = std::make_unique<Picture>();
     const QPointF sub(subX / 64.0, subY / 64.0);
-    const QRectF ink = font.pathForGlyph(glyph).boundingRect().translated(sub);
+    // The outline is the same at every offset: its bounds are asked once per glyph and size.
+    const quint64 shape = key >> 12;
+    auto bounds = m_glyphBounds.constFind(shape);
+    if (bounds == m_glyphBounds.constEnd()) {
+        if (m_glyphBounds.size() >= MaxGlyphBounds)
+            m_glyphBounds.clear();
+        bounds = m_glyphBounds.insert(shape, font.pathForGlyph(glyph).boundingRect());
+    }
+    const QRectF ink = bounds->translated(sub);
     if (!ink.isEmpty()) {
         // A pixel to spare on each side for the antialiased edge.
         const QRect area = ink.toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -385,8 +395,12 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     m_updateAsked = false;
     const bool backdrop = backdropReady();
     QPainter painter(this);
-    if (backdrop)
-        painter.drawPixmap(0, 0, m_backdrop);
+    // Only what is repainted: a new reading repaints where the ink was and goes.
+    if (backdrop) {
+        const qreal ratio = m_backdrop.devicePixelRatio();
+        for (const QRect &area : event->region())
+            painter.drawPixmap(area, m_backdrop, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
     if (!picturesApply(painter)) {
         painter.end();
         FitLabel::paintEvent(event);
@@ -410,6 +424,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     face.setPixelSize(basePixelSize());
     if (face != m_font || brush.color() != m_color || painter.renderHints() != m_hints) {
         m_pictures.clear();
+        m_glyphBounds.clear();
         m_placements.clear();
         m_rule.reset();
         m_lineValid = false;
@@ -439,8 +454,13 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
     const QPoint shift(int(device.dx()), int(device.dy()));
     if (!m_lineValid || m_lineText != text() || m_lineShift != shift)
         buildLine(*placement, shift);
-    if (!m_line.isNull())
-        painter.drawImage(m_lineBounds.topLeft() - shift, m_line);
+    if (!m_line.isNull()) {
+        // Blending the line where nothing is repainted costs as much as where it is.
+        const QRect line = m_lineBounds.translated(-shift);
+        for (const QRect &area : event->region())
+            if (const QRect part = area & line; !part.isEmpty())
+                painter.drawImage(part.topLeft(), m_line, part.translated(-line.topLeft()));
+    }
     m_inkShown = lineInk();
 }
 
@@ -462,12 +482,8 @@ void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
     // One picture drawn costs less than each glyph's drawn at every paint.
     m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);
     m_line.fill(Qt::transparent);
-    {
-        QPainter line(&m_line);
-        line.setCompositionMode(QPainter::CompositionMode_Plus);
-        for (const auto &[image, at] : placed)
-            line.drawImage(at - m_lineBounds.topLeft(), image);
-    }
+    for (const auto &[image, at] : placed)
+        GlyphLine::add(m_line, image, at - m_lineBounds.topLeft());
     m_lineText = text();
     m_lineShift = shift;
     m_lineValid = true;

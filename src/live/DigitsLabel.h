@@ -114,6 +114,7 @@ private:
     const Picture *pictureFor(const QRawFont &font, quint32 glyph, int subX, int subY);
 
     QCache<quint64, Picture> m_pictures;
+    QHash<quint64, QRectF> m_glyphBounds; // each glyph's outline bounds, by size and glyph
     QHash<QString, Placement> m_placements;
     // What the pictures and placements were made for; a change makes them again.
     QFont m_font; // at the base size

@@ -360,6 +360,13 @@ void RecordingSession::timeRecord()
     }
 }
 
+QString RecordingSession::unitOf(const QString &meterUnit, const QString &function)
+{
+    if (!m_unitSeen || m_unitSeen->meterUnit != meterUnit || m_unitSeen->function != function)
+        m_unitSeen = UnitSeen{meterUnit, function, MeterClassifiers::getUnitFromUnitType(meterUnit, function)};
+    return m_unitSeen->unit;
+}
+
 void RecordingSession::createDetailModel()
 {
     const std::optional<ReadingRecord> last = m_s.lastReading ? m_s.lastReading() : std::nullopt;
@@ -384,7 +391,7 @@ void RecordingSession::createDetailModel()
         if (kind == QLatin1String("AC") && type == QLatin1String("V") && (value >= 2000.0f || value < -2000.0f))
             return;
     }
-    const QString unit = MeterClassifiers::getUnitFromUnitType(last->dataUnit.value_or(QString()), function);
+    const QString unit = unitOf(last->dataUnit.value_or(QString()), function);
     if (automatic && m_isRecording && unit != setting(kLastUnit)) {
         if (m_readings->empty()) {
             setSetting(unit, kLastUnit);

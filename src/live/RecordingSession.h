@@ -184,6 +184,14 @@ private:
     int m_countDown = 0;
     TimerService::Id m_autoRecordTimer = 0;
     std::optional<QString> m_lastRecordUnit;
+    // The last meter unit and function classified, and what they gave: a meter sends the same
+    // pair reading after reading.
+    struct UnitSeen
+    {
+        QString meterUnit, function, unit;
+    };
+    std::optional<UnitSeen> m_unitSeen;
+    QString unitOf(const QString &meterUnit, const QString &function);
     QString m_address;
     bool m_locating = false;
 };

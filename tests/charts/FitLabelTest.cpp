@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 qreal advanceAt(const FitLabel &label, int pixelSize, const QString &text)
 {
@@ -69,6 +72,27 @@ TEST(FitLabelTest, TheLargestSizeThatFitsDownToTheFloor)
     fixed.resize(10, 20);
     fixed.setText("much wider than ten points");
     EXPECT_EQ(fixed.currentPixelSize(), 17);
+}
+
+// Names and values at the very edge of their room: a text is shown whole at the base size
+// exactly when its laid-out width fits, however it was found to fit.
+TEST(FitLabelTest, TextsAtTheEdgeOfTheirRoomFitAsTheirLayoutSays)
+{
+    const char *texts[] = {"Cpu_1", "Cpu_12345", "AVATAR_To_7", "ff)fi_fl", "W.W.W.W", "12.3456", "Ol\u00e9_\u00c5_9",
+                           "tab\there", "soft\u00adhyphen", "\u0645\u0631\u062d\u0628\u0627_3", "e\u0301\u0301\u0301_4"};
+    for (const int base : {13, 65}) {
+        FitLabel label(base, true);
+        for (const char *text : texts) {
+            const QString full = QString::fromUtf8(text);
+            const qreal width = advanceAt(label, base, full);
+            for (const int extra : {-1, 0, 1, 3, 40}) {
+                SCOPED_TRACE(std::string(text) + " at " + std::to_string(base) + " px, room " + std::to_string(extra));
+                label.resize(std::max(1, int(std::ceil(width)) + extra), base + 4);
+                label.setText(full);
+                EXPECT_EQ(label.text() == full && label.currentPixelSize() == base, width <= label.contentsRect().width());
+            }
+        }
+    }
 }
 
 TEST(FitLabelTest, TheSameTextAgainIsNotRepainted)
