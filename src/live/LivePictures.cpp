@@ -49,7 +49,7 @@ QImage takeDecoded(const QString &path)
         std::unique_lock lock(g_mutex);
         if (const std::shared_ptr<Decode> d = g_decodes.take(path)) {
             if (d->state == Decode::Running)
-                g_decoded.wait_for(lock, std::chrono::milliseconds(8), [&] { return d->state == Decode::Done; });
+                g_decoded.wait_for(lock, std::chrono::milliseconds(20), [&] { return d->state == Decode::Done; });
             if (d->state == Decode::Done)
                 return std::move(d->image);
             d->state = Decode::Done;
@@ -125,11 +125,14 @@ void LivePictures::preload(const QStringList &bases)
 
 QStringList LivePictures::firstScreenPictures()
 {
-    return {QStringLiteral("home_tab_up_bg"),
+    // The two large backgrounds first: each takes a decoder a while, and the main thread reaches
+    // them early enough that, listed in their place, it found them begun but not yet done.
+    return {QStringLiteral("home_meter_bg_h"),
+            QStringLiteral("home_meter_bg1-568h@2x"),
+            QStringLiteral("home_tab_up_bg"),
             QStringLiteral("home_meter_menu_icon_down"),
             QStringLiteral("button_bg"),
             QStringLiteral("ZOVA_Tab_Down_Bg"),
-            QStringLiteral("home_meter_bg1-568h@2x"),
             QStringLiteral("home_meter_bg"),
             QStringLiteral("Meter_Lightning"),
             QStringLiteral("home_meter_button_mode"),
@@ -150,9 +153,7 @@ QStringList LivePictures::firstScreenPictures()
             QStringLiteral("Button_Save"),
             QStringLiteral("Meter_Buzzer"),
             QStringLiteral("Meter_Diode"),
-            QStringLiteral("home_meter_h_button_record"),
-            // The landscape panel's, read last.
-            QStringLiteral("home_meter_bg_h")};
+            QStringLiteral("home_meter_h_button_record")};
 }
 
 QStringList LivePictures::firstScreenLocalizedPictures()

@@ -20,7 +20,7 @@ public:
     // thread. Names already asked for are left out.
     static void preload(const QStringList &bases);
     // What the live screen shows when it is first built, pictures by base name and by the
-    // localisation key that names them, in the order it reads them.
+    // localisation key that names them, in the order they are best decoded in.
     static QStringList firstScreenPictures();
     static QStringList firstScreenLocalizedPictures();
 };
