@@ -226,22 +226,26 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
                     tablesNotMade();
             });
 
-    // 9. The root screen.
-    step("rootScreen");
-    m_viewController = createRootScreen();
+    {
+        // The screens set a few values as they are made: written once, as the window is up.
+        const UserDefaults::HeldWrites oneWrite(UserDefaults::standardUserDefaults());
+        // 9. The root screen.
+        step("rootScreen");
+        m_viewController = createRootScreen();
 
-    // 10. The screen stack (a navigation controller without a bar) as the window's content.
-    step("navigation");
-    m_host = new ScreenHost;
-    m_host->setFixedSize(MainScreen::portraitSize());
-    m_window->setCentralWidget(m_host);
-    m_host->setRootScreen(m_viewController);
-    buildMenus();
-    m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        // 10. The screen stack (a navigation controller without a bar) as the window's content.
+        step("navigation");
+        m_host = new ScreenHost;
+        m_host->setFixedSize(MainScreen::portraitSize());
+        m_window->setCentralWidget(m_host);
+        m_host->setRootScreen(m_viewController);
+        buildMenus();
+        m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    // 11. Show.
-    step("show");
-    m_window->show();
+        // 11. Show.
+        step("show");
+        m_window->show();
+    }
 
     step("storeContents");
     listenToStoreService();

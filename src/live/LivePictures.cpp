@@ -4,7 +4,13 @@
 
 #include <QHash>
 #include <QImage>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 
 #include <memory>
 #include <mutex>
@@ -12,8 +18,8 @@
 
 namespace {
 
-// A picture handed to the preload thread: the main thread takes it once decoded, and decodes
-// it itself when it comes first.
+// A picture handed to the decoders: the main thread takes it once decoded, and decodes it
+// itself when it comes first.
 struct Decode
 {
     enum State { Waiting, Running, Done } state = Waiting;
@@ -21,6 +27,7 @@ struct Decode
 };
 
 std::mutex g_mutex;
+std::condition_variable g_decoded; // a decoder has finished one
 QHash<QString, std::shared_ptr<Decode>> g_decodes; // by path
 QHash<QString, QPixmap> g_pixmaps; // by base name and path; main thread only
 
@@ -33,16 +40,18 @@ QImage decode(const QString &path)
     return image;
 }
 
-// The preloaded picture at `path`, decoded here when the thread has not begun it.
+// The preloaded picture at `path`, decoded here when no decoder has begun it. One a decoder is
+// at is waited for, as it is further on than a decode begun here would be, but no longer than
+// the largest picture takes to decode: a busy machine may not run that thread for a while.
 QImage takeDecoded(const QString &path)
 {
     {
-        std::lock_guard lock(g_mutex);
+        std::unique_lock lock(g_mutex);
         if (const std::shared_ptr<Decode> d = g_decodes.take(path)) {
+            if (d->state == Decode::Running)
+                g_decoded.wait_for(lock, std::chrono::milliseconds(20), [&] { return d->state == Decode::Done; });
             if (d->state == Decode::Done)
                 return std::move(d->image);
-            // Decoded here even while the thread is at it: a busy machine may not run that
-            // thread for a while, and the main thread never waits for it.
             d->state = Decode::Done;
         }
     }
@@ -83,32 +92,47 @@ void LivePictures::preload(const QStringList &bases)
     }
     if (work.empty())
         return;
-    // The pool is waited for before the application ends.
-    QThreadPool::globalInstance()->start([work = std::move(work)] {
-        for (const auto &[path, d] : work) {
-            {
-                std::lock_guard lock(g_mutex);
-                if (d->state != Decode::Waiting)
-                    continue;
-                d->state = Decode::Running;
-            }
-            QImage image = decode(path);
-            {
+    // A few decoders share the list in its order, so that the main thread, which reads the
+    // pictures in that order as it builds, finds the next one decoded rather than decoding it
+    // itself; one decoder alone fell behind it. The pool is waited for before the application ends.
+    struct Queue
+    {
+        std::vector<std::pair<QString, std::shared_ptr<Decode>>> work;
+        std::atomic<size_t> next{0};
+    };
+    auto queue = std::make_shared<Queue>();
+    queue->work = std::move(work);
+    const int decoders = std::clamp(QThread::idealThreadCount() - 1, 1, 3);
+    for (int i = 0; i < decoders; ++i) {
+        QThreadPool::globalInstance()->start([queue] {
+            for (size_t at; (at = queue->next.fetch_add(1)) < queue->work.size();) {
+                const auto &[path, d] = queue->work[at];
+                {
+                    std::lock_guard lock(g_mutex);
+                    if (d->state != Decode::Waiting)
+                        continue;
+                    d->state = Decode::Running;
+                }
+                QImage image = decode(path);
                 std::lock_guard lock(g_mutex);
                 d->image = std::move(image);
                 d->state = Decode::Done;
+                g_decoded.notify_all();
             }
-        }
-    });
+        });
+    }
 }
 
 QStringList LivePictures::firstScreenPictures()
 {
-    return {QStringLiteral("home_tab_up_bg"),
+    // The two large backgrounds first: each takes a decoder a while, and the main thread reaches
+    // them early enough that, listed in their place, it found them begun but not yet done.
+    return {QStringLiteral("home_meter_bg_h"),
+            QStringLiteral("home_meter_bg1-568h@2x"),
+            QStringLiteral("home_tab_up_bg"),
             QStringLiteral("home_meter_menu_icon_down"),
             QStringLiteral("button_bg"),
             QStringLiteral("ZOVA_Tab_Down_Bg"),
-            QStringLiteral("home_meter_bg1-568h@2x"),
             QStringLiteral("home_meter_bg"),
             QStringLiteral("Meter_Lightning"),
             QStringLiteral("home_meter_button_mode"),
@@ -129,9 +153,7 @@ QStringList LivePictures::firstScreenPictures()
             QStringLiteral("Button_Save"),
             QStringLiteral("Meter_Buzzer"),
             QStringLiteral("Meter_Diode"),
-            QStringLiteral("home_meter_h_button_record"),
-            // The landscape panel's, read last.
-            QStringLiteral("home_meter_bg_h")};
+            QStringLiteral("home_meter_h_button_record")};
 }
 
 QStringList LivePictures::firstScreenLocalizedPictures()

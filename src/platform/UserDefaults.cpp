@@ -163,7 +163,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
             m_settings->setValue(key, QLocale::c().toString(value.toDouble(), 'g', 17));
         else
             m_settings->setValue(key, value);
-        ok = writeThrough(tell);
+        ok = writeUnlessHeld(tell);
     }
     return finishWrite(ok, tell);
 }
@@ -175,7 +175,7 @@ bool UserDefaults::remove(const QString &key)
     {
         std::lock_guard lock(m_mutex);
         m_settings->remove(key);
-        ok = writeThrough(tell);
+        ok = writeUnlessHeld(tell);
     }
     return finishWrite(ok, tell);
 }
@@ -186,9 +186,38 @@ bool UserDefaults::synchronize()
     bool ok = false;
     {
         std::lock_guard lock(m_mutex);
-        ok = writeThrough(tell);
+        ok = writeUnlessHeld(tell);
     }
     return finishWrite(ok, tell);
+}
+
+bool UserDefaults::writeUnlessHeld(bool &tell)
+{
+    if (m_holds > 0) {
+        m_heldChanges = true;
+        return true;
+    }
+    return writeThrough(tell);
+}
+
+UserDefaults::HeldWrites::HeldWrites(UserDefaults &defaults) : m_defaults(defaults)
+{
+    std::lock_guard lock(m_defaults.m_mutex);
+    ++m_defaults.m_holds;
+}
+
+UserDefaults::HeldWrites::~HeldWrites()
+{
+    bool tell = false;
+    bool ok = true;
+    {
+        std::lock_guard lock(m_defaults.m_mutex);
+        if (--m_defaults.m_holds == 0 && m_defaults.m_heldChanges) {
+            m_defaults.m_heldChanges = false;
+            ok = m_defaults.writeThrough(tell);
+        }
+    }
+    m_defaults.finishWrite(ok, tell);
 }
 
 bool UserDefaults::writeThrough(bool &tell)

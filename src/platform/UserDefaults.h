@@ -53,6 +53,21 @@ public:
     // Writes pending changes to disk; false when the file could not be written.
     bool synchronize();
 
+    // While one is held, changes stay in memory (reads see them), the setters and synchronize()
+    // answer true, and the file is written once as the last is let go; a failure then is told
+    // as any other. The start holds one: the values it sets cost one write, not one each.
+    class HeldWrites
+    {
+    public:
+        explicit HeldWrites(UserDefaults &defaults);
+        ~HeldWrites();
+        HeldWrites(const HeldWrites &) = delete;
+        HeldWrites &operator=(const HeldWrites &) = delete;
+
+    private:
+        UserDefaults &m_defaults;
+    };
+
     // Called (on the writing thread, no lock held) with the file's name when a write fails
     // after the last one succeeded. The app shows an alert; tests record the calls.
     using WriteFailureHandler = std::function<void(const QString &fileName)>;
@@ -71,8 +86,12 @@ private:
     // Writes under the lock; true in `tell` when this failure is the first of a run of them.
     bool writeThrough(bool &tell);
     bool finishWrite(bool ok, bool tell);
+    // Writes through unless a hold is on; under the lock.
+    bool writeUnlessHeld(bool &tell);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     bool m_failing = false;
+    int m_holds = 0;
+    bool m_heldChanges = false;
 };

@@ -165,3 +165,61 @@ TEST(UserDefaultsTest, FailedWritesAreToldOnceAndNothingIsLost)
         UserDefaults::setWriteFailureHandler({});
     }
 }
+
+static QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Changes made under held writes are read back at once but reach the file only as the last
+// hold ends, in one write; a failure of that write is told as any other and loses nothing.
+TEST(UserDefaultsTest, HeldWritesGoOutAsTheLastHoldEnds)
+{
+    const struct
+    {
+        const char *name;
+        bool diskFull;
+    } cases[] = {{"written", false}, {"disk full at the end", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QStringList told;
+        UserDefaults::setWriteFailureHandler([&](const QString &file) { told << file; });
+        {
+            UserDefaults d(dir.filePath("zova.ini"));
+            ASSERT_TRUE(d.setString("dropped", "x"));
+            std::shared_ptr<void> full;
+            {
+                const UserDefaults::HeldWrites outer(d);
+                {
+                    const UserDefaults::HeldWrites inner(d);
+                    EXPECT_TRUE(d.setString("orientation", "portrait"));
+                    EXPECT_TRUE(d.remove("dropped"));
+                }
+                EXPECT_TRUE(d.setBool("alarm", true));
+                EXPECT_TRUE(d.synchronize());
+                EXPECT_EQ(d.string("orientation"), QStringLiteral("portrait"));
+                EXPECT_FALSE(d.contains("dropped"));
+                // Another settings object in this process would see the unsaved values too.
+                const QByteArray text = fileText(d.fileName());
+                EXPECT_FALSE(text.contains("orientation"));
+                EXPECT_FALSE(text.contains("alarm"));
+                EXPECT_TRUE(text.contains("dropped=x"));
+                if (c.diskFull)
+                    full = std::make_shared<FileSizeLimit>(0);
+            }
+            full.reset();
+            EXPECT_EQ(told, c.diskFull ? QStringList{d.fileName()} : QStringList{});
+            EXPECT_EQ(d.string("orientation"), QStringLiteral("portrait"));
+            if (c.diskFull) {
+                EXPECT_TRUE(d.synchronize());
+            }
+            const QByteArray text = fileText(d.fileName());
+            EXPECT_TRUE(text.contains("orientation=portrait"));
+            EXPECT_TRUE(text.contains("alarm=true"));
+            EXPECT_FALSE(text.contains("dropped"));
+        }
+        UserDefaults::setWriteFailureHandler({});
+    }
+}
