@@ -69,6 +69,13 @@
 namespace {
 
 // Watches every event the application delivers: the last one before a silence is what ran in it.
+// The app's resources and style, as `zova` sets them up before anything is shown.
+void setUpAsTheApp()
+{
+    zovaInitResources();
+    AppStyle::apply(*qApp);
+}
+
 class StallWatch : public QObject
 {
 public:
@@ -79,13 +86,13 @@ public:
         note(receiver, event);
         return false;
     }
-    // Watches the application's events and beats every 5 ms on `heartbeat`.
-    void listen(QTimer &heartbeat)
+    // Watches the application's events and beats every 5 ms.
+    void listen()
     {
         qApp->installEventFilter(this);
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&heartbeat, &QTimer::timeout, this, [this] { beat(); });
-        heartbeat.start(5);
+        m_heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { beat(); });
+        m_heartbeat.start(5);
     }
     // The heartbeat: the longest time since the previous beat is the gap.
     void beat()
@@ -127,6 +134,7 @@ private:
     }
 
     QElapsedTimer m_clock;
+    QTimer m_heartbeat;
     qint64 m_lastBeat = -1, m_longest = 0, m_launch = 0, m_lastEvent = 0, m_longestRunNs = 0;
     QByteArray m_lastName, m_longestRun, m_culprit;
 };
@@ -181,16 +189,14 @@ const ChildTaskRegistration startStallTask(
         if (args.isEmpty())
             return 1;
         const int listenMs = args[0].toInt();
-        zovaInitResources();
-        AppStyle::apply(*qApp);
+        setUpAsTheApp();
         // Nobody is there to read a start-up alert (no meter, for one).
         Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         // The heartbeat beats from before the launch: the launch's own steps run on the main
         // thread from the loop's first turn, as the app's do, and each is timed; whatever the
         // launch leaves to later turns runs among the heartbeats.
         StallWatch watch;
-        QTimer heartbeat;
-        watch.listen(heartbeat);
+        watch.listen();
         watch.beat();
         AppLaunch app;
         QTimer::singleShot(0, qApp, [&] {
@@ -324,8 +330,7 @@ const ChildTaskRegistration exportStallTask(
     QStringLiteral("export-stall"),
     [](const QStringList &args) {
         const bool all = args.value(0) == QStringLiteral("all");
-        zovaInitResources();
-        AppStyle::apply(*qApp);
+        setUpAsTheApp();
         bool answered = false;
         Alert::setAnswerer([&](const Alert::Request &r) -> std::optional<int> {
             answered = true;
@@ -335,8 +340,7 @@ const ChildTaskRegistration exportStallTask(
         QWidget screen;
         BulkExportFlow bulk;
         StallWatch watch;
-        QTimer heartbeat;
-        watch.listen(heartbeat);
+        watch.listen();
         bool done = false;
         QTimer::singleShot(0, qApp, [&] {
             watch.afterLaunch();
@@ -430,12 +434,10 @@ const ChildTaskRegistration indexDropTask(QStringLiteral("index-stall-drop"), []
 const ChildTaskRegistration indexStallTask(
     QStringLiteral("index-stall"),
     [](const QStringList &) {
-        zovaInitResources();
-        AppStyle::apply(*qApp);
+        setUpAsTheApp();
         Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         StallWatch watch;
-        QTimer heartbeat;
-        watch.listen(heartbeat);
+        watch.listen();
         AppLaunch app;
         QObject asker;
         QElapsedTimer build, asked;
