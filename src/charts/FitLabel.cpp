@@ -66,9 +66,8 @@ FitLabel::Fitted FitLabel::fittedFor(const QString &text)
         return *known;
     // Most texts fit whole at the base size: measured once for that, not again by each rule.
     Fitted fitted;
-    if (m_basePixelSize >= SmallestTextPixelSize && fitsSurely(base, text, room)) {
-        fitted = Fitted{m_basePixelSize, text};
-    } else if (m_basePixelSize >= SmallestTextPixelSize && QFontMetricsF(base).horizontalAdvance(text) <= room) {
+    if (m_basePixelSize >= SmallestTextPixelSize
+        && (fitsSurely(base, text, room) || QFontMetricsF(base).horizontalAdvance(text) <= room)) {
         fitted = Fitted{m_basePixelSize, text};
     } else {
         const QFont f = fittedFont(base, text, m_basePixelSize, SmallestTextPixelSize, room);
