@@ -33,9 +33,13 @@ TEST(SoundAlarmOutputTest, PlayingRepeatedlyNeverFails)
 
 TEST(SoundAlarmOutputTest, NoAudioOutputIsLoggedOnce)
 {
+    // Told once a process: a repeat of this case in the same process hears nothing more.
+    static bool firstRun = true;
     LogCapture log;
     const bool any = !QMediaDevices::audioOutputs().isEmpty();
     EXPECT_EQ(SoundAlarmOutput::reportAudioOutputs(), any);
     EXPECT_EQ(SoundAlarmOutput::reportAudioOutputs(), any);
-    EXPECT_EQ(log.count(QStringLiteral("no audio output")), any ? 0 : 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("no audio output")), any || !firstRun ? 0 : 1)
+        << log.lines().join(u'\n').toStdString();
+    firstRun = false;
 }

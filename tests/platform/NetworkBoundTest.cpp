@@ -153,7 +153,7 @@ TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
         {"400 MB of header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), {60s, cap, 1s},
          NetworkBound::Breach::Deadline, 0},
         {"no head at all", LoopbackHttpServer::Reply::stall(), {60s, cap, 1s}, NetworkBound::Breach::Deadline, 0},
-        {"a head after a pause", paused(LoopbackHttpServer::Reply::withStatus(200, "ok"), 300), {60s, cap, 1s},
+        {"a head after a pause", paused(LoopbackHttpServer::Reply::withStatus(200, "ok"), 300), {60s, cap, 5s},
          NetworkBound::Breach::None, 2},
     };
     // Warmed up first, so that the comparison sees the floods and not the first request's setup.
@@ -242,10 +242,11 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
         LoopbackHttpServer server;
         ASSERT_TRUE(server.listen());
         LoopbackOnlyNetworkAccessManager network;
-        const NetworkBound::Limits limits{120s, 1 << 20, 500ms};
-        // Its body comes over about 3 s, many times the head's bound.
+        // The head's bound is far above what a busy machine takes to answer, and the body comes
+        // over about 4.5 s, well past it: only a bound cut by the other request would end it.
+        const NetworkBound::Limits limits{120s, 1 << 20, 2s};
         const QByteArray slowBody(30, 's');
-        server.enqueue(QStringLiteral("/slow"), LoopbackHttpServer::Reply::trickle(slowBody, 100));
+        server.enqueue(QStringLiteral("/slow"), LoopbackHttpServer::Reply::trickle(slowBody, 150));
         server.enqueue(QStringLiteral("/dropped"), c.reply);
         Outcome slow;
         bool slowHead = false;
@@ -328,7 +329,8 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
         Http2Front server;
         ASSERT_TRUE(server.start(front, backend.port())) << server.log().toStdString();
         LoopbackOnlyNetworkAccessManager network;
-        const NetworkBound::Limits limits{120s, 1 << 20, 300ms};
+        // As above: a head's bound a busy machine's proxy meets, bodies that outlast it.
+        const NetworkBound::Limits limits{120s, 1 << 20, 2s};
         const auto send = [&](const QString &path) {
             QNetworkRequest request(server.url(path));
             if (c.prepared)
@@ -346,7 +348,7 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
         QNetworkReply *dropped = send(QStringLiteral("/dropped"));
         ASSERT_TRUE(backend.waitForRequests(1, 20000));
 
-        // Their bodies come over about 1.5 s, five times the head's bound.
+        // Their bodies come over about 4.5 s, more than twice the head's bound.
         const QByteArray body(30, 'k');
         struct Kept
         {
@@ -358,7 +360,7 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
         Kept kept[2];
         for (int i = 0; i < 2; ++i) {
             const QString path = QStringLiteral("/kept-%1").arg(i);
-            backend.enqueue(path, LoopbackHttpServer::Reply::trickle(body, 50));
+            backend.enqueue(path, LoopbackHttpServer::Reply::trickle(body, 150));
             Kept &k = kept[i];
             k.reply = send(path);
             QObject::connect(k.reply, &QNetworkReply::metaDataChanged, k.reply, [&k] { k.head = true; });

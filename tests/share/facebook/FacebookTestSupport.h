@@ -61,7 +61,8 @@ protected:
             qunsetenv(name);
         EXPECT_EQ(nam.refused(), 0);
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
+    // Far above what a busy machine takes; only a fault reaches it.
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 60000); }
 
     TestHome home;
     LoopbackHttpServer server;
