@@ -243,7 +243,8 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
 // The last run asked for a backup; one reading page of the store went bad since. The start
 // never puts the damage in the cloud folder: the store is renewed first (by the check after
 // the window, or before it for an older store without the outbox's table), and the sound
-// backup from before, which holds what the renewal could not read, is kept whole.
+// backup from before, which holds what the renewal could not read, is kept whole (in place:
+// the renewal lost readings, and the backup is held until the person chose).
 TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
 {
     const struct
@@ -280,8 +281,12 @@ TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
 
         QProcess zova;
         start(zova);
+        // A renewal that lost readings holds the backup until the person chose.
         EXPECT_TRUE(waitFor(zova, console, QStringLiteral("does not read whole"),
-                            [&] { return !QFileInfo::exists(pendingNote()); }))
+                            [&] {
+                                return !QFileInfo::exists(pendingNote())
+                                       || console.contains(QStringLiteral("not written over until the person chose"));
+                            }))
             << console.toStdString();
         EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
 
@@ -292,6 +297,7 @@ TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
             EXPECT_EQ(quickCheck(cloudFile(name)), QStringLiteral("ok")) << name.toStdString();
         }
         EXPECT_TRUE(goodKept) << kept().join(", ").toStdString() << "\n" << console.toStdString();
+        EXPECT_EQ(bytesOf(cloudFile("sample.sqlite")), good);
         EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
         EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
     }

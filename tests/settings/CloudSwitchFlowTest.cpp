@@ -131,14 +131,15 @@ TEST(CloudSwitchFlowTest, DecliningTheRestoreLeavesTheCloudFolderAsItIs)
             QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
             QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
             ASSERT_TRUE(SettingManager::iCloudTurnOn());
-            if (!c.replaced)
+            if (!c.replaced) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 20000));
+            }
             settle();
-            EXPECT_EQ(asked.size(), c.replaced ? 0 : 1);
-            if (!asked.isEmpty())
+            ASSERT_EQ(asked.size(), c.replaced ? 0 : 1);
+            if (!c.replaced) {
                 EXPECT_EQ(asked[0].tag, iCloudManager::RequestTag);
-            if (!c.replaced)
                 EXPECT_EQ(bytesOf(cloud.filePath("sample.sqlite")), theirs);
+            }
         }
         Alert::setAnswerer({});
         SettingManager::setiCloud(false);
