@@ -243,7 +243,8 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
 // The last run asked for a backup; one reading page of the store went bad since. The start
 // never puts the damage in the cloud folder: the store is renewed first (by the check after
 // the window, or before it for an older store without the outbox's table), and the sound
-// backup from before, which holds what the renewal could not read, is kept whole.
+// backup from before, which holds what the renewal could not read, is kept whole (in place:
+// the renewal lost readings, and the backup is held until the person chose).
 TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
 {
     const struct
@@ -280,8 +281,12 @@ TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
 
         QProcess zova;
         start(zova);
+        // A renewal that lost readings holds the backup until the person chose.
         EXPECT_TRUE(waitFor(zova, console, QStringLiteral("does not read whole"),
-                            [&] { return !QFileInfo::exists(pendingNote()); }))
+                            [&] {
+                                return !QFileInfo::exists(pendingNote())
+                                       || console.contains(QStringLiteral("not written over until the person chose"));
+                            }))
             << console.toStdString();
         EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
 
@@ -292,6 +297,7 @@ TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
             EXPECT_EQ(quickCheck(cloudFile(name)), QStringLiteral("ok")) << name.toStdString();
         }
         EXPECT_TRUE(goodKept) << kept().join(", ").toStdString() << "\n" << console.toStdString();
+        EXPECT_EQ(bytesOf(cloudFile("sample.sqlite")), good);
         EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));
         EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
     }
@@ -341,6 +347,41 @@ TEST_F(CloudQuitTest, ABackupThisAppDidNotPlaceLastIsNotWrittenOverUnasked)
         EXPECT_EQ(c.theirVersion >= 0 ? QString::fromLatin1(bytesOf(cloudFile("SQLversion.plist"))).contains("<string>6<")
                                       : !QFileInfo::exists(cloudFile("SQLversion.plist")),
                   true);
+    }
+}
+
+// The store file was overwritten with junk; the cloud folder holds this app's backup of five
+// recordings, and the last run asked for a backup. The start renews the store empty and
+// offers the backup for restore; unanswered, neither that start nor the next replaces it.
+TEST_F(CloudQuitTest, ARenewalThatStartedEmptyNeverReplacesTheBackupUnasked)
+{
+    freshHomes(0);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudFile("sample.sqlite")).constData(), &db), SQLITE_OK);
+    ASSERT_TRUE(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+                                        "INSERT INTO tb_History(historyRecordID, recordName) SELECT i, 'R' || i FROM n")));
+    sqlite3_close(db);
+    placedByThisApp(5);
+    const QByteArray good = bytesOf(cloudFile("sample.sqlite"));
+    ASSERT_TRUE(writeFile(store(), QByteArray(20000, char(0xa7))));
+    ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+    const QString held = home->filePath(QStringLiteral("Library/cloud-copy-held"));
+
+    for (const char *which : {"the start that renews the store", "the next start"}) {
+        SCOPED_TRACE(which);
+        console.clear();
+        QProcess zova;
+        start(zova);
+        EXPECT_TRUE(waitFor(zova, console, QStringLiteral("not written over until the person chose"), {}))
+            << console.toStdString();
+        EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
+        EXPECT_EQ(bytesOf(cloudFile("sample.sqlite")), good);
+        EXPECT_EQ(rowsIn(cloudFile("sample.sqlite"), "tb_History"), 5);
+        EXPECT_TRUE(kept().isEmpty()) << kept().join(", ").toStdString();
+        EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
+        EXPECT_TRUE(QString::fromLatin1(bytesOf(cloudFile("SQLversion.plist"))).contains("<string>5<"));
+        EXPECT_TRUE(QFileInfo::exists(held));
+        EXPECT_EQ(rowsIn(store(), "tb_History"), 0);
     }
 }
 
