@@ -12,9 +12,9 @@
 struct sqlite3;
 
 // The record store file at start-up, before any screen reads it. A file that is not a
-// database, fails SQLite's quick check, or cannot get its tables is kept beside it under
-// a new name (never overwritten or deleted) and a fresh store takes its place; a file or
-// folder that cannot be written is left exactly as it is.
+// database or fails SQLite's quick check is kept beside it under a new name (never
+// overwritten or deleted) and a new store with every row that still reads from it takes
+// its place; a file or folder that cannot be written is left exactly as it is.
 //
 // A store that another program holds locked is busy, not damaged: every connection of the
 // check waits BusyTimeoutMs for it, then answers Busy with nothing moved or renewed.
