@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoreSalvage.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,9 +12,9 @@
 struct sqlite3;
 
 // The record store file at start-up, before any screen reads it. A file that is not a
-// database, fails SQLite's quick check, or cannot get its tables is kept beside it under
-// a new name (never overwritten or deleted) and a fresh store takes its place; a file or
-// folder that cannot be written is left exactly as it is.
+// database or fails SQLite's quick check is kept beside it under a new name (never
+// overwritten or deleted) and a new store with every row that still reads from it takes
+// its place; a file or folder that cannot be written is left exactly as it is.
 //
 // A store that another program holds locked is busy, not damaged: every connection of the
 // check waits BusyTimeoutMs for it, then answers Busy with nothing moved or renewed.
@@ -102,10 +104,13 @@ public:
                                 Interrupt *interrupt = nullptr, const Renew &renew = {});
     // On the store service's writer (every connection is closed first): the damaged file
     // goes aside byte for byte (its log and index beside it) and `replacement` (a store made
-    // ready, see createFreshStore) or, without one, a fresh store with the tables takes its
-    // place.
+    // ready, see createFreshStore, holding what `salvage` tells of) takes its place. Without
+    // one, the renewal is noted first and a new store gets every row that reads from the file
+    // set aside (its first page damaged too), as a renewal cut short is finished. What the
+    // renewal lost is kept on disk until the user has seen it (RenewalVerdict).
     static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked,
-                                    const QString &replacement = {});
+                                    const QString &replacement = {},
+                                    const StoreSalvage::Counts *salvage = nullptr);
     // While the whole-file check is pending the file stays as found across runs too: a note
     // tells the next start, and while it is there no connection this app opens copies a log
     // into its file on closing (a quit or kill before the check ended left this run's saves in
