@@ -13,6 +13,7 @@
 #include "ZOVANavigationBar.h"
 #include "SettingManager.h"
 #include "ZOVATipsContrller.h"
+#include "iCloudManager.h"
 #include "DarkLook.h"
 
 #include <QCoreApplication>
@@ -245,8 +246,12 @@ void ZOVAMoreController::icloudValueChange(bool on)
         Alert::alert(tr18("More_Btn_iCould"),
                      tr18("Cloud_Backup_Folder_Notice").arg(AlertText::path(QDir::toNativeSeparators(*folder))),
                      tr18("Ok_Title"));
-    if (MoreTabModel::icloudValueChange(on))
+    if (MoreTabModel::icloudValueChange(on)) {
+        // Turned on by hand: the questions about the backup there are asked anew.
+        if (iCloudManager *manager = iCloudManager::shareManager())
+            manager->forgetQuestions();
         icloudBackupInBackground();
+    }
 }
 
 void ZOVAMoreController::downButtonAction(int tag)

@@ -1,6 +1,7 @@
 #include "PlacedBackupNote.h"
 
 #include "AppPaths.h"
+#include "NoteFields.h"
 #include "UbiquityContainer.h"
 
 #include <QCryptographicHash>
@@ -25,19 +26,12 @@ std::optional<PlacedBackupNote> PlacedBackupNote::read()
         note.legacy = true;
         return note;
     }
-    for (const QByteArray &line : bytes->split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-        bool ok = false;
-        if (key == "fingerprint")
-            note.fingerprint = value;
-        else if (key == "version" && (value.toInt(&ok), ok))
-            note.version = value.toInt();
-        else if (key == "store")
-            note.storeMark = value;
-    }
+    const QHash<QByteArray, QByteArray> fields = NoteFields::parse(*bytes);
+    note.fingerprint = fields.value("fingerprint");
+    bool ok = false;
+    if (const int version = fields.value("version").toInt(&ok); ok)
+        note.version = version;
+    note.storeMark = fields.value("store");
     return note;
 }
 

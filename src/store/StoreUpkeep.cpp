@@ -1,5 +1,6 @@
 #include "StoreUpkeep.h"
 
+#include "CloudCopyVerdict.h"
 #include "LateStoreCheck.h"
 #include "Logging.h"
 #include "StoreService.h"
@@ -12,6 +13,12 @@
 StoreUpkeep::StoreUpkeep(StoreService &service)
     : m_service(service), m_cloudCopy([] { iCloudManager::takePendingBackup(); })
 {
+    // A save that met damage renewed the store: its verdict is the upkeep's as the check's is,
+    // and a backup it holds is offered at once.
+    connect(&service, &StoreService::storeRenewed, this, [this](const RecordStoreCheck::Result &result) {
+        if (copyable(result) && CloudCopyVerdict::held() && m_step == Step::Done && m_cloudCopy)
+            m_cloudCopy();
+    });
 }
 
 StoreUpkeep::~StoreUpkeep() = default;
@@ -144,9 +151,14 @@ void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
 
 bool StoreUpkeep::copyable(const RecordStoreCheck::Result &result)
 {
-    // A store renewed empty (its file was no database at all) would replace the backup that
-    // still holds what the damage took. A fresh home's new store is whole: the cloud step
-    // then offers a backup found there rather than writing over it.
+    // A renewal that started empty or lost rows holds the cloud backup, which may be the only
+    // copy of what was lost, until the person chose; kept on disk, so every upload (in this
+    // run, at the quit, at a later start) asks it. The cloud step then offers that backup
+    // for restore before anything may replace it.
+    if (CloudCopyVerdict::holds(result))
+        return CloudCopyVerdict::hold(result);
+    // A fresh home's new store is whole: the cloud step then offers a backup found there
+    // rather than writing over it.
     return (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked)
            || result.outcome == RecordStoreCheck::Outcome::Absent
            || (result.outcome == RecordStoreCheck::Outcome::Renewed && result.salvaged);
@@ -159,7 +171,7 @@ void StoreUpkeep::finish()
         if (m_cloudCopy)
             m_cloudCopy();
     } else {
-        qCInfo(lcStore) << "no cloud copy at this start: the record store was not found whole, or was renewed empty";
+        qCInfo(lcStore) << "no cloud copy at this start: the record store was not found whole";
     }
     enter(Step::Done);
     emit finished();

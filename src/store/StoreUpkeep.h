@@ -24,8 +24,10 @@ class StoreService;
 //               short reached; the user is told when it keeps being cut short. Damage renews
 //               the store, and the outbox's recordings go into the new one again (replay).
 //   5. cloud    a cloud backup an earlier run asked for, only from a store the check passed
-//               or renewed with the rows it could read; never after a check that was cut
-//               short, busy or could not read, nor from a store renewed empty.
+//               or renewed; never after a check that was cut short, busy or could not read.
+//               A renewal that started empty or lost rows holds the cloud backup
+//               (CloudCopyVerdict, on disk until the person chose): this step then offers
+//               that backup for restore, and replaces it only with the person's yes.
 // A quit stops the upkeep where it is (cancel); the next start goes on from there.
 class StoreUpkeep : public QObject
 {
@@ -74,7 +76,7 @@ private:
     bool m_busyAtOpen = false;
     bool m_contentsPending = false;
     bool m_whole = false;    // the check passed or the store was renewed
-    bool m_copyable = false; // and what it holds may replace the cloud's backup
+    bool m_copyable = false; // the cloud step runs (a held backup is offered, not replaced)
     quint64 m_run = 0;    // a start's steps answer only that start
     QPointer<LateStoreCheck> m_check;
     std::function<void()> m_cloudCopy;

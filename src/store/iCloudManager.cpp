@@ -3,6 +3,8 @@
 #include "Alert.h"
 #include "AlertText.h"
 #include "AppPaths.h"
+#include "CloudCopyVerdict.h"
+#include "PlacedBackupNote.h"
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "NotificationCenter.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <QThreadPool>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -107,14 +111,22 @@ void iCloudManager::takePendingBackup()
     });
     // A store that may be damaged is never copied over its sound backup: first its check.
     afterStoreCheck([] {
+        // Asked by the upkeep and by a backup that waited for the check alike: taken once,
+        // and asks once.
+        static std::atomic<bool> taking{false};
+        if (taking.exchange(true))
+            return;
         QThreadPool::globalInstance()->start([] {
+            const auto done = qScopeGuard([] { taking = false; });
             if (!shareManager())
                 return;
             const bool asked = QFileInfo::exists(pendingBackupNotePath());
-            if (!asked && !iCloudSynchronizer::synchronizer().storeChangedSinceUpload())
+            const bool held = CloudCopyVerdict::held().has_value();
+            if (!asked && !held && !iCloudSynchronizer::synchronizer().storeChangedSinceUpload())
                 return;
-            qCInfo(lcCloud) << (asked ? "taking the cloud backup the last run asked for"
-                                      : "the store changed since its last cloud backup; taking one");
+            qCInfo(lcCloud) << (held    ? "the cloud backup is held for the renewed store; offering it"
+                                : asked ? "taking the cloud backup the last run asked for"
+                                        : "the store changed since its last cloud backup; taking one");
             if (auto *m = shareManager())
                 m->syn2iCloud();
         });
@@ -207,7 +219,31 @@ void iCloudManager::tellMissingPhotos()
                  yes);
 }
 
-bool iCloudManager::upload(iCloudSynchronizer::Replace replace, int askTag)
+QByteArray iCloudManager::otherBackupQuestion()
+{
+    iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
+    const QString target = engine.iCloudURL(iCloudSynchronizer::DatabaseName).value_or(QString());
+    return PlacedBackupNote::fingerprintOf(target) + ':' + QByteArray::number(engine.iCloudVersion());
+}
+
+bool iCloudManager::firstAsking(const QByteArray &question, Asking asking)
+{
+    std::lock_guard lock(m_questionsMutex);
+    const bool first = !m_asked.contains(question);
+    if (first)
+        m_asked << question;
+    else if (asking != Asking::RestoreDeclined)
+        qCInfo(lcCloud) << "the cloud backup stays as it is; its question was asked in this run already";
+    return first || asking == Asking::RestoreDeclined;
+}
+
+void iCloudManager::forgetQuestions()
+{
+    std::lock_guard lock(m_questionsMutex);
+    m_asked.clear();
+}
+
+bool iCloudManager::upload(iCloudSynchronizer::Replace replace, Asking asking)
 {
     iCloudSynchronizer &engine = iCloudSynchronizer::synchronizer();
     using Refusal = iCloudSynchronizer::UploadRefusal;
@@ -226,16 +262,29 @@ bool iCloudManager::upload(iCloudSynchronizer::Replace replace, int askTag)
         }
         refusal = engine.lastUploadRefusal();
     }
+    I18NDriver &i18n = I18NDriver::defaultDriver();
     switch (refusal) {
+    case Refusal::RenewalHeld:
+        if (asking == Asking::RestoreDeclined) {
+            if (firstAsking("104", asking))
+                ask(RenewedReplaceTag, i18n.getString(QStringLiteral("iCloudManager_Renewed_Replace")));
+        } else if (firstAsking("103", asking)) {
+            const CloudCopyVerdict::Held held = CloudCopyVerdict::held().value_or(CloudCopyVerdict::Held{true});
+            ask(RenewedRestoreTag,
+                held.startedEmpty ? i18n.getString(QStringLiteral("iCloudManager_Renewed_Empty"))
+                                  : i18n.getString(QStringLiteral("iCloudManager_Renewed_Lost"))
+                                        .arg(QString::number(held.readingsLost), QString::number(held.recordingsLost)));
+        }
+        break;
     case Refusal::OtherBackup:
-        if (askTag == ReplaceTag) {
+        if (asking == Asking::Sync) {
+            if (firstAsking("100:" + otherBackupQuestion(), asking))
+                ask(RequestTag, iCloudRequest);
+        } else if (firstAsking("102:" + otherBackupQuestion(), asking)) {
             const int other = engine.iCloudVersion();
-            I18NDriver &i18n = I18NDriver::defaultDriver();
             const QString which = other >= 0 ? i18n.getString(QStringLiteral("iCloudManager_Other_Version")).arg(other)
                                              : i18n.getString(QStringLiteral("iCloudManager_Other_No_Version"));
             ask(ReplaceTag, i18n.getString(QStringLiteral("iCloudManager_Replace_Other")).arg(which));
-        } else {
-            ask(askTag, iCloudRequest);
         }
         break;
     case Refusal::CheckPending:
@@ -256,12 +305,23 @@ bool iCloudManager::upload(iCloudSynchronizer::Replace replace, int askTag)
 
 bool iCloudManager::syn2iCloud()
 {
-    return upload(iCloudSynchronizer::Replace::OwnOnly, ReplaceTag);
+    return upload(iCloudSynchronizer::Replace::OwnOnly, Asking::Background);
 }
 
 bool iCloudManager::replaceCloudBackup()
 {
-    return upload(iCloudSynchronizer::Replace::KeepOther, ReplaceTag);
+    return upload(iCloudSynchronizer::Replace::KeepOther, Asking::Background);
+}
+
+bool iCloudManager::replaceAfterRenewal()
+{
+    return upload(iCloudSynchronizer::Replace::AfterRenewal, Asking::Background);
+}
+
+bool iCloudManager::afterRestoreDeclined()
+{
+    // "Do not restore" is no "replace": a backup this app may not replace gets its own question.
+    return upload(iCloudSynchronizer::Replace::OwnOnly, Asking::RestoreDeclined);
 }
 
 void iCloudManager::startSynchronizeData()
@@ -277,11 +337,12 @@ void iCloudManager::startSynchronizeData()
     // A backup there that this app did not place last (one without a version file
     // included) is offered for the restore before anything is written over it.
     if (code == iCloudSynchronizer::NoCloudVersion || code == iCloudSynchronizer::VersionsEqual) {
-        upload(iCloudSynchronizer::Replace::OwnOnly, RequestTag);
+        upload(iCloudSynchronizer::Replace::OwnOnly, Asking::Sync);
         return;
     }
-    if (code == iCloudSynchronizer::NoLocalVersion || code == iCloudSynchronizer::LocalOlder
-        || code == iCloudSynchronizer::LocalNewer)
+    if ((code == iCloudSynchronizer::NoLocalVersion || code == iCloudSynchronizer::LocalOlder
+         || code == iCloudSynchronizer::LocalNewer)
+        && firstAsking("100:" + otherBackupQuestion(), Asking::Sync))
         ask(RequestTag, iCloudRequest);
 }
 
@@ -299,20 +360,23 @@ void iCloudManager::alertView(int tag, int buttonIndex)
         QThreadPool::globalInstance()->start([this, work] { (this->*work)(); });
     };
     switch (tag) {
-    // Keeping this computer's data replaces the backup there, which is kept beside.
+    // A declined restore leaves the backup there as it is: replacing it is asked on its own.
     case RequestTag:
+    case RenewedRestoreTag:
         if (buttonIndex == 1)
             ask(ConfirmationTag, confirmationRequest);
         else
-            inBackground(&iCloudManager::replaceCloudBackup);
+            inBackground(&iCloudManager::afterRestoreDeclined);
         break;
     case ConfirmationTag:
-        inBackground(buttonIndex == 1 ? &iCloudManager::download : &iCloudManager::replaceCloudBackup);
+        inBackground(buttonIndex == 1 ? &iCloudManager::download : &iCloudManager::afterRestoreDeclined);
         break;
     case ReplaceTag:
+    case RenewedReplaceTag:
         if (buttonIndex == 1) {
-            inBackground(&iCloudManager::replaceCloudBackup);
+            inBackground(tag == ReplaceTag ? &iCloudManager::replaceCloudBackup : &iCloudManager::replaceAfterRenewal);
         } else {
+            // One the renewal holds is asked about again at the next start.
             qCInfo(lcCloud) << "the cloud backup stays as it is; the asked backup is dropped";
             QFile::remove(pendingBackupNotePath());
         }

@@ -4,14 +4,20 @@
 
 #include <QString>
 
+#include <QByteArray>
+#include <QList>
+
 #include <functional>
+#include <mutex>
 
 // The user-facing database backup. shareManager() hands the manager out only while the
 // switch "iCouldOn" is on. A sync that would replace the local database asks twice (alerts
-// 100 and 101, answered on the main thread); any refusal uploads the local database instead.
-// An upload never writes over a cloud backup this app did not place last without asking:
-// a sync offers its restore (100), a backup asked in the background asks whether to replace
-// it (102); a replaced one is kept beside the new one and told.
+// 100 and 101, answered on the main thread). Declining a restore never replaces the backup:
+// an upload never writes over a cloud backup this app did not place last without asking its
+// own question, whether to replace it (102), asked once a run for that backup; a replaced one
+// is kept beside the new one and told. A backup the store upkeep's verdict holds (a renewal
+// that started empty or lost rows, CloudCopyVerdict) is first offered for restore (103, then
+// 101) and replaced only with the person's yes (104), once a run.
 //
 // Entry points: on entering the background or quitting
 //     iCloudManager::askForBackup();
@@ -25,6 +31,8 @@ public:
     static constexpr int RequestTag = 100;
     static constexpr int ConfirmationTag = 101;
     static constexpr int ReplaceTag = 102;
+    static constexpr int RenewedRestoreTag = 103;
+    static constexpr int RenewedReplaceTag = 104;
 
     // The manager while the switch is on, else nullptr. Created (texts filled) on first use.
     static iCloudManager *shareManager();
@@ -56,6 +64,10 @@ public:
     bool syn2iCloud();
     // The same where the person agreed to replace another backup: it is kept beside.
     bool replaceCloudBackup();
+    // The same where the person chose this computer's data over the backup a renewal holds.
+    bool replaceAfterRenewal();
+    // Forgets which backups this run has asked about (a new run; tests).
+    void forgetQuestions();
     // The answer to alert `tag`: button 1 is "yes", anything else "no".
     void alertView(int tag, int buttonIndex);
 
@@ -71,10 +83,26 @@ private:
     // Says where an upload kept the cloud backup it would otherwise have written over.
     void tellKeptBackups();
     void tellMissingPhotos();
-    // The upload, its version and its note, under the engine's lock; where another backup is
-    // there, asks `askTag` once the lock is let go.
-    bool upload(iCloudSynchronizer::Replace replace, int askTag);
+    // Which question an upload the engine refused leads to.
+    enum class Asking {
+        Background,      // another backup: whether to replace it (102); held: restore (103)
+        Sync,            // another backup: restore (100); held: restore (103)
+        RestoreDeclined, // the person declined its restore: whether to replace it (102, 104)
+    };
+    // The upload, its version and its note, under the engine's lock; where the backup there
+    // may not be replaced, asks as `asking` says once the lock is let go.
+    bool upload(iCloudSynchronizer::Replace replace, Asking asking);
+    // The next question after a declined restore, off the window's thread.
+    bool afterRestoreDeclined();
+    // Whether `question` was not asked yet in this run (noted as asked now); a question a
+    // declined restore leads to is asked all the same.
+    bool firstAsking(const QByteArray &question, Asking asking);
     static void uploadInBackground();
+    // Which backup the questions about another backup are about (its fingerprint, version).
+    static QByteArray otherBackupQuestion();
+
+    std::mutex m_questionsMutex;
+    QList<QByteArray> m_asked;
     // Runs `fn` on the main thread once the store's whole-file check is no longer pending.
     static void afterStoreCheck(std::function<void()> fn);
 };

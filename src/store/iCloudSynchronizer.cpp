@@ -5,6 +5,7 @@
 #include "BackupImport.h"
 #include "BackupVersionFile.h"
 #include "BoundedCopy.h"
+#include "CloudCopyVerdict.h"
 #include "DocumentsArchive.h"
 #include "ImageLocalManager.h"
 #include "PlacedBackupNote.h"
@@ -443,6 +444,12 @@ int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
             // sound copy: the backup waits for the check (or the renewal).
             qCInfo(lcCloud) << "the record store's check has not passed yet; the cloud backup waits for it";
             setRefusal(UploadRefusal::CheckPending);
+        } else if (existed && replace != Replace::AfterRenewal && CloudCopyVerdict::held()) {
+            // The store was renewed with less than it held: the backup may be the only copy
+            // of what was lost, and stays until the person chose.
+            qCWarning(lcCloud) << "the record store was renewed with less than it held; the cloud backup is not"
+                                  " written over until the person chose";
+            setRefusal(UploadRefusal::RenewalHeld);
         } else if (existed && replace == Replace::OwnOnly && !cloudBackupIsOwn()) {
             qCWarning(lcCloud) << "the cloud folder holds a backup this app did not place last; it is not written over"
                                   " without asking";
@@ -452,12 +459,21 @@ int iCloudSynchronizer::uploadDatabase(bool report, Replace replace)
             // Written beside the backup, checked, and renamed over it: the folder holds the
             // old file or the new one, whole, whenever the copy stops, and the old one stays
             // until the new one is known sound.
+            QByteArray photos;
             const auto staged = copyOfStore(stagingPattern(folder), &mark);
-            if (staged && !transfersStopped() && copyIsSound(*staged) && uploadPhotosOf(*staged)
+            if (staged && !transfersStopped() && copyIsSound(*staged) && uploadPhotosOf(*staged, &photos)
                 && makeRoomFor(target, replace,
                                renewals != m_renewalsUploaded || PlacedBackupNote::storeSetAsideSincePlaced(h.databasePath()))) {
                 if (std::rename(QFile::encodeName(*staged).constData(), QFile::encodeName(target).constData()) == 0) {
                     code = existed ? Overwritten : Placed;
+                    // The person chose this computer's data, or there was no backup to keep.
+                    if (replace == Replace::AfterRenewal || !existed)
+                        CloudCopyVerdict::release();
+                    // Told after the backup it lists: a restore never reads one that lists the
+                    // photos of a backup that was not placed.
+                    if (!c->writeAtomically(photos, PhotoListName))
+                        qCWarning(lcCloud) << "the list of the backup's photos could not be placed in the cloud folder;"
+                                              " a restore tells every photo it cannot bring";
                     m_renewalsUploaded = renewals;
                     UbiquityContainer::writeFileAtomically(placedNotePath(),
                                                            placedNote(target, iCloudVersion(), QString::fromLatin1(mark)));
@@ -532,16 +548,18 @@ QStringList photosNamedIn(const QString &path)
 
 } // namespace
 
-bool iCloudSynchronizer::uploadPhotosOf(const QString &copy)
+bool iCloudSynchronizer::uploadPhotosOf(const QString &copy, QByteArray *list)
 {
     const auto c = container();
     bool ok = true;
+    QByteArray existing;
     for (const QString &name : photosNamedIn(copy)) {
         if (transfersStopped())
             return false;
         const QFileInfo local(AppPaths::documentsFile(name));
         if (!local.isFile())
             continue; // named, but never stored here (or removed): nothing to carry
+        existing += name.toUtf8() + '\n';
         const QFileInfo there(c->pathOf(name));
         if (there.isFile() && there.size() == local.size())
             continue;
@@ -550,6 +568,8 @@ bool iCloudSynchronizer::uploadPhotosOf(const QString &copy)
             ok = false;
         }
     }
+    if (list)
+        *list = existing;
     return ok;
 }
 
@@ -558,6 +578,13 @@ QStringList iCloudSynchronizer::fetchPhotosOf(const QString &restored)
     QStringList missing;
     // One bound for all of them, however many there are.
     const Clock::time_point until = deadline();
+    // What existed where the backup was made; a backup of an earlier version lists nothing,
+    // and each name it holds then counts.
+    std::optional<QStringList> existed;
+    if (container()->contains(PhotoListName)) {
+        if (const std::optional<QByteArray> list = waitForBytes(PhotoListName, until))
+            existed = QString::fromUtf8(*list).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     for (const QString &name : photosNamedIn(restored)) {
         const QString local = AppPaths::documentsFile(name);
         if (QFileInfo::exists(local))
@@ -572,10 +599,14 @@ QStringList iCloudSynchronizer::fetchPhotosOf(const QString &restored)
                           && out.commit();
             }
         }
-        if (!brought) {
-            qCWarning(lcCloud) << "the restored photo" << name << "could not be brought from the cloud folder";
-            missing << name;
+        if (brought)
+            continue;
+        if (existed && !existed->contains(name)) {
+            qCDebug(lcCloud) << "the restored store names" << name << "which was no photo where the backup was made";
+            continue;
         }
+        qCWarning(lcCloud) << "the restored photo" << name << "could not be brought from the cloud folder";
+        missing << name;
     }
     return missing;
 }
@@ -585,10 +616,16 @@ bool iCloudSynchronizer::makeRoomFor(const QString &target, Replace replace, boo
     const QFileInfo info(target);
     if (!info.exists() && !info.isSymLink())
         return true;
+    // A renewal during the copy holds the backup as one before it does.
+    if (replace != Replace::AfterRenewal && CloudCopyVerdict::held()) {
+        qCWarning(lcCloud) << "the record store was renewed during the copy; the cloud backup is not written over";
+        setRefusal(UploadRefusal::RenewalHeld);
+        return false;
+    }
     // The cloud file may have changed while the store was copied (another computer's upload
     // arriving): asked again right before it is replaced.
     if (cloudBackupIsOwn())
-        return !renewedSince || keepBeside(target, KeptReason::Renewed);
+        return (!renewedSince && replace != Replace::AfterRenewal) || keepBeside(target, KeptReason::Renewed);
     if (replace == Replace::OwnOnly) {
         qCWarning(lcCloud) << "another backup arrived in the cloud folder during the copy; it is not written over";
         setRefusal(UploadRefusal::OtherBackup);
@@ -826,8 +863,11 @@ bool iCloudSynchronizer::synchronizeDataFromiCloud()
             outcome = restoreDatabaseFrom(*file);
     }
     setLastRestoreOutcome(outcome);
-    if (outcome == RestoreOutcome::Restored)
+    if (outcome == RestoreOutcome::Restored) {
+        // The store now holds the backup: nothing a renewal lost is left to keep.
+        CloudCopyVerdict::release();
         return true;
+    }
     if (auto *d = delegate())
         d->iCloudSynchronizeFromiCloud(*this, 0, QByteArray());
     return false;

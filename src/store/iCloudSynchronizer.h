@@ -38,13 +38,18 @@ class iCloudSynchronizerDelegate;
 // computer's file, one without a version file) is not written over unless the person agreed
 // (Replace::KeepOther), and is then kept beside it as "sample.sqlite.refused-<UTC
 // yyyyMMdd-HHmmss>" (takeKeptBackups()); so is this app's own backup when the store was
-// renewed since, as it may hold readings the renewal could not read.
+// renewed since, as it may hold readings the renewal could not read. While the store
+// upkeep's verdict holds the backup (CloudCopyVerdict: a renewal started empty or lost rows)
+// no upload replaces it but one the person agreed to (Replace::AfterRenewal).
 class iCloudSynchronizer
 {
 public:
     static constexpr QLatin1StringView DatabaseName{"sample.sqlite"};
     static constexpr QLatin1StringView VersionFileName{"SQLversion.plist"};
     static constexpr QLatin1StringView VersionKey{"SQLversion"};
+    // Beside the backup: the photos it names that existed where it was made, one file name a
+    // line. A restore misses only those; a name without a file there was never a photo.
+    static constexpr QLatin1StringView PhotoListName{"sample.sqlite.photos"};
     static constexpr QLatin1StringView DownloadUnzipFinishNotification{"SYNCHROINZE_DOWNLOAD_UNZIP_FINISH"};
     static constexpr QLatin1StringView DownloadSuccessNotification{"NOTIFICATION_DOWNLODE_SUCCESS"};
 
@@ -99,10 +104,12 @@ public:
 
     // What an upload may do with a backup in the cloud folder that this app did not place
     // last: leave it (and say so, lastUploadRefusal()), or keep it beside the new one (the
-    // person agreed to replace it).
-    enum class Replace { OwnOnly, KeepOther };
+    // person agreed to replace it). A backup the store upkeep's verdict holds
+    // (CloudCopyVerdict) is replaced only with AfterRenewal: the person chose this computer's
+    // data over it; it is kept beside too.
+    enum class Replace { OwnOnly, KeepOther, AfterRenewal };
     // Why the last upload of the database placed nothing.
-    enum class UploadRefusal { None, OtherBackup, CheckPending, DamagedCopy };
+    enum class UploadRefusal { None, OtherBackup, CheckPending, DamagedCopy, RenewalHeld };
     // Why a backup was kept beside the new one.
     enum class KeptReason { Refused, Other, Renewed };
     struct KeptBackup
@@ -239,10 +246,12 @@ private:
     // Whether the copy at `path` reads whole (PRAGMA quick_check); stops with the transfers.
     bool copyIsSound(const QString &path);
     // Places into the cloud folder every photo the store at `copy` names that is not there
-    // yet; false when one could not be written.
-    bool uploadPhotosOf(const QString &copy);
+    // yet; false when one could not be written. `list` receives the names of those that exist
+    // here (PhotoListName's text).
+    bool uploadPhotosOf(const QString &copy, QByteArray *list = nullptr);
     // Brings every photo the store at `restored` names from the cloud folder where it is
-    // missing locally; answers the names it could not bring.
+    // missing locally; answers the names it could not bring of those that existed where the
+    // backup was made (every one, for a backup without PhotoListName).
     QStringList fetchPhotosOf(const QString &restored);
     // Makes room at `target` for the new backup; false when it must stay.
     bool makeRoomFor(const QString &target, Replace replace, bool renewedSince);

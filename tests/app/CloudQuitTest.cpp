@@ -344,6 +344,41 @@ TEST_F(CloudQuitTest, ABackupThisAppDidNotPlaceLastIsNotWrittenOverUnasked)
     }
 }
 
+// The store file was overwritten with junk; the cloud folder holds this app's backup of five
+// recordings, and the last run asked for a backup. The start renews the store empty and
+// offers the backup for restore; unanswered, neither that start nor the next replaces it.
+TEST_F(CloudQuitTest, ARenewalThatStartedEmptyNeverReplacesTheBackupUnasked)
+{
+    freshHomes(0);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(cloudFile("sample.sqlite")).constData(), &db), SQLITE_OK);
+    ASSERT_TRUE(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+                                        "INSERT INTO tb_History(historyRecordID, recordName) SELECT i, 'R' || i FROM n")));
+    sqlite3_close(db);
+    placedByThisApp(5);
+    const QByteArray good = bytesOf(cloudFile("sample.sqlite"));
+    ASSERT_TRUE(writeFile(store(), QByteArray(20000, char(0xa7))));
+    ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+    const QString held = home->filePath(QStringLiteral("Library/cloud-copy-held"));
+
+    for (const char *which : {"the start that renews the store", "the next start"}) {
+        SCOPED_TRACE(which);
+        console.clear();
+        QProcess zova;
+        start(zova);
+        EXPECT_TRUE(waitFor(zova, console, QStringLiteral("not written over until the person chose"), {}))
+            << console.toStdString();
+        EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
+        EXPECT_EQ(bytesOf(cloudFile("sample.sqlite")), good);
+        EXPECT_EQ(rowsIn(cloudFile("sample.sqlite"), "tb_History"), 5);
+        EXPECT_TRUE(kept().isEmpty()) << kept().join(", ").toStdString();
+        EXPECT_TRUE(staging().isEmpty()) << staging().join(", ").toStdString();
+        EXPECT_TRUE(QString::fromLatin1(bytesOf(cloudFile("SQLversion.plist"))).contains("<string>5<"));
+        EXPECT_TRUE(QFileInfo::exists(held));
+        EXPECT_EQ(rowsIn(store(), "tb_History"), 0);
+    }
+}
+
 // A copy a kill cut short is this app's own: the next start removes it and its journal,
 // however fresh, and leaves another computer's upload that may still be arriving.
 TEST_F(CloudQuitTest, TheNextStartRemovesTheCopiesAKilledRunLeft)

@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "BaseDao.h"
 #include "DB.h"
+#include "CloudCopyVerdict.h"
 #include "LateStoreCheck.h"
 #include "LogCapture.h"
 #include "RecordStoreCheck.h"
@@ -186,14 +187,15 @@ TEST(LateStoreCheckTest, TheUpkeepCopiesToTheCloudOnlyFromAStoreTheCheckFoundWho
              ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
          },
          {checkEvent(Outcome::Renewed), QStringLiteral("cloud")}, true},
-        // Renewed empty before the window: the backup keeps what the file held.
+        // Renewed empty before the window: the backup keeps what the file held, and the cloud
+        // step offers it for restore (CloudCopyVerdict holds it).
         {"a file that is no database",
          [](const QString &path, sqlite3 **) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write(QByteArray(20000, char(0xa7)));
          },
-         {}, true},
+         {QStringLiteral("cloud")}, true},
         {"a store another program holds, then a quit",
          [](const QString &path, sqlite3 **holder) {
              ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), holder), SQLITE_OK);
@@ -232,6 +234,7 @@ TEST(LateStoreCheckTest, TheUpkeepCopiesToTheCloudOnlyFromAStoreTheCheckFoundWho
         StoreService::instance().shutdown();
         for (const QString &kept : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}))
             QFile::remove(QDir(AppPaths::documents()).filePath(kept));
+        QFile::remove(CloudCopyVerdict::path());
     }
     LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
     QFile::remove(RecordStoreCheck::checkProgressNotePath());

@@ -9,12 +9,14 @@
 #include "StoreService.h"
 #include "I18NDriver.h"
 #include "AppPaths.h"
+#include "CloudCopyVerdict.h"
 #include "PropertyList.h"
 #include "SettingManager.h"
 #include "UbiquityContainer.h"
 #include "ZOVADBManager.h"
 #include "iCloudManager.h"
 #include "iCloudSynchronizer.h"
+#include "StoreUpkeep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +67,7 @@ protected:
     }
     void TearDown() override
     {
+        forgetQuestions();
         Alert::setAnswerer({});
         iCloudSynchronizer::synchronizer().stopTransfers(false);
         iCloudSynchronizer::synchronizer().setStoreHooks({});
@@ -86,7 +89,22 @@ protected:
         QFile::remove(iCloudManager::pendingBackupNotePath());
         if (placed)
             iCloudSynchronizer::synchronizer().rememberCloudBackup();
+        forgetQuestions();
         asked.clear();
+    }
+    // A new run: nothing asked yet.
+    static void forgetQuestions()
+    {
+        if (iCloudManager *manager = iCloudManager::shareManager())
+            manager->forgetQuestions();
+    }
+    // The tags of the alerts asked so far, in order (0: a one-button alert).
+    QList<int> tagsAsked() const
+    {
+        QList<int> tags;
+        for (const Alert::Request &r : asked)
+            tags << r.tag;
+        return tags;
     }
     // Another computer: a fresh home with an empty store syncs, both questions answered yes.
     void syncOnAnotherComputer()
@@ -135,6 +153,8 @@ TEST_F(ManagerFixture, SwitchOffMeansNoManagerAndNoAlert)
     EXPECT_EQ(version(cloudVersion()), 5);
 }
 
+// Declining the restore ("Cancel") leaves the backup there as it is: replacing it is a
+// question of its own, and only its yes replaces it (kept beside, and told).
 TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
 {
     SettingManager::setiCloud(true);
@@ -147,37 +167,45 @@ TEST_F(ManagerFixture, AnswersDecideBetweenDownloadAndUpload)
     {
         const char *name;
         QList<int> answers;
-        int alerts;
+        QList<int> tags; // the alerts asked, in order
         const char *localAfter;
         const char *cloudAfter;
         int localVersionAfter;
         int cloudVersionAfter;
+        int keptAfter;
     } cases[] = {
-        // An upload keeps the other backup beside and says so: one alert more.
-        {"yes, yes: download", {1, 1}, 2, "local-is-cloud", "cloud", 5, 5},
-        {"yes, cancel: upload", {1, 0}, 3, "local", "local", 6, 6},
-        {"cancel: upload", {0}, 2, "local", "local", 6, 6},
-        {"unanswered: nothing", {}, 1, "local", "cloud", 1, 5},
+        {"yes, yes: download", {1, 1}, {100, 101}, "cloud", "cloud", 5, 5, 0},
+        {"yes, cancel: asks to replace, unanswered", {1, 0}, {100, 101, 102}, "local", "cloud", 1, 5, 0},
+        {"yes, cancel, replace", {1, 0, 1}, {100, 101, 102, 0}, "local", "local", 6, 6, 1},
+        {"cancel: asks to replace, unanswered", {0}, {100, 102}, "local", "cloud", 1, 5, 0},
+        {"cancel, keep it", {0, 0}, {100, 102}, "local", "cloud", 1, 5, 0},
+        {"cancel, replace", {0, 1}, {100, 102, 0}, "local", "local", 6, 6, 1},
+        {"unanswered: nothing", {}, {100}, "local", "cloud", 1, 5, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         prepare(1, 5);
+        const QByteArray theirs = BackupTest::contents(cloud.filePath("sample.sqlite")).toUtf8();
         answers = c.answers;
         manager->startSynchronizeData();
         settle();
-        ASSERT_EQ(asked.size(), c.alerts);
-        EXPECT_EQ(asked[0].tag, 100);
+        EXPECT_EQ(tagsAsked(), c.tags);
+        ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked[0].message, manager->iCloudRequest);
         EXPECT_EQ(asked[0].buttons, (QStringList{"Cancel", "OK"}));
-        if (c.answers.value(0) == 1) {
-            EXPECT_EQ(asked[1].tag, 101);
+        if (c.tags.size() > 1 && c.tags[1] == 101) {
             EXPECT_EQ(asked[1].message, manager->confirmationRequest);
         }
-        const QString expectLocal = QString::fromLatin1(c.localAfter) == "local-is-cloud" ? "cloud" : c.localAfter;
-        EXPECT_EQ(tagOf(localDb()), expectLocal);
+        EXPECT_EQ(tagOf(localDb()), QString::fromLatin1(c.localAfter));
         EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), QString::fromLatin1(c.cloudAfter));
         EXPECT_EQ(version(localVersion()), c.localVersionAfter);
         EXPECT_EQ(version(cloudVersion()), c.cloudVersionAfter);
+        const QStringList kept = QDir(cloud.path()).entryList({QStringLiteral("sample.sqlite.refused-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), c.keptAfter);
+        for (const QString &k : kept) {
+            EXPECT_EQ(BackupTest::contents(cloud.filePath(k)).toUtf8(), theirs);
+            QFile::remove(cloud.filePath(k));
+        }
     }
 }
 
@@ -196,7 +224,7 @@ TEST_F(ManagerFixture, AnAnswerNeverMakesTheWindowWaitForTheCopy)
         const char *localAfter;
         const char *cloudAfter;
     } cases[] = {
-        {"upload", iCloudManager::RequestTag, 0, "local", "local"},
+        {"upload", iCloudManager::ReplaceTag, 1, "local", "local"},
         {"download", iCloudManager::ConfirmationTag, 1, "cloud", "cloud"},
     };
     for (const auto &c : cases) {
@@ -360,8 +388,8 @@ QStringList keptBackups(const QString &folder)
 
 } // namespace
 
-// A backup this app refuses may be someone's only copy of what it holds: the upload that
-// follows the refusal ("Restore?" answered Cancel) keeps it beside itself and says where.
+// A backup this app refuses may be someone's only copy of what it holds: an upload the person
+// agreed to after the refusal keeps it beside itself and says where.
 TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
 {
     SettingManager::setiCloud(true);
@@ -404,8 +432,10 @@ TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
         EXPECT_EQ(fileBytes(cloudDb), backup);
         EXPECT_TRUE(keptBackups(cloud.path()).isEmpty());
 
+        // The next run: restore declined, replace agreed.
+        forgetQuestions();
         asked.clear();
-        answers = {0};
+        answers = {0, 1};
         manager->startSynchronizeData();
         settle();
         const QStringList kept = keptBackups(cloud.path());
@@ -415,8 +445,8 @@ TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
         EXPECT_EQ(fileBytes(cloud.filePath(kept[0])), backup);
         EXPECT_EQ(tagOf(cloudDb), "local");
         EXPECT_EQ(version(cloudVersion()), 6);
-        ASSERT_EQ(asked.size(), 2);
-        const QString told = AlertText::plain(asked[1].message);
+        ASSERT_EQ(tagsAsked(), (QList<int>{100, 102, 0}));
+        const QString told = AlertText::plain(asked[2].message);
         EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.toldStart))) << told.toStdString();
         EXPECT_TRUE(told.contains(kept[0])) << told.toStdString();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(cloud.path()))) << told.toStdString();
@@ -433,23 +463,24 @@ TEST_F(ManagerFixture, ARefusedBackupIsKeptBesideTheUploadAndToldWhere)
 }
 
 // A backup another computer made, which this app would restore, may hold what only that
-// computer had: when the person keeps this computer's data it is kept beside and told.
+// computer had: when the person declines its restore and agrees to replace it, it is kept
+// beside and told.
 TEST_F(ManagerFixture, AnotherComputersBackupIsKeptBesideWhenThisOnesDataIsKept)
 {
     SettingManager::setiCloud(true);
     prepare(1, 5);
     const QByteArray theirs = fileBytes(cloud.filePath("sample.sqlite"));
-    answers = {0};
+    answers = {0, 1};
     iCloudManager::shareManager()->startSynchronizeData();
     settle();
     EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
     const QStringList kept = keptBackups(cloud.path());
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(fileBytes(cloud.filePath(kept[0])), theirs);
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(AlertText::plain(asked[1].message)
+    ASSERT_EQ(tagsAsked(), (QList<int>{100, 102, 0}));
+    EXPECT_TRUE(AlertText::plain(asked[2].message)
                     .startsWith(QStringLiteral("The cloud backup that this computer did not put there was not written over")))
-        << asked[1].message.toStdString();
+        << asked[2].message.toStdString();
 }
 
 // Once a store has saved a recording, its tables include the outbox's keys; its own backup
@@ -600,6 +631,12 @@ TEST_F(ManagerFixture, ABackupThisAppDidNotPlaceLastIsNeverWrittenOverUnasked)
         {"no version file, pending backup", -1, true, Start::PendingBackup, {}, 102, "theirs", 0, true},
         {"no version file, switch turned on", -1, true, Start::SwitchTurnedOn, {}, 100, "theirs", 0, false},
         {"no version file, switch on, restored", -1, true, Start::SwitchTurnedOn, {1, 1}, 100, "theirs", 0, false},
+        // "Cancel" to the restore is no "replace": that is asked on its own, once.
+        {"no version file, switch on, restore declined", -1, true, Start::SwitchTurnedOn, {0}, 100, "theirs", 0, false},
+        {"no version file, switch on, restore declined, kept", -1, true, Start::SwitchTurnedOn, {0, 0}, 100, "theirs", 0,
+         false},
+        {"no version file, switch on, restore declined, replaced", -1, true, Start::SwitchTurnedOn, {0, 1}, 100, "local",
+         1, false},
         {"same version number, another file", 5, false, Start::SwitchTurnedOn, {}, 100, "theirs", 0, false},
     };
     for (const auto &c : cases) {
@@ -635,6 +672,12 @@ TEST_F(ManagerFixture, ABackupThisAppDidNotPlaceLastIsNeverWrittenOverUnasked)
         if (c.answers == QList<int>{1, 1}) {
             EXPECT_EQ(tagOf(localDb()), "theirs");
         }
+        if (c.firstTag == iCloudManager::RequestTag && c.answers.value(0, -1) == 0) {
+            ASSERT_GE(asked.size(), 2);
+            EXPECT_EQ(asked[1].tag, iCloudManager::ReplaceTag);
+            EXPECT_TRUE(asked[1].message.contains("without a version file")) << asked[1].message.toStdString();
+        }
+        EXPECT_LE(tagsAsked().count(iCloudManager::ReplaceTag), 1);
         EXPECT_EQ(QFile::exists(iCloudManager::pendingBackupNotePath()), c.noteAfter);
         for (const QString &k : kept)
             QFile::remove(cloud.filePath(k));
@@ -692,43 +735,328 @@ TEST_F(ManagerFixture, OnlyASoundStoreReachesTheCloud)
 }
 
 // The switch copies every photo a project or record names, those taken before it was on
-// included; a restore brings them back and says, once, which it could not.
+// included; a restore brings them back and says, once, which it could not of those that
+// existed where the backup was made: a name without a file there (a project made without a
+// photo still gets one) was never a photo.
 TEST_F(ManagerFixture, ABackupHoldsEveryPhotoAndARestoreTellsWhichItCouldNotBring)
 {
     SettingManager::setiCloud(true);
-    prepare(-1, 0);
-    QDir(cloud.path()).removeRecursively();
-    QDir().mkpath(cloud.path());
     StoreService &service = StoreService::instance();
-    service.closeConnections();
-    BackupTest::execIn(localDb(), "INSERT INTO tb_Engineer(engineerName, engineerPicture) VALUES('site', 'site photo');"
-                                  "INSERT INTO tb_Engineer_record(engineerRecordName, engineerRecordPicture, engineerID) "
-                                  "VALUES('r1', 'rec/1', 1), ('r2', ' ', 1), ('r3', 'never saved', 1)");
     const struct
     {
-        const char *file;
-        QByteArray bytes;
-    } photos[] = {{"sitephoto.jpg", "site"}, {"rec_1.jpg", "record"}};
-    for (const auto &p : photos)
-        ASSERT_TRUE(UbiquityContainer::writeFileAtomically(AppPaths::documentsFile(p.file), p.bytes));
-    ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
-    for (const auto &p : photos)
-        EXPECT_EQ(fileBytes(cloud.filePath(p.file)), p.bytes) << p.file;
+        const char *name;
+        const char *language;
+        QStringList goneFromCloud; // removed from the cloud folder after the backup
+        QStringList missingTold;   // what the restore says it could not bring
+    } cases[] = {
+        {"every photo there", "en", {}, {}},
+        {"a photo gone from the cloud folder", "en", {"rec_1.jpg"}, {"rec_1.jpg"}},
+        {"a photo gone from the cloud folder, Chinese", "zh-Hans", {"rec_1.jpg"}, {"rec_1.jpg"}},
+        // A backup an earlier version placed lists nothing: each name it holds counts.
+        {"a backup without the list of its photos", "en", {"sample.sqlite.photos"},
+         {"A1_2026-12-1404:46:51.jpg", "neversaved.jpg"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        prepare(-1, 0);
+        QDir(cloud.path()).removeRecursively();
+        QDir().mkpath(cloud.path());
+        service.closeConnections();
+        // As a project made without a photo has it: a name, and no file.
+        BackupTest::execIn(localDb(),
+                           "INSERT INTO tb_Engineer(engineerName, engineerPicture) VALUES('site', 'site photo'),"
+                           "('A1', 'A1_2026-12-14 04:46:51');"
+                           "INSERT INTO tb_Engineer_record(engineerRecordName, engineerRecordPicture, engineerID) "
+                           "VALUES('r1', 'rec/1', 1), ('r2', ' ', 1), ('r3', 'never saved', 1)");
+        const struct
+        {
+            const char *file;
+            QByteArray bytes;
+        } photos[] = {{"sitephoto.jpg", "site"}, {"rec_1.jpg", "record"}};
+        for (const auto &p : photos)
+            ASSERT_TRUE(UbiquityContainer::writeFileAtomically(AppPaths::documentsFile(p.file), p.bytes));
+        ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
+        for (const auto &p : photos)
+            EXPECT_EQ(fileBytes(cloud.filePath(p.file)), p.bytes) << p.file;
+        EXPECT_FALSE(QFile::exists(cloud.filePath("A1_2026-12-1404:46:51.jpg")));
 
-    // Another computer restores it; one photo went missing from the cloud folder meanwhile.
-    QFile::remove(cloud.filePath("rec_1.jpg"));
-    for (const char *language : {"en", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const QString &gone : c.goneFromCloud)
+            ASSERT_TRUE(QFile::remove(cloud.filePath(gone)));
         ASSERT_NO_FATAL_FAILURE(syncOnAnotherComputer());
         EXPECT_EQ(fileBytes(AppPaths::documentsFile("sitephoto.jpg")), QByteArray("site"));
-        ASSERT_EQ(asked.size(), 3);
-        // Named but never in the backup, or gone from the cloud folder.
-        const QString told = I18NDriver::defaultDriver()
-                                 .getString("iCloudManager_Restore_Photos_Missing")
-                                 .arg(AlertText::command("neversaved.jpg") + ", " + AlertText::command("rec_1.jpg"));
-        EXPECT_EQ(asked[2].message, told);
+        // The stored names stay as they were.
+        EXPECT_EQ(StoreTestAccess::writer().database()->stringForQuery(
+                      QStringLiteral("SELECT engineerPicture FROM tb_Engineer WHERE engineerName = 'A1'"))
+                      .value_or(QString()),
+                  QStringLiteral("A1_2026-12-14 04:46:51"));
+        if (c.missingTold.isEmpty()) {
+            EXPECT_EQ(tagsAsked(), (QList<int>{100, 101})) << (asked.size() > 2 ? asked[2].message.toStdString() : "");
+        } else {
+            ASSERT_EQ(asked.size(), 3);
+            QStringList names;
+            for (const QString &name : c.missingTold)
+                names << AlertText::command(name);
+            EXPECT_EQ(asked[2].message,
+                      I18NDriver::defaultDriver().getString("iCloudManager_Restore_Photos_Missing").arg(names.join(", ")));
+        }
         service.closeConnections();
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+namespace {
+
+// What a start finds when the store file was overwritten with something that is no database.
+void overwriteWithJunk(const QString &path)
+{
+    StoreService::instance().closeConnections();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(QByteArray(20000, char(0xa7))), 20000);
+}
+
+// The verdict a renewal that started empty leaves on disk, as a killed or quit run left it.
+RecordStoreCheck::Result renewedEmpty()
+{
+    return RecordStoreCheck::Result(RecordStoreCheck::Outcome::Renewed, RecordStoreCheck::Problem::NotDatabase);
+}
+
+} // namespace
+
+// A start renews a store that is no database any more: empty. The cloud backup (this app's
+// own, which still holds everything) is offered for restore at that start, and replaced only
+// with the person's yes; until then no upload of the run (a save's, the quit's) nor of the
+// next start replaces it, and the next start offers it again.
+TEST_F(ManagerFixture, ARenewalThatStartedEmptyOffersTheBackupAndReplacesItOnlyWithAYes)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    StoreService &service = StoreService::instance();
+    StoreUpkeep &upkeep = service.upkeep();
+    const struct
+    {
+        const char *name;
+        QList<int> answers; // at the start that renewed the store
+        QList<int> tags;
+        const char *localAfter; // "": the renewed store, empty
+        bool replaced;          // the backup was replaced (kept beside)
+    } cases[] = {
+        {"unanswered", {}, {103}, "", false},
+        {"restored", {1, 1}, {103, 101}, "cloud", false},
+        {"restore declined, unanswered", {0}, {103, 104}, "", false},
+        {"restore declined, backup kept", {0, 0}, {103, 104}, "", false},
+        {"restore begun then declined, backup kept", {1, 0, 0}, {103, 101, 104}, "", false},
+        {"restore declined, backup replaced", {0, 1}, {103, 104, 0}, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5, 5, true);
+        const QByteArray good = fileBytes(cloud.filePath("sample.sqlite"));
+        ASSERT_NO_FATAL_FAILURE(overwriteWithJunk(localDb()));
+
+        // The start that renews the store.
+        answers = c.answers;
+        const RecordStoreCheck::Result opened = upkeep.open(localDb());
+        ASSERT_EQ(opened.outcome, RecordStoreCheck::Outcome::Renewed);
+        ASSERT_FALSE(opened.salvaged);
+        upkeep.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return upkeep.step() == StoreUpkeep::Step::Done && !asked.isEmpty(); }, 20000));
+        settle();
+        EXPECT_EQ(tagsAsked(), c.tags);
+        EXPECT_EQ(asked[0].message, I18NDriver::defaultDriver().getString("iCloudManager_Renewed_Empty"));
+        EXPECT_EQ(tagOf(localDb()), QString::fromLatin1(c.localAfter));
+        const bool held = c.localAfter[0] == '\0' && !c.replaced;
+        EXPECT_EQ(CloudCopyVerdict::held().has_value(), held);
+        const QStringList kept = keptBackups(cloud.path());
+        if (c.replaced) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(fileBytes(cloud.filePath(kept[0])), good);
+            EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "");
+            EXPECT_EQ(version(cloudVersion()), 6);
+        } else {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(", ").toStdString();
+            EXPECT_EQ(fileBytes(cloud.filePath("sample.sqlite")), good);
+            EXPECT_EQ(version(cloudVersion()), 5);
+        }
+
+        // A save in the same run, and its backups: the in-run sync and the quit's.
+        ZOVAToolModel preset;
+        preset.alarmName = QStringLiteral("saved later");
+        ASSERT_GT(StoreTestAccess::writer().addToolByToolModel(preset), 0);
+        asked.clear();
+        manager->startSynchronizeData();
+        settle();
+        manager->syn2iCloud();
+        settle();
+        EXPECT_TRUE(asked.isEmpty()) << tagsAsked().size();
+        if (held)
+            EXPECT_EQ(fileBytes(cloud.filePath("sample.sqlite")), good);
+        else
+            EXPECT_TRUE(BackupTest::contents(cloud.filePath("sample.sqlite")).contains("saved later"));
+
+        // The next start, whatever the last run asked for.
+        forgetQuestions();
+        ASSERT_TRUE(UbiquityContainer::writeFileAtomically(iCloudManager::pendingBackupNotePath(), {}));
+        upkeep.open(localDb());
+        upkeep.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return upkeep.step() == StoreUpkeep::Step::Done; }, 20000));
+        if (held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 20000));
+        }
+        settle();
+        EXPECT_EQ(tagsAsked(), held ? QList<int>{103} : QList<int>{});
+        if (held)
+            EXPECT_EQ(fileBytes(cloud.filePath("sample.sqlite")), good);
+        else
+            EXPECT_TRUE(BackupTest::contents(cloud.filePath("sample.sqlite")).contains("saved later"));
+        EXPECT_EQ(CloudCopyVerdict::held().has_value(), held);
+        EXPECT_EQ(keptBackups(cloud.path()).size(), c.replaced ? 1 : 0);
+
+        service.waitForPendingWork();
+        service.storeChecked(true);
+        service.shutdown();
+    }
+}
+
+// The verdict is on disk, as a quit or a kill left it: every upload asks it, in the run and
+// at the next start, and none replaces the backup it holds; the question is asked once.
+TEST_F(ManagerFixture, EveryUploadAsksTheVerdictThatHoldsTheBackup)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    const struct
+    {
+        const char *name;
+        std::function<void()> upload;
+        QList<int> tags;
+    } cases[] = {
+        {"a screen's backup", [] { iCloudManager::icloudBackupInBackground(); }, {103}},
+        {"the in-run sync", [manager] { manager->startSynchronizeData(); }, {103}},
+        {"the quit's backup", [manager] { manager->syn2iCloud(); }, {103}},
+        {"the next start's pending backup",
+         [] {
+             UbiquityContainer::writeFileAtomically(iCloudManager::pendingBackupNotePath(), {});
+             iCloudManager::takePendingBackup();
+         },
+         {103}},
+        {"the engine's own sync", [] { iCloudSynchronizer::synchronizer().startSynchronizeData(); }, {}},
+        {"a yes to replacing another computer's backup", [manager] { manager->replaceCloudBackup(); }, {103}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5, 5, true);
+        const QByteArray good = fileBytes(cloud.filePath("sample.sqlite"));
+        ASSERT_TRUE(CloudCopyVerdict::hold(renewedEmpty()));
+        c.upload();
+        settle();
+        c.upload(); // asked again in the same run: no second question
+        settle();
+        EXPECT_EQ(tagsAsked(), c.tags);
+        EXPECT_EQ(fileBytes(cloud.filePath("sample.sqlite")), good);
+        EXPECT_EQ(version(cloudVersion()), 5);
+        EXPECT_TRUE(keptBackups(cloud.path()).isEmpty());
+        EXPECT_TRUE(CloudCopyVerdict::held().has_value());
+        EXPECT_EQ(iCloudSynchronizer::synchronizer().lastUploadRefusal(), iCloudSynchronizer::UploadRefusal::RenewalHeld);
+    }
+
+    // With no backup there, nothing is left to keep: the store goes up and the verdict is done.
+    prepare(5, 5, true);
+    ASSERT_TRUE(CloudCopyVerdict::hold(renewedEmpty()));
+    ASSERT_TRUE(QFile::remove(cloud.filePath("sample.sqlite")));
+    EXPECT_TRUE(manager->syn2iCloud());
+    EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
+    EXPECT_FALSE(CloudCopyVerdict::held().has_value());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// A renewal that read every row holds nothing; one that lost rows (or a store gone from a home
+// that had placed a backup) holds the backup until the person chose.
+TEST_F(ManagerFixture, OnlyARenewalThatStartedEmptyOrLostRowsHoldsTheBackup)
+{
+    using Outcome = RecordStoreCheck::Outcome;
+    SettingManager::setiCloud(true);
+    const struct
+    {
+        const char *name;
+        Outcome outcome;
+        bool salvaged;
+        qint64 readingsLost;
+        bool placedBefore;
+        bool holds;
+        bool empty;
+    } cases[] = {
+        {"renewed empty", Outcome::Renewed, false, 0, true, true, true},
+        {"renewed, readings lost", Outcome::Renewed, true, 120, true, true, false},
+        {"renewed, every row read", Outcome::Renewed, true, 0, true, false, false},
+        {"gone where a backup was placed", Outcome::Absent, false, 0, true, true, true},
+        {"a fresh home", Outcome::Absent, false, 0, false, false, false},
+        {"sound", Outcome::Sound, false, 0, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5, 5, c.placedBefore);
+        RecordStoreCheck::Result result(c.outcome);
+        result.salvaged = c.salvaged;
+        result.readingsLost = c.readingsLost;
+        result.contentsChecked = true;
+        EXPECT_EQ(CloudCopyVerdict::holds(result), c.holds);
+        if (!c.holds)
+            continue;
+        ASSERT_TRUE(CloudCopyVerdict::hold(result));
+        const std::optional<CloudCopyVerdict::Held> held = CloudCopyVerdict::held();
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(held->startedEmpty, c.empty);
+        EXPECT_EQ(held->readingsLost, c.readingsLost);
+        // Offered as what it is.
+        iCloudManager::shareManager()->syn2iCloud();
+        settle();
+        ASSERT_EQ(tagsAsked(), QList<int>{103});
+        EXPECT_EQ(asked[0].message,
+                  c.empty ? I18NDriver::defaultDriver().getString("iCloudManager_Renewed_Empty")
+                          : I18NDriver::defaultDriver().getString("iCloudManager_Renewed_Lost").arg("120", "0"));
+        CloudCopyVerdict::release();
+        EXPECT_FALSE(CloudCopyVerdict::held().has_value());
+    }
+}
+
+// Another computer's backup is there and the last run asked for a backup: the start's pending
+// backup and the store's change since its last upload ask one question, and a "no" is not
+// asked again in that run.
+TEST_F(ManagerFixture, ReplacingABackupThisAppDidNotPlaceIsAskedOnceARun)
+{
+    SettingManager::setiCloud(true);
+    iCloudManager *manager = iCloudManager::shareManager();
+    const struct
+    {
+        const char *name;
+        QList<int> answers;
+        const char *cloudAfter;
+        bool noteAfter;
+    } cases[] = {
+        {"unanswered", {}, "theirs", true},
+        {"kept", {0}, "theirs", false},
+        {"replaced", {1}, "local", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5, 5, true);
+        makeOthersBackup(cloud.path(), 6);
+        ASSERT_TRUE(UbiquityContainer::writeFileAtomically(iCloudManager::pendingBackupNotePath(), {}));
+        answers = c.answers;
+        iCloudManager::takePendingBackup();
+        iCloudManager::takePendingBackup();
+        settle();
+        iCloudManager::takePendingBackup();
+        manager->syn2iCloud(); // a save's backup later in the run
+        settle();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0].tag, iCloudManager::ReplaceTag);
+        EXPECT_EQ(tagsAsked().count(iCloudManager::ReplaceTag), 1) << tagsAsked().size();
+        EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), QString::fromLatin1(c.cloudAfter));
+        EXPECT_EQ(keptBackups(cloud.path()).size(), c.answers == QList<int>{1} ? 1 : 0);
+        EXPECT_EQ(QFile::exists(iCloudManager::pendingBackupNotePath()), c.noteAfter);
+        for (const QString &k : keptBackups(cloud.path()))
+            QFile::remove(cloud.filePath(k));
+    }
 }

@@ -3,6 +3,7 @@
 #include "BaseDao.h"
 #include "AppPaths.h"
 #include "BackupTestSupport.h"
+#include "CloudCopyVerdict.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "PropertyList.h"
@@ -660,5 +661,41 @@ TEST_F(CloudFixture, ADamagedCopyNeverReplacesTheBackup)
     EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("old:2"));
     EXPECT_EQ(QDir(cloud.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
               (QStringList{"sample.sqlite", "SQLversion.plist"}));
+    StoreService::instance().closeConnections();
+}
+
+// The store was renewed empty while its copy was being made: the verdict the renewal noted is
+// asked again right before the rename, and the backup stays. Only the person's yes to this
+// computer's data replaces it, kept beside, and that yes ends the verdict.
+TEST_F(CloudFixture, AVerdictNotedDuringTheCopyKeepsTheBackup)
+{
+    makeDatabase(cloudFile("sample.sqlite"), "old", 2);
+    writeVersion(cloudFile("SQLversion.plist"), 3);
+    engine().rememberCloudBackup();
+    StoreService::instance().closeConnections();
+    makeDatabase(dbPath(), "local", 3);
+    iCloudSynchronizer::StoreHooks renewing;
+    renewing.backupTo = [](const QString &file, const std::function<bool()> &stop) {
+        const bool copied = iCloudSynchronizer::defaultStoreHooks().backupTo(file, stop);
+        EXPECT_TRUE(CloudCopyVerdict::hold(
+            RecordStoreCheck::Result(RecordStoreCheck::Outcome::Renewed, RecordStoreCheck::Problem::Malformed)));
+        return copied;
+    };
+    engine().setStoreHooks(renewing);
+    EXPECT_FALSE(engine().synchronizeDataToiCloud(iCloudSynchronizer::Replace::KeepOther));
+    engine().setStoreHooks({});
+    EXPECT_EQ(engine().lastUploadRefusal(), iCloudSynchronizer::UploadRefusal::RenewalHeld);
+    EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("old:2"));
+    EXPECT_EQ(QDir(cloud.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+              (QStringList{"sample.sqlite", "SQLversion.plist"}));
+    EXPECT_TRUE(CloudCopyVerdict::held().has_value());
+
+    EXPECT_TRUE(engine().synchronizeDataToiCloud(iCloudSynchronizer::Replace::AfterRenewal));
+    EXPECT_EQ(contents(cloudFile("sample.sqlite")), QStringLiteral("local:3"));
+    const QList<iCloudSynchronizer::KeptBackup> kept = engine().takeKeptBackups();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].reason, iCloudSynchronizer::KeptReason::Renewed);
+    EXPECT_EQ(contents(kept[0].path), QStringLiteral("old:2"));
+    EXPECT_FALSE(CloudCopyVerdict::held().has_value());
     StoreService::instance().closeConnections();
 }
