@@ -18,13 +18,23 @@
 #include "StoreTables.h"
 #include "StoreUpkeep.h"
 #include "AppPaths.h"
+#include "Alert.h"
+#include "CloudCopyVerdict.h"
+#include "PlacedBackupNote.h"
+#include "SettingManager.h"
+#include "UbiquityContainer.h"
+#include "iCloudManager.h"
+#include "iCloudSynchronizer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -528,6 +538,7 @@ struct Expected
     Seen seen;
     View projects;
     qint64 readingsLost = 0;
+    qint64 rowsLost = 0; // of readings, headers and presets
 };
 
 Expected afterDamage(const Contents &before, const PageRows &page, const KeptFiles &kept, const Seen &seen,
@@ -543,6 +554,7 @@ Expected afterDamage(const Contents &before, const PageRows &page, const KeptFil
         for (const auto &[rowid, name] : s.readings) {
             if (lost("tb_History_detail", rowid)) {
                 ++e.readingsLost;
+                ++e.rowsLost;
                 continue;
             }
             if (shown.readings++ == 0)
@@ -552,6 +564,7 @@ Expected afterDamage(const Contents &before, const PageRows &page, const KeptFil
     };
     for (const Stored &r : before.recordings) {
         const Shown shown = left(r);
+        e.rowsLost += lost("tb_History", r.id) ? 1 : 0;
         if (kept.recordings.contains(r.name) && seen.history.count(r.name))
             e.seen.history[r.name] = seen.history.at(r.name);
         else
@@ -561,12 +574,97 @@ Expected afterDamage(const Contents &before, const PageRows &page, const KeptFil
         const Shown shown = left(r);
         e.projects[r.name] = kept.records.contains(r.id) && projects.count(r.name) ? projects.at(r.name) : shown;
     }
-    for (const auto &[id, name] : before.presets)
+    for (const auto &[id, name] : before.presets) {
         if (!lost("tb_Alarm_record", id))
             e.seen.presets << name;
+        else
+            ++e.rowsLost;
+    }
     e.seen.presets.sort();
     return e;
 }
+
+// History and the presets a cloud backup holds, read as another computer would.
+Seen backupIn(const QString &path)
+{
+    Seen seen;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *headers = nullptr, *readings = nullptr, *tools = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT historyRecordID, recordName FROM tb_History", -1, &headers, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT valueName FROM tb_History_detail WHERE historyRecordID = ? ORDER BY "
+                                  "historyDetailRecordID", -1, &readings, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT alarmName FROM tb_Alarm_record", -1, &tools, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "the backup " << path.toStdString() << " does not read: " << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(headers) == SQLITE_ROW) {
+            QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(headers, 1)));
+            while (seen.history.count(name))
+                name += QStringLiteral(" (again)");
+            Shown &shown = seen.history[name];
+            sqlite3_bind_int64(readings, 1, sqlite3_column_int64(headers, 0));
+            while (sqlite3_step(readings) == SQLITE_ROW)
+                if (shown.readings++ == 0)
+                    shown.firstName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(readings, 0)));
+            sqlite3_reset(readings);
+        }
+        while (sqlite3_step(tools) == SQLITE_ROW)
+            seen.presets << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tools, 0)));
+        seen.presets.sort();
+    }
+    sqlite3_finalize(headers);
+    sqlite3_finalize(readings);
+    sqlite3_finalize(tools);
+    sqlite3_close(db);
+    return seen;
+}
+
+bool operator==(const Seen &a, const Seen &b)
+{
+    return a.history == b.history && a.presets == b.presets;
+}
+void PrintTo(const Seen &seen, std::ostream *os)
+{
+    *os << ::testing::PrintToString(seen.history) << ", presets " << seen.presets.join(u',').toStdString();
+}
+
+// Lets the cloud copies and questions a step started end.
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+// The cloud folder of a sequence and the person's answers to its questions: "no" unless the
+// step says otherwise.
+class CloudSide
+{
+public:
+    CloudSide()
+    {
+        iCloudSynchronizer::synchronizer().setContainer(std::make_shared<UbiquityContainer>(m_folder.path()));
+        Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
+            asked << r.tag;
+            return answers.value(r.tag, 0);
+        });
+    }
+    ~CloudSide()
+    {
+        Alert::setAnswerer({});
+        iCloudSynchronizer::synchronizer().stopTransfers(false);
+        SettingManager::setiCloud(false);
+    }
+    QString file() const { return m_folder.filePath(QStringLiteral("sample.sqlite")); }
+    bool holdsBackup() const { return QFileInfo::exists(file()); }
+    QHash<int, int> answers;
+    QList<int> asked;
+
+private:
+    QTemporaryDir m_folder;
+};
 
 // A start as the app makes it, the upkeep's open before the window and its steps after it, to
 // their end. Answers the renewal's verdict where the open, the check or a save found damage.
@@ -628,14 +726,18 @@ class RandomSequences : public ::testing::TestWithParam<Sequences>
 } // namespace
 
 // Any order of saves, deletes, renames, presets, project records, quits, starts, kills of a
-// run mid-save and damage to any kind of page of the store leaves the store, after the next
-// start, as the user last saw it: each recording once, with its count and its readings in
-// order. Damage is found as the app finds it, by the upkeep's open or its whole-file check,
-// and takes only the rows on the damaged page, which the renewal counts; a recording whose
-// outbox file was still kept is there whole, nothing deleted comes back.
+// run mid-save, damage to any kind of page of the store, cloud backups and restores into a
+// fresh home leaves the store, after the next start, as the user last saw it: each recording
+// once, with its count and its readings in order. Damage is found as the app finds it, by the
+// upkeep's open, its whole-file check or a save, and takes only the rows on the damaged page,
+// which the renewal counts; a recording whose outbox file was still kept is there whole,
+// nothing deleted comes back. The cloud backup is only ever what the user last saw at some
+// backup; after a renewal that lost rows it stays as it was until the person restores it or
+// says yes to replacing it.
 TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
 {
     const bool rollback = GetParam().rollback;
+    const QByteArray ownHome = qgetenv("ZOVA_HOME");
     for (const unsigned seed : seedsOfGroup(GetParam().group)) {
         SCOPED_TRACE(std::string(rollback ? "rollback journal" : "write-ahead log") + ", seed " + std::to_string(seed));
         service().shutdown();
@@ -649,6 +751,41 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
         Seen seen;
         View projects;
         ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+        // The cloud side: the switch, the last backup and what it held, and whether a renewal
+        // that lost rows holds it until the person chose.
+        for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
+            QFile::remove(note);
+        std::vector<std::unique_ptr<QTemporaryDir>> homes;
+        CloudSide cloud;
+        const auto homeBack = qScopeGuard([&ownHome] {
+            StoreService::instance().shutdown();
+            qputenv("ZOVA_HOME", ownHome);
+        });
+        bool cloudOn = false;
+        std::optional<Seen> backedUp;
+        View backedUpProjects;
+        bool held = false;
+        // After a start's cloud step: the backup is the one before, or, unless a renewal holds
+        // it, what the user sees now.
+        const auto cloudAfterStart = [&] {
+            if (!cloudOn)
+                return;
+            settle();
+            if (!cloud.holdsBackup()) {
+                EXPECT_FALSE(backedUp.has_value());
+                return;
+            }
+            const Seen there = backupIn(cloud.file());
+            if (held && backedUp) {
+                EXPECT_EQ(there, *backedUp) << "a backup the renewal holds was replaced";
+            } else if (there == seen) {
+                backedUp = seen;
+                backedUpProjects = projects;
+                held = false;
+            } else {
+                EXPECT_TRUE(backedUp && there == *backedUp) << ::testing::PrintToString(there);
+            }
+        };
         // Recordings saved while the check was pending: their outbox files must still be kept.
         QSet<QString> kept;
         bool pending = true;
@@ -658,7 +795,7 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
             for (const auto &[name, shown] : seen.history)
                 if (name != QLatin1String("old") && !name.startsWith(QLatin1String("Recovered ")))
                     names.push_back(name);
-            const int what = pick(12);
+            const int what = pick(14);
             switch (what) {
             case 0:
             case 1:
@@ -760,6 +897,9 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                     EXPECT_TRUE(files.recordings.contains(name)) << name.toStdString();
                 const Expected expected = afterDamage(before, rows, files, seen, projects);
                 ASSERT_NO_FATAL_FAILURE(damage(path, target));
+                if (cloudOn)
+                    iCloudManager::shareManager()->forgetQuestions();
+                held = held || (backedUp && expected.rowsLost > 0);
                 const std::optional<RecordStoreCheck::Result> renewed = upkeepStart();
                 ASSERT_TRUE(renewed.has_value());
                 EXPECT_TRUE(renewed->salvaged);
@@ -774,15 +914,91 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                 projects = expected.projects;
                 kept.clear();
                 pending = false;
-                for (const QString &kept : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}))
-                    QFile::remove(QDir(AppPaths::documents()).filePath(kept));
+                cloudAfterStart();
+                for (const QString &file : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}))
+                    QFile::remove(QDir(AppPaths::documents()).filePath(file));
+                break;
+            }
+            case 9: {
+                if (!cloudOn) {
+                    SettingManager::setiCloud(true);
+                    cloudOn = true;
+                    break;
+                }
+                // A backup asked from a screen; where a renewal holds the backup there, the
+                // person keeps it, replaces it, or restores it (with no recording waiting in
+                // the outbox, which the restored store would not hold).
+                iCloudManager &manager = *iCloudManager::shareManager();
+                manager.forgetQuestions();
+                // A copy waits for the store's check; a later start's takes it.
+                const bool waits = service().checkPending();
+                const int choice = pick(3) == 2 && RecordingOutbox::files().isEmpty() && !waits ? 2 : pick(2);
+                SCOPED_TRACE("a backup, choice " + std::to_string(choice) + (held ? ", held" : ""));
+                if (choice == 1 || !held)
+                    cloud.answers = {{iCloudManager::RenewedReplaceTag, 1}, {iCloudManager::ReplaceTag, 1}};
+                else if (choice == 2)
+                    cloud.answers = {{iCloudManager::RenewedRestoreTag, 1}, {iCloudManager::ConfirmationTag, 1}};
+                manager.syn2iCloud();
+                settle();
+                cloud.answers.clear();
+                if (waits) {
+                    EXPECT_EQ(cloud.holdsBackup(), backedUp.has_value());
+                    if (backedUp)
+                        EXPECT_EQ(backupIn(cloud.file()), *backedUp);
+                } else if (held && backedUp && choice == 0) {
+                    EXPECT_EQ(backupIn(cloud.file()), *backedUp);
+                } else if (held && backedUp && choice == 2) {
+                    seen = *backedUp;
+                    projects = backedUpProjects;
+                    EXPECT_EQ(presets(), seen.presets);
+                    EXPECT_EQ(projectRecords(), projects);
+                    held = false;
+                } else {
+                    EXPECT_EQ(backupIn(cloud.file()), seen);
+                    backedUp = seen;
+                    backedUpProjects = projects;
+                    held = false;
+                }
+                break;
+            }
+            case 10: {
+                if (!backedUp)
+                    break;
+                // Another computer: a fresh home turns the switch on; its start leaves the
+                // backup there as it is, and the person restores it.
+                quit();
+                service().shutdown();
+                homes.push_back(std::make_unique<QTemporaryDir>());
+                qputenv("ZOVA_HOME", homes.back()->path().toUtf8());
+                SettingManager::setiCloud(true);
+                cloudOn = true;
+                iCloudManager::shareManager()->forgetQuestions();
+                EXPECT_FALSE(upkeepStart().has_value());
+                settle();
+                EXPECT_EQ(backupIn(cloud.file()), *backedUp) << "a fresh home's start replaced the backup";
+                cloud.answers = {{iCloudManager::RequestTag, 1}, {iCloudManager::ConfirmationTag, 1}};
+                iCloudManager::shareManager()->startSynchronizeData();
+                settle();
+                cloud.answers.clear();
+                EXPECT_EQ(iCloudSynchronizer::synchronizer().lastRestoreOutcome(),
+                          iCloudSynchronizer::RestoreOutcome::Restored);
+                seen = *backedUp;
+                projects = backedUpProjects;
+                EXPECT_EQ(presets(), seen.presets);
+                EXPECT_EQ(projectRecords(), projects);
+                held = false;
+                kept.clear();
+                pending = false;
                 break;
             }
             default: {
                 quit();
                 const bool passes = pick(2) == 0;
                 if (passes) {
+                    if (cloudOn)
+                        iCloudManager::shareManager()->forgetQuestions();
                     EXPECT_FALSE(upkeepStart().has_value());
+                    cloudAfterStart();
                     kept.clear();
                 } else {
                     ASSERT_NO_FATAL_FAILURE(start(Check::StaysPending));
@@ -795,11 +1011,13 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
         }
         quit();
         EXPECT_FALSE(upkeepStart().has_value());
+        cloudAfterStart();
         EXPECT_EQ(history(), seen.history);
         EXPECT_EQ(projectRecords(), projects);
         EXPECT_EQ(presets(), seen.presets);
         quit();
         service().shutdown();
+        QFile::remove(CloudCopyVerdict::path());
     }
 }
 
