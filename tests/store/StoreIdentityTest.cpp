@@ -686,6 +686,9 @@ std::optional<RecordStoreCheck::Result> upkeepStart()
     if (opened.outcome == RecordStoreCheck::Outcome::Renewed)
         renewed = opened;
     EXPECT_NE(opened.outcome, RecordStoreCheck::Outcome::NotKept);
+    // The tables, asked of the writer as the window is made.
+    service().write<bool>(&guard, [](ZOVADBManager &db) { return db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly); },
+                          [](bool made) { EXPECT_TRUE(made); });
     upkeep.start();
     EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, Timeout));
     service().waitForPendingWork();
