@@ -104,6 +104,8 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
             *storeContentsPending = store.outcome == RecordStoreCheck::Outcome::Sound && !store.contentsChecked;
         if (auto problem = StartupCheck::recordStoreProblem(path, store))
             problems << *problem;
+        // A renewal whose alert a kill or quit kept from the user is told again.
+        problems << StartupCheck::renewalsNotSeen(path, problems);
     }
     // Copies a killed export or upload left behind; this run has written none yet.
     StaleTemporaryFiles::sweep(StaleTemporaryFiles::ourPlaces());
@@ -380,6 +382,7 @@ void AppDelegate::reportStartupProblems()
     if (m_problems.isEmpty())
         return;
     QStringList messages;
+    QList<StartupProblem> told;
     for (const StartupProblem &problem : std::as_const(m_problems)) {
         // A store another program holds is a cause that goes: its alert is its own, and goes
         // when the store is free.
@@ -394,11 +397,12 @@ void AppDelegate::reportStartupProblems()
             && !AccessoryManager::sharedAccessoryManager().configuredMeters().isEmpty())
             continue;
         messages << problem.message;
+        told << problem;
     }
     if (messages.isEmpty())
         return;
     Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), messages.join(QStringLiteral("\n\n")),
-                 localized("Ok_Title", QStringLiteral("OK")));
+                 localized("Ok_Title", QStringLiteral("OK")), [told](int) { StartupCheck::seen(told); });
 }
 
 void AppDelegate::listenToStoreService()
@@ -500,7 +504,8 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
                                    .arg(result.recordingsMoved)});
     m_problems << *problem;
     const quint64 alert = Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
-                                       localized("Ok_Title", QStringLiteral("OK")));
+                                       localized("Ok_Title", QStringLiteral("OK")),
+                                       [told = *problem](int) { StartupCheck::seen({told}); });
     if (problem->kind == StartupProblem::StoreBusy)
         m_storeBusyAlert = alert;
 }

@@ -5,6 +5,7 @@
 #include "I18NDriver.h"
 #include "Logging.h"
 #include "RecordStoreCheck.h"
+#include "RenewalVerdict.h"
 #include "StoreReasonText.h"
 #include "UnwritableFolders.h"
 
@@ -15,6 +16,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -253,7 +255,31 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
             return text("Store_Unwritable").arg(shown(path), text(reason));
         }
     });
-    return StartupProblem{kind, message};
+    StartupProblem problem{kind, message};
+    if (result.outcome == RecordStoreCheck::Outcome::Renewed)
+        problem.renewalKept = result.keptPath;
+    return problem;
+}
+
+QList<StartupProblem> StartupCheck::renewalsNotSeen(const QString &path, const QList<StartupProblem> &toldNow)
+{
+    QList<StartupProblem> problems;
+    for (const RecordStoreCheck::Result &verdict : RenewalVerdict::unseen()) {
+        const bool told = std::any_of(toldNow.cbegin(), toldNow.cend(),
+                                      [&](const StartupProblem &p) { return p.renewalKept == verdict.keptPath; });
+        if (told)
+            continue;
+        if (std::optional<StartupProblem> problem = recordStoreProblem(path, verdict))
+            problems << *problem;
+    }
+    return problems;
+}
+
+void StartupCheck::seen(const QList<StartupProblem> &problems)
+{
+    for (const StartupProblem &problem : problems)
+        if (!problem.renewalKept.isEmpty())
+            RenewalVerdict::seen(problem.renewalKept);
 }
 
 StartupProblem StartupCheck::storeTablesProblem(const QString &path)

@@ -18,6 +18,9 @@ struct StartupProblem
     enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver, StoreNotClosed, LibraryUnwritable, OutboxUnwritable };
     Kind kind;
     QString message;
+    // The kept file of the renewal this tells (RenewalVerdict): told at every start until an
+    // alert with it was answered (StartupCheck::renewalSeen).
+    QString renewalKept = {};
 };
 
 class StartupCheck
@@ -42,6 +45,11 @@ public:
     // What a record store check found, in words; nothing for a sound store (the check is the
     // store's upkeep's first step: StoreUpkeep::open).
     static std::optional<StartupProblem> recordStoreProblem(const QString &path, const RecordStoreCheck::Result &result);
+    // Renewals of the record store the user has not seen told yet (a kill or a quit came
+    // between a renewal and its alert), but the one `toldNow` (a problem told at this start).
+    static QList<StartupProblem> renewalsNotSeen(const QString &path, const QList<StartupProblem> &toldNow = {});
+    // An alert with these problems was answered: the renewals among them are not told again.
+    static void seen(const QList<StartupProblem> &problems);
     // The store's tables could not be made when the app started (a fresh store on a disk that
     // filled since the check, a store another program holds locked).
     static StartupProblem storeTablesProblem(const QString &path);

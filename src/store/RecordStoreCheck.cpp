@@ -3,6 +3,8 @@
 #include "AppPaths.h"
 #include "DB.h"
 #include "Logging.h"
+#include "RenewalVerdict.h"
+#include "StorePages.h"
 #include "StoreSalvage.h"
 #include "StoreService.h"
 #include "StoreTables.h"
@@ -495,12 +497,22 @@ void RecordStoreCheck::noteRenewal(Problem problem, const QString &kept)
 }
 
 RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem,
-                                                             bool contentsChecked, const QString &replacement)
+                                                             bool contentsChecked, const QString &replacement,
+                                                             const StoreSalvage::Counts *salvage)
 {
     StoreService::instance().closeConnections();
+    const bool noted = readRenewalNote().exists;
+    if (replacement.isEmpty()) {
+        // Every row that reads goes into the new store, the renewal noted before the file goes
+        // aside: a kill at any point leaves the next start to finish it.
+        if (!noted)
+            noteRenewal(problem);
+        Result result = finishRenewal(path, now);
+        result.contentsChecked = contentsChecked;
+        return result;
+    }
     const QString kept = RecordStoreCheck::damagedPath(path, now);
     // A renewal under way learns where its file goes before it goes there.
-    const bool noted = readRenewalNote().exists;
     if (noted)
         noteRenewal(problem, kept);
     if (!QFile::rename(path, kept)) {
@@ -518,20 +530,25 @@ RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path
         }
     }
     qCWarning(lcStore).noquote() << "the damaged record store was kept as" << kept << "- starting a new one";
-    if (!replacement.isEmpty()) {
-        if (QFile::rename(replacement, path)) {
-            if (noted)
-                QFile::remove(renewalNotePath());
-            return {Outcome::Renewed, problem, kept, contentsChecked};
-        }
+    Result result{Outcome::Renewed, problem, kept, contentsChecked};
+    result.salvaged = true;
+    if (salvage) {
+        result.readingsLost = salvage->readingsLost;
+        result.recordingsLost = salvage->recordingsLost;
+    }
+    // Told until seen, from before the note goes.
+    RenewalVerdict::keep(result);
+    if (!QFile::rename(replacement, path)) {
         qCWarning(lcStore).noquote() << "the rows read from the damaged record store could not take its place";
         QFile::remove(replacement);
+        result = Result{Outcome::Renewed, problem, kept, contentsChecked};
+        RenewalVerdict::keep(result);
+        if (!createTables(path, ZOVADBManager::Indexes::Build))
+            qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
     }
-    if (!createTables(path, ZOVADBManager::Indexes::Build))
-        qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
     if (noted)
         QFile::remove(renewalNotePath());
-    return {Outcome::Renewed, problem, kept, contentsChecked};
+    return result;
 }
 
 RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, const QDateTime &now)
@@ -539,10 +556,13 @@ RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, co
     RenewalNote note = readRenewalNote();
     const bool keptThere = !note.kept.isEmpty() && QFileInfo::exists(note.kept);
     if (keptThere && QFileInfo::exists(path)) {
-        // Only the note was left: the new store had taken the file's place.
+        // Only the note was left: the new store had taken the file's place, and what it lost
+        // was noted before.
         QFile::remove(renewalNotePath());
         Result done{Outcome::Renewed, note.problem, note.kept, true};
         done.salvaged = true;
+        if (!RenewalVerdict::find(note.kept, &done))
+            RenewalVerdict::keep(done);
         return done;
     }
     if (!keptThere) {
@@ -568,8 +588,8 @@ RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, co
                                         || !QFile::rename(from, note.kept + QLatin1String(side))))
             QFile::remove(from);
     }
-    qCWarning(lcStore).noquote() << "a renewal of the damaged record store cut short in the last run is finished; the"
-                                 << "file is kept as" << note.kept;
+    qCWarning(lcStore).noquote() << "the damaged record store was kept as" << note.kept
+                                 << "- a new one gets every row that can still be read from it";
     const QString fresh = path + QStringLiteral(".renewing");
     removeWithSides(fresh);
     Result result{Outcome::Renewed, note.problem, note.kept, true};
@@ -579,15 +599,21 @@ RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, co
         sqlite3_db_config(kept, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         const StoreSalvage::Counts counts = StoreSalvage::copyReadable(kept, fresh);
         sqlite3_close(kept);
-        if (QFile::rename(fresh, path)) {
-            result.salvaged = true;
-            result.readingsLost = counts.readingsLost;
-            result.recordingsLost = counts.recordingsLost;
-        }
+        // A file nothing could be read from is told as the new, empty store it leaves.
+        result.salvaged = counts.copied > 0;
+        result.readingsLost = counts.readingsLost;
+        result.recordingsLost = counts.recordingsLost;
+        // Told until seen, from before the new store takes the file's place.
+        RenewalVerdict::keep(result);
+        if (!QFile::rename(fresh, path))
+            result = Result{Outcome::Renewed, note.problem, note.kept, true};
     }
     removeWithSides(fresh);
-    if (!result.salvaged && !createTables(path, ZOVADBManager::Indexes::Build))
-        qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
+    if (!QFileInfo::exists(path)) {
+        RenewalVerdict::keep(result);
+        if (!createTables(path, ZOVADBManager::Indexes::Build))
+            qCWarning(lcStore).noquote() << "the new record store" << path << "could not get its tables";
+    }
     QFile::remove(renewalNotePath());
     return result;
 }
@@ -654,11 +680,12 @@ bool RecordStoreCheck::busy(const QString &path, int timeoutMs)
 RecordStoreCheck::Result RecordStoreCheck::check(const QString &path, const QDateTime &now, Depth depth)
 {
     if (const RenewalNote note = readRenewalNote(); note.exists) {
-        // Cut short while the rows were copied (minutes on a large store): the window does not
-        // wait for that. The file stays in place as found, and the whole-file check after the
-        // window finishes the renewal instead of reading the file again.
+        // Cut short while the rows were copied: where the file's first page reads, the window
+        // uses the file meanwhile and does not wait for the copy. It stays in place as found,
+        // and the whole-file check after the window finishes the renewal instead of reading
+        // the file again. A file that does not read at all is renewed before the window.
         const bool copyLeft = QFileInfo::exists(path) && (note.kept.isEmpty() || !QFileInfo::exists(note.kept));
-        if (depth == Depth::Header && copyLeft) {
+        if (depth == Depth::Header && copyLeft && StorePages(path).firstPageReads()) {
             qCWarning(lcStore).noquote() << "a renewal of the damaged record store cut short in the last run is"
                                          << "finished after the window; the file stays as found until then";
             keepAsFoundUntilChecked(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoreSalvage.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -102,10 +104,13 @@ public:
                                 Interrupt *interrupt = nullptr, const Renew &renew = {});
     // On the store service's writer (every connection is closed first): the damaged file
     // goes aside byte for byte (its log and index beside it) and `replacement` (a store made
-    // ready, see createFreshStore) or, without one, a fresh store with the tables takes its
-    // place.
+    // ready, see createFreshStore, holding what `salvage` tells of) takes its place. Without
+    // one, the renewal is noted first and a new store gets every row that reads from the file
+    // set aside (its first page damaged too), as a renewal cut short is finished. What the
+    // renewal lost is kept on disk until the user has seen it (RenewalVerdict).
     static Result keepAsideAndRenew(const QString &path, const QDateTime &now, Problem problem, bool contentsChecked,
-                                    const QString &replacement = {});
+                                    const QString &replacement = {},
+                                    const StoreSalvage::Counts *salvage = nullptr);
     // While the whole-file check is pending the file stays as found across runs too: a note
     // tells the next start, and while it is there no connection this app opens copies a log
     // into its file on closing (a quit or kill before the check ended left this run's saves in

@@ -110,18 +110,21 @@ StorePages::StorePages(const QString &path) : m_file(path)
     }
     readLog(path + QStringLiteral("-wal"));
     if (m_pageSize == 0) {
-        // The first page is damaged: the size whose pages read as SQLite's, most of them.
+        // The file's header is damaged: the size whose pages read as SQLite's, with their cells
+        // packed up to the page's end as SQLite places them. At twice the true size every
+        // other page still reads, but its cells end half way.
+        // Pages that merely read count only where no size has such pages.
         int bestSize = 0, best = 0;
         for (quint32 size = 512; size <= 65536; size *= 2) {
             m_pageSize = m_usable = int(size);
             m_pages = quint32(m_file.size() / size);
-            int reading = 0;
-            for (quint32 n = 2; n <= std::min<quint32>(m_pages, 64); ++n) {
-                int at = 0, cells = 0;
-                reading += kind(page(n), n, &at, &cells) ? 1 : 0;
+            int score = 0;
+            for (quint32 n = 2; n <= std::min<quint32>(m_pages, 256); ++n) {
+                const int end = cellsEnd(page(n), n);
+                score += end == m_usable ? 1024 : end > 0 ? 1 : 0;
             }
-            if (reading > best) {
-                best = reading;
+            if (score > best) {
+                best = score;
                 bestSize = int(size);
             }
         }
@@ -248,6 +251,43 @@ char StorePages::kind(const QByteArray &bytes, quint32 number, int *headerAt, in
     *headerAt = at;
     *cells = count;
     return type;
+}
+
+int StorePages::cellsEnd(const QByteArray &bytes, quint32 number) const
+{
+    int at = 0, cells = 0;
+    const char type = kind(bytes, number, &at, &cells);
+    if (!type || cells == 0)
+        return -1;
+    const bool table = type == kTableInner || type == kTableLeaf;
+    const bool inner = type == kTableInner || type == kIndexInner;
+    const char *data = bytes.constData();
+    const qint64 u = m_usable;
+    int end = 0;
+    for (int i = 0; i < cells; ++i) {
+        int cell = be16(data + at + (inner ? 12 : 8) + 2 * i) + (inner ? 4 : 0);
+        quint64 size = 0, rowid = 0;
+        if (table && inner) {
+            if (!varint(data, m_usable, &cell, &rowid))
+                return -1;
+            end = std::max(end, cell);
+            continue;
+        }
+        if (!varint(data, m_usable, &cell, &size) || (table && !varint(data, m_usable, &cell, &rowid)))
+            return -1;
+        // As payload() decides what the page holds of it.
+        const qint64 most = table ? u - 35 : ((u - 12) * 64 / 255) - 23;
+        const qint64 least = ((u - 12) * 32 / 255) - 23;
+        qint64 local = qint64(std::min<quint64>(size, quint64(kLargestPayload)));
+        if (local > most) {
+            const qint64 k = least + (local - least) % (u - 4);
+            local = (k <= most ? k : least) + 4;
+        }
+        if (cell + local > u)
+            return -1;
+        end = std::max(end, int(cell + local));
+    }
+    return end;
 }
 
 bool StorePages::payload(const QByteArray &bytes, int at, bool table, QByteArray *out, std::vector<quint32> *chain,

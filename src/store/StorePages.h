@@ -55,6 +55,8 @@ private:
     QByteArray page(quint32 number);
     // The page's b-tree header offset and kind, 0 when it is not a b-tree page that reads.
     char kind(const QByteArray &bytes, quint32 number, int *headerAt, int *cells) const;
+    // Where the page's last cell ends; -1 when it is no b-tree page that reads.
+    int cellsEnd(const QByteArray &bytes, quint32 number) const;
     // The payload of a cell at `at`: its local part and overflow chain, whole or nothing.
     bool payload(const QByteArray &bytes, int at, bool table, QByteArray *out, std::vector<quint32> *chain,
                  qint64 *rowid);

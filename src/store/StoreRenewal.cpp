@@ -2,6 +2,7 @@
 
 #include "FMDatabase.h"
 #include "Logging.h"
+#include "RenewalVerdict.h"
 #include "StoreLogMode.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
@@ -59,10 +60,7 @@ RecordStoreCheck::Result StoreRenewal::onWriter(const QString &path, const QDate
     }
     // The file goes aside exactly as it was found, with its log beside it.
     RecordStoreCheck::Result result =
-        RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString());
-    result.salvaged = built && result.outcome == RecordStoreCheck::Outcome::Renewed;
-    result.readingsLost = salvage.readingsLost;
-    result.recordingsLost = salvage.recordingsLost;
+        RecordStoreCheck::keepAsideAndRenew(path, now, problem, true, built ? fresh : QString(), &salvage);
     if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
         ++s.m_renewals;
         s.m_lost = salvage.lost;
@@ -71,8 +69,11 @@ RecordStoreCheck::Result StoreRenewal::onWriter(const QString &path, const QDate
         std::lock_guard lock(s.m_mutex);
         s.queueFirst(s.m_storedUnchecked, false);
         // Those alone moved; saves that were waiting anyway go in at their own turn.
-        if (moved)
+        if (moved) {
             *moved = int(s.m_storedUnchecked.size());
+            result.recordingsMoved = *moved;
+            RenewalVerdict::keep(result);
+        }
         s.m_storedUnchecked.clear();
         // The fresh store is whole: nothing waits for a check any more.
         s.m_checkPending = false;
@@ -126,5 +127,9 @@ RecordStoreCheck::Result StoreRenewal::afterWrites(const QString &path, const QD
     });
     if (moved)
         *moved = count;
+    if (result.outcome == RecordStoreCheck::Outcome::Renewed) {
+        result.recordingsMoved = count;
+        RenewalVerdict::keep(result);
+    }
     return result;
 }

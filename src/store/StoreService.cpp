@@ -214,6 +214,9 @@ void StoreService::connectionSettings(sqlite3 *db) const
     // after any hook that runs then. The note tells a start whose last run left the check
     // pending before this run's check is under way.
     StoreLogMode::keepFileAsFound(db, m_checkPending.load() || QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
+    // A deleted row leaves no bytes behind, whatever SQLite's build makes the default: a
+    // salvage that reads pages no tree claims (the first page damaged) never brings it back.
+    sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
 }
 
 StoreUpkeep &StoreService::upkeep()

@@ -16,11 +16,14 @@
 #include "BaseDao.h"
 #include "LateStoreCheck.h"
 #include "RecordStoreCheck.h"
+#include "StartupCheck.h"
+#include "StoreFileRows.h"
 #include "StoreService.h"
 #include "UnwritableFolders.h"
 #include "TestHome.h"
 #include "ZOVADBManager.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,6 +215,7 @@ TEST_F(StartupProblemsTest, ARecordStoreProblemIsToldInPlainWords)
     const QString message = AlertText::plain(problems.first().message);
     EXPECT_TRUE(message.contains(keptPath)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("a new, empty record store was started")));
+    StartupCheck::seen(problems); // the window told it
 
     // Cannot be written: left as it is, and the user hears why nothing will be saved.
     const QByteArray fresh = readFile(path);
@@ -274,6 +278,96 @@ TEST_F(StartupProblemsTest, DamageInsideTheStoreIsToldAfterTheWindowIsUp)
     EXPECT_EQ(readFile(QDir(AppPaths::documents()).filePath(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first())), damaged);
     // What could still be read came along.
     EXPECT_EQ(StoreTestAccess::writer().getAllHistory().size(), 1u);
+}
+
+// How the file's first page is overwritten: after its 100-byte header (SQLite then calls the
+// file malformed), or whole, the header too (not a database).
+struct FirstPageCase
+{
+    const char *name;
+    qint64 from;
+    const char *reason;
+};
+
+const FirstPageCase firstPageCases[] = {
+    {"the first page overwritten after its header", 100, "it fails the integrity check"},
+    {"the first page overwritten whole", 0, "it is not a database"},
+};
+
+bool damageFirstPage(const QString &path, qint64 from)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(from)
+           && file.write(QByteArray(int(4096 - from), char(0x5a))) == 4096 - from;
+}
+
+// The store problems among a start's, in plain text.
+QStringList storeDamage(const QList<StartupProblem> &problems)
+{
+    QStringList told;
+    for (const StartupProblem &problem : problems)
+        if (problem.kind == StartupProblem::StoreDamaged)
+            told << AlertText::plain(problem.message);
+    return told;
+}
+
+// The start finds the store's first page damaged: before the window, the new store gets every
+// reading of the leaf pages nothing touched, and the start-up report says so. Until an alert
+// told the user, every start tells it again.
+TEST_F(StartupProblemsTest, ADamagedFirstPageKeepsEveryReadingAndIsToldUntilSeen)
+{
+    constexpr int Recordings = 12, Each = 500;
+    for (const FirstPageCase &c : firstPageCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = ZOVADBManager::databaseFilePath();
+        ZOVADBManager &store = StoreTestAccess::writer();
+        ASSERT_TRUE(store.createAllTableNeeded());
+        for (int r = 0; r < Recordings; ++r) {
+            std::vector<ZOVAHistoryDetailModel> readings(Each);
+            for (int i = 0; i < Each; ++i)
+                readings[size_t(i)].valueName = QStringLiteral("R%1_%2").arg(r).arg(i);
+            ZOVAHistoryModel header;
+            header.recordName = QStringLiteral("R%1").arg(r);
+            ASSERT_GT(store.addHistoryWithDetails(header, readings), 0);
+        }
+        StoreService::instance().shutdown();
+        ASSERT_TRUE(damageFirstPage(path, c.from));
+
+        QList<StartupProblem> problems = AppDelegate::checkBeforeLaunch();
+        QStringList told = storeDamage(problems);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(QLatin1String(c.reason))) << told.first().toStdString();
+        EXPECT_TRUE(told.first().contains(QStringLiteral("holds everything that could still be read")))
+            << told.first().toStdString();
+        EXPECT_FALSE(told.first().contains(QStringLiteral("could not be read"))) << told.first().toStdString();
+        EXPECT_EQ(rowsIn(path, "tb_History"), Recordings);
+        EXPECT_EQ(rowsIn(path, "tb_History_detail"), Recordings * Each);
+
+        // Killed before the window showed it: the next start tells it again, once.
+        StoreService::instance().shutdown();
+        AppDelegate::LaunchOptions options;
+        options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
+        EXPECT_EQ(storeDamage(options.problems), told);
+        // The window shows it; the start after says nothing of it.
+        alerts.clear();
+        launch(options);
+        ASSERT_FALSE(alerts.isEmpty());
+        EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(told.first()));
+        app->applicationWillTerminate();
+        app.reset();
+        StoreService::instance().shutdown();
+        EXPECT_TRUE(storeDamage(AppDelegate::checkBeforeLaunch()).isEmpty());
+        EXPECT_EQ(rowsIn(path, "tb_History_detail"), Recordings * Each);
+
+        // The window's check of the new store was cut short: the next case starts afresh.
+        StoreService::instance().storeChecked(true);
+        StoreService::instance().shutdown();
+        for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
+            QFile::remove(QDir(AppPaths::documents()).filePath(name));
+        for (const QString &note : {RecordStoreCheck::uncheckedNotePath(), RecordStoreCheck::checkProgressNotePath(),
+                                    LateStoreCheck::stampPath()})
+            QFile::remove(note);
+    }
 }
 
 // Another program holds the store locked when the app starts: it is busy, not damaged.
@@ -697,6 +791,78 @@ TEST_F(StartupProblemsTest, TheBinaryStartsAndSaysWhatIsWrong)
         const QImage image(shot);
         EXPECT_FALSE(image.isNull()) << c.name;
         EXPECT_GE(image.height(), 568) << c.name;
+    }
+}
+
+// The binary on a store whose first page is damaged: every reading of the leaf pages nothing
+// touched is in the new store, and the start says so; killed once the file is aside, the next
+// start finishes the renewal or tells the one done.
+TEST_F(StartupProblemsTest, TheBinaryKeepsEveryReadingOfAStoreWhoseFirstPageIsDamaged)
+{
+    constexpr int Recordings = 20, Each = 1000;
+    const struct
+    {
+        const char *name;
+        qint64 from;
+        bool killed;
+    } cases[] = {
+        {"overwritten after its header", 100, false},
+        {"overwritten whole", 0, false},
+        {"overwritten whole, the start killed once the file is aside", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Documents"))));
+        const QString path = home.filePath(QStringLiteral("Documents/sample.sqlite"));
+        ASSERT_TRUE(RecordStoreCheck::createFreshStore(path));
+        {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            const QByteArray fill =
+                "PRAGMA journal_mode=WAL; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < "
+                + QByteArray::number(Recordings)
+                + ") INSERT INTO tb_History(historyRecordID, recordName, recordCount) SELECT i, 'R' || i, '"
+                + QByteArray::number(Each) + "' FROM n; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n "
+                + "WHERE i < " + QByteArray::number(Recordings * Each - 1)
+                + ") INSERT INTO tb_History_detail(recordNumble, value, valueName, historyRecordID, engineerID, "
+                  "engineerRecordID) SELECT i, i * 0.5, 'r_' || i, i / "
+                + QByteArray::number(Each) + " + 1, -1, -1 FROM n; COMMIT;";
+            EXPECT_EQ(sqlite3_exec(db, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        ASSERT_TRUE(damageFirstPage(path, c.from));
+        const auto run = [&](const QString &seconds, bool killOnceAside) {
+            QProcess zova;
+            zova.setProcessEnvironment(appEnvironment(home.path()));
+            zova.start(QStringLiteral(ZOVA_APP_BINARY),
+                       {QStringLiteral("--screenshot"), home.filePath(QStringLiteral("shot.png")),
+                        QStringLiteral("--screenshot-after"), seconds});
+            EXPECT_TRUE(zova.waitForStarted(10000));
+            QByteArray output;
+            if (killOnceAside) {
+                QDeadlineTimer deadline(60000);
+                while (!output.contains("was kept as") && !deadline.hasExpired() && zova.state() == QProcess::Running) {
+                    zova.waitForReadyRead(100);
+                    output += zova.readAllStandardError();
+                }
+                EXPECT_TRUE(output.contains("was kept as")) << output.toStdString();
+                zova.kill();
+            }
+            EXPECT_TRUE(zova.waitForFinished(60000));
+            return QString::fromLocal8Bit(output + zova.readAllStandardError());
+        };
+        if (c.killed)
+            run(QStringLiteral("30"), true);
+        const QString output = run(QStringLiteral("0.3"), false);
+        EXPECT_TRUE(output.contains(QStringLiteral("holds everything that could still be read"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("could not be read."))) << output.toStdString();
+        EXPECT_EQ(rowsIn(path, "tb_History"), Recordings);
+        EXPECT_EQ(rowsIn(path, "tb_History_detail"), Recordings * Each);
+        const QStringList kept = QDir(home.filePath(QStringLiteral("Documents")))
+                                     .entryList({QStringLiteral("sample.sqlite.damaged-*")})
+                                     .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+        EXPECT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
     }
 }
 

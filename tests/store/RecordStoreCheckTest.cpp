@@ -95,6 +95,7 @@ struct StoreCase
     std::function<bool(const QString &path)> prepare;
     Outcome outcome;
     Problem problem;
+    int recordingsKept; // read from the damaged file into the new store
 };
 
 TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheirPlace)
@@ -108,10 +109,10 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
                  b = char(random.bounded(256));
              return write(path, bytes);
          },
-         Outcome::Renewed, Problem::NotDatabase},
+         Outcome::Renewed, Problem::NotDatabase, 0},
         {"truncated mid-page",
          truncatedStore,
-         Outcome::Renewed, Problem::Malformed},
+         Outcome::Renewed, Problem::Malformed, 1},
         {"cut at a page boundary, short of the header's page count",
          [](const QString &path) {
              if (!realStore(path))
@@ -119,7 +120,7 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
              const QByteArray bytes = readAll(path);
              return write(path, bytes.left(bytes.size() / 2 / 4096 * 4096));
          },
-         Outcome::Renewed, Problem::Malformed},
+         Outcome::Renewed, Problem::Malformed, 1},
     };
     for (const StoreCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +146,12 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
             EXPECT_EQ(readAll(expectedKept), QByteArray("earlier"));
         }
         EXPECT_TRUE(log.contains(result.keptPath));
-        // The fresh store works.
-        EXPECT_EQ(historyCount(), 0);
+        // The new store holds what could be read, and works.
+        EXPECT_EQ(result.salvaged, c.recordingsKept > 0);
+        EXPECT_EQ(historyCount(), c.recordingsKept);
         EXPECT_GT(StoreTestAccess::writer().addHistoryWithDetails(StoreTest::header(QStringLiteral("n")),
                                                                          StoreTest::readings(3)), 0);
-        EXPECT_EQ(historyCount(), 1);
+        EXPECT_EQ(historyCount(), c.recordingsKept + 1);
         StoreService::instance().closeConnections();
         QFile::remove(result.keptPath);
         QFile::remove(expectedKept);
@@ -398,13 +400,15 @@ TEST(RecordStoreCheckTest, DamageFoundAfterStartUpIsKeptAsideWithWhatWasSavedMea
     EXPECT_EQ(found.problem, Problem::Malformed);
     EXPECT_EQ(found.keptPath, path + QStringLiteral(".damaged-20261212-090000"));
     EXPECT_EQ(rowsIn(found.keptPath, "tb_Alarm_record"), 1);
-    // The fresh store works (the writer opens it at its next use), and no log of the old file
-    // was left to be read into it.
+    // The new store holds what read, the preset saved meanwhile once (the old file's log was
+    // read for it and not left beside the new one), and works.
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")) && QFileInfo(path + QStringLiteral("-wal")).size() > 0);
     ZOVADBManager &renewed = StoreTestAccess::writer();
-    EXPECT_TRUE(renewed.getAllHistory().empty());
-    EXPECT_TRUE(renewed.getAllTools().empty());
-    EXPECT_GT(renewed.addHistoryWithDetails(StoreTest::header(QStringLiteral("after")), StoreTest::readings(5)), 0);
     EXPECT_EQ(renewed.getAllHistory().size(), 1u);
+    ASSERT_EQ(renewed.getAllTools().size(), 1u);
+    EXPECT_EQ(renewed.getAllTools().front().alarmName.value_or(QString()), QStringLiteral("meanwhile"));
+    EXPECT_GT(renewed.addHistoryWithDetails(StoreTest::header(QStringLiteral("after")), StoreTest::readings(5)), 0);
+    EXPECT_EQ(renewed.getAllHistory().size(), 2u);
     EXPECT_FALSE(RecordStoreCheck::indexesMissing(path));
 }
 

@@ -10,11 +10,15 @@
 #include "RecordStoreCheck.h"
 #include "StoreFilesSupport.h"
 #include "RecordingSave.h"
+#include "RenewalVerdict.h"
 #include "StoreService.h"
+#include "StoreTables.h"
+#include "StoreUpkeep.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -277,6 +281,247 @@ TEST(StoreRenewalTest, AQuitBeforeTheCheckEndedLeavesTheFileAsFoundForTheNextSta
     EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::uncheckedNotePath()));
     service().shutdown();
     EXPECT_EQ(fileBytes(result.keptPath), found);
+}
+
+} // namespace
+
+namespace {
+
+// How the file's first page is overwritten: after its 100-byte header (SQLite then calls the
+// file malformed), or whole, the header too (not a database).
+enum class FirstPage { AfterHeader, Whole };
+
+struct FirstPageCase
+{
+    const char *name;
+    FirstPage how;
+    RecordStoreCheck::Problem problem;
+};
+
+const FirstPageCase firstPageCases[] = {
+    {"the first page overwritten after its header", FirstPage::AfterHeader, RecordStoreCheck::Problem::Malformed},
+    {"the first page overwritten whole", FirstPage::Whole, RecordStoreCheck::Problem::NotDatabase},
+};
+
+bool damageFirstPage(const QString &path, FirstPage how)
+{
+    QFile file(path);
+    const int from = how == FirstPage::AfterHeader ? 100 : 0;
+    return file.open(QIODevice::ReadWrite) && file.seek(from)
+           && file.write(QByteArray(4096 - from, char(0x5a))) == 4096 - from;
+}
+
+QString recordingName(int r)
+{
+    return QStringLiteral("R%1").arg(r);
+}
+
+// A store the app made: recordings saved as the app saves them, the store then found whole
+// (the outbox let go of them, so nothing but the store holds them), closed with its log copied
+// in. `deleted` of them are then deleted as History deletes them.
+void appMadeStore(int recordings, int each, int deleted = 0)
+{
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    QObject asker;
+    for (int r = 0; r < recordings; ++r)
+        ASSERT_EQ(saveAndWait(recordingSave(recordingName(r), each), &asker), StoreService::SaveAnswer::Stored);
+    service().storeChecked(true);
+    service().waitForPendingWork();
+    for (const ZOVAHistoryModel &m : StoreTestAccess::writer().getAllHistory()) {
+        const int r = m.recordName.value_or(QString()).mid(1).toInt();
+        if (r < deleted) {
+            bool gone = false;
+            service().writeAndWait([&](ZOVADBManager &db) { gone = db.delHistoryByHistoryRecordID(m.historyRecordID); });
+            ASSERT_TRUE(gone) << r;
+        }
+    }
+    service().shutdown();
+    ASSERT_EQ(StoreFiles::outboxFiles(), 0);
+    ASSERT_EQ(rowsIn(DB::databaseFilePath(), "tb_History_detail"), (recordings - deleted) * each);
+}
+
+// Every recording from `first` to `recordings` is there once, with all its readings in the
+// order they were taken; no other recording is.
+void expectRecordings(int first, int recordings, int each)
+{
+    const std::vector<ZOVAHistoryModel> all = StoreTestAccess::writer().getAllHistory();
+    EXPECT_EQ(int(all.size()), recordings - first);
+    for (const ZOVAHistoryModel &m : all) {
+        const QString name = m.recordName.value_or(QString());
+        const int r = name.startsWith(u'R') ? name.mid(1).toInt() : -1;
+        EXPECT_TRUE(r >= first && r < recordings) << name.toStdString();
+        const std::vector<ZOVAHistoryDetailModel> readings =
+            StoreTestAccess::writer().getHistoryDetailByRecordId(m.historyRecordID);
+        ASSERT_EQ(int(readings.size()), each) << name.toStdString();
+        for (int i = 0; i < each; ++i)
+            ASSERT_EQ(readings[size_t(i)].valueName.value_or(QString()), QStringLiteral("%1_%2").arg(name).arg(i + 1))
+                << name.toStdString();
+    }
+    EXPECT_EQ(rowsIn(DB::databaseFilePath(), "tb_History_detail"), (recordings - first) * each);
+}
+
+void clearStore()
+{
+    service().shutdown();
+    for (const QString &name : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite*")}))
+        QFile::remove(QDir(AppPaths::documents()).filePath(name));
+    QDir(StoreService::keptSavesFolder()).removeRecursively();
+    QFile::remove(RenewalVerdict::path());
+    QFile::remove(RecordStoreCheck::renewalNotePath());
+    StoreSalvage::Lost::forget();
+}
+
+// The start finds the file's first page damaged: the one renewal reads every leaf page that is
+// intact, so the new store holds every recording whole, and the start tells it.
+TEST(StoreRenewalTest, ADamagedFirstPageAtTheOpenKeepsEveryReadingOnAnIntactPage)
+{
+    constexpr int Recordings = 20, Each = 300;
+    for (const FirstPageCase &c : firstPageCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DB::databaseFilePath();
+        appMadeStore(Recordings, Each);
+        ASSERT_TRUE(damageFirstPage(path, c.how));
+        const QByteArray found = fileBytes(path);
+
+        const RecordStoreCheck::Result result = service().upkeep().open(path);
+        EXPECT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
+        EXPECT_EQ(result.problem, c.problem);
+        EXPECT_TRUE(result.salvaged);
+        EXPECT_EQ(result.readingsLost, 0);
+        EXPECT_EQ(result.recordingsLost, 0);
+        ASSERT_EQ(keptFiles().size(), 1) << keptFiles().join(u',').toStdString();
+        EXPECT_EQ(result.keptPath, QDir(AppPaths::documents()).filePath(keptFiles().front()));
+        EXPECT_EQ(fileBytes(result.keptPath), found);
+        expectRecordings(0, Recordings, Each);
+        EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::renewalNotePath()));
+        // Kept on disk until the user has seen it.
+        const QList<RecordStoreCheck::Result> unseen = RenewalVerdict::unseen();
+        ASSERT_EQ(unseen.size(), 1);
+        EXPECT_EQ(unseen.front().keptPath, result.keptPath);
+        EXPECT_TRUE(unseen.front().salvaged);
+        EXPECT_EQ(unseen.front().readingsLost, 0);
+        RenewalVerdict::seen(result.keptPath);
+        EXPECT_TRUE(RenewalVerdict::unseen().isEmpty());
+        clearStore();
+    }
+}
+
+// A kill anywhere in the renewal the open began: the next start finishes it before the window
+// (the file does not read, so nothing could use it meanwhile), keeps every reading, and still
+// has what the renewal did to tell until the user has seen it.
+TEST(StoreRenewalTest, AKillAnywhereInTheRenewalAtTheOpenIsFinishedAndToldAtTheNextStart)
+{
+    constexpr int Recordings = 8, Each = 300;
+    enum class Left { Note, NoteWithPlace, FileAside, NewStoreAndNote, OnlyWhatWasLost };
+    const struct
+    {
+        const char *name;
+        Left left;
+    } cases[] = {
+        {"the note written, the file still in place", Left::Note},
+        {"the note names where the file goes, the file still in place", Left::NoteWithPlace},
+        {"the file aside, no new store yet", Left::FileAside},
+        {"the new store in place, the note still there", Left::NewStoreAndNote},
+        {"the renewal done, its alert not yet shown", Left::OnlyWhatWasLost},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DB::databaseFilePath();
+        appMadeStore(Recordings, Each);
+        ASSERT_TRUE(damageFirstPage(path, FirstPage::Whole));
+        const QByteArray found = fileBytes(path);
+        const QString place = RecordStoreCheck::damagedPath(path, QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+        const auto problem = RecordStoreCheck::Problem::NotDatabase;
+        switch (c.left) {
+        case Left::Note:
+            RecordStoreCheck::noteRenewal(problem);
+            break;
+        case Left::NoteWithPlace:
+            RecordStoreCheck::noteRenewal(problem, place);
+            break;
+        case Left::FileAside:
+            RecordStoreCheck::noteRenewal(problem, place);
+            ASSERT_TRUE(QFile::rename(path, place));
+            break;
+        case Left::NewStoreAndNote:
+        case Left::OnlyWhatWasLost: {
+            const RecordStoreCheck::Result first = service().upkeep().open(path);
+            ASSERT_EQ(first.outcome, RecordStoreCheck::Outcome::Renewed);
+            service().shutdown();
+            if (c.left == Left::NewStoreAndNote)
+                RecordStoreCheck::noteRenewal(problem, first.keptPath);
+            break;
+        }
+        }
+
+        // The next start.
+        const RecordStoreCheck::Result next = service().upkeep().open(path);
+        EXPECT_EQ(next.outcome, c.left == Left::OnlyWhatWasLost ? RecordStoreCheck::Outcome::Sound
+                                                                : RecordStoreCheck::Outcome::Renewed);
+        ASSERT_EQ(keptFiles().size(), 1) << keptFiles().join(u',').toStdString();
+        const QString kept = QDir(AppPaths::documents()).filePath(keptFiles().front());
+        EXPECT_EQ(fileBytes(kept), found);
+        expectRecordings(0, Recordings, Each);
+        EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::renewalNotePath()));
+        const QList<RecordStoreCheck::Result> unseen = RenewalVerdict::unseen();
+        ASSERT_EQ(unseen.size(), 1);
+        EXPECT_EQ(unseen.front().keptPath, kept);
+        EXPECT_EQ(unseen.front().problem, problem);
+        EXPECT_TRUE(unseen.front().salvaged);
+        EXPECT_EQ(unseen.front().readingsLost, 0);
+        EXPECT_EQ(unseen.front().recordingsLost, 0);
+        clearStore();
+    }
+}
+
+// SQLite's own default leaves a deleted row's bytes on the pages it frees; a build may differ.
+int secureDeleteOff(sqlite3 *db, const char **, const sqlite3_api_routines *)
+{
+    sqlite3_exec(db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+int secureDelete(sqlite3 *db)
+{
+    sqlite3_stmt *query = nullptr;
+    int on = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA secure_delete", -1, &query, nullptr) == SQLITE_OK
+        && sqlite3_step(query) == SQLITE_ROW)
+        on = sqlite3_column_int(query, 0);
+    sqlite3_finalize(query);
+    return on;
+}
+
+// Recordings deleted through the app leave nothing a salvage could read back when the file's
+// first page, and with it the list of free pages, is lost: whatever SQLite's build makes the
+// default, the store's connections overwrite what a delete frees.
+TEST(StoreRenewalTest, ADeletedRecordingNeverComesBackThroughASalvage)
+{
+    constexpr int Recordings = 30, Each = 300, Deleted = 10;
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(secureDeleteOff)), SQLITE_OK);
+    const auto restore = qScopeGuard([] { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(secureDeleteOff)); });
+    {
+        sqlite3 *plain = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &plain), SQLITE_OK);
+        EXPECT_EQ(secureDelete(plain), 0);
+        sqlite3_close(plain);
+    }
+    for (const FirstPageCase &c : firstPageCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DB::databaseFilePath();
+        appMadeStore(Recordings, Each, Deleted);
+        EXPECT_EQ(secureDelete(StoreTestAccess::writer().database()->sqliteHandle()), 1);
+        service().shutdown();
+        ASSERT_TRUE(damageFirstPage(path, c.how));
+
+        const RecordStoreCheck::Result result = service().upkeep().open(path);
+        EXPECT_EQ(result.outcome, RecordStoreCheck::Outcome::Renewed);
+        // The kept ones whole; not one deleted reading or header, nor a "Recovered" owner.
+        expectRecordings(Deleted, Recordings, Each);
+        EXPECT_EQ(rowsIn(path, "tb_History"), Recordings - Deleted);
+        EXPECT_EQ(rowsIn(path, StoreTables::OutboxKeys), Recordings - Deleted);
+        clearStore();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "RecordStoreCheck.h"
 #include "StoreFileRows.h"
 #include "StoreSalvage.h"
+#include "StoreTables.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -323,6 +324,52 @@ TEST(StoreSalvageTest, EveryRowOnAnIntactPageIsKeptWhicheverPageIsDamaged)
         EXPECT_EQ(noted.headers, counts.lost.headers);
         EXPECT_EQ(noted.readingsOf, counts.lost.readingsOf);
         EXPECT_EQ(noted.keys, counts.lost.keys);
+        StoreSalvage::Lost::forget();
+    }
+}
+
+// The file's header lost with its first page: the page size is found from the pages
+// themselves, at whatever size the store was made, and every row on the other pages is kept.
+TEST(StoreSalvageTest, AStoreWithoutItsHeaderIsReadAtItsOwnPageSize)
+{
+    const struct
+    {
+        int pageSize;
+        int longFirst; // readings too long for a page saved first: the file begins with their spilled parts
+    } cases[] = {{1024, 0}, {4096, 0}, {8192, 0}, {65536, 0}, {4096, 30}};
+    for (const auto &c : cases) {
+        const int pageSize = c.pageSize;
+        SCOPED_TRACE(testing::Message() << pageSize << " bytes a page, " << c.longFirst << " long readings first");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sample.sqlite"));
+        {
+            Db made(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            ASSERT_TRUE(made.exec("PRAGMA page_size=" + QByteArray::number(pageSize)));
+            ASSERT_TRUE(made.exec(StoreTables::all().front().create));
+            ASSERT_TRUE(made.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < "
+                                  + QByteArray::number(c.longFirst)
+                                  + ") INSERT INTO tb_History_detail(historyDetailRecordID, valueName, historyRecordID, "
+                                    "engineerID, engineerRecordID) SELECT 100000 + i, printf('%.12000c', 'x'), 1, -1, -1 "
+                                    "FROM n WHERE "
+                                  + QByteArray(c.longFirst > 0 ? "1" : "0")));
+        }
+        ASSERT_TRUE(fillStore(path, 200));
+        ASSERT_EQ(Db(path).numbers("PRAGMA page_size"), std::vector<qint64>{pageSize});
+        const std::set<qint64> readings = idsIn(path, "tb_History_detail");
+        const std::set<qint64> headers = idsIn(path, "tb_History");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(QByteArray(pageSize, char(0x5a))), pageSize);
+        }
+        const QString fresh = dir.filePath(QStringLiteral("fresh.sqlite"));
+        ASSERT_TRUE(RecordStoreCheck::createFreshStore(fresh));
+        {
+            Db damagedStore(path);
+            StoreSalvage::copyReadable(damagedStore.handle, fresh);
+        }
+        EXPECT_EQ(idsIn(fresh, "tb_History_detail"), readings);
+        EXPECT_EQ(idsIn(fresh, "tb_History"), headers);
         StoreSalvage::Lost::forget();
     }
 }
