@@ -567,8 +567,10 @@ Expected afterDamage(const Contents &before, const PageRows &page, const KeptFil
         e.rowsLost += lost("tb_History", r.id) ? 1 : 0;
         if (kept.recordings.contains(r.name) && seen.history.count(r.name))
             e.seen.history[r.name] = seen.history.at(r.name);
-        else
-            e.seen.history[lost("tb_History", r.id) ? QStringLiteral("Recovered %1").arg(r.id) : r.name] = shown;
+        else if (!lost("tb_History", r.id))
+            e.seen.history[r.name] = shown;
+        else if (shown.readings > 0) // nothing is left to tell of a header without readings
+            e.seen.history[QStringLiteral("Recovered %1").arg(r.id)] = shown;
     }
     for (const Stored &r : before.records) {
         const Shown shown = left(r);
