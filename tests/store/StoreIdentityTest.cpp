@@ -9,24 +9,39 @@
 #include "LogCapture.h"
 #include "StoreFileRows.h"
 #include "OutboxKeyDAO.h"
+#include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "RecordStoreCheck.h"
 #include "RecordingOutbox.h"
 #include "RecordingSave.h"
 #include "StoreService.h"
 #include "StoreTables.h"
+#include "StoreUpkeep.h"
+#include "AppPaths.h"
+#include "Alert.h"
+#include "CloudCopyVerdict.h"
+#include "PlacedBackupNote.h"
+#include "SettingManager.h"
+#include "UbiquityContainer.h"
+#include "iCloudManager.h"
+#include "iCloudSynchronizer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
 #include <map>
+#include <set>
 #include <optional>
 #include <random>
 
@@ -296,16 +311,6 @@ View projectRecords()
     return view;
 }
 
-// The seeds of the random sequences: a few by default, 1..N with ZOVA_IDENTITY_SEEDS=N.
-std::vector<unsigned> identitySeeds()
-{
-    const int wanted = qEnvironmentVariableIntValue("ZOVA_IDENTITY_SEEDS");
-    std::vector<unsigned> seeds;
-    for (int s = 1; s <= (wanted > 0 ? wanted : 4); ++s)
-        seeds.push_back(unsigned(s));
-    return seeds;
-}
-
 // Another run of the app killed while it stores: what it said it stored is there, whole.
 // Answers the names it stored, the one it may have stored as it was killed included where
 // the store has it.
@@ -336,173 +341,698 @@ QStringList killedRun(const QString &prefix, int wanted, bool noSharedMemory)
 
 } // namespace
 
-// Any order of saves, deletes, renames, presets, project records, quits, starts, kills of a
-// run mid-save and damage to a page of the store leaves the store, after the next start, as
-// the user last saw it: each recording once, with its count and its readings in order. Where
-// a page was damaged, every recording whose outbox file was still kept is there whole, and
-// nothing is there twice. On the write-ahead log and on the rollback journal.
-TEST(StoreIdentityTest, RandomSequencesLeaveTheStoreAsTheUserLastSawIt)
+namespace {
+
+// What a page of the store file holds, read as another program would before the disk damages it.
+struct PageRows
 {
-    for (const bool rollback : {false, true}) {
-        for (const unsigned seed : identitySeeds()) {
-            SCOPED_TRACE(std::string(rollback ? "rollback journal" : "write-ahead log") + ", seed "
-                         + std::to_string(seed));
-            service().shutdown();
-            std::optional<FaultyVfs> vfs;
-            if (rollback) {
-                vfs.emplace();
-                vfs->set(FaultyVfs::Fault::NoSharedMemory);
-            }
-            std::mt19937 random(seed);
-            auto pick = [&random](int n) { return int(random() % unsigned(n)); };
-            Seen seen;
-            View projects;
-            ASSERT_NO_FATAL_FAILURE(freshStart(seen));
-            // Recordings saved while the check was pending: their outbox files are kept.
-            QSet<QString> kept;
-            bool pending = true;
-            int made = 0;
-            for (int step = 0; step < 40; ++step) {
-                std::vector<QString> names;
-                for (const auto &[name, shown] : seen.history)
-                    if (name != QLatin1String("old") && shown.readings > 0)
-                        names.push_back(name);
-                const int what = pick(12);
-                switch (what) {
-                case 0:
-                case 1:
-                case 2: {
-                    const QString name = QStringLiteral("R%1").arg(++made);
-                    const int count = 1 + pick(25) + (pick(4) == 0 ? 400 : 0);
-                    ASSERT_NO_FATAL_FAILURE(save(recording(name, count)));
-                    seen.history[name] = {count, name + QStringLiteral("_1")};
-                    if (pending)
-                        kept.insert(name);
-                    break;
-                }
-                case 3:
-                    if (!names.empty()) {
-                        const QString name = names[size_t(pick(int(names.size())))];
-                        ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
-                            EXPECT_TRUE(db.delHistoryByHistoryRecordID(idOf(db, name)));
-                        }));
-                        seen.history.erase(name);
-                        kept.remove(name);
-                    }
-                    break;
-                case 4:
-                    if (!names.empty()) {
-                        const QString name = names[size_t(pick(int(names.size())))];
-                        const QString renamed = QStringLiteral("n%1").arg(step);
-                        ASSERT_NO_FATAL_FAILURE(write([name, renamed](ZOVADBManager &db) {
-                            const auto details = db.getHistoryDetailByRecordId(idOf(db, name));
-                            ASSERT_FALSE(details.empty());
-                            EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(
-                                details.front().historyDetailRecordID, renamed));
-                        }));
-                        seen.history[name].firstName = renamed;
-                    }
-                    break;
-                case 5: {
-                    const QString name = QStringLiteral("P%1").arg(step);
-                    ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
-                        ZOVAToolModel tool;
-                        tool.alarmName = name;
-                        tool.alarmType = QStringLiteral("DC V");
-                        EXPECT_GT(db.addToolByToolModel(tool), 0);
-                    }));
-                    seen.presets << name;
-                    seen.presets.sort();
-                    break;
-                }
-                case 6: {
-                    // A project record filled by a recording.
-                    RecordingSave into;
-                    into.project = true;
-                    const QString name = QStringLiteral("rec%1").arg(step);
-                    ASSERT_NO_FATAL_FAILURE(write([&into, name](ZOVADBManager &db) {
-                        ZOVAEngineerModel project;
-                        project.engineerName = QStringLiteral("Pump %1").arg(name);
-                        into.engineerID = db.addEngineerWithModel(project);
-                        ZOVAEngineerRecordModel record;
-                        record.engineerID = into.engineerID;
-                        record.engineerRecordName = name;
-                        into.engineerRecordID = db.addEngineerRecordWithModel(record);
-                    }));
-                    const int count = 1 + pick(30);
-                    into.readings = StoreTest::readings(count, name);
-                    ASSERT_NO_FATAL_FAILURE(save(into));
-                    projects[name] = {count, name + QStringLiteral("_1")};
-                    break;
-                }
-                case 7: {
-                    // Another run, killed while it stores.
-                    quit();
-                    const QString prefix = QStringLiteral("K%1_").arg(step);
-                    const QStringList stored = killedRun(prefix, 1 + pick(3), rollback);
-                    for (const QString &name : stored)
-                        seen.history[name] = {200, QStringLiteral("crash_1")};
-                    ASSERT_NO_FATAL_FAILURE(start(Check::StaysPending));
-                    pending = true;
-                    // One stored as the kill came, before it could say so, is there whole.
-                    const QString next = prefix + QString::number(stored.size());
-                    const View view = history();
-                    if (view.count(next))
-                        seen.history[next] = {200, QStringLiteral("crash_1")};
-                    break;
-                }
-                case 8: {
-                    // The disk damages a page; the next start's check finds it.
-                    quit();
-                    const QString path = DB::databaseFilePath();
-                    const char *const tables[] = {"tb_History_detail", "tb_History", StoreTables::OutboxKeys};
-                    const char *table = tables[pick(3)];
-                    const std::vector<qint64> leaves = leafPagesOf(path, table);
-                    const qint64 page = leaves.empty() || pick(2) == 0 ? StoreFiles::rootPageOf(path, table)
-                                                                        : leaves[size_t(pick(int(leaves.size())))];
-                    ASSERT_GT(page, 1);
-                    ASSERT_NO_FATAL_FAILURE(StoreFiles::damagePage(path, page));
-                    ASSERT_NO_FATAL_FAILURE(start(Check::FindsDamage));
-                    const View view = history();
-                    for (const auto &[name, shown] : view) {
-                        EXPECT_FALSE(name.contains(QStringLiteral("(again)"))) << name.toStdString();
-                        EXPECT_TRUE(shown.inOrder) << name.toStdString();
-                    }
-                    // A recording whose file was kept is there whole, its renames kept.
-                    for (const QString &name : std::as_const(kept)) {
-                        ASSERT_TRUE(view.count(name)) << name.toStdString() << " step " << step;
-                        EXPECT_EQ(view.at(name).readings, seen.history[name].readings) << name.toStdString();
-                    }
-                    // From here the user sees what the renewal kept.
-                    seen.history = view;
-                    seen.presets = presets();
-                    projects = projectRecords();
-                    kept.clear();
-                    pending = false;
-                    break;
-                }
-                default: {
-                    quit();
-                    const bool passes = pick(2) == 0;
-                    ASSERT_NO_FATAL_FAILURE(start(passes ? Check::Passes : Check::StaysPending));
-                    if (passes)
-                        kept.clear();
-                    pending = !passes;
-                    break;
-                }
-                }
-                ASSERT_EQ(history(), seen.history) << "step " << step << " (" << what << ")";
-            }
-            quit();
-            ASSERT_NO_FATAL_FAILURE(start(Check::Passes));
-            EXPECT_EQ(history(), seen.history);
-            EXPECT_EQ(projectRecords(), projects);
-            EXPECT_EQ(presets(), seen.presets);
-            quit();
-            service().shutdown();
-        }
+    QByteArray tree;            // the table or index it belongs to
+    bool tableLeaf = false;     // a leaf of a table: its rows go with it
+    std::vector<qint64> rowids; // those rows
+};
+
+qint64 varint(const QByteArray &bytes, int &at)
+{
+    qint64 value = 0;
+    for (int i = 0; i < 9 && at < bytes.size(); ++i) {
+        const auto byte = uchar(bytes[at++]);
+        if (i == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+int pageSizeOf(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(18) : QByteArray();
+    if (head.size() < 18)
+        return 4096;
+    const int size = (uchar(head[16]) << 8) | uchar(head[17]);
+    return size == 1 ? 65536 : size;
+}
+
+std::vector<qint64> pagesOf(const QString &path, const char *sql)
+{
+    std::vector<qint64> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK)
+        while (sqlite3_step(query) == SQLITE_ROW)
+            pages.push_back(sqlite3_column_int64(query, 0));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return pages;
+}
+
+PageRows rowsOnPage(const QString &path, qint64 page)
+{
+    PageRows rows;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT name FROM dbstat WHERE pageno = ?", -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(query, 1, page);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            rows.tree = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    const int size = pageSizeOf(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek((page - 1) * size))
+        return rows;
+    const QByteArray bytes = file.read(size);
+    const int head = page == 1 ? 100 : 0;
+    if (bytes.size() < head + 8 || uchar(bytes[head]) != 0x0d)
+        return rows;
+    rows.tableLeaf = true;
+    const int cells = (uchar(bytes[head + 3]) << 8) | uchar(bytes[head + 4]);
+    for (int c = 0; c < cells && head + 9 + 2 * c < bytes.size(); ++c) {
+        int at = (uchar(bytes[head + 8 + 2 * c]) << 8) | uchar(bytes[head + 9 + 2 * c]);
+        varint(bytes, at); // the row's size
+        rows.rowids.push_back(varint(bytes, at));
+    }
+    return rows;
+}
+
+// A page the disk damages, of each kind a store has: the first page (after its 100-byte header,
+// or whole), a table's root, an inner page of the readings, a leaf of a table, an index's page.
+struct Target
+{
+    std::string what;
+    qint64 page = 1;
+    bool keepHeader = false;
+};
+
+Target pickTarget(const QString &path, const std::function<int(int)> &pick)
+{
+    const char *const tables[] = {"tb_History_detail", "tb_History", StoreTables::OutboxKeys, "tb_Alarm_record"};
+    const char *table = tables[pick(4)];
+    const Target root{std::string("the root of ") + table, StoreFiles::rootPageOf(path, table)};
+    const auto any = [&pick](const std::vector<qint64> &pages) { return pages[size_t(pick(int(pages.size())))]; };
+    switch (pick(6)) {
+    case 0:
+        return {"the first page after its header", 1, true};
+    case 1:
+        return {"the whole first page", 1, false};
+    case 2:
+        return root;
+    case 3: {
+        const auto inner =
+            pagesOf(path, "SELECT pageno FROM dbstat WHERE name = 'tb_History_detail' AND pagetype = 'internal'");
+        return inner.empty() ? root : Target{"an inner page of the readings", any(inner)};
+    }
+    case 4: {
+        const auto leaves = leafPagesOf(path, table);
+        return leaves.empty() ? root : Target{std::string("a leaf of ") + table, any(leaves)};
+    }
+    default: {
+        const auto pages = pagesOf(path, "SELECT pageno FROM dbstat WHERE name IN (SELECT name FROM sqlite_master "
+                                         "WHERE type = 'index')");
+        return pages.empty() ? root : Target{"a page of an index", any(pages)};
+    }
     }
 }
+
+void damage(const QString &path, const Target &target)
+{
+    const int size = pageSizeOf(path);
+    const int from = target.keepHeader ? 100 : 0;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((target.page - 1) * size + from));
+    ASSERT_EQ(file.write(QByteArray(size - from, char(0x5a))), size - from);
+}
+
+// A recording or project record as stored: its id, name and readings (row id, name) in order.
+struct Stored
+{
+    qint32 id = -1;
+    QString name;
+    std::vector<std::pair<qint64, QString>> readings;
+};
+struct Contents
+{
+    std::vector<Stored> recordings;
+    std::vector<Stored> records;
+    std::vector<std::pair<qint64, QString>> presets;
+};
+
+Stored stored(qint32 id, const QString &name, const std::vector<ZOVAHistoryDetailModel> &details)
+{
+    Stored s{id, name, {}};
+    for (const ZOVAHistoryDetailModel &d : details)
+        s.readings.emplace_back(d.historyDetailRecordID, d.valueName.value_or(QString()));
+    return s;
+}
+
+Contents contents()
+{
+    Contents c;
+    EXPECT_TRUE(service().readAndWait([&c](ZOVADBManager &db) {
+        for (const ZOVAHistoryModel &m : db.getAllHistory())
+            c.recordings.push_back(stored(m.historyRecordID, m.recordName.value_or(QString()),
+                                          db.getHistoryDetailByRecordId(m.historyRecordID)));
+        for (const ZOVAEngineerModel &project : db.getAllEngineers())
+            for (const ZOVAEngineerRecordModel &record : db.getEngineerRecordsByEngineerID(project.engineerID))
+                c.records.push_back(stored(record.engineerRecordID, record.engineerRecordName.value_or(QString()),
+                                           db.getHistoryDetailByEngineerID(record.engineerID, record.engineerRecordID)));
+        for (const ZOVAToolModel &t : db.getAllTools())
+            c.presets.emplace_back(t.alarmID, t.alarmName.value_or(QString()));
+    }));
+    return c;
+}
+
+// The recordings the outbox still keeps a file of: a renewal writes them again whole.
+struct KeptFiles
+{
+    QSet<QString> recordings;
+    QSet<qint32> records;
+};
+
+KeptFiles keptFiles()
+{
+    KeptFiles kept;
+    for (const QString &file : RecordingOutbox::files()) {
+        const auto reader = OutboxReader::open(file);
+        if (!reader)
+            continue;
+        if (reader->header().project)
+            kept.records.insert(reader->header().engineerRecordID);
+        else
+            kept.recordings.insert(reader->header().header.recordName.value_or(QString()));
+    }
+    return kept;
+}
+
+// What the user is to see after the renewal: every row on an intact page; a recording whose
+// file the outbox kept, whole; a recording whose header was on the page, under the salvage's
+// "Recovered" name.
+struct Expected
+{
+    Seen seen;
+    View projects;
+    qint64 readingsLost = 0;
+    qint64 rowsLost = 0; // of readings, headers and presets
+};
+
+Expected afterDamage(const Contents &before, const PageRows &page, const KeptFiles &kept, const Seen &seen,
+                     const View &projects)
+{
+    const std::set<qint64> gone(page.rowids.begin(), page.rowids.end());
+    const auto lost = [&](const char *table, qint64 rowid) {
+        return page.tableLeaf && page.tree == table && gone.count(rowid) > 0;
+    };
+    Expected e;
+    const auto left = [&](const Stored &s) {
+        Shown shown;
+        for (const auto &[rowid, name] : s.readings) {
+            if (lost("tb_History_detail", rowid)) {
+                ++e.readingsLost;
+                ++e.rowsLost;
+                continue;
+            }
+            if (shown.readings++ == 0)
+                shown.firstName = name;
+        }
+        return shown;
+    };
+    for (const Stored &r : before.recordings) {
+        const Shown shown = left(r);
+        e.rowsLost += lost("tb_History", r.id) ? 1 : 0;
+        if (kept.recordings.contains(r.name) && seen.history.count(r.name))
+            e.seen.history[r.name] = seen.history.at(r.name);
+        else if (!lost("tb_History", r.id))
+            e.seen.history[r.name] = shown;
+        else if (shown.readings > 0) // nothing is left to tell of a header without readings
+            e.seen.history[QStringLiteral("Recovered %1").arg(r.id)] = shown;
+    }
+    for (const Stored &r : before.records) {
+        const Shown shown = left(r);
+        e.projects[r.name] = kept.records.contains(r.id) && projects.count(r.name) ? projects.at(r.name) : shown;
+    }
+    for (const auto &[id, name] : before.presets) {
+        if (!lost("tb_Alarm_record", id))
+            e.seen.presets << name;
+        else
+            ++e.rowsLost;
+    }
+    e.seen.presets.sort();
+    return e;
+}
+
+// History and the presets a cloud backup holds, read as another computer would.
+Seen backupIn(const QString &path)
+{
+    Seen seen;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *headers = nullptr, *readings = nullptr, *tools = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT historyRecordID, recordName FROM tb_History", -1, &headers, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT valueName FROM tb_History_detail WHERE historyRecordID = ? ORDER BY "
+                                  "historyDetailRecordID", -1, &readings, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT alarmName FROM tb_Alarm_record", -1, &tools, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "the backup " << path.toStdString() << " does not read: " << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(headers) == SQLITE_ROW) {
+            QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(headers, 1)));
+            while (seen.history.count(name))
+                name += QStringLiteral(" (again)");
+            Shown &shown = seen.history[name];
+            sqlite3_bind_int64(readings, 1, sqlite3_column_int64(headers, 0));
+            while (sqlite3_step(readings) == SQLITE_ROW)
+                if (shown.readings++ == 0)
+                    shown.firstName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(readings, 0)));
+            sqlite3_reset(readings);
+        }
+        while (sqlite3_step(tools) == SQLITE_ROW)
+            seen.presets << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tools, 0)));
+        seen.presets.sort();
+    }
+    sqlite3_finalize(headers);
+    sqlite3_finalize(readings);
+    sqlite3_finalize(tools);
+    sqlite3_close(db);
+    return seen;
+}
+
+bool operator==(const Seen &a, const Seen &b)
+{
+    return a.history == b.history && a.presets == b.presets;
+}
+void PrintTo(const Seen &seen, std::ostream *os)
+{
+    *os << ::testing::PrintToString(seen.history) << ", presets " << seen.presets.join(u',').toStdString();
+}
+
+// Lets the cloud copies and questions a step started end.
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+// The cloud folder of a sequence and the person's answers to its questions: "no" unless the
+// step says otherwise.
+class CloudSide
+{
+public:
+    CloudSide()
+    {
+        iCloudSynchronizer::synchronizer().setContainer(std::make_shared<UbiquityContainer>(m_folder.path()));
+        Alert::setAnswerer([this](const Alert::Request &r) -> std::optional<int> {
+            asked << r.tag;
+            return answers.value(r.tag, 0);
+        });
+    }
+    ~CloudSide()
+    {
+        Alert::setAnswerer({});
+        iCloudSynchronizer::synchronizer().stopTransfers(false);
+        SettingManager::setiCloud(false);
+    }
+    QString file() const { return m_folder.filePath(QStringLiteral("sample.sqlite")); }
+    bool holdsBackup() const { return QFileInfo::exists(file()); }
+    QHash<int, int> answers;
+    QList<int> asked;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// A start as the app makes it, the upkeep's open before the window and its steps after it, to
+// their end. Answers the renewal's verdict where the open, the check or a save found damage.
+std::optional<RecordStoreCheck::Result> upkeepStart()
+{
+    StoreUpkeep &upkeep = service().upkeep();
+    std::optional<RecordStoreCheck::Result> renewed;
+    bool ended = false;
+    QObject guard;
+    QObject::connect(&upkeep, &StoreUpkeep::checkFinished, &guard, [&renewed](const RecordStoreCheck::Result &r) {
+        if (r.outcome == RecordStoreCheck::Outcome::Renewed)
+            renewed = r;
+    });
+    // A kept recording stored at the start may meet the damage first.
+    QObject::connect(&service(), &StoreService::storeRenewed, &guard,
+                     [&renewed](const RecordStoreCheck::Result &r) { renewed = r; });
+    QObject::connect(&upkeep, &StoreUpkeep::finished, &guard, [&ended] { ended = true; });
+    const RecordStoreCheck::Result opened = upkeep.open(DB::databaseFilePath());
+    if (opened.outcome == RecordStoreCheck::Outcome::Renewed)
+        renewed = opened;
+    EXPECT_NE(opened.outcome, RecordStoreCheck::Outcome::NotKept);
+    // The tables, asked of the writer as the window is made.
+    service().write<bool>(&guard, [](ZOVADBManager &db) { return db.createAllTableNeeded(ZOVADBManager::Indexes::TablesOnly); },
+                          [](bool made) { EXPECT_TRUE(made); });
+    upkeep.start();
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, Timeout));
+    service().waitForPendingWork();
+    return renewed;
+}
+
+// The file alone, as another program or the disk finds it after a quit: the log written in.
+void checkpoint(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The seeds of one group of random sequences: ten on each journal by default, in two groups so
+// that each stays well inside CI's time for a test; ZOVA_IDENTITY_SEEDS=N runs N on each.
+std::vector<unsigned> seedsOfGroup(int group)
+{
+    const int wanted = std::max(10, qEnvironmentVariableIntValue("ZOVA_IDENTITY_SEEDS"));
+    const int perGroup = (wanted + 1) / 2;
+    std::vector<unsigned> seeds;
+    for (int s = group * perGroup + 1; s <= std::min(wanted, (group + 1) * perGroup); ++s)
+        seeds.push_back(unsigned(s));
+    return seeds;
+}
+
+struct Sequences
+{
+    bool rollback;
+    int group;
+};
+
+class RandomSequences : public ::testing::TestWithParam<Sequences>
+{
+};
+
+} // namespace
+
+// Any order of saves, deletes, renames, presets, project records, quits, starts, kills of a
+// run mid-save, damage to any kind of page of the store, cloud backups and restores into a
+// fresh home leaves the store, after the next start, as the user last saw it: each recording
+// once, with its count and its readings in order. Damage is found as the app finds it, by the
+// upkeep's open, its whole-file check or a save, and takes only the rows on the damaged page,
+// which the renewal counts; a recording whose outbox file was still kept is there whole,
+// nothing deleted comes back. The cloud backup is only ever what the user last saw at some
+// backup; after a renewal that lost rows it stays as it was until the person restores it or
+// says yes to replacing it.
+TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
+{
+    const bool rollback = GetParam().rollback;
+    const QByteArray ownHome = qgetenv("ZOVA_HOME");
+    for (const unsigned seed : seedsOfGroup(GetParam().group)) {
+        SCOPED_TRACE(std::string(rollback ? "rollback journal" : "write-ahead log") + ", seed " + std::to_string(seed));
+        service().shutdown();
+        std::optional<FaultyVfs> vfs;
+        if (rollback) {
+            vfs.emplace();
+            vfs->set(FaultyVfs::Fault::NoSharedMemory);
+        }
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        Seen seen;
+        View projects;
+        ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+        // The cloud side: the switch, the last backup and what it held, and whether a renewal
+        // that lost rows holds it until the person chose.
+        for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
+            QFile::remove(note);
+        std::vector<std::unique_ptr<QTemporaryDir>> homes;
+        CloudSide cloud;
+        const auto homeBack = qScopeGuard([&ownHome] {
+            StoreService::instance().shutdown();
+            qputenv("ZOVA_HOME", ownHome);
+        });
+        bool cloudOn = false;
+        std::optional<Seen> backedUp;
+        View backedUpProjects;
+        bool held = false;
+        // After a start's cloud step: the backup is the one before, or, unless a renewal holds
+        // it, what the user sees now.
+        const auto cloudAfterStart = [&] {
+            if (!cloudOn)
+                return;
+            settle();
+            if (!cloud.holdsBackup()) {
+                EXPECT_FALSE(backedUp.has_value());
+                return;
+            }
+            const Seen there = backupIn(cloud.file());
+            if (held && backedUp) {
+                EXPECT_EQ(there, *backedUp) << "a backup the renewal holds was replaced";
+            } else if (there == seen) {
+                backedUp = seen;
+                backedUpProjects = projects;
+                held = false;
+            } else {
+                EXPECT_TRUE(backedUp && there == *backedUp) << ::testing::PrintToString(there);
+            }
+        };
+        // Recordings saved while the check was pending: their outbox files must still be kept.
+        QSet<QString> kept;
+        bool pending = true;
+        int made = 0;
+        for (int step = 0; step < 40; ++step) {
+            std::vector<QString> names;
+            for (const auto &[name, shown] : seen.history)
+                if (name != QLatin1String("old") && !name.startsWith(QLatin1String("Recovered ")))
+                    names.push_back(name);
+            const int what = pick(14);
+            switch (what) {
+            case 0:
+            case 1:
+            case 2: {
+                const QString name = QStringLiteral("R%1").arg(++made);
+                const int count = 1 + pick(25) + (pick(4) == 0 ? 400 : 0);
+                ASSERT_NO_FATAL_FAILURE(save(recording(name, count)));
+                seen.history[name] = {count, name + QStringLiteral("_1")};
+                if (pending)
+                    kept.insert(name);
+                break;
+            }
+            case 3:
+                if (!names.empty()) {
+                    const QString name = names[size_t(pick(int(names.size())))];
+                    ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
+                        EXPECT_TRUE(db.delHistoryByHistoryRecordID(idOf(db, name)));
+                    }));
+                    seen.history.erase(name);
+                    kept.remove(name);
+                }
+                break;
+            case 4:
+                if (!names.empty()) {
+                    const QString name = names[size_t(pick(int(names.size())))];
+                    if (seen.history[name].readings == 0)
+                        break;
+                    const QString renamed = QStringLiteral("n%1").arg(step);
+                    ASSERT_NO_FATAL_FAILURE(write([name, renamed](ZOVADBManager &db) {
+                        const auto details = db.getHistoryDetailByRecordId(idOf(db, name));
+                        ASSERT_FALSE(details.empty());
+                        EXPECT_TRUE(db.modifyHistoryDetailValueNameByHistoryDetailID(
+                            details.front().historyDetailRecordID, renamed));
+                    }));
+                    seen.history[name].firstName = renamed;
+                }
+                break;
+            case 5: {
+                const QString name = QStringLiteral("P%1").arg(step);
+                ASSERT_NO_FATAL_FAILURE(write([name](ZOVADBManager &db) {
+                    ZOVAToolModel tool;
+                    tool.alarmName = name;
+                    tool.alarmType = QStringLiteral("DC V");
+                    EXPECT_GT(db.addToolByToolModel(tool), 0);
+                }));
+                seen.presets << name;
+                seen.presets.sort();
+                break;
+            }
+            case 6: {
+                // A project record filled by a recording.
+                RecordingSave into;
+                into.project = true;
+                const QString name = QStringLiteral("rec%1").arg(step);
+                ASSERT_NO_FATAL_FAILURE(write([&into, name](ZOVADBManager &db) {
+                    ZOVAEngineerModel project;
+                    project.engineerName = QStringLiteral("Pump %1").arg(name);
+                    into.engineerID = db.addEngineerWithModel(project);
+                    ZOVAEngineerRecordModel record;
+                    record.engineerID = into.engineerID;
+                    record.engineerRecordName = name;
+                    into.engineerRecordID = db.addEngineerRecordWithModel(record);
+                }));
+                const int count = 1 + pick(30);
+                into.readings = StoreTest::readings(count, name);
+                ASSERT_NO_FATAL_FAILURE(save(into));
+                projects[name] = {count, name + QStringLiteral("_1")};
+                break;
+            }
+            case 7: {
+                // Another run, killed while it stores.
+                quit();
+                const QString prefix = QStringLiteral("K%1_").arg(step);
+                const QStringList stored = killedRun(prefix, 1 + pick(3), rollback);
+                for (const QString &name : stored)
+                    seen.history[name] = {200, QStringLiteral("crash_1")};
+                ASSERT_NO_FATAL_FAILURE(start(Check::StaysPending));
+                pending = true;
+                // One stored as the kill came, before it could say so, is there whole.
+                const QString next = prefix + QString::number(stored.size());
+                const View view = history();
+                if (view.count(next))
+                    seen.history[next] = {200, QStringLiteral("crash_1")};
+                break;
+            }
+            case 8: {
+                // The disk damages a page of the file; the next start finds it.
+                const Contents before = contents();
+                quit();
+                const QString path = DB::databaseFilePath();
+                ASSERT_NO_FATAL_FAILURE(checkpoint(path));
+                const Target target = pickTarget(path, pick);
+                SCOPED_TRACE(target.what + ", step " + std::to_string(step));
+                ASSERT_GE(target.page, 1);
+                const PageRows rows = rowsOnPage(path, target.page);
+                const KeptFiles files = keptFiles();
+                // What was saved while the check was pending is still kept beside the store.
+                for (const QString &name : std::as_const(kept))
+                    EXPECT_TRUE(files.recordings.contains(name)) << name.toStdString();
+                const Expected expected = afterDamage(before, rows, files, seen, projects);
+                ASSERT_NO_FATAL_FAILURE(damage(path, target));
+                if (cloudOn)
+                    iCloudManager::shareManager()->forgetQuestions();
+                held = held || (backedUp && expected.rowsLost > 0);
+                const std::optional<RecordStoreCheck::Result> renewed = upkeepStart();
+                ASSERT_TRUE(renewed.has_value());
+                EXPECT_TRUE(renewed->salvaged);
+                EXPECT_EQ(renewed->readingsLost, expected.readingsLost);
+                const View view = history();
+                for (const auto &[name, shown] : view)
+                    EXPECT_TRUE(shown.inOrder) << name.toStdString();
+                EXPECT_EQ(view, expected.seen.history);
+                EXPECT_EQ(presets(), expected.seen.presets);
+                EXPECT_EQ(projectRecords(), expected.projects);
+                seen = expected.seen;
+                projects = expected.projects;
+                kept.clear();
+                pending = false;
+                cloudAfterStart();
+                for (const QString &file : QDir(AppPaths::documents()).entryList({QStringLiteral("sample.sqlite.damaged-*")}))
+                    QFile::remove(QDir(AppPaths::documents()).filePath(file));
+                break;
+            }
+            case 9: {
+                if (!cloudOn) {
+                    SettingManager::setiCloud(true);
+                    cloudOn = true;
+                    break;
+                }
+                // A backup asked from a screen; where a renewal holds the backup there, the
+                // person keeps it, replaces it, or restores it (with no recording waiting in
+                // the outbox, which the restored store would not hold).
+                iCloudManager &manager = *iCloudManager::shareManager();
+                manager.forgetQuestions();
+                // A copy waits for the store's check; a later start's takes it.
+                const bool waits = service().checkPending();
+                const int choice = pick(3) == 2 && RecordingOutbox::files().isEmpty() && !waits ? 2 : pick(2);
+                SCOPED_TRACE("a backup, choice " + std::to_string(choice) + (held ? ", held" : ""));
+                if (choice == 1 || !held)
+                    cloud.answers = {{iCloudManager::RenewedReplaceTag, 1}, {iCloudManager::ReplaceTag, 1}};
+                else if (choice == 2)
+                    cloud.answers = {{iCloudManager::RenewedRestoreTag, 1}, {iCloudManager::ConfirmationTag, 1}};
+                manager.syn2iCloud();
+                settle();
+                cloud.answers.clear();
+                if (waits) {
+                    EXPECT_EQ(cloud.holdsBackup(), backedUp.has_value());
+                    if (backedUp)
+                        EXPECT_EQ(backupIn(cloud.file()), *backedUp);
+                } else if (held && backedUp && choice == 0) {
+                    EXPECT_EQ(backupIn(cloud.file()), *backedUp);
+                } else if (held && backedUp && choice == 2) {
+                    seen = *backedUp;
+                    projects = backedUpProjects;
+                    EXPECT_EQ(presets(), seen.presets);
+                    EXPECT_EQ(projectRecords(), projects);
+                    held = false;
+                } else {
+                    EXPECT_EQ(backupIn(cloud.file()), seen);
+                    backedUp = seen;
+                    backedUpProjects = projects;
+                    held = false;
+                }
+                break;
+            }
+            case 10: {
+                if (!backedUp)
+                    break;
+                // Another computer: a fresh home turns the switch on; its start leaves the
+                // backup there as it is, and the person restores it.
+                quit();
+                service().shutdown();
+                homes.push_back(std::make_unique<QTemporaryDir>());
+                qputenv("ZOVA_HOME", homes.back()->path().toUtf8());
+                SettingManager::setiCloud(true);
+                cloudOn = true;
+                iCloudManager::shareManager()->forgetQuestions();
+                EXPECT_FALSE(upkeepStart().has_value());
+                settle();
+                EXPECT_EQ(backupIn(cloud.file()), *backedUp) << "a fresh home's start replaced the backup";
+                cloud.answers = {{iCloudManager::RequestTag, 1}, {iCloudManager::ConfirmationTag, 1}};
+                iCloudManager::shareManager()->startSynchronizeData();
+                settle();
+                cloud.answers.clear();
+                EXPECT_EQ(iCloudSynchronizer::synchronizer().lastRestoreOutcome(),
+                          iCloudSynchronizer::RestoreOutcome::Restored);
+                seen = *backedUp;
+                projects = backedUpProjects;
+                EXPECT_EQ(presets(), seen.presets);
+                EXPECT_EQ(projectRecords(), projects);
+                held = false;
+                kept.clear();
+                pending = false;
+                break;
+            }
+            default: {
+                quit();
+                const bool passes = pick(2) == 0;
+                if (passes) {
+                    if (cloudOn)
+                        iCloudManager::shareManager()->forgetQuestions();
+                    EXPECT_FALSE(upkeepStart().has_value());
+                    cloudAfterStart();
+                    kept.clear();
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(start(Check::StaysPending));
+                }
+                pending = !passes;
+                break;
+            }
+            }
+            ASSERT_EQ(history(), seen.history) << "step " << step << " (" << what << ")";
+        }
+        quit();
+        EXPECT_FALSE(upkeepStart().has_value());
+        cloudAfterStart();
+        EXPECT_EQ(history(), seen.history);
+        EXPECT_EQ(projectRecords(), projects);
+        EXPECT_EQ(presets(), seen.presets);
+        quit();
+        service().shutdown();
+        QFile::remove(CloudCopyVerdict::path());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoreIdentityTest, RandomSequences,
+                         ::testing::Values(Sequences{false, 0}, Sequences{false, 1}, Sequences{true, 0},
+                                           Sequences{true, 1}),
+                         [](const ::testing::TestParamInfo<Sequences> &info) {
+                             return std::string(info.param.rollback ? "RollbackJournal" : "WriteAheadLog")
+                                    + std::to_string(info.param.group + 1);
+                         });
 
 // A renewal after a run whose saves waited for the check (their outbox files kept) writes a
 // recording it lost any of again whole from its file: the key's page damaged, the headers'
