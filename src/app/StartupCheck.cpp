@@ -246,6 +246,8 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
             if (result.salvaged && (result.readingsLost > 0 || result.recordingsLost > 0))
                 parts << text("Store_Damaged_Unreadable")
                              .arg(QString::number(result.readingsLost), QString::number(result.recordingsLost));
+            if (result.salvaged && result.otherRowsLost)
+                parts << text("Store_Damaged_Other_Unreadable");
             return AlertText::sentences(parts);
         }
         case RecordStoreCheck::Outcome::NotKept:

@@ -18,7 +18,7 @@ bool CloudCopyVerdict::holds(const RecordStoreCheck::Result &result)
 {
     using Outcome = RecordStoreCheck::Outcome;
     if (result.outcome == Outcome::Renewed)
-        return !result.salvaged || result.readingsLost > 0 || result.recordingsLost > 0;
+        return !result.salvaged || result.readingsLost > 0 || result.recordingsLost > 0 || result.otherRowsLost;
     // A store gone from a home that had placed a backup starts empty like a renewed one.
     return result.outcome == Outcome::Absent && QFileInfo::exists(PlacedBackupNote::path());
 }
@@ -29,9 +29,11 @@ bool CloudCopyVerdict::hold(const RecordStoreCheck::Result &result)
     verdict.startedEmpty = verdict.startedEmpty || result.outcome != RecordStoreCheck::Outcome::Renewed || !result.salvaged;
     verdict.readingsLost += result.readingsLost;
     verdict.recordingsLost += result.recordingsLost;
+    verdict.otherRowsLost = verdict.otherRowsLost || result.otherRowsLost;
     const QByteArray text = "empty=" + QByteArray::number(int(verdict.startedEmpty)) + "\nreadings="
                             + QByteArray::number(verdict.readingsLost) + "\nrecordings="
-                            + QByteArray::number(verdict.recordingsLost) + '\n';
+                            + QByteArray::number(verdict.recordingsLost) + "\nother="
+                            + QByteArray::number(int(verdict.otherRowsLost)) + '\n';
     if (!UbiquityContainer::writeFileAtomically(path(), text)) {
         qCWarning(lcCloud) << "the verdict that holds the cloud backup could not be noted at" << path();
         return false;
@@ -57,6 +59,7 @@ std::optional<CloudCopyVerdict::Held> CloudCopyVerdict::held()
     verdict.startedEmpty = fields.value("empty", "1").toInt() != 0;
     verdict.readingsLost = fields.value("readings").toLongLong();
     verdict.recordingsLost = fields.value("recordings").toLongLong();
+    verdict.otherRowsLost = fields.value("other").toInt() != 0;
     return verdict;
 }
 

@@ -20,6 +20,7 @@ public:
         bool startedEmpty = false;
         qint64 readingsLost = 0;
         qint64 recordingsLost = 0;
+        bool otherRowsLost = false; // presets, projects: uncounted
     };
 
     static QString path();

@@ -535,6 +535,7 @@ RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path
     if (salvage) {
         result.readingsLost = salvage->readingsLost;
         result.recordingsLost = salvage->recordingsLost;
+        result.otherRowsLost = salvage->otherRowsLost;
     }
     // Told until seen, from before the note goes.
     RenewalVerdict::keep(result);
@@ -603,6 +604,7 @@ RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, co
         result.salvaged = counts.copied > 0;
         result.readingsLost = counts.readingsLost;
         result.recordingsLost = counts.recordingsLost;
+        result.otherRowsLost = counts.otherRowsLost;
         // Told until seen, from before the new store takes the file's place.
         RenewalVerdict::keep(result);
         if (!QFile::rename(fresh, path))

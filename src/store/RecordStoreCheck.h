@@ -83,6 +83,8 @@ public:
         // project records) whose own header could not be read.
         qint64 readingsLost = 0;
         qint64 recordingsLost = 0;
+        // Rows of other tables (presets, projects) that could not be read, uncounted.
+        bool otherRowsLost = false;
     };
     // Header: the quick check is left for checkContents() after the window (tables missing
     // are added meanwhile, on connections that keep the file as found while it is pending).

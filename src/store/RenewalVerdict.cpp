@@ -28,6 +28,7 @@ QJsonObject toJson(const Result &r)
                        {QStringLiteral("salvaged"), r.salvaged},
                        {QStringLiteral("readingsLost"), r.readingsLost},
                        {QStringLiteral("recordingsLost"), r.recordingsLost},
+                       {QStringLiteral("otherRowsLost"), r.otherRowsLost},
                        {QStringLiteral("moved"), r.recordingsMoved}};
 }
 
@@ -41,6 +42,7 @@ Result fromJson(const QJsonObject &o)
     r.salvaged = o.value(QStringLiteral("salvaged")).toBool();
     r.readingsLost = o.value(QStringLiteral("readingsLost")).toInteger();
     r.recordingsLost = o.value(QStringLiteral("recordingsLost")).toInteger();
+    r.otherRowsLost = o.value(QStringLiteral("otherRowsLost")).toBool();
     r.recordingsMoved = int(o.value(QStringLiteral("moved")).toInteger());
     return r;
 }

@@ -648,6 +648,16 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
         counts.copied += std::max<qint64>(0, singleNumber(db, "SELECT count(*) FROM " + quoted(table)));
         behind.insert(table, plan.schemaRead ? rowsLeftBehind(db, table, facts.value(table)) : -1);
     }
+    // Readings are counted below; the other tables tell only that some rows did not read.
+    for (const StoreTables::Table &each : StoreTables::all()) {
+        const QByteArray table(each.name);
+        if (table == kReadings || table == StoreTables::OutboxKeys)
+            continue;
+        const StorePages::Tree tree = plan.trees.value(table);
+        if (unreadableIds.value(table) > 0 || behind.value(table, -1) > 0 || tree.leafDamaged
+            || (plan.byPages.contains(table) && tree.innerDamaged && tree.leaves.empty()))
+            counts.otherRowsLost = true;
+    }
     // Where no index can tell, a recording's own count tells what its readings were.
     counts.readingsLost = behind.value(kReadings, -1);
     if (counts.readingsLost < 0)
@@ -743,6 +753,7 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
     counts.lost.keep();
     qCInfo(lcStore) << "rows carried over from the damaged record store:" << counts.copied
                     << "- readings that could not be read:" << counts.readingsLost
-                    << "- recordings whose header could not be read:" << counts.recordingsLost;
+                    << "- recordings whose header could not be read:" << counts.recordingsLost
+                    << (counts.otherRowsLost ? "- some rows of other tables could not be read" : "");
     return counts;
 }

@@ -44,6 +44,9 @@ public:
         qint64 copied = 0;         // rows carried over, every table
         qint64 readingsLost = 0;   // readings the damaged store held that could not be read
         qint64 recordingsLost = 0; // recordings and project records whose header could not be read
+        // Rows of another table (presets, projects...) may not have read: no count tells how
+        // many, but a backup may still hold them.
+        bool otherRowsLost = false;
         bool stopped = false;      // `stop` answered true: the fresh file is not whole
         qint64 fromPages = 0;      // rows read from leaf pages the tree no longer reached
         Lost lost;

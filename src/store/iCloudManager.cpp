@@ -270,10 +270,12 @@ bool iCloudManager::upload(iCloudSynchronizer::Replace replace, Asking asking)
                 ask(RenewedReplaceTag, i18n.getString(QStringLiteral("iCloudManager_Renewed_Replace")));
         } else if (firstAsking("103", asking)) {
             const CloudCopyVerdict::Held held = CloudCopyVerdict::held().value_or(CloudCopyVerdict::Held{true});
+            const bool counted = held.readingsLost > 0 || held.recordingsLost > 0;
             ask(RenewedRestoreTag,
                 held.startedEmpty ? i18n.getString(QStringLiteral("iCloudManager_Renewed_Empty"))
-                                  : i18n.getString(QStringLiteral("iCloudManager_Renewed_Lost"))
-                                        .arg(QString::number(held.readingsLost), QString::number(held.recordingsLost)));
+                : counted         ? i18n.getString(QStringLiteral("iCloudManager_Renewed_Lost"))
+                                        .arg(QString::number(held.readingsLost), QString::number(held.recordingsLost))
+                                  : i18n.getString(QStringLiteral("iCloudManager_Renewed_Other")));
         }
         break;
     case Refusal::OtherBackup:
