@@ -6,9 +6,12 @@
 // ZOVA_BENCH_CHECK_RUN_S seconds (default 10) unless the check ended, and saves one recording
 // of 150 readings; runs follow until the check ends.
 //   zova-bench --benchmark_filter=StoreCheckResume
+// Each run also saves two recordings while its check reads (a second after the start).
 // runs_to_end: the runs the check took to end (the figure the README quotes); store_GB: the
-// file's size; check_s: the seconds the runs spent, the last one to its end; whole_check_s:
-// one uninterrupted check of the same store (ZOVA_BENCH_CHECK_WHOLE=1 adds it).
+// file's size; check_s: the seconds the runs spent, the last one to its end;
+// save_during_check_max_ms: the longest of the saves made while the check read, and
+// saves_held how many of them were held (told to wait); whole_check_s: one uninterrupted
+// check of the same store (ZOVA_BENCH_CHECK_WHOLE=1 adds it).
 #include "StoreTestAccess.h"
 #include "BenchSupport.h"
 #include "DB.h"
@@ -29,7 +32,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -143,6 +148,8 @@ void BM_StoreCheckResume(benchmark::State &state)
         state.ResumeTiming();
         int runs = 0;
         bool ended = false;
+        std::vector<double> savesDuring;
+        int heldDuring = 0;
         QElapsedTimer spent;
         spent.start();
         while (!ended && runs < 50) {
@@ -155,7 +162,19 @@ void BM_StoreCheckResume(benchmark::State &state)
             QObject::connect(&upkeep, &StoreUpkeep::finished, &context, [&finished] { finished = true; });
             upkeep.open(path);
             upkeep.start();
-            waitFor([&] { return finished; }, runMs);
+            // Two recordings saved while the check reads (a second in), as the user records.
+            waitFor([&] { return finished; }, 1000);
+            for (int during = 0; during < 2 && !finished; ++during) {
+                QElapsedTimer saving;
+                saving.start();
+                std::optional<StoreService::SaveAnswer> answer;
+                service.saveRecording(benchSave(1000 + during), &context,
+                                      [&answer](StoreService::SaveAnswer a) { answer = a; });
+                waitFor([&] { return answer.has_value(); }, -1);
+                savesDuring.push_back(double(saving.elapsed()));
+                heldDuring += answer == StoreService::SaveAnswer::Held ? 1 : 0;
+            }
+            waitFor([&] { return finished; }, runMs - 1000);
             ended = result && result->outcome == RecordStoreCheck::Outcome::Sound && result->contentsChecked;
             if (!finished)
                 upkeep.cancel();
@@ -169,6 +188,11 @@ void BM_StoreCheckResume(benchmark::State &state)
         state.counters["check_s"] = double(spent.elapsed()) / 1000;
         state.counters["store_GB"] = double(QFileInfo(cached).size()) / 1e9;
         state.counters["run_s"] = double(runMs) / 1000;
+        if (!savesDuring.empty()) {
+            state.counters["save_during_check_max_ms"] = *std::max_element(savesDuring.begin(), savesDuring.end());
+            state.counters["saves_during_check"] = double(savesDuring.size());
+            state.counters["saves_held"] = heldDuring;
+        }
     }
     if (qEnvironmentVariableIntValue("ZOVA_BENCH_CHECK_WHOLE") == 1 && freshCopy()) {
         QElapsedTimer whole;

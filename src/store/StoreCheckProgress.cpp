@@ -239,7 +239,11 @@ void StoreCheckProgress::end(bool ended)
 void StoreCheckProgress::rowChanged(const char *table, qint64 rowid, bool insert)
 {
     std::lock_guard lock(changesMutex);
-    Changed &changed = pending[QByteArray(table)];
+    // Called for every row a save writes: the table's name is looked up, not copied.
+    auto found = pending.find(QByteArray::fromRawData(table, qsizetype(std::strlen(table))));
+    if (found == pending.end())
+        found = pending.insert(QByteArray(table), Changed{});
+    Changed &changed = *found;
     qint64 &lowest = insert ? changed.lowestInsert : changed.lowestOther;
     lowest = std::min(lowest, rowid);
 }
