@@ -14,6 +14,7 @@
 #include "RecordKeyRule.h"
 #include "Logging.h"
 #include "RecordingSession.h"
+#include "StoreReasonText.h"
 #include "StoreService.h"
 #include "ReverseGeocoder.h"
 #include "SwipeGestureRecognizer.h"
@@ -218,13 +219,9 @@ void MainViewController::bindRecording()
     connect(s, &RecordingSession::saveWaiting, this, [this] {
         _dataLoadingView->hide();
         _shareButton->setEnabled(true);
-        // Where the store has no write-ahead log, this app's own export holds saves too; a
-        // renewal of a damaged store holds them until it ends.
-        const StoreService &store = StoreService::instance();
-        const QString why = store.renewing()              ? QStringLiteral("Main_Save_Waiting_Renewal")
-                            : store.ownExportHoldsStore() ? QStringLiteral("Main_Save_Waiting_Export")
-                                                          : QStringLiteral("Main_Save_Waiting");
-        const quint64 alert = showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(why),
+        // Told by its true cause: where the store has no write-ahead log, this app's own
+        // export or check holds saves too; a renewal of a damaged store holds them until it ends.
+        const quint64 alert = showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), StoreReasonText::waitingSave(),
                                          {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
         // Its cause gone (the store took what waited), the alert goes by itself.
         auto *service = &StoreService::instance();

@@ -544,6 +544,9 @@ void RecordingSession::watchForHeldStore(quint64 save)
             if (StoreService::instance().renewing())
                 qCInfo(lcLive) << "the damaged record store is being renewed; the recording is kept in the outbox and "
                                   "saved once the renewal ends";
+            else if (StoreService::instance().checkHoldsStore())
+                qCInfo(lcLive) << "the record store is being checked by this app; the recording is saved as soon as "
+                                  "the check gives way";
             else if (StoreService::instance().ownExportHoldsStore())
                 qCInfo(lcLive) << "the record store is busy with an export of this app; the recording is saved once "
                                   "it ends";

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Logging.h"
 #include "SqliteJournal.h"
+#include "StoreCheckProgress.h"
 #include "ZovaResources.h"
 
 #include <QCoreApplication>
@@ -113,10 +114,15 @@ DB::Journal DB::settleJournal(const QString &path)
 {
     // Readers (exports, loads, the whole-file check) and the writer then never block each
     // other. A store that cannot take the log (read-only, locked) stays in the rollback journal.
-    switch (SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) {
-                waitForLocksUntilQuit(handle);
-                applySettings(handle);
-            })) {
+    // Proving the log writes the file; a whole-file check cut short still goes on after it.
+    SqliteJournal::Mode mode = SqliteJournal::Mode::Unknown;
+    StoreCheckProgress::keepThrough(path, [&mode, &path] {
+        mode = SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) {
+            waitForLocksUntilQuit(handle);
+            applySettings(handle);
+        });
+    });
+    switch (mode) {
     case SqliteJournal::Mode::WriteAheadLog:
         noWriteAheadLog = false;
         return Journal::WriteAheadLog;

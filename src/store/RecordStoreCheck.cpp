@@ -4,6 +4,8 @@
 #include "DB.h"
 #include "Logging.h"
 #include "RenewalVerdict.h"
+#include "StoreCheckPass.h"
+#include "StoreCheckProgress.h"
 #include "StorePages.h"
 #include "StoreSalvage.h"
 #include "StoreService.h"
@@ -22,8 +24,6 @@
 #include <sqlite3.h>
 
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -107,90 +107,10 @@ void logFree(const QString &path)
         qCWarning(lcStore).noquote() << "the record store" << path << "is free again";
 }
 
-// The file the progress of a check is about: a file put in its place (a renewal, a copy) is
-// checked from its beginning.
-QByteArray fileIdentity(const QString &path)
-{
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
-}
-
-// How far the whole-file check got across runs (RecordStoreCheck::checkProgressNotePath).
-struct CheckProgress
-{
-    QByteArray file;
-    int runs = 0;          // starts that began the check and did not see it end
-    QList<QByteArray> done; // tables read whole and found sound
-
-    static CheckProgress read()
-    {
-        CheckProgress progress;
-        QFile note(RecordStoreCheck::checkProgressNotePath());
-        if (!note.open(QIODevice::ReadOnly))
-            return progress;
-        for (const QByteArray &line : note.read(1 << 16).split('\n')) {
-            if (line.startsWith("file="))
-                progress.file = line.mid(5);
-            else if (line.startsWith("runs="))
-                progress.runs = line.mid(5).toInt();
-            else if (line.startsWith("done="))
-                progress.done << line.mid(5);
-        }
-        return progress;
-    }
-
-    void write() const
-    {
-        QDir().mkpath(QFileInfo(RecordStoreCheck::checkProgressNotePath()).absolutePath());
-        QSaveFile note(RecordStoreCheck::checkProgressNotePath());
-        QByteArray text = "file=" + file + "\nruns=" + QByteArray::number(runs) + '\n';
-        for (const QByteArray &table : done)
-            text += "done=" + table + '\n';
-        if (!note.open(QIODevice::WriteOnly) || note.write(text) != text.size() || !note.commit())
-            qCDebug(lcStore).noquote() << "how far the record store's check got could not be noted:" << note.errorString();
-    }
-};
-
-// The tables of the file, the schema's own first, each checked with its indexes.
-QList<QByteArray> tablesOf(sqlite3 *db)
-{
-    QList<QByteArray> tables{"sqlite_master"};
-    sqlite3_stmt *query = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &query, nullptr)
-        == SQLITE_OK)
-        while (sqlite3_step(query) == SQLITE_ROW)
-            tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
-    sqlite3_finalize(query);
-    return tables;
-}
-
-// One quick check statement: anything but "ok" is damage it found (`answer` gets its words);
-// a failed statement leaves its code in `failed`.
-Problem quickCheck(sqlite3 *db, const QByteArray &sql, QByteArray *answer, int *failed)
-{
-    sqlite3_stmt *check = nullptr;
-    Problem problem = Problem::None;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &check, nullptr) != SQLITE_OK) {
-        *failed = sqlite3_extended_errcode(db);
-    } else if (sqlite3_step(check) == SQLITE_ROW) {
-        *answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
-        if (*answer != "ok")
-            problem = Problem::Malformed;
-    } else {
-        *failed = sqlite3_extended_errcode(db);
-    }
-    sqlite3_finalize(check);
-    return *failed != SQLITE_OK ? problemOf(*failed) : problem;
-}
-
 // The quick check on `db` (opened for it, closed here). `interrupted` is set when the check
-// was stopped from outside; no problem is answered then. `resume`: table by table, each with
-// its indexes, noting each that passed, so that a check cut short goes on at the next start
-// from the table it reached (the file stays as found meanwhile: the pages it read are the
-// ones it would read again). Read that way, the free pages are not followed: a save that
-// takes a damaged one meets the damage and renews the store as the check would.
+// was stopped from outside; no problem is answered then. `resume`: in parts and chunks that
+// yield to the user's saves, noting how far it got, so that a check cut short goes on at the
+// next start from where it stopped (StoreCheckPass).
 Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
                          RecordStoreCheck::Interrupt *interrupt = nullptr, bool *interrupted = nullptr,
                          bool resume = false)
@@ -204,56 +124,43 @@ Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
         *interrupted = true;
         return Problem::None;
     }
-    CheckProgress progress;
-    QList<QByteArray> pieces{"PRAGMA quick_check"};
-    if (resume) {
-        progress = CheckProgress::read();
-        const QByteArray file = fileIdentity(path);
-        if (progress.file != file)
-            progress.done.clear();
-        progress.file = file;
-        if (!progress.done.isEmpty())
-            qCInfo(lcStore).noquote() << "the record store's check goes on where the last run left it:"
-                                      << progress.done.size() << "tables were read before";
-        pieces.clear();
-        for (const QByteArray &table : tablesOf(db))
-            if (!progress.done.contains(table))
-                pieces << table;
-    }
-    Problem problem = Problem::None;
-    int failed = SQLITE_OK;
     QByteArray answer;
-    for (const QByteArray &piece : pieces) {
-        if (interrupt && interrupt->cancelled())
-            break;
-        const QByteArray sql = resume ? "PRAGMA quick_check(\"" + QByteArray(piece).replace('"', "\"\"") + "\")" : piece;
-        problem = quickCheck(db, sql, &answer, &failed);
-        if (problem != Problem::None)
-            break;
-        if (resume) {
-            progress.done << piece;
-            progress.write();
-        }
+    int rc = SQLITE_OK;
+    if (resume) {
+        StoreService &service = StoreService::instance();
+        StoreCheckPass::Hooks hooks;
+        hooks.stop = [interrupt] { return interrupt && interrupt->cancelled(); };
+        hooks.giveWay = [&service, interrupt] { service.letUserWritesGoFirst([interrupt] { return interrupt && interrupt->cancelled(); }); };
+        hooks.ownWrites = [&service] { return service.userWritesWaiting(); };
+        hooks.reading = [&service](bool on) { service.noteCheckReading(on); };
+        rc = StoreCheckPass(db, path, hooks).run(&answer);
+    } else {
+        rc = StoreCheckPass::quickCheck(db, "PRAGMA quick_check", &answer);
     }
     if (interrupt) {
         interrupt->detachFrom();
         // A check cut short proves nothing either way.
-        if (interrupt->cancelled()) {
+        if (interrupt->cancelled() || rc == SQLITE_INTERRUPT) {
+            if (resume)
+                StoreCheckProgress::end(false);
             sqlite3_close(db);
             *interrupted = true;
             return Problem::None;
         }
     }
+    const Problem problem = rc == SQLITE_OK ? Problem::None : problemOf(rc);
     if (problem == Problem::Busy)
         logBusy(path, db);
     else if (problem == Problem::Unreadable)
-        logUnreadable(path, failed, db, reason);
+        logUnreadable(path, rc, db, reason);
     else if (problem != Problem::None)
         qCWarning(lcStore).noquote() << "the record store" << path << "is damaged:"
-                                     << (answer.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(answer));
+                                     << (answer.isEmpty() || answer == "ok" ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                                            : QString::fromUtf8(answer));
     // Read to its end (sound or not): the next check starts from the beginning.
-    if (resume && (problem == Problem::None || problem == Problem::Malformed || problem == Problem::NotDatabase))
-        QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    if (resume)
+        StoreCheckProgress::end(problem == Problem::None || problem == Problem::Malformed
+                                || problem == Problem::NotDatabase);
     sqlite3_close(db);
     return problem;
 }
@@ -462,14 +369,12 @@ QString RecordStoreCheck::checkProgressNotePath()
 
 int RecordStoreCheck::checkRunsCutShort()
 {
-    return CheckProgress::read().runs;
+    return StoreCheckProgress::read().runs;
 }
 
 void RecordStoreCheck::noteCheckRunStarted()
 {
-    CheckProgress progress = CheckProgress::read();
-    ++progress.runs;
-    progress.write();
+    StoreCheckProgress::noteRunStarted();
 }
 
 QString RecordStoreCheck::uncheckedNotePath()
@@ -761,8 +666,7 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
     if (!info.isFile())
         return Result{info.exists() ? Outcome::Sound : Outcome::Absent, Problem::None, QString(), true};
     // On a read-only connection the store service opens for it, beside its own: the whole
-    // file is read, and nobody waits for that. In write-ahead-log mode this connection reads
-    // one snapshot while saves go on.
+    // file is read in chunks, each a read of its own, and the user's writes go first.
     bool interrupted = false;
     QString reason;
     StoreService &service = StoreService::instance();

@@ -93,8 +93,8 @@ public:
     static Result check(const QString &path, const QDateTime &now = QDateTime::currentDateTime(),
                         Depth depth = Depth::Full);
     // The quick check of a file that passed check(path, now, Depth::Header), on a connection
-    // of its own that reads one snapshot, so readers and the writer of the store go on
-    // meanwhile. A damaged file is kept aside (with its write-ahead log, so what was saved
+    // of its own, in chunks that give way to the user's writes (StoreCheckPass), so readers and
+    // the writer of the store go on meanwhile on either journal. A damaged file is kept aside (with its write-ahead log, so what was saved
     // during the check is kept too) and renewed as check() does.
     // `renew` sets a damaged file aside (the default: keepAsideAndRenew on the store service's
     // writer); the app hands it to the store service, which moves what was saved meanwhile.
@@ -118,9 +118,11 @@ public:
     // into its file on closing (a quit or kill before the check ended left this run's saves in
     // the log beside the file).
     static QString uncheckedNotePath();
-    // A whole-file check cut short (a quit, a kill) goes on at the next start from the table
-    // it reached: this note keeps the tables read whole while the file is the same one, and
-    // how many starts in a row began the check without seeing it end. Gone once a check ends.
+    // A whole-file check cut short (a quit, a kill) goes on at the next start from where it
+    // stopped, inside a table too (StoreCheckProgress keeps this note: the parts read and the
+    // place reached in each, while the file is the one it read and changed only by this app's
+    // writer), and how many starts in a row began the check without seeing it end. Gone once
+    // a check ends.
     static QString checkProgressNotePath();
     static int checkRunsCutShort();
     // A start begins the whole-file check (counted until the check ends).

@@ -41,3 +41,13 @@ QString StoreReasonText::localized(const QString &reason)
         out = m.captured(1);
     return out;
 }
+
+QString StoreReasonText::waitingSave()
+{
+    const StoreService &store = StoreService::instance();
+    const char *key = store.renewing()              ? "Main_Save_Waiting_Renewal"
+                      : store.checkHoldsStore()     ? "Main_Save_Waiting_Check"
+                      : store.ownExportHoldsStore() ? "Main_Save_Waiting_Export"
+                                                    : "Main_Save_Waiting";
+    return I18NDriver::defaultDriver().getString(QString::fromLatin1(key));
+}

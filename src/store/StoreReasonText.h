@@ -9,4 +9,7 @@ class StoreReasonText
 {
 public:
     static QString localized(const QString &reason);
+    // Why a save waits now, by its true cause: a renewal of a damaged store, this app's
+    // whole-file check or export (on a store without a write-ahead log), or another program.
+    static QString waitingSave();
 };

@@ -15,6 +15,7 @@
 #include "RecordingOutbox.h"
 #include "StoreLogMode.h"
 #include "StorePageCopy.h"
+#include "StoreCheckProgress.h"
 #include "StoreRenewal.h"
 #include "StoreSalvage.h"
 #include "StoreShutdown.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <future>
 
@@ -202,6 +204,31 @@ sqlite3 *StoreService::openCheckConnection(int busyMs)
     return openConnection(DB::databaseFilePath(), SQLITE_OPEN_READONLY, busyMs);
 }
 
+bool StoreService::userWritesWaiting() const
+{
+    return m_userWritesPending.load() > 0 || m_storingRecording.load();
+}
+
+void StoreService::letUserWritesGoFirst(const std::function<bool()> &stop)
+{
+    // With a write-ahead log a reader never holds a write: nothing to give way.
+    if (!userWritesWaiting() || StoreLogMode::fileUsesLog(DB::databaseFilePath()))
+        return;
+    std::unique_lock lock(m_mutex);
+    while (userWritesWaiting() && !m_quitting.load() && !(stop && stop()))
+        m_writesChanged.wait_for(lock, std::chrono::milliseconds(20));
+}
+
+void StoreService::noteCheckReading(bool on)
+{
+    m_checkReading = on;
+}
+
+bool StoreService::checkHoldsStore() const
+{
+    return m_checkReading.load() && !StoreLogMode::fileUsesLog(DB::databaseFilePath());
+}
+
 sqlite3 *StoreService::openConnection(const QString &path, int flags, int busyMs)
 {
     // With connectionSettings, which DB applies to every connection it opens.
@@ -217,6 +244,16 @@ void StoreService::connectionSettings(sqlite3 *db) const
     // A deleted row leaves no bytes behind, whatever SQLite's build makes the default: a
     // salvage that reads pages no tree claims (the first page damaged) never brings it back.
     sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
+    // Where the writer changes the store is where a check cut short reads again.
+    if (const char *file = sqlite3_db_filename(db, "main");
+        file && !sqlite3_db_readonly(db, "main") && QFileInfo(QString::fromUtf8(file)) == QFileInfo(DB::databaseFilePath()))
+        sqlite3_update_hook(
+            db,
+            [](void *, int op, const char *database, const char *table, sqlite3_int64 rowid) {
+                if (std::strcmp(database, "main") == 0)
+                    StoreCheckProgress::rowChanged(table, rowid, op == SQLITE_INSERT);
+            },
+            nullptr);
 }
 
 StoreUpkeep &StoreService::upkeep()
@@ -263,7 +300,15 @@ bool StoreService::onWriterThread() const
 void StoreService::runWrite(const Work &work, bool openFirst)
 {
     ZOVADBManager &db = openFirst ? writer() : *m_writerStore;
+    const QString path = DB::databaseFilePath();
+    const QByteArray before = StoreCheckProgress::beforeWrite(path);
     runCaught(db, work);
+    if (db.database()) {
+        std::lock_guard guard(db.database()->lock());
+        StoreCheckProgress::afterWrite(path, db.database()->sqliteHandle(), before);
+    } else {
+        StoreCheckProgress::afterWrite(path, nullptr, before);
+    }
 }
 
 void StoreService::write(QObject *context, Work work, std::function<void()> done)
@@ -870,6 +915,9 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
             if (renewing())
                 qCWarning(lcStore) << "the damaged record store is being renewed; recordings wait in the outbox until "
                                       "it ends";
+            else if (checkHoldsStore())
+                qCInfo(lcStore) << "the record store is being checked by this app; recordings wait a moment for it in "
+                                   "the outbox";
             else if (ownExportHoldsStore())
                 qCInfo(lcStore) << "the record store is busy with an export of this app; recordings wait for it in "
                                    "the outbox";

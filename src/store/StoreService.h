@@ -110,6 +110,16 @@ public:
     // by the caller), waiting `busyMs` for another program's lock; null when it cannot be
     // opened.
     sqlite3 *openCheckConnection(int busyMs);
+    // The whole-file check gives way to the user: between its chunks it waits here while
+    // a write the user asked (a save, a delete, an edit) or a recording being stored runs,
+    // until `stop` answers true. Only where the store has no write-ahead log: with one, its
+    // reads never hold a write.
+    bool userWritesWaiting() const;
+    void letUserWritesGoFirst(const std::function<bool()> &stop);
+    // The check reads a chunk now: on a store without a write-ahead log a save waits for it
+    // (a moment), and a wait is told as the check's, not another program's.
+    void noteCheckReading(bool on);
+    bool checkHoldsStore() const;
     // The check's connections on `path` (the store file, its connections closed meanwhile:
     // see withStoreClosed), with sqlite3_open_v2's `flags`: the check never opens the store
     // itself, so each carries what a pending check needs (connectionSettings).
@@ -300,6 +310,7 @@ private:
     std::atomic<bool> m_quitting{false};
     std::atomic<bool> m_storingRecording{false}; // the writer stores a recording from the outbox now
     std::atomic<bool> m_renewing{false};         // the writer renews a damaged store now
+    std::atomic<bool> m_checkReading{false};     // the whole-file check reads a chunk now
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run

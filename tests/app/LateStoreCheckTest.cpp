@@ -5,14 +5,20 @@
 #include "BaseDao.h"
 #include "DB.h"
 #include "CloudCopyVerdict.h"
+#include "FaultyVfs.h"
 #include "LateStoreCheck.h"
 #include "LogCapture.h"
 #include "RecordStoreCheck.h"
 #include "StartupCheck.h"
+#include "StoreCheckPass.h"
+#include "StoreCheckProgress.h"
 #include "StoreFileRows.h"
+#include "StoreReasonText.h"
 #include "StoreService.h"
 #include "StoreUpkeep.h"
 #include "ZOVADBManager.h"
+#include "I18NDriver.h"
+#include "RecordingSave.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +33,7 @@
 #include <future>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -272,6 +279,178 @@ TEST(LateStoreCheckTest, TheUserIsToldWhenTheCheckKeepsBeingCutShort)
         StoreService::instance().shutdown();
         QFile::remove(LateStoreCheck::stampPath());
     }
+}
+
+// A recording as the live screen hands it to the store.
+RecordingSave recordingOf(const QString &name, int count)
+{
+    RecordingSave save;
+    save.header.recordName = name;
+    save.header.recordType = QStringLiteral("V");
+    for (int i = 0; i < count; ++i) {
+        ZOVAHistoryDetailModel reading;
+        reading.valueName = QStringLiteral("%1 %2").arg(name).arg(i);
+        reading.engineerID = -1;
+        reading.engineerRecordID = -1;
+        save.readings.push_back(reading);
+    }
+    return save;
+}
+
+std::optional<StoreService::SaveAnswer> saveAndWait(const RecordingSave &save)
+{
+    QObject asker;
+    std::optional<StoreService::SaveAnswer> answer;
+    StoreService::instance().saveRecording(save, &asker, [&answer](StoreService::SaveAnswer a) { answer = a; });
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 60000))
+        ADD_FAILURE() << "no answer to a save";
+    return answer;
+}
+
+int heldRecordingFiles()
+{
+    return int(QDir(StoreService::keptSavesFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
+}
+
+// Cuts every run of the check short at its `steps`th step (as a quit does there); answers
+// whether the run got that far.
+struct CutAtStep
+{
+    explicit CutAtStep(int steps)
+    {
+        StoreCheckPass::setStepWatch([this, steps](const std::function<bool()> &stopped) {
+            if (++taken != steps)
+                return;
+            reached = true;
+            while (!stopped())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~CutAtStep() { StoreCheckPass::setStepWatch({}); }
+    std::atomic<int> taken{0};
+    std::atomic<bool> reached{false};
+};
+
+// Starts whose whole-file check is cut short each time, each with a recording saved, still
+// end the check: each goes on where the last stopped (inside the readings too), the saves
+// only send it back to the readings they added, and nothing makes it start again from the
+// beginning. Then the outbox lets go of what it kept. On either journal.
+TEST(LateStoreCheckTest, ACheckCutShortAtEveryStartEndsWithinAFewStartsThoughEachSavesARecording)
+{
+    using Fault = FaultyVfs::Fault;
+    constexpr int StepsPerRun = 12;
+    constexpr int MaxRuns = 12;
+    StoreCheckProgress::setChunkRows(100);
+    const QString path = DB::databaseFilePath();
+    for (const Fault journal : {Fault::None, Fault::NoSharedMemory}) {
+        SCOPED_TRACE(journal == Fault::None ? "write-ahead log" : "rollback journal");
+        FaultyVfs vfs;
+        vfs.set(journal);
+        ASSERT_NO_FATAL_FAILURE(storeWithRecording());
+        QFile::remove(RecordStoreCheck::checkProgressNotePath());
+        QFile::remove(LateStoreCheck::stampPath());
+        StoreUpkeep &upkeep = StoreService::instance().upkeep();
+        LogCapture log;
+        int runs = 0;
+        bool ended = false;
+        while (!ended && runs < MaxRuns) {
+            ++runs;
+            UpkeepSeen seen(upkeep);
+            CutAtStep cut(StepsPerRun);
+            upkeep.open(path);
+            upkeep.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cut.reached.load() || seen.ended; }, 60000));
+            ended = seen.ended;
+            if (!ended)
+                upkeep.cancel();
+            // The user records once in each run.
+            EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("run %1").arg(runs), 150)), StoreService::SaveAnswer::Stored);
+            if (ended)
+                EXPECT_TRUE(seen.events.contains(checkEvent(RecordStoreCheck::Outcome::Sound))) << seen.events.join(u',').toStdString();
+            StoreService::instance().waitForPendingWork();
+            StoreService::instance().shutdown();
+        }
+        EXPECT_TRUE(ended) << runs << " runs";
+        EXPECT_FALSE(log.contains(QStringLiteral("read from its beginning")));
+        EXPECT_TRUE(log.contains(QStringLiteral("goes on where the last run left it")));
+        // Every recording in the store, and the outbox empty but for the last run's (saved
+        // after the check ended, it leaves the outbox at once).
+        EXPECT_EQ(int(StoreTestAccess::writer().getAllHistory().size()), 1 + runs);
+        EXPECT_EQ(heldRecordingFiles(), 0);
+        StoreService::instance().shutdown();
+    }
+    StoreCheckProgress::setChunkRows(0);
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    QFile::remove(LateStoreCheck::stampPath());
+}
+
+// The whole-file check never holds the user's saves: mid-table it holds no lock between its
+// chunks, and without a write-ahead log a save asked meanwhile goes first (the check's next
+// chunk waits for it). A wait is named by its true cause.
+TEST(LateStoreCheckTest, SavesGoFirstWhileTheCheckReadsAndAWaitIsToldByItsCause)
+{
+    using Fault = FaultyVfs::Fault;
+    StoreCheckProgress::setChunkRows(100);
+    const QString path = DB::databaseFilePath();
+    StoreService &service = StoreService::instance();
+    for (const Fault journal : {Fault::None, Fault::NoSharedMemory}) {
+        const bool rollback = journal == Fault::NoSharedMemory;
+        SCOPED_TRACE(rollback ? "rollback journal" : "write-ahead log");
+        FaultyVfs vfs;
+        vfs.set(journal);
+        ASSERT_NO_FATAL_FAILURE(storeWithRecording());
+        QFile::remove(RecordStoreCheck::checkProgressNotePath());
+        QFile::remove(LateStoreCheck::stampPath());
+        // The check stops inside the readings, between two chunks, until the save is in; then
+        // it is let go with a second save asked, which its next chunk waits for.
+        std::atomic<int> steps{0};
+        std::atomic<bool> inside{false};
+        std::atomic<bool> letGo{false};
+        std::atomic<bool> writesBeforeNext{false};
+        StoreCheckPass::setStepWatch([&](const std::function<bool()> &stopped) {
+            const int step = ++steps;
+            if (step == 10) {
+                inside = true;
+                while (!letGo && !stopped())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (step == 11) {
+                writesBeforeNext = service.userWritesWaiting();
+            }
+        });
+        StoreUpkeep &upkeep = service.upkeep();
+        UpkeepSeen seen(upkeep);
+        upkeep.open(path);
+        upkeep.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 60000));
+        EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("during"), 150)), StoreService::SaveAnswer::Stored);
+        std::optional<StoreService::SaveAnswer> second;
+        QObject asker;
+        service.saveRecording(recordingOf(QStringLiteral("as it goes on"), 150), &asker,
+                              [&second](StoreService::SaveAnswer a) { second = a; });
+        letGo = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.ended && second.has_value(); }, 60000));
+        EXPECT_EQ(*second, StoreService::SaveAnswer::Stored);
+        // Without a write-ahead log the next chunk waited for it (with one, reads never hold
+        // a write).
+        if (rollback)
+            EXPECT_FALSE(writesBeforeNext.load());
+        EXPECT_EQ(seen.events.value(0), checkEvent(RecordStoreCheck::Outcome::Sound));
+        StoreCheckPass::setStepWatch({});
+
+        // While a chunk is read, a save waits for it only without a write-ahead log, and is
+        // told so, not as another program's.
+        const auto told = [](const char *key) { return I18NDriver::defaultDriver().getString(QString::fromLatin1(key)); };
+        EXPECT_EQ(StoreReasonText::waitingSave(), told("Main_Save_Waiting"));
+        service.noteCheckReading(true);
+        EXPECT_EQ(service.checkHoldsStore(), rollback);
+        EXPECT_EQ(StoreReasonText::waitingSave(), told(rollback ? "Main_Save_Waiting_Check" : "Main_Save_Waiting"));
+        service.noteCheckReading(false);
+        service.waitForPendingWork();
+        service.shutdown();
+    }
+    StoreCheckProgress::setChunkRows(0);
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    QFile::remove(LateStoreCheck::stampPath());
 }
 
 } // namespace

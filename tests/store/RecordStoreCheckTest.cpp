@@ -3,10 +3,12 @@
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "RecordStoreCheck.h"
+#include "StoreCheckProgress.h"
 #include "StoreFileRows.h"
 
 #include "BaseDao.h"
 #include "DB.h"
+#include "FaultyVfs.h"
 #include "LogCapture.h"
 #include "RecordingSave.h"
 #include "StoreTestSupport.h"
@@ -578,53 +580,99 @@ TEST(RecordStoreCheckTest, AnOlderStoreGetsItsKeyTableWithoutAWholeReadBeforeThe
     QFile::remove(checked.keptPath);
 }
 
-// A whole-file check cut short goes on at the next start from the table it reached, while
-// the file is the one it read; a file put in its place is read from its beginning.
-TEST(RecordStoreCheckTest, ACheckCutShortGoesOnFromTheTableItReached)
+// A whole-file check cut short goes on at the next start from where it stopped, inside a
+// table too, while the file is the one it read and in the state it noted, or changed since
+// only by this app's writer (which sends the check back to where it changed the file); a file
+// changed by another program, or put in its place, is read from its beginning. On either
+// journal: without a write-ahead log every save writes the file itself.
+TEST(RecordStoreCheckTest, ACheckCutShortGoesOnFromWhereItStoppedInsideATable)
 {
+    using Fault = FaultyVfs::Fault;
     struct Case
     {
         const char *name;
-        std::vector<const char *> readBefore;
-        bool sameFile;
+        qint64 reached; // the last reading read before the cut
+        std::function<void(const QString &path)> meanwhile;
         Outcome outcome;
+        bool goesOn;
     };
-    const std::vector<const char *> upToReadings{"sqlite_master", "tb_Alarm_record", "tb_Engineer",
-                                                 "tb_Engineer_record", "tb_History"};
-    std::vector<const char *> pastReadings = upToReadings;
-    pastReadings.push_back("tb_History_detail");
+    const auto nothing = [](const QString &) {};
+    const auto appWrites = [](const char *sql) {
+        return [sql](const QString &) {
+            StoreService::instance().writeAndWait([sql](ZOVADBManager &db) {
+                ASSERT_TRUE(db.database()->executeUpdate(QString::fromLatin1(sql)));
+            });
+            StoreService::instance().closeConnections();
+        };
+    };
     const Case cases[] = {
-        {"cut short before the damaged readings: found", upToReadings, true, Outcome::Renewed},
-        {"cut short after them: not read again", pastReadings, true, Outcome::Sound},
-        {"another file in its place: read from the beginning", pastReadings, false, Outcome::Renewed},
+        {"cut short before the damaged readings: found", 10, nothing, Outcome::Renewed, true},
+        {"cut short past them: not read again", 390, nothing, Outcome::Sound, true},
+        {"past them, then a recording saved by the app", 390,
+         [](const QString &) {
+             StoreService::instance().writeAndWait([](ZOVADBManager &db) {
+                 ASSERT_GT(db.addHistoryWithDetails(StoreTest::header(QStringLiteral("later")), StoreTest::readings(30)), 0);
+             });
+             StoreService::instance().closeConnections();
+         },
+         Outcome::Sound, true},
+        {"past them, then a reading before them edited by the app: read again from there", 390,
+         appWrites("UPDATE tb_History_detail SET valueName = 'edited' WHERE historyDetailRecordID = 5"), Outcome::Renewed,
+         true},
+        {"past them, then the file changed by another program", 390,
+         [](const QString &path) { ASSERT_TRUE(execute(path, "INSERT INTO tb_Alarm_record(alarmName) VALUES ('x')")); },
+         Outcome::Renewed, false},
+        {"past them, and another file in its place", 390,
+         [](const QString &) {
+             StoreCheckProgress note = StoreCheckProgress::read();
+             note.file += '0';
+             note.write();
+         },
+         Outcome::Renewed, false},
     };
     const QString path = DB::databaseFilePath();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        StoreFiles::removeStoreFiles();
-        ASSERT_TRUE(realStore(path));
-        const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
-        ASSERT_GT(leaves.size(), 2u);
-        ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
-        struct stat st = {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-        // What the run cut short noted.
-        QByteArray note = "file=" + QByteArray::number(qulonglong(st.st_dev)) + ':'
-                          + QByteArray::number(qulonglong(st.st_ino) + (c.sameFile ? 0 : 1)) + "\nruns=1\n";
-        for (const char *table : c.readBefore)
-            note += QByteArray("done=") + table + '\n';
-        ASSERT_TRUE(write(RecordStoreCheck::checkProgressNotePath(), note));
+    StoreCheckProgress::setChunkRows(50);
+    for (const Fault journal : {Fault::None, Fault::NoSharedMemory}) {
+        FaultyVfs vfs;
+        vfs.set(journal);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (journal == Fault::None ? " (log)" : " (rollback journal)"));
+            StoreService::instance().shutdown();
+            StoreFiles::removeStoreFiles();
+            ASSERT_TRUE(realStore(path));
+            const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
+            ASSERT_GT(leaves.size(), 4u);
+            ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            // What the run cut short noted: the schema and the small tables read, the readings
+            // up to `reached`.
+            StoreCheckProgress note;
+            note.file = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+            note.state = StoreCheckProgress::stateOf(path);
+            note.runs = 1;
+            note.done = {"sqlite_master", "tb_Alarm_record/*", "tb_Engineer/*", "tb_Engineer_record/*", "tb_History/*"};
+            note.at.insert("tb_History_detail", {StoreCheckProgress::Value{SQLITE_INTEGER, c.reached, 0, {}}});
+            note.write();
+            // As at a start whose check is pending: the file stays as found but for saves.
+            StoreService::instance().awaitCheck();
+            ASSERT_NO_FATAL_FAILURE(c.meanwhile(path));
 
-        LogCapture log;
-        const RecordStoreCheck::Result result = StoreFiles::checkAndRenew(path, QDateTime::currentDateTime());
-        EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(log.contains(QStringLiteral("goes on where the last run left it")), c.sameFile);
-        // Ended: the next check starts from the beginning.
-        EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::checkProgressNotePath()));
-        if (!result.keptPath.isEmpty())
-            QFile::remove(result.keptPath);
+            LogCapture log;
+            const RecordStoreCheck::Result result = StoreFiles::checkAndRenew(path, QDateTime::currentDateTime());
+            EXPECT_EQ(result.outcome, c.outcome) << log.lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(log.contains(QStringLiteral("goes on where the last run left it")), c.goesOn);
+            // Ended: the next check starts from the beginning.
+            EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::checkProgressNotePath()));
+            StoreService::instance().storeChecked(result.outcome != Outcome::Busy);
+            StoreService::instance().waitForPendingWork();
+            if (!result.keptPath.isEmpty())
+                QFile::remove(result.keptPath);
+            StoreService::instance().shutdown();
+        }
     }
-    StoreService::instance().shutdown();
+    StoreCheckProgress::setChunkRows(0);
+    StoreFiles::removeStoreFiles();
 }
 
 } // namespace
