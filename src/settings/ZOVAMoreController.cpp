@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -123,6 +124,13 @@ void ZOVAMoreController::viewDidLoad()
     m_flow.setView({[this] { showOverlay(); }, [this] { hideOverlay(); },
                     [this](qint64 written, qint64 total) { showProgress(written, total); }, {}});
     navigationBar()->raise();
+}
+
+void ZOVAMoreController::viewWillAppear(bool animated)
+{
+    ZOVARootController::viewWillAppear(animated);
+    if (m_topScrollView)
+        m_topScrollView->verticalScrollBar()->setValue(0);
 }
 
 void ZOVAMoreController::buildAppTable()

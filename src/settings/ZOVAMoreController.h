@@ -28,6 +28,8 @@ public:
     bool shouldAutorotateToInterfaceOrientation(int orientation) override { return orientation == 1; }
     // The export alerts' answers need nothing.
     void alertView(int, int) override {}
+    // The tab opens at its top, the cloud switch in sight, wherever focus left it scrolled.
+    void viewWillAppear(bool animated) override;
 
     const MoreTabModel &model() const { return m_model; }
     BulkExportFlow &exportFlow() { return m_flow; }

@@ -33,6 +33,7 @@
 
 #include <atomic>
 
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -346,5 +347,33 @@ TEST_F(MoreScreenFixture, TheCloudSwitchSaysOnceWhereTheCopyGoes)
     }
     qunsetenv("ZOVA_CLOUD_DIR");
     UserDefaults::standardUserDefaults().remove(QStringLiteral("cloud_folder"));
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// The tab opens at its top with the cloud switch in sight, however its rows were scrolled
+// (a row given the focus by Tab scrolls them): a tab round trip brings the switch back.
+TEST_F(MoreScreenFixture, TheTabOpensAtItsTopWithTheCloudSwitchInSight)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        ScreenHost local;
+        local.resize(320, 480);
+        local.setRootScreen(new HostedScreen);
+        auto *more = new ZOVAMoreController(false);
+        local.presentScreen(more);
+        local.show();
+        QCoreApplication::processEvents();
+        QScrollArea *area = more->topScrollView();
+        // Tab to the last row: the area scrolls to show it.
+        more->copyRightButton()->setFocus(Qt::TabFocusReason);
+        area->ensureWidgetVisible(more->copyRightButton());
+        ASSERT_GT(area->verticalScrollBar()->value(), 0);
+        more->viewWillAppear(false);
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+        const QRect sw(more->icloudSwitch()->mapTo(area->viewport(), QPoint(0, 0)), more->icloudSwitch()->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(sw));
+        keepShot(&local, QStringLiteral("more-top-%1").arg(QString::fromLatin1(language).left(2)));
+    }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
