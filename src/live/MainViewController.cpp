@@ -497,7 +497,7 @@ void MainViewController::buildOverlays()
 
     _saveSuccessView = new QWidget(this);
     _saveSuccessBoxBgView = makePanel(_saveSuccessView, QRect(27, 153, 267, 174),
-                                      AppStyle::resolve(QStringLiteral("background: @coverPage; border: 1px solid @accent;"
+                                      AppStyle::resolve(QStringLiteral("background: @raised; border: 1px solid @accent;"
                                                      " border-radius: 16px;")));
     _saveMessageBoxTextLabel = makeLabel(_saveSuccessView, QRect(27, 225, 267, 30), 17, AppStyle::css(AppStyle::White),
                                          Qt::AlignCenter, true);

@@ -385,6 +385,8 @@ TEST(MainViewControllerTest, TheSavedConfirmationIsOpaque)
         WiredScreen w;
         MainViewController &s = w.s();
         w.reading(meterReading("1.5", "V", "VDC"));
+        // The mains notice read and closed: the digits lie under the box.
+        s._warningView->hide();
         emit s.recording().saveFinished(true);
         ASSERT_FALSE(s._saveSuccessView->isHidden());
         EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 1.0);
