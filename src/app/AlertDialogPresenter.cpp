@@ -174,8 +174,9 @@ void setTexts(QMessageBox *box, const Alert::Request &request, qsizetype length,
     show(unitFits(box));
 }
 
-// Over the middle of its window, inside the screen, no taller than the screen; off the
-// text field the user was typing in (a warning about a name hides no part of it).
+// Over the middle of its window and inside it (inside the screen, no taller than the screen,
+// where the window cannot hold it); off the text field the user was typing in (a warning
+// about a name hides no part of it).
 void place(QMessageBox *box, const QWidget *keepClear)
 {
     const QRect area = availableArea(box);
@@ -185,19 +186,25 @@ void place(QMessageBox *box, const QWidget *keepClear)
     if (frame.height() > area.height())
         box->setFixedHeight(area.height() - (frame.height() - box->height()));
     frame = box->frameGeometry();
-    if (const QWidget *parent = box->parentWidget())
-        frame.moveCenter(QPoint(parent->window()->frameGeometry().center().x(), frame.center().y()));
+    // A box laid out again after Qt centred it keeps its top and grows down: centred anew.
+    QRect bounds = area;
+    if (const QWidget *parent = box->parentWidget()) {
+        const QRect window = parent->window()->frameGeometry() & area;
+        frame.moveCenter(window.center());
+        if (window.height() >= frame.height() && window.width() >= frame.width())
+            bounds = window;
+    }
     if (keepClear && keepClear->isVisible()) {
         constexpr int Gap = 8;
         const QRect field(keepClear->mapToGlobal(QPoint(0, 0)), keepClear->size());
         if (frame.intersects(field.adjusted(0, -Gap, 0, Gap))) {
             frame.moveTop(field.bottom() + 1 + Gap);
-            if (frame.bottom() > area.bottom())
+            if (frame.bottom() > bounds.bottom())
                 frame.moveBottom(field.top() - 1 - Gap);
         }
     }
-    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
-    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), bounds.top(), std::max(bounds.top(), bounds.bottom() - frame.height() + 1)));
+    frame.moveLeft(std::clamp(frame.left(), bounds.left(), std::max(bounds.left(), bounds.right() - frame.width() + 1)));
     box->move(frame.topLeft());
 }
 

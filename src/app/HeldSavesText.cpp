@@ -18,9 +18,12 @@ QString counted(quint64 count, const char *one, const char *many)
 
 QString line(const HeldSaveNote &note)
 {
+    // Names as the file kept them, of any length: bounded, both ends kept.
+    const QString name = AlertText::elidedName(note.name);
     QStringList sentences;
-    sentences << (note.inProject() ? text("Saves_Held_In_Project").arg(note.name, HeldSavesText::readings(note.readings), note.project)
-                                   : text("Saves_Held_In_History").arg(note.name, HeldSavesText::readings(note.readings)));
+    sentences << (note.inProject() ? text("Saves_Held_In_Project").arg(name, HeldSavesText::readings(note.readings),
+                                                                        AlertText::elidedName(note.project))
+                                   : text("Saves_Held_In_History").arg(name, HeldSavesText::readings(note.readings)));
     if (note.waited)
         sentences << text("Saves_Held_Waited");
     if (note.interrupted)

@@ -5,9 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 
-// A line along the window's foot while the record store works after the window came up (an
-// older store's index build, the whole-file check): what runs and for how long. It shows
-// only when the work lasts over a second, so a quick check passes unseen.
+// A line below the window's screens while the record store works after the window came up (an
+// older store's index build, the whole-file check): what runs and for how long. The window
+// grows by the line, so it lies beside the controls and covers none. It shows only when the
+// work lasts over a second, so a quick check passes unseen.
 class StoreProgressBanner : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
     void end();
     bool showing() const;
     QString text() const;
+    // "… (12 s)" in the user's language.
+    static QString withSeconds(const QString &text, qint64 seconds);
 
 private:
     void refresh();

@@ -5,6 +5,7 @@
 #include "ImageButton.h"
 #include "ImageLocalManager.h"
 #include "Logging.h"
+#include "NameField.h"
 #include "PhotoChoice.h"
 #include "LiveSupport.h"
 #include "ProjectRules.h"
@@ -63,6 +64,7 @@ void ZOVAEngineerAddController::viewDidLoad()
     m_nameTextField = new QLineEdit(m_addEngineerView);
     m_nameTextField->setObjectName(QStringLiteral("nameTextField"));
     m_nameTextField->setGeometry(20, 40, 280, 36);
+    NameField::limit(m_nameTextField);
     m_nameTextField->setPlaceholderText(localized("Name_Place_Holder"));
     m_nameTextField->setStyleSheet(fieldStyle("QLineEdit"));
     connect(m_nameTextField, &QLineEdit::returnPressed, m_nameTextField, &QWidget::clearFocus);

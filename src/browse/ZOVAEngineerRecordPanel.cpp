@@ -4,6 +4,7 @@
 #include "BrowseText.h"
 #include "ImageButton.h"
 #include "LiveSupport.h"
+#include "NameField.h"
 #include "OnScreenKeyboard.h"
 #include "ReturnEndsEditing.h"
 #include "UIPlaceHolderTextView.h"
@@ -60,6 +61,7 @@ ZOVAEngineerRecordPanel::ZOVAEngineerRecordPanel(QWidget *cover)
     newRecordNameTextField = new QLineEdit(addEngContainView);
     newRecordNameTextField->setObjectName(QStringLiteral("newRecordNameTextField"));
     newRecordNameTextField->setGeometry(76, 48, 208, 30);
+    NameField::limit(newRecordNameTextField);
     newRecordNameTextField->setPlaceholderText(localized("Main_record_name"));
     newRecordNameTextField->setStyleSheet(fieldStyle("QLineEdit"));
     newRecordIntroductionView = new UIPlaceHolderTextView(addEngContainView);

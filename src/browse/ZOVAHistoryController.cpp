@@ -1,6 +1,7 @@
 #include "ZOVAHistoryController.h"
 
 #include "Alert.h"
+#include "AlertText.h"
 #include "BaseDao.h"
 #include "BrowseStyle.h"
 #include "BrowseText.h"
@@ -12,6 +13,7 @@
 #include "PresentationTest.h"
 #include "RowDeleteActions.h"
 #include "RowKeySelection.h"
+#include "StoreReasonText.h"
 #include "StoreService.h"
 #include "TaskRunner.h"
 #include "ZOVADBManager.h"
@@ -359,20 +361,33 @@ void ZOVAHistoryController::deleteRow(int row)
     TaskRunner::call<Loaded>(
         this,
         [id](ZOVADBManager &db) {
+            (void)db.takeFailure();
             const bool refused = !db.delHistoryByHistoryRecordID(id);
-            if (refused)
-                qCWarning(lcBrowse, "History: the recording %d could not be deleted", id);
+            QString reason;
+            if (refused) {
+                reason = db.takeFailure();
+                qCWarning(lcBrowse).noquote() << "History: the recording" << id << "could not be deleted:" << reason;
+            }
             Loaded loaded = load(db, HistoryListState::All);
             loaded.deleteRefused = refused;
+            loaded.deleteReason = reason;
             return loaded;
         },
-        [this, asked](Loaded loaded) {
-            // The row comes back: the user is told why, as for a project, a record or a preset.
+        [this, asked, name = m->recordName.value_or(QString())](Loaded loaded) {
+            // The row comes back: the user is told which recording is kept and why.
             const bool refused = loaded.deleteRefused;
+            const QString reason = loaded.deleteReason;
             reloadDataAndRemoveLoadingView(std::move(loaded), asked);
             if (refused)
-                Alert::alert(localized("Warning_Title"), localized("Delete_Failed_Msg"), localized("Ok_Title"));
+                Alert::alert(localized("Warning_Title"), deleteRefusedText(name, reason), localized("Ok_Title"));
         });
+}
+
+QString ZOVAHistoryController::deleteRefusedText(const QString &name, const QString &reason)
+{
+    const QString shown = AlertText::elidedName(name);
+    const QString why = reason.isEmpty() ? localized("History_Delete_Refused_Reason") : StoreReasonText::localized(reason);
+    return localized("History_Delete_Refused").arg(shown, why);
 }
 
 void ZOVAHistoryController::tableViewDidSelectRow(int row)

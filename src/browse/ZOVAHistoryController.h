@@ -65,8 +65,11 @@ public:
         std::optional<QHash<int32_t, int64_t>> counts;
         // After a delete: whether the store took it.
         bool deleteRefused = false;
+        QString deleteReason;  // the store's, when it gave one
     };
     static Loaded load(ZOVADBManager &store, HistoryListState::Filter filter);
+    // What a refused delete tells: the recording, bounded, and the store's reason.
+    static QString deleteRefusedText(const QString &name, const QString &reason);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -25,6 +25,8 @@ namespace {
 constexpr int kColumnTitleHeight = 24;
 constexpr int kToolBarHeight = 44;
 constexpr int kChartTop = 20;
+// Below the plot: the time labels, two lines where they name a day.
+constexpr int kTimeLabelsHeight = 34;
 
 // Column x and width of the readings table (the cell's label frames).
 struct Column
@@ -270,11 +272,32 @@ void ZOVAHistoryDetailController::ensureChart()
 {
     if (m_chart || !m_header.hasChart || !m_readings)
         return;
-    m_chart = new DataChartView(QRect(0, kChartTop, 320, 228), m_curveView);
+    m_chart = new DataChartView(chartFrame(), m_curveView);
+    fitChart();
     m_chart->setTouchable(true);
     m_chart->setReadings(m_readings);
     m_chart->setMaxMin(m_header.chartMax, m_header.chartMin);
     m_chart->show();
+}
+
+QRect ZOVAHistoryDetailController::chartFrame() const
+{
+    return QRect(0, kChartTop, m_curveView->width(), std::max(kChartTop + kTimeLabelsHeight + 40, m_curveView->height() - kChartTop));
+}
+
+bool ZOVAHistoryDetailController::fitChart()
+{
+    if (!m_chart)
+        return false;
+    const QRect frame = chartFrame();
+    const ChartGeometry &g = m_chart->geometry();
+    const int bottom = frame.height() - kTimeLabelsHeight;
+    if (m_chart->pos() == frame.topLeft() && m_chart->size() == frame.size() && int(g.bottomY) == bottom
+        && int(g.rightX) == frame.width())
+        return false;
+    m_chart->setGeometry(frame);
+    m_chart->setBorder(int(g.leftX), frame.width(), int(g.topY), bottom);
+    return true;
 }
 
 void ZOVAHistoryDetailController::initNavBarView()
@@ -345,6 +368,9 @@ void ZOVAHistoryDetailController::layoutViews()
     m_gridDataView->setGeometry(0, y + kColumnTitleHeight, width(), qMax(0, bottom - y - kColumnTitleHeight));
     m_table->setGeometry(m_gridDataView->rect());
     m_curveView->setGeometry(0, y, width(), qMax(0, bottom - y));
+    // A chart of another size keeps its zoom and pan; its plot follows the new size.
+    if (fitChart())
+        m_chart->requestRedraw();
     m_toolBar->setGeometry(0, bottom, width(), kToolBarHeight);
     m_switchButton->setGeometry(width() - 56, 6, 46, 32);
 }

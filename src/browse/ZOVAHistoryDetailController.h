@@ -72,6 +72,9 @@ private:
     void showReadings(std::shared_ptr<const ReadingColumns> readings);
     // The chart, made on first use; it draws from the readings' columns.
     void ensureChart();
+    // The chart fills the curve view under its unit line, its time labels inside it.
+    QRect chartFrame() const;
+    bool fitChart();
     void initViewWithModelData();
     void layoutViews();
     QLabel *makeLabel(const QString &name, QWidget *parent, int pixelSize, const QColor &color);

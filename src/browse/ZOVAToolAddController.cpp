@@ -4,6 +4,7 @@
 #include "BrowseText.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
+#include "NameField.h"
 #include "SettingManager.h"
 #include "WheelPicker.h"
 #include "ZOVANavigationBar.h"
@@ -84,6 +85,7 @@ void ZOVAToolAddController::viewDidLoad()
     auto *nameRow = makeRow(content, 16, "Tool_Btn_Name", nullptr, nullptr);
     m_nameTextField = new QLineEdit(nameRow);
     m_nameTextField->setGeometry(110, 6, 180, 32);
+    NameField::limit(m_nameTextField);
     m_nameTextField->setPlaceholderText(localized("Tool_Btn_Name_Hints"));
     m_nameTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_nameTextField->setFrame(false);

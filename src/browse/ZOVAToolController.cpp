@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "BrowseText.h"
+#include "FitLabel.h"
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "TimerService.h"

@@ -160,6 +160,7 @@ std::vector<GridLine> ChartGeometry::xGrid() const
             return;
         GridLine g;
         g.pos = x;
+        g.ordinal = std::isfinite(L) ? (long long)std::clamp(std::floor(L), -9e18, 9e18) : 0;
         if (i % (2 * k) == 0) {
             g.labelled = true;
             g.label = formatNumber(L, true);

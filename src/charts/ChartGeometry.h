@@ -17,6 +17,7 @@ struct GridLine
     QPointF labelAt;           // top-left of the (left / bottom) label
     bool hasSecondLabel = false;
     QPointF secondLabelAt;     // right-hand value label (chart type 0 only)
+    long long ordinal = 0;     // vertical grid: the 1-based reading the line sits on
 };
 
 // Inclusive index range of the readings a curve pass draws; empty when first > last.

@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 #include "ChartStrings.h"
+#include "ColumnLabels.h"
 #include "Logging.h"
 
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -164,6 +166,11 @@ const ChartSeries *ChartView::seriesFor(int, int) const
 ZOVAHistoryDetailModel *ChartView::modelAt(int, int, long long)
 {
     return nullptr;
+}
+
+QDateTime ChartView::readingTime(long long) const
+{
+    return {};
 }
 
 long long ChartView::readingCount() const
@@ -438,6 +445,9 @@ void ChartView::drawAxis(QPainter &p)
     // The chart and what its axes reach: a label running past the chart's edge is cut there,
     // as on the screen, so that every picture is of one size and takes the memory of another.
     key.area = QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1);
+    // The labels name the readings' times: new readings, new labels.
+    if (const ChartSeries *s = seriesFor(1, 0))
+        key.source = s->generation();
     const QRectF area = key.area;
     m_axisLayer.paint(
         p, std::move(key),
@@ -473,8 +483,48 @@ void ChartView::paintColumns(QPainter &p, const std::vector<GridLine> &columns) 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const ChartGeometry &g = m_geo;
-    paintGrid(p, columns, gridColor, labelFont(), [&g](const GridLine &l) { return QLineF(l.pos, g.topY, l.pos, g.bottomY); });
+    p.setPen(QPen(gridColor, 0.5));
+    for (const GridLine &l : columns)
+        p.drawLine(QLineF(l.pos, g.topY, l.pos, g.bottomY));
+    p.setFont(labelFont());
+    p.setPen(AppStyle::color(AppStyle::White));
+    for (const ColumnLabels::Label &label : labelsOf(columns))
+        p.drawText(label.box, Qt::AlignHCenter | Qt::AlignTop, label.text);
     p.restore();
+}
+
+std::vector<ColumnLabels::Label> ChartView::columnLabels() const
+{
+    return labelsOf(m_geo.xGrid());
+}
+
+std::vector<ColumnLabels::Label> ChartView::labelsOf(std::vector<GridLine> columns) const
+{
+    const long long n = readingCount();
+    const auto timeOf = [this](long long i) { return readingTime(i); };
+    const bool days = readingsSpanDays();
+    const QString dayFormat = ChartStrings::text(QStringLiteral("Chart_Day_Format"));
+    // Readings with times are named by them (a line on none left bare), others numbered.
+    const bool times = n > 0 && readingTime(0).isValid();
+    if (times && !ColumnLabels::nameTimes(columns, n, timeOf, days, dayFormat))
+        for (GridLine &l : columns)
+            l.labelled = false;
+    // Zoomed in so far that no labelled line is in sight: the first reading in sight is named.
+    if (times && std::none_of(columns.begin(), columns.end(), [](const GridLine &l) { return l.labelled; })) {
+        const long long j = m_geo.firstIndexAtOrRightOf(m_geo.leftX, n);
+        if (j < n && m_geo.sampleX(j) <= m_geo.rightX) {
+            GridLine line;
+            line.pos = m_geo.sampleX(j);
+            line.ordinal = j + 1;
+            line.labelled = true;
+            line.labelAt = QPointF(line.pos, m_geo.bottomY);
+            columns = {line};
+            ColumnLabels::nameTimes(columns, n, timeOf, days, dayFormat);
+        }
+    }
+    const QFontMetricsF metrics(labelFont());
+    return ColumnLabels::place(columns, m_geo, width(), times,
+                               [&metrics](const QString &text) { return metrics.size(0, text); });
 }
 
 void ChartView::paintRows(QPainter &p, const std::vector<GridLine> &rows) const

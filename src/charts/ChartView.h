@@ -3,6 +3,7 @@
 #include "AppStyle.h"
 #include "ChartGeometry.h"
 #include "ChartSeries.h"
+#include "ColumnLabels.h"
 #include "CurveLayer.h"
 #include "CurveRenderer.h"
 #include "PopupLayout.h"
@@ -10,6 +11,7 @@
 #include "ZoomPanState.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
@@ -100,6 +102,9 @@ public:
 
     // Drawing in a given painter (tests render into images through it).
     void renderTo(QPainter &p) { drawChart(p); }
+    // The time grid's labels as drawn now: the readings' times where they have them (the day
+    // named where they run over more than one), else their numbers; each whole inside the chart.
+    std::vector<ColumnLabels::Label> columnLabels() const;
     // The stored charts' curves as last drawn.
     const CurveLayer &curveLayer() const { return m_curveLayer; }
 
@@ -110,6 +115,11 @@ protected:
     virtual long long readingCount() const;
     // Values the 300-sample window rule looks at (layer-drawn charts).
     virtual const std::vector<float> *windowValues() const { return nullptr; }
+    // The time of the reading at an index, which names the time grid's lines; none (the lines
+    // are numbered) unless the chart's readings carry their times.
+    virtual QDateTime readingTime(long long index) const;
+    // Whether the readings run over more than one day (the labels then name the days).
+    virtual bool readingsSpanDays() const { return false; }
 
     virtual void drawChart(QPainter &p);
     // Grid, axes and labels; a stored chart's through a picture kept until they change.
@@ -187,6 +197,7 @@ private:
     void paintAxisLines(QPainter &p) const;
     // The time grid and its labels.
     void paintColumns(QPainter &p, const std::vector<GridLine> &columns) const;
+    std::vector<ColumnLabels::Label> labelsOf(std::vector<GridLine> columns) const;
     // The value grid and its labels, drawn last.
     void paintRows(QPainter &p, const std::vector<GridLine> &rows) const;
     // The value labels' font, a little smaller when the widest would run into the axis.

@@ -43,6 +43,7 @@ public:
         double dpr = 0;
         std::vector<QRgb> colours;
         QRectF area;  // chart points the picture covers; empty: the plot
+        quint64 source = 0;  // what else it is drawn from (the readings an axis's labels name)
         bool operator==(const Key &) const = default;
         QRectF rect() const { return area.isEmpty() ? geometry.plotRect() : area; }
     };

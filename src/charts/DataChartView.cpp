@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 #include "ChartScaling.h"
+#include "ColumnLabels.h"
 
 DataChartView::DataChartView(const QRect &frame, QWidget *parent)
     : FastChartView(frame, parent)
@@ -101,4 +102,20 @@ void DataChartView::drawChart(QPainter &p)
     if (m_list && (long long)m_list->size() != m_series.size())
         m_series.assign(*m_list);
     FastChartView::drawChart(p);
+}
+
+QDateTime DataChartView::readingTime(long long index) const
+{
+    std::optional<QString> text;
+    if (m_readings && index >= 0 && index < (long long)m_readings->size())
+        text = m_readings->time(size_t(index));
+    else if (m_list && index >= 0 && index < (long long)m_list->size())
+        text = (*m_list)[size_t(index)].recordTime;
+    return text ? ColumnLabels::storedTime(*text) : QDateTime();
+}
+
+bool DataChartView::readingsSpanDays() const
+{
+    const long long n = m_series.size();
+    return n > 1 && ColumnLabels::spansDays(readingTime(0), readingTime(n - 1));
 }

@@ -48,6 +48,8 @@ protected:
     const ChartSeries *seriesFor(int curve, int sequence) const override;
     ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index) override;
     void drawChart(QPainter &p) override;
+    QDateTime readingTime(long long index) const override;
+    bool readingsSpanDays() const override;
 
 private:
     std::vector<ZOVAHistoryDetailModel> *m_list = nullptr;

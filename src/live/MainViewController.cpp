@@ -13,6 +13,7 @@
 #include "LiveSupport.h"
 #include "Logging.h"
 #include "MainScreen.h"
+#include "NameField.h"
 #include "OpaqueFill.h"
 #include "NotificationNames.h"
 #include "PictureLabel.h"
@@ -336,6 +337,7 @@ void MainViewController::buildAddRecordDialog()
     _addNameI18Label = makeLabel(_addContainView, QRect(16, 52, 261, 20), 13, AppStyle::css(AppStyle::Label));
     _addRecordNameTextField = new QLineEdit(_addContainView);
     _addRecordNameTextField->setGeometry(16, 76, 261, 32);
+    NameField::limit(_addRecordNameTextField);
     _addRecordNameTextField->setStyleSheet(
         AppStyle::resolve(QStringLiteral("QLineEdit { background: @field; color: @white; border: 1px solid @frame;"
                        " border-radius: 6px; padding: 0 8px; font-size: 15px; }")));
@@ -495,7 +497,7 @@ void MainViewController::buildOverlays()
 
     _saveSuccessView = new QWidget(this);
     _saveSuccessBoxBgView = makePanel(_saveSuccessView, QRect(27, 153, 267, 174),
-                                      AppStyle::resolve(QStringLiteral("background: @coverPage; border: 1px solid @accent;"
+                                      AppStyle::resolve(QStringLiteral("background: @raised; border: 1px solid @accent;"
                                                      " border-radius: 16px;")));
     _saveMessageBoxTextLabel = makeLabel(_saveSuccessView, QRect(27, 225, 267, 30), 17, AppStyle::css(AppStyle::White),
                                          Qt::AlignCenter, true);
@@ -636,6 +638,13 @@ void MainViewController::viewDidLoad()
     _warnViewInfoTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Warning_Info")));
     _warningView->setVisible(m_reading.mains().noticeVisible());
     applyRecordKeysEnabled();
+    applyShareEnabled();
+    if (m_recording) {
+        // After the save's own handlers, which turn Share on again.
+        connect(m_recording, &RecordingSession::changed, this, [this] { applyShareEnabled(); });
+        connect(m_recording, &RecordingSession::saveFinished, this, [this] { applyShareEnabled(); });
+        connect(m_recording, &RecordingSession::saveWaiting, this, [this] { applyShareEnabled(); });
+    }
     // 20
     _saveSuccessView->setGeometry(LiveLayout::saveSuccessFrame(m_is568));
     _saveSuccessView->raise();
@@ -805,6 +814,7 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
         m_link.markUpByReading();
         bluetoothConnect = true;
         applyRecordKeysEnabled();
+        applyShareEnabled();
     }
     // 5
     isHold = m_reading.isHold;
@@ -965,6 +975,7 @@ void MainViewController::setBluetoothButtonHL()
     m_link.setBluetoothButtonHL();
     bluetoothConnect = m_link.bluetoothConnect();
     applyRecordKeysEnabled();
+    applyShareEnabled();
     applyKeysShown(m_link.keysShown());
     // 8-9: the model removes the notice after 2 s
     applyLinkNotice();
@@ -998,10 +1009,23 @@ void MainViewController::setBluetoothButtonUnHL()
         }
         layoutLinkNotice();
         _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_FAIL")));
+        applyShareEnabled();
     });
     applyRecordKeysEnabled();
+    applyShareEnabled();
     applyKeysShown(true);
     applyLinkNotice();
+}
+
+void MainViewController::applyShareEnabled()
+{
+    // While recording the recording's own steps set it (it saves then).
+    if (isRecording || (m_recording && m_recording->isRecording()))
+        return;
+    const bool on = bluetoothConnect;
+    for (QWidget *button : {static_cast<QWidget *>(_shareButton), static_cast<QWidget *>(_naviTop4SaveButton)})
+        if (button)
+            button->setEnabled(on);
 }
 
 void MainViewController::checkBluetoothDevAndChangeView()

@@ -402,6 +402,9 @@ private:
     void buildAlarmNotice();
     void lightAlarmNotice(bool lit);
     void applyRecordKeysEnabled();
+    // Share is off without a meter, as REC and New record are: a picture of no reading is
+    // nothing to share. While recording the recording's steps set it (it saves then).
+    void applyShareEnabled();
 
     TimerService &m_timers;
     bool m_is568;

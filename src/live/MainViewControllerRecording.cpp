@@ -518,11 +518,12 @@ void MainViewController::showSaveConfirmation()
     if (fade && animationsEnabled()) {
         fade->setDuration(300);
         fade->setStartValue(0.0);
-        fade->setEndValue(0.8);
+        // Opaque at its height: the digits changing under it would show through.
+        fade->setEndValue(1.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     } else {
         delete fade;
-        setAlpha(_saveSuccessView, 0.8);
+        setAlpha(_saveSuccessView, 1.0);
     }
     QPointer<QWidget> view(_saveSuccessView);
     m_timers.singleShot(1500, [view] {

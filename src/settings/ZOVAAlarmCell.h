@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class FitLabel;
 class ImageButton;
 class QAbstractButton;
 class QLabel;
@@ -19,8 +20,10 @@ public:
     explicit ZOVAAlarmCell(QWidget *parent = nullptr);
 
     QLabel *idLabel() const { return m_idLabel; }
-    QLabel *nameLabel() const { return m_nameLabel; }
-    QLabel *rangeLabel() const { return m_rangeLabel; }
+    // The name and the range are drawn smaller, then shortened, rather than run under the
+    // delete button.
+    FitLabel *nameLabel() const { return m_nameLabel; }
+    FitLabel *rangeLabel() const { return m_rangeLabel; }
     QLabel *unitLabel() const { return m_unitLabel; }
     ImageButton *delButton() const { return m_delButton; }
 
@@ -31,11 +34,13 @@ signals:
     void deleteButtonAction(ZOVAAlarmCell *cell, QAbstractButton *button);
 
 private:
+    void style(QLabel *label, const QRect &frame);
     QLabel *makeLabel(const QRect &frame, const QString &text);
+    FitLabel *makeFitLabel(const QRect &frame, const QString &text);
     QLabel *m_idLabel;
     QLabel *m_unitLabel;
-    QLabel *m_nameLabel;
-    QLabel *m_rangeLabel;
+    FitLabel *m_nameLabel;
+    FitLabel *m_rangeLabel;
     ImageButton *m_delButton;
     int m_tag = 0;
 };

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -124,6 +125,16 @@ void ZOVAMoreController::viewDidLoad()
     m_flow.setView({[this] { showOverlay(); }, [this] { hideOverlay(); },
                     [this](qint64 written, qint64 total) { showProgress(written, total); }, {}});
     navigationBar()->raise();
+    // A tab sized before its views were made gets no resize after: placed now, or the rows
+    // would stay at the screen's top, under the navigation bar.
+    layoutViews();
+}
+
+void ZOVAMoreController::viewWillAppear(bool animated)
+{
+    ZOVARootController::viewWillAppear(animated);
+    if (m_topScrollView)
+        m_topScrollView->verticalScrollBar()->setValue(0);
 }
 
 void ZOVAMoreController::buildAppTable()
@@ -264,6 +275,11 @@ void ZOVAMoreController::downButtonAction(int tag)
 void ZOVAMoreController::resizeEvent(QResizeEvent *event)
 {
     ZOVARootController::resizeEvent(event);
+    layoutViews();
+}
+
+void ZOVAMoreController::layoutViews()
+{
     if (!m_topScrollView)
         return;
     navigationBar()->setGeometry(0, 0, width(), ZOVANavigationBar::Height);

@@ -28,6 +28,10 @@ public:
     bool shouldAutorotateToInterfaceOrientation(int orientation) override { return orientation == 1; }
     // The export alerts' answers need nothing.
     void alertView(int, int) override {}
+    // The tab opens at its top, the cloud switch in sight, wherever focus left it scrolled.
+    void viewWillAppear(bool animated) override;
+    // The navigation bar, the rows' scroll area and the export overlay at the screen's size.
+    void layoutViews();
 
     const MoreTabModel &model() const { return m_model; }
     BulkExportFlow &exportFlow() { return m_flow; }

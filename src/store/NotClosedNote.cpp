@@ -77,12 +77,22 @@ QString NotClosedNote::message() const
             .arg(reasonText(reason));
     }
     QStringList parts;
-    if (changesNotMade > 0)
+    // One in its own words: "1 changes" reads wrong in either language.
+    if (changesNotMade == 1)
+        parts << text("Store_Quit_Change_Not_Made_One",
+                      QStringLiteral("A change you asked for before the app last stopped could not be made (%1); "
+                                     "make it again if you still want it."))
+                     .arg(reasonText(reason));
+    else if (changesNotMade > 0)
         parts << text("Store_Quit_Changes_Not_Made",
                       QStringLiteral("%1 changes you asked for before the app last stopped could not be made (%2); "
                                      "make them again if you still want them."))
                      .arg(QString::number(changesNotMade), reasonText(reason));
-    if (recordingsLost > 0)
+    if (recordingsLost == 1)
+        parts << text("Store_Quit_Recording_Lost_One",
+                      QStringLiteral("A recording could not be kept when the app last stopped (%1)."))
+                     .arg(reasonText(reason));
+    else if (recordingsLost > 0)
         parts << text("Store_Quit_Recordings_Lost",
                       QStringLiteral("%1 recordings could not be kept when the app last stopped (%2)."))
                      .arg(QString::number(recordingsLost), reasonText(reason));

@@ -380,3 +380,28 @@ TEST_F(AlertDialogPresenterTest, AClosedAlertGivesTheFocusBackTextUnselected)
 }
 
 } // namespace
+
+// The picture alerts, with a long file name, stand whole inside their window, in both
+// languages: laid out again after Qt placed them, they are centred anew.
+TEST_F(AlertDialogPresenterTest, ThePictureAlertsStandInsideTheirWindow)
+{
+    window.move(0, 0);
+    QCoreApplication::processEvents();
+    const QString name = QStringLiteral("IMG_20260314_181522_pump_bearing_left_side_after_service_check.jpg");
+    for (const char *language : {"en", "zh-Hans"}) {
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (const char *key : {"Photo_Not_A_Picture", "Photo_Unreadable", "Photo_Incomplete"}) {
+            SCOPED_TRACE(std::string(language) + " " + key);
+            Alert::alert(localizedText("Warning_Title"), localizedText(key).arg(AlertText::path(name)),
+                         localizedText("Ok_Title"));
+            settle();
+            QMessageBox *box = shown();
+            ASSERT_NE(box, nullptr);
+            const QRect inside = window.frameGeometry();
+            EXPECT_TRUE(inside.contains(box->frameGeometry()))
+                << box->frameGeometry().bottom() - inside.bottom() << " px below the window's foot";
+            closeAlerts();
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}

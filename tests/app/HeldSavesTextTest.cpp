@@ -66,6 +66,22 @@ TEST_F(HeldSavesTextTest, EachRecordingIsToldByNameWithWhatItKeptAndWhereItIs)
     }
 }
 
+// A kept file's name of a megabyte (and its project's) is named by its ends: the alert stays
+// a few lines long, in both languages.
+TEST_F(HeldSavesTextTest, NamesOfAnyLengthAreBounded)
+{
+    const QString huge = QStringLiteral("first_") + QString(1 << 20, QLatin1Char('n')) + QStringLiteral("_last");
+    const HeldSaveNote note{huge, 5, false, true, huge};
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        const QString message = HeldSavesText::message({note});
+        EXPECT_LT(message.size(), 600);
+        EXPECT_EQ(message.count(QStringLiteral("first_")), 2);
+        EXPECT_EQ(message.count(QStringLiteral("_last")), 2);
+    }
+}
+
 // A few are named; past them a count, never "1 more".
 TEST_F(HeldSavesTextTest, AFewAreNamedAndTheRestCounted)
 {

@@ -510,18 +510,37 @@ TEST_F(HistoryScreenTest, ARefusedDeleteIsToldAndAnEmptyListHasAHint)
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isHidden());
     ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON tb_History BEGIN SELECT RAISE(ABORT, 'kept'); END;")));
-    list->deleteRow(1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(names(list), (QStringList{"#1", "#2", "#3", "#4", "#5", "#6"})) << "the row is back";
-    EXPECT_EQ(alertMessages(), QStringList{I18NDriver::defaultDriver().getString(QStringLiteral("Delete_Failed_Msg"))});
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON tb_History BEGIN SELECT RAISE(ABORT, 'the disk is locked by a test'); END;")));
+    // The alert names the recording and the store's reason, in the user's language.
+    const char *languages[] = {"en", "zh-Hans"};
+    for (const char *language : languages) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        const qsizetype told = alertMessages().size();
+        list->deleteRow(1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(names(list), (QStringList{"#1", "#2", "#3", "#4", "#5", "#6"})) << "the row is back";
+        ASSERT_EQ(alertMessages().size(), told + 1);
+        const QString message = alertMessages().last();
+        EXPECT_TRUE(message.contains(QStringLiteral("“#2”"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("the disk is locked by a test"))) << message.toStdString();
+        EXPECT_EQ(message, I18NDriver::defaultDriver()
+                               .getString(QStringLiteral("History_Delete_Refused"))
+                               .arg(QStringLiteral("#2"), QStringLiteral("the disk is locked by a test")));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+    // A name of a megabyte is named by its ends, in an alert of a few lines.
+    const QString huge = QStringLiteral("start_") + QString(1 << 20, QLatin1Char('x')) + QStringLiteral("_end");
+    const QString bounded = ZOVAHistoryController::deleteRefusedText(huge, QStringLiteral("locked"));
+    EXPECT_LT(bounded.size(), 400);
+    EXPECT_TRUE(bounded.contains(QStringLiteral("start_")) && bounded.contains(QStringLiteral("_end")));
     ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(QStringLiteral("DROP TRIGGER refuse")));
 
     for (int row = 5; row >= 0; --row)
         list->deleteRow(row);
     QCoreApplication::processEvents();
     EXPECT_TRUE(names(list).isEmpty());
-    EXPECT_EQ(alertMessages().size(), 1);
+    EXPECT_EQ(alertMessages().size(), 2);
     for (const char *language : {"en", "zh-Hans"}) {
         SCOPED_TRACE(language);
         I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));

@@ -307,7 +307,6 @@ TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
     };
     const Case cases[] = {
         {"empty name", "", "", std::nullopt, false, "Main_Msg_Not_Null", {}},
-        {"nine", "123456789", "", std::nullopt, false, "Warning_Title_Lenght", {}},
         {"eight, no photo, cloud off", "12345678", "", std::nullopt, false, "", {}},
         {"blanks, wide photo, cloud on", "   ", "Pumps", solid(640, 480), true, "", {320, 240}},
         {"narrow photo kept", "Tall", "x", solid(300, 400), false, "", {300, 400}},
@@ -367,6 +366,15 @@ TEST_F(ProjectsScreenTest, NewProjectFormChecksStoresAndBacksUpByTheSwitch)
         clock = clock.addSecs(1);
     }
     EXPECT_EQ(pickedSources, (QList<int>{int(ImagePicker::Source::PhotoLibrary), int(ImagePicker::Source::PhotoLibrary)}));
+    // The name field takes no more than the 8 characters it promises: a ninth typed is not taken.
+    list->addButtonAction();
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<ZOVAEngineerAddController *>(top());
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->nameTextField(), QStringLiteral("123456789"));
+    EXPECT_EQ(form->nameTextField()->text(), QStringLiteral("12345678"));
+    form->backToPrevious();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ProjectsScreenTest, AProjectTheStoreRefusesKeepsTheForm)
@@ -735,14 +743,14 @@ TEST_F(ProjectsScreenTest, RecordPanelGateSaveAndHandOver)
     detail->photoChoice(1);
     EXPECT_EQ(ImageLocalManager::GetImageFromLocal("2014-03-05 14:07:09").size(), QSize(640, 480));
 
-    // Names first.
-    for (const char *name : {"", "123456789"}) {
-        alerts.clear();
-        panel->newRecordNameTextField->setText(name);
-        detail->addViewSaveBtnAction();
-        EXPECT_EQ(alerts.size(), 1u);
-        EXPECT_TRUE(panel->isOpen());
-    }
+    // Names first: an empty one is refused; the field takes no more than 8 characters.
+    alerts.clear();
+    panel->newRecordNameTextField->setText(QString());
+    detail->addViewSaveBtnAction();
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(panel->isOpen());
+    QTest::keyClicks(panel->newRecordNameTextField, QStringLiteral("123456789"));
+    EXPECT_EQ(panel->newRecordNameTextField->text(), QStringLiteral("12345678"));
     alerts.clear();
 
     std::vector<ZOVAEngineerRecordModel> posted;

@@ -12,6 +12,7 @@
 #include "ScreenHost.h"
 #include "UISwitch.h"
 #include "WheelPicker.h"
+#include "FitLabel.h"
 #include "ZOVAAlarmCell.h"
 #include "ZOVAToolAddController.h"
 #include "ZOVAToolController.h"
@@ -343,4 +344,28 @@ TEST_F(ToolsScreenFixture, TileUnitsFitAndEditModeDimsTheIcons)
         keepShot(&screens, QStringLiteral("tools-edit-%1").arg(QString::fromLatin1(language).left(2)));
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// A row with a long range reads whole beside its delete button: drawn smaller, never under it
+// (its texts are the same in every language).
+TEST_F(ToolsScreenFixture, ALongRowReadsWholeBesideItsDeleteButton)
+{
+    const int a = addPreset("Bat12", "DC mV", 5, 999);
+    UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", QStringLiteral("  %1").arg(a));
+    open(568);
+    ZOVAAlarmCell *cell = tools->cellAt(0);
+    ASSERT_NE(cell, nullptr);
+    for (FitLabel *label : {cell->nameLabel(), cell->rangeLabel()}) {
+        SCOPED_TRACE(label->fullText().toStdString());
+        EXPECT_EQ(label->text(), label->fullText()) << "shown whole";
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+        EXPECT_LT(label->geometry().right(), cell->delButton()->geometry().left());
+    }
+    EXPECT_EQ(cell->nameLabel()->fullText(), QStringLiteral("Bat12"));
+    EXPECT_TRUE(cell->rangeLabel()->fullText().endsWith(QStringLiteral("999mV"))) << cell->rangeLabel()->fullText().toStdString();
+    // The row's right end, its delete button, is in the list's sight.
+    const QRect button(cell->delButton()->mapTo(tools->alarmTableView()->viewport(), QPoint(0, 0)),
+                       cell->delButton()->size());
+    EXPECT_TRUE(tools->alarmTableView()->viewport()->rect().contains(button));
+    keepShot(&host, QStringLiteral("tools-in-use-row"));
 }

@@ -4,6 +4,8 @@
 #include "DataChartView.h"
 #include "ReadingsTableModel.h"
 #include "ShrinkToFitDelegate.h"
+#include "WidgetTestSupport.h"
+#include "MainScreen.h"
 #include "ScreenHost.h"
 #include "ZOVAEngineerDetailDataController.h"
 #include "ZOVAHistoryDetailController.h"
@@ -370,4 +372,56 @@ TEST_F(ViewerScreenTest, LongReadingNamesStayReadableWithTheirNumber)
         EXPECT_EQ(option.text == names[row], !option.text.contains(QChar(0x2026))) << option.text.toStdString();
     }
     EXPECT_EQ(names.first(), QStringLiteral("R_1")); // a short name shows whole
+}
+
+// The chart names its time inside the view: every label of its time axis lies whole in the
+// chart's part of the screen, above the tool bar, the day named where the span crosses days;
+// on either screen height and in both languages.
+TEST_F(ViewerScreenTest, TheChartNamesItsTimeInsideTheView)
+{
+    struct Case
+    {
+        const char *language;
+        QString firstDay, secondDay;
+    };
+    const Case cases[] = {{"en", QStringLiteral("Nov 1"), QStringLiteral("Nov 2")},
+                          {"zh-Hans", QStringLiteral("11月1日"), QStringLiteral("11月2日")}};
+    auto list = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
+    // Eleven readings over midnight, an hour apart.
+    for (int i = 0; i < 11; ++i)
+        list->push_back(reading(float(i % 4), "V",
+                                QDateTime(QDate(2026, 11, 1), QTime(19, 30, 0)).addSecs(3600 * i).toString(
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        for (int height : {568, 480}) {
+            SCOPED_TRACE(height);
+            ScreenHost window;
+            window.resize(320, height);
+            auto *v = new ZOVAHistoryDetailController(ViewerSubject::ofRecording(recording("Night")), list);
+            window.setRootScreen(v);
+            window.show();
+            v->switchGraphicsBtnAction();
+            ASSERT_TRUE(v->chart());
+            QWidget *toolBar = v->findChild<QWidget *>(QStringLiteral("toolBar"));
+            ASSERT_TRUE(toolBar);
+            QWidget *curveView = v->findChild<QWidget *>(QStringLiteral("curveView"));
+            const QRect seen = QRect(curveView->mapTo(v, QPoint(0, 0)), curveView->size());
+            const std::vector<ColumnLabels::Label> labels = v->chart()->columnLabels();
+            ASSERT_GE(labels.size(), 2u);
+            QStringList days;
+            for (const ColumnLabels::Label &l : labels) {
+                const QRectF box(v->chart()->mapTo(v, l.box.topLeft().toPoint()), l.box.size());
+                EXPECT_TRUE(QRectF(seen).contains(box)) << l.text.toStdString();
+                EXPECT_FALSE(box.intersects(QRectF(toolBar->geometry()))) << l.text.toStdString();
+                if (l.text.contains(QLatin1Char('\n')))
+                    days << l.text.section(QLatin1Char('\n'), 1);
+            }
+            EXPECT_EQ(days, (QStringList{c.firstDay, c.secondDay}));
+            if (height == 568)
+                keepShot(&window, QStringLiteral("viewer-chart-%1").arg(QString::fromLatin1(c.language).left(2)));
+        }
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -124,8 +124,11 @@ TEST(LiveShareTest, MailingTheScreenIsConfirmedOnlyWhenSendmailSent)
         MailComposer::setSendmailSearchPath({bin.path()});
         const QString outbox = AppPaths::documents() + "/Outbox";
         const qsizetype savedBefore = QDir(outbox).entryList({"*.eml"}).size();
-        LiveScreenFixture f(480);
+        // A linked meter: without one Share is off, as the record keys are.
+        WiredScreen f({"VK-7370"}, 480);
+        f.reading(meterReading("1.5", "V", "VDC"));
         MainViewController &s = *f.screen;
+        ASSERT_TRUE(s._shareButton->isEnabled());
         s.upSwipeGestureRecognizer->setEnabled(false);
         s.downSwipeGestureRecognizer->setEnabled(false);
 

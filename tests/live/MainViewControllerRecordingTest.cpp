@@ -115,12 +115,14 @@ TEST(MainViewControllerRecordingTest, DialogFramesInEveryLayout)
 
         // A bad name keeps the dialog, the name in its field ready to be corrected; Cancel
         // goes back to the live screen.
-        s._addRecordNameTextField->setText("123456789");
+        // (A name too long cannot be typed: the field takes 8 characters.)
+        s._addRecordNameTextField->clear();
         QTest::keyClick(s._addRecordNameTextField, Qt::Key_Return);
-        EXPECT_EQ(w.alerts.last(), LiveSupport::text("Warning_Title_Lenght"));
+        EXPECT_EQ(w.alerts.last(), LiveSupport::text("Main_Msg_Not_Null"));
         EXPECT_TRUE(s.addRecordViewShow);
         EXPECT_EQ(s.window()->focusWidget(), s._addRecordNameTextField);
-        EXPECT_EQ(s._addRecordNameTextField->text(), "123456789");
+        QTest::keyClicks(s._addRecordNameTextField, "123456789");
+        EXPECT_EQ(s._addRecordNameTextField->text(), "12345678");
         s.addViewCancelBtnAction();
         EXPECT_FALSE(s.addRecordViewShow);
         EXPECT_TRUE(s._addRecordView->isHidden());
@@ -192,11 +194,19 @@ TEST(MainViewControllerRecordingTest, BarLoadingViewAndConfirmation)
     EXPECT_EQ(s._shareButton->title(), LiveSupport::text("Share_Title"));
     EXPECT_EQ(s._saveSuccessView->geometry(), QRect(0, 0, 320, 480));
     EXPECT_EQ(s._saveSuccessBoxBgView->geometry(), QRect(27, 153, 267, 174));
-    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
+    // Opaque: the digits changing under "Saved" do not show through its box.
+    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 1.0);
+    {
+        const QRect box = s._saveSuccessBoxBgView->geometry();
+        s.mainView->setDigitalValue("1.111");
+        const QImage before = s.grab(box).toImage();
+        s.mainView->setDigitalValue("8.888");
+        EXPECT_EQ(s.grab(box).toImage(), before);
+    }
     EXPECT_EQ(s._recordChildLabel->text(), LiveSupport::text("Record_Title") + "(0)");
     EXPECT_FALSE(s.readingModel().dataInfoDictionary.has_value());
     w.timers.advance(1499);
-    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.8);
+    EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 1.0);
     EXPECT_FALSE(s._saveSuccessView->isHidden());
     w.timers.advance(1);
     EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 0.0);

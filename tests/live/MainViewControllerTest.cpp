@@ -1,4 +1,6 @@
 #include "LiveTestSupport.h"
+#include "WidgetTestSupport.h"
+#include "RecordingSession.h"
 
 #include "GAI.h"
 #include "I18NDriver.h"
@@ -17,7 +19,9 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +317,87 @@ TEST(MainViewControllerTest, TheUnlinkedLinkPillIsReadable)
         if (const QString shots = qEnvironmentVariable("ZOVA_TEST_SHOTS"); !shots.isEmpty())
             f.screen->grab(QRect(0, 0, 320, 120))
                 .save(QDir(shots).filePath(QStringLiteral("link-pill-off-%1.png").arg(QString::fromLatin1(language).left(2))));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// The New recording dialog's name field takes no more than the 8 characters it promises, in
+// either script; Start never has to refuse a name the field took.
+TEST(MainViewControllerTest, TheNameFieldTakesWhatItPromises)
+{
+    struct Case
+    {
+        const char *language;
+        QString typed;
+    };
+    const Case cases[] = {{"en", QStringLiteral("Motor_bearing_left_22c")}, {"zh-Hans", QStringLiteral("电机左侧轴承温度测量记录一二三")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+        LiveScreenFixture f;
+        QLineEdit *field = f.screen->_addRecordNameTextField;
+        field->clear();
+        field->setFocus();
+        // Typed a character at a time, as an input method hands them over.
+        for (const QChar ch : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(field->text(), c.typed.left(8));
+        EXPECT_TRUE(field->placeholderText().contains(QLatin1Char('8')));
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// Share is off without a meter, as the record keys are, and on again once one links.
+TEST(MainViewControllerTest, ShareLooksAsTheRecordKeysDoWithoutAMeter)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        WiredScreen w;
+        MainViewController &s = w.s();
+        EXPECT_FALSE(s.bluetoothConnect);
+        EXPECT_FALSE(s._shareButton->isEnabled());
+        EXPECT_FALSE(s._naviTop4SaveButton->isEnabled());
+        EXPECT_FALSE(s._record4HBtn->isEnabled());
+        keepShot(s.window(), QStringLiteral("live-no-meter-%1").arg(QString::fromLatin1(language).left(2)));
+        w.reading(meterReading("1.5", "V", "VDC"));
+        ASSERT_TRUE(s.bluetoothConnect);
+        EXPECT_TRUE(s._shareButton->isEnabled());
+        EXPECT_TRUE(s._naviTop4SaveButton->isEnabled());
+        EXPECT_TRUE(s._record4HBtn->isEnabled());
+        s.setBluetoothButtonUnHL();
+        w.timers.advance(3000);
+        EXPECT_FALSE(s.bluetoothConnect);
+        EXPECT_FALSE(s._shareButton->isEnabled());
+        EXPECT_FALSE(s._record4HBtn->isEnabled());
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// "Saved" is opaque: the digits changing under it do not show through its box.
+TEST(MainViewControllerTest, TheSavedConfirmationIsOpaque)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        WiredScreen w;
+        MainViewController &s = w.s();
+        w.reading(meterReading("1.5", "V", "VDC"));
+        // The mains notice read and closed: the digits lie under the box.
+        s._warningView->hide();
+        emit s.recording().saveFinished(true);
+        ASSERT_FALSE(s._saveSuccessView->isHidden());
+        EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 1.0);
+        const QRect box(s._saveSuccessBoxBgView->mapTo(&s, QPoint(0, 0)), s._saveSuccessBoxBgView->size());
+        s.mainView->setDigitalValue("1.111");
+        const QImage before = s.grab(box).toImage();
+        s.mainView->setDigitalValue("8.888");
+        EXPECT_EQ(s.grab(box).toImage(), before);
+        keepShot(&s, QStringLiteral("saved-confirmation-%1").arg(QString::fromLatin1(language).left(2)));
+        w.timers.advance(1500);
+        EXPECT_TRUE(s._saveSuccessView->isHidden());
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

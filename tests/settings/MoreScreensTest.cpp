@@ -33,6 +33,7 @@
 
 #include <atomic>
 
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -346,5 +347,52 @@ TEST_F(MoreScreenFixture, TheCloudSwitchSaysOnceWhereTheCopyGoes)
     }
     qunsetenv("ZOVA_CLOUD_DIR");
     UserDefaults::standardUserDefaults().remove(QStringLiteral("cloud_folder"));
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// The tab opens with its rows below the navigation bar and at their top, the cloud switch in
+// sight: also when the tab container sized the tab before it made its views (after Projects, a
+// record's viewer and its share sheet, then History and Tools), and however focus had scrolled
+// the rows (Tab to the last one scrolls them). In both languages.
+TEST_F(MoreScreenFixture, TheTabOpensAtItsTopWithTheCloudSwitchInSight)
+{
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
+        for (int height : {568, 480}) {
+            SCOPED_TRACE(height);
+            // Shown at its size first, its views made after: no resize follows.
+            QWidget local;
+            local.resize(320, height);
+            auto *more = new ZOVAMoreController(height == 568);
+            more->setParent(&local);
+            more->setGeometry(0, 0, 320, height);
+            local.show();
+            QCoreApplication::processEvents();
+            more->loadViewIfNeeded();
+            more->viewWillAppear(false);
+            QCoreApplication::processEvents();
+            QScrollArea *area = more->topScrollView();
+            EXPECT_EQ(area->geometry(), QRect(0, 93, 320, height == 568 ? 315 : 265));
+            EXPECT_GE(area->y(), more->navigationBar()->geometry().bottom());
+            if (height == 480) {
+                more->copyRightButton()->setFocus(Qt::TabFocusReason);
+                area->ensureWidgetVisible(more->copyRightButton());
+                ASSERT_GT(area->verticalScrollBar()->value(), 0);
+                more->viewWillAppear(false);
+                EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+            }
+            const QRect sw(more->icloudSwitch()->mapTo(area->viewport(), QPoint(0, 0)), more->icloudSwitch()->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(sw));
+        }
+        // As the app shows it.
+        ScreenHost host;
+        host.resize(320, 568);
+        host.setRootScreen(new HostedScreen);
+        host.presentScreen(new ZOVAMoreController(true));
+        host.show();
+        QCoreApplication::processEvents();
+        keepShot(&host, QStringLiteral("more-top-%1").arg(QString::fromLatin1(language).left(2)));
+    }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -1,3 +1,4 @@
+#include "FitLabel.h"
 #include "ImageButton.h"
 #include "ZOVAAlarmCell.h"
 

@@ -69,3 +69,32 @@ TEST(NotClosedNoteTest, ANoteReadsBackAsWritten)
     EXPECT_EQ(read.reason, written.reason);
     EXPECT_TRUE(NotClosedNote::fromBytes(QByteArray()).isEmpty());
 }
+
+// One change or one recording is told in the singular, more in the plural, in both languages.
+TEST(NotClosedNoteTest, OneIsToldInTheSingular)
+{
+    struct Case
+    {
+        int changes, lost;
+        const char *english;   // what the English message says of them
+    };
+    const Case cases[] = {{1, 0, "A change you asked for"}, {2, 0, "2 changes you asked for"},
+                          {0, 1, "A recording could not be kept"}, {0, 3, "3 recordings could not be kept"}};
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    const QString before = i18n.localeIdentifier();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.changes) + "/" + std::to_string(c.lost));
+        const NotClosedNote note{c.changes, c.lost, QStringLiteral("database is locked")};
+        i18n.changeLanguage(QStringLiteral("en"));
+        const QString english = note.message();
+        EXPECT_TRUE(english.contains(QString::fromLatin1(c.english))) << english.toStdString();
+        EXPECT_FALSE(english.contains(QStringLiteral("1 changes")) || english.contains(QStringLiteral("1 recordings")))
+            << english.toStdString();
+        i18n.changeLanguage(QStringLiteral("zh-Hans"));
+        const QString chinese = note.message();
+        EXPECT_TRUE(chinese.contains(QString::number(c.changes + c.lost))) << chinese.toStdString();
+        EXPECT_FALSE(chinese.contains(QStringLiteral("%1")) || chinese.contains(QStringLiteral("changes")))
+            << chinese.toStdString();
+    }
+    i18n.changeLanguage(before);
+}

@@ -65,7 +65,8 @@ def key_rect(name, w, h, text, down, sub=None):
             f'<rect x="2" y="{2 + dy}" width="{w - 4}" height="{h - 6}" rx="10" fill="url(#k)" stroke="#58667a" stroke-width="1"/>'
             f'<rect x="8" y="{4 + dy}" width="{w - 16}" height="1" fill="#fff" fill-opacity="{0.06 if down else 0.18}"/>')
     if sub:
-        body += label(w / 2, h / 2 - 1 + dy, text, 12, fg) + label(w / 2, h / 2 + 13 + dy, sub, 9, "#9aa7b4", "normal")
+        # The second legend reads at 4.5:1 on the key's face where it lies, thin glyphs too.
+        body += label(w / 2, h / 2 - 1 + dy, text, 12, fg) + label(w / 2, h / 2 + 13 + dy, sub, 10, "#d5dde5", "bold")
     else:
         body += label(w / 2, h / 2 + 4 + dy, text, 13, fg)
     svg(name, w, h, body, lin("k", [(0, top, 1), (1, bottom, 1)]))
