@@ -552,7 +552,10 @@ const ChildTaskRegistration windowSeed(QStringLiteral("store-window-seed"), [](c
     for (int r = 0; r < 20; ++r)
         if (store.addHistoryWithDetails(benchRecordingHeader(QStringLiteral("window%1").arg(r), 100), benchReadings(100)) <= 0)
             return 2;
-    return StoreService::instance().shutdown() ? 0 : 3;
+    if (!StoreService::instance().shutdown())
+        return 3;
+    std::puts("seeded");
+    return 0;
 });
 
 // The app's start as main() makes it, up to its window shown: prints "window_at" on the clock
@@ -586,7 +589,7 @@ void BM_StoreWindowWithAHeldStore(benchmark::State &state)
             for (const bool holding : {true, false}) {
                 QTemporaryDir home;
                 const QStringList env{QStringLiteral("ZOVA_HOME=") + home.path()};
-                if (runChild(QStringLiteral("store-window-seed"), {}, env).isNull()) {
+                if (!runChild(QStringLiteral("store-window-seed"), {}, env).contains("seeded")) {
                     state.SkipWithError("the store could not be made");
                     return;
                 }
