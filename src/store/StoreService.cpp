@@ -513,7 +513,7 @@ void StoreService::waitForUserWrites(quint64 after)
     std::unique_lock lock(m_mutex);
     while (m_writesDone < after && !m_quitting.load()) {
         if (m_writesChanged.wait_for(lock, poll, [&] { return m_writesDone >= after; }))
-            return;
+            break;
         lock.unlock();
         const bool held = writerWaitingForLock() && !ownExportHoldsStore();
         lock.lock();
@@ -522,11 +522,15 @@ void StoreService::waitForUserWrites(quint64 after)
         if (heldSince == 0 || now - heldSince < ReadWaitsForWritesMs)
             continue;
         lock.unlock();
-        qCWarning(lcStore) << "another program holds the record store: a read goes ahead of the changes asked "
-                              "before it, which wait for the store";
+        // Said once while the hold lasts; each read that goes ahead is told to the app.
+        QMessageLogger logger;
+        (m_readAheadTold.exchange(true) ? logger.info(lcStore()) : logger.warning(lcStore()))
+            << "another program holds the record store: a read goes ahead of the changes asked before it, which "
+               "wait for the store";
         later([this] { emit readAheadOfHeldWrites(); });
         return;
     }
+    m_readAheadTold = false;
 }
 
 void StoreService::submitRead(Work work, std::function<void(const QString &reason)> finished)

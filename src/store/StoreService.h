@@ -317,6 +317,7 @@ private:
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
+    std::atomic<bool> m_readAheadTold{false};    // the console knows reads go ahead of held writes
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held

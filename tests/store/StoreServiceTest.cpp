@@ -1109,12 +1109,15 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
         sqlite3 *other = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        // The writer waits, its connection held, until the test lets it go.
+        // The writer waits for the other program's lock, its connection held, as a save does,
+        // until the test lets it go.
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         service().write(nullptr, [released](ZOVADBManager &db) {
             std::lock_guard held(db.database()->lock());
-            released.wait();
+            while (released.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                if (sqlite3_exec(db.database()->sqliteHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    sqlite3_exec(db.database()->sqliteHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
         }, {});
         std::vector<std::optional<Answer>> answers(3);
         for (size_t i = 0; i < answers.size(); ++i)
@@ -1125,8 +1128,10 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
         service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
                                [&listed](size_t n) { listed = n; });
         const bool answeredWhileHeld = QTest::qWaitFor([&] { return listed.has_value(); }, HeldListAnswersWithinMs);
-        const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(),
-                                                    [](const std::optional<Answer> &a) { return a.has_value(); });
+        // Waiting: none stored yet (each may be answered held meanwhile).
+        const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(), [](const std::optional<Answer> &a) {
+            return a.has_value() && *a == Answer::Stored;
+        });
         release->set_value();
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
