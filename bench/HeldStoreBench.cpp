@@ -5,6 +5,7 @@
 // the viewer. Each start is a fresh process; the other program (this process) holds the store
 // with BEGIN EXCLUSIVE from before the start until the start's figures are in. Set against the
 // same start on the store nobody holds, interleaved.
+#include "AppStart.h"
 #include "BenchSupport.h"
 
 #include "Alert.h"
@@ -104,12 +105,8 @@ const ChildTaskRegistration heldStoreSeed(QStringLiteral("held-store-seed"), [](
 const ChildTaskRegistration heldStoreStart(
     QStringLiteral("held-store-start"),
     [](const QStringList &) {
-        zovaInitResources();
-        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
-        AppDelegate::LaunchOptions launch;
-        launch.problems = AppDelegate::checkBeforeLaunch(&launch.checkStoreContents);
         AppDelegate delegate;
-        delegate.didFinishLaunchingWithOptions(launch);
+        launchAsMain(delegate);
         auto *live = qobject_cast<MainViewController *>(delegate.viewController());
         if (!live)
             return 1;

@@ -16,10 +16,16 @@
 //     (no indexes) against an empty store. Goal: within 1.5x.
 //   BM_StoreExportAllReplace: the longest event-loop gap while Export all replaces two
 //     512 MB files, against that replace done on the main thread.
+//   BM_StoreIndexBuildWithRepeatedWrites: a preset every 2 s from 1 s into an older store's
+//     index build until it ends, against the build alone (goals: build_ratio <= 2,
+//     slowest_write_ms <= 1000).
+//   BM_StoreWindowWithAHeldStore: a start as the app makes it, from its process's start to
+//     its window shown, with another program holding the store from before it, against the
+//     same start on the store nobody holds, interleaved (goal: held within 1.2x).
 //   zova-bench --benchmark_filter='StoreStall|StoreFlows|StoreWrites|StoreSaveDuring|StoreOlder|StoreExportAll'
 // The store holds $ZOVA_BENCH_STALL_READINGS readings (default 2,000,000); set it to 20000000
-// to run the full-size case by hand (about 2 GB, built once per process into the temporary
-// home).
+// to run the full-size case by hand (about 1.5 GB, built once per process into the temporary
+// home in about half a minute).
 #include "StoreTestAccess.h"
 #include "BaseDao.h"
 #include "BenchSupport.h"
@@ -33,15 +39,20 @@
 #include "StoreService.h"
 #include "StoredTimeText.h"
 #include "ZOVADBManager.h"
+#include "AppStart.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -49,7 +60,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,7 +94,9 @@ int64_t benchStore()
     QFile::remove(DB::databaseFilePath());
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &db);
-    bool filled = run(db, "PRAGMA synchronous=OFF") && run(db, "BEGIN");
+    // Made once and never by a user: no journal, and pages kept in memory until written.
+    bool filled = run(db, "PRAGMA synchronous=OFF") && run(db, "PRAGMA journal_mode=OFF")
+        && run(db, "PRAGMA cache_size=-262144") && run(db, "BEGIN");
     for (const char *table : ZOVADBManager::tableStatements())
         filled = filled && run(db, table);
     filled = filled
@@ -478,7 +493,7 @@ void BM_StoreIndexBuildWithRepeatedWrites(benchmark::State &state)
     if (storeOrSkip(state) == 0)
         return;
     double alone = 0, withWrites = 0, slowest = 0;
-    int writes = 0;
+    int writes = 0, overASecond = 0;
     bool ok = true, built = true;
     for (auto _ : state) {
         bool finished = false;
@@ -504,7 +519,9 @@ void BM_StoreIndexBuildWithRepeatedWrites(benchmark::State &state)
                 write.start();
                 StoreService::instance().write<int32_t>(
                     &asker, [tool](ZOVADBManager &db) { return db.addToolByToolModel(tool); }, [&](int32_t id) {
-                        slowest = std::max(slowest, double(write.nsecsElapsed()) / 1e6);
+                        const double ms = double(write.nsecsElapsed()) / 1e6;
+                        slowest = std::max(slowest, ms);
+                        overASecond += ms > 1000 ? 1 : 0;
                         ok = ok && id > 0;
                         answered = true;
                     });
@@ -523,8 +540,90 @@ void BM_StoreIndexBuildWithRepeatedWrites(benchmark::State &state)
     state.counters["build_ratio"] = alone > 0 ? withWrites / alone : 0;
     state.counters["slowest_write_ms"] = slowest;
     state.counters["writes"] = writes;
+    state.counters["writes_over_1s"] = overASecond;
 }
 BENCHMARK(BM_StoreIndexBuildWithRepeatedWrites)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A user's store of some recordings, closed whole, in the home of $ZOVA_HOME.
+const ChildTaskRegistration windowSeed(QStringLiteral("store-window-seed"), [](const QStringList &) {
+    ZOVADBManager &store = StoreTestAccess::writer();
+    if (!store.createAllTableNeeded())
+        return 1;
+    for (int r = 0; r < 20; ++r)
+        if (store.addHistoryWithDetails(benchRecordingHeader(QStringLiteral("window%1").arg(r), 100), benchReadings(100)) <= 0)
+            return 2;
+    if (!StoreService::instance().shutdown())
+        return 3;
+    std::puts("seeded");
+    return 0;
+});
+
+// The app's start as main() makes it, up to its window shown: prints "window_at" on the clock
+// of QDeadlineTimer (ms), which the parent read before starting this process.
+const ChildTaskRegistration windowStart(
+    QStringLiteral("store-window-start"),
+    [](const QStringList &) {
+        AppDelegate delegate;
+        launchAsMain(delegate);
+        QCoreApplication::processEvents();
+        if (!delegate.window() || !delegate.window()->isVisible())
+            return 1;
+        std::printf("window_at %.3f\n", double(QDeadlineTimer::current().deadline()));
+        std::fflush(stdout);
+        StoreService::instance().shutdown();
+        return 0;
+    },
+    true);
+
+// From a start's process start to its window, with another program holding the store from
+// before it (BEGIN EXCLUSIVE) and with nobody holding it, interleaved rounds
+// ($ZOVA_BENCH_WINDOW_ROUNDS, default 5), each start on a fresh home.
+void BM_StoreWindowWithAHeldStore(benchmark::State &state)
+{
+    const int rounds = qEnvironmentVariableIsSet("ZOVA_BENCH_WINDOW_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_WINDOW_ROUNDS"))
+                           : 5;
+    std::vector<double> held, free;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool holding : {true, false}) {
+                QTemporaryDir home;
+                const QStringList env{QStringLiteral("ZOVA_HOME=") + home.path()};
+                if (!runChild(QStringLiteral("store-window-seed"), {}, env).contains("seeded")) {
+                    state.SkipWithError("the store could not be made");
+                    return;
+                }
+                sqlite3 *other = nullptr;
+                const QByteArray path =
+                    QFile::encodeName(QDir(home.path()).filePath(QStringLiteral("Documents/sample.sqlite")));
+                if (holding
+                    && (sqlite3_open(path.constData(), &other) != SQLITE_OK
+                        || sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+                    sqlite3_close(other);
+                    state.SkipWithError("the store could not be held");
+                    return;
+                }
+                const double startedAt = double(QDeadlineTimer::current().deadline());
+                const QByteArray output = runChild(QStringLiteral("store-window-start"), {}, env);
+                if (other) {
+                    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                }
+                const int at = output.indexOf("window_at ");
+                if (at < 0) {
+                    state.SkipWithError("the start did not show its window");
+                    return;
+                }
+                const double ms = output.mid(at + 10).split('\n').value(0).toDouble() - startedAt;
+                (holding ? held : free).push_back(ms);
+            }
+        }
+    }
+    addSpreadCounters(state, "held_window_ms", held);
+    addSpreadCounters(state, "free_window_ms", free);
+    state.counters["held_vs_free"] = spreadOf(held).median / std::max(spreadOf(free).median, 1e-3);
+}
+BENCHMARK(BM_StoreWindowWithAHeldStore)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 
 // Export all through its own flow, writing into Documents.

@@ -625,7 +625,10 @@ RecordStoreCheck::Result RecordStoreCheck::checkClosed(const QString &path, cons
         return Result{Outcome::Unwritable, problem, QString()};
     }
     const Result busyResult{Outcome::Busy, Problem::Busy, QString()};
-    if (busy(path))
+    // Before the window nobody waits for another program: a held store is told with the
+    // window up, and its check goes on after it once the store is free (StoreUpkeep's busy step).
+    const int busyWaitMs = depth == Depth::Header ? 0 : BusyTimeoutMs;
+    if (busy(path, busyWaitMs))
         return busyResult;
     // The journal proven before the checks read the file: without shared memory maps a file
     // left in write-ahead-log mode cannot be read at all.
@@ -644,7 +647,7 @@ RecordStoreCheck::Result RecordStoreCheck::checkClosed(const QString &path, cons
         contentsChecked = problem != Problem::Unreadable;
     }
     // A lock taken by another program between the steps reads like damage to them.
-    if (problem == Problem::Busy || (problem != Problem::None && busy(path)))
+    if (problem == Problem::Busy || (problem != Problem::None && busy(path, busyWaitMs)))
         return busyResult;
     if (problem == Problem::Unreadable)
         return Result{Outcome::Unwritable, problem, QString(), false, reason};

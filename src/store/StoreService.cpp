@@ -316,53 +316,82 @@ void StoreService::write(QObject *context, Work work, std::function<void()> done
     submitWrite(context, std::move(work), std::move(done), Write::User);
 }
 
+// What an index build's cuts have cost it, against what it is known to need (the build's
+// steps, and the service, for the progress handler).
+struct StoreService::StepBudget
+{
+    StoreService *service = nullptr;
+    std::atomic<qint64> lostMs{0};      // runs cut short, in all
+    std::atomic<qint64> neededMs{0};    // steps that ended
+    std::atomic<qint64> longestRunMs{0}; // the running step's longest run so far
+    std::atomic<qint64> runStartedMs{0};
+};
+
 void StoreService::writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done)
 {
-    submitStep(context, std::make_shared<std::vector<Work>>(std::move(steps)), 0, m_epoch.load(), std::move(done));
+    auto budget = std::make_shared<StepBudget>();
+    budget->service = this;
+    submitStep(context, std::make_shared<std::vector<Work>>(std::move(steps)), 0, m_epoch.load(), budget,
+               std::move(done));
 }
 
 void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step,
-                              quint64 epoch, std::function<void()> done)
+                              quint64 epoch, std::shared_ptr<StepBudget> budget, std::function<void()> done)
 {
     if (step >= steps->size()) {
         submitWrite(context, [](ZOVADBManager &) {}, std::move(done), Write::Housekeeping);
         return;
     }
     const QPointer<QObject> guard(context);
-    Work work = [this, guard, hadContext = context != nullptr, steps, step, epoch, done](ZOVADBManager &db) mutable {
+    Work work = [this, guard, hadContext = context != nullptr, steps, step, epoch, budget,
+                 done](ZOVADBManager &db) mutable {
         if (epoch != m_epoch.load())
             return;
         // One CREATE INDEX of a large store runs for many seconds: a write the user asks
-        // meanwhile stops it rather than waiting for it.
+        // meanwhile stops it rather than waiting for it, while the build can afford it.
         sqlite3 *handle = db.database() ? db.database()->sqliteHandle() : nullptr;
         m_stepGaveWay = false;
+        budget->runStartedMs = steadyMs();
         m_interruptible = true;
         if (handle)
-            sqlite3_progress_handler(handle, 1000, &StoreService::giveWayToUser, this);
+            sqlite3_progress_handler(handle, 1000, &StoreService::giveWayToUser, budget.get());
         runCaught(db, (*steps)[step]);
         if (handle)
             sqlite3_progress_handler(handle, 0, nullptr, nullptr);
         m_interruptible = false;
+        const qint64 ranMs = steadyMs() - budget->runStartedMs.load();
         if (epoch != m_epoch.load())
             return;
         // The next step, or this one again, queues behind whatever was asked while it ran.
-        const size_t next = m_stepGaveWay.exchange(false) ? step : step + 1;
+        const bool cut = m_stepGaveWay.exchange(false);
+        if (cut) {
+            budget->lostMs += ranMs;
+            budget->longestRunMs = std::max(budget->longestRunMs.load(), ranMs);
+        } else {
+            budget->neededMs += ranMs;
+            budget->longestRunMs = 0;
+        }
         if (!hadContext || guard)
-            submitStep(guard.data(), steps, next, epoch, std::move(done));
+            submitStep(guard.data(), steps, cut ? step : step + 1, epoch, budget, std::move(done));
     };
     submitWrite(context, std::move(work), {}, Write::Housekeeping);
 }
 
-int StoreService::giveWayToUser(void *service)
+int StoreService::giveWayToUser(void *stepBudget)
 {
-    auto *self = static_cast<StoreService *>(service);
+    auto *budget = static_cast<StepBudget *>(stepBudget);
+    StoreService *self = budget->service;
     if (self->m_quitting.load())
         return 1;
     if (self->m_userWritesPending.load() == 0)
         return 0;
-    // A step stopped at every write never ends while the user goes on writing: it gets a
-    // while to finish first, shorter than what a write may wait.
-    if (steadyMs() - self->m_userWriteAskedMs.load() < GiveWayAfterMs)
+    // A step cut at every write never ends while the user goes on writing, and each cut
+    // throws its run away: cuts may cost the build at most what it is known to need (the
+    // steps that ended, and the longest run of this one, which needs at least that), so it
+    // ends within about twice its time alone. Past that, the write waits for the step.
+    const qint64 ranMs = steadyMs() - budget->runStartedMs.load();
+    const qint64 knownMs = budget->neededMs.load() + std::max(budget->longestRunMs.load(), ranMs);
+    if (budget->lostMs.load() + ranMs > knownMs + GiveWayAllowanceMs)
         return 0;
     self->m_stepGaveWay = true;
     return 1;
@@ -407,8 +436,6 @@ void StoreService::submitWrite(QObject *context, Work work, std::function<void()
     // Reads wait only for what the user asked; the service's own writes never hold one.
     if (user) {
         m_userWritesAsked = m_writesAsked;
-        if (m_userWritesPending.load() == 0)
-            m_userWriteAskedMs = steadyMs();
         ++m_userWritesPending;
     }
     m_writer.start([this, work = std::move(work), done = std::move(done), guard, hadContext, home, openFirst,
@@ -524,19 +551,46 @@ void StoreService::tellReadFailure(const QString &reason)
                  text("Ok_Title", QStringLiteral("OK")));
 }
 
+void StoreService::waitForUserWrites(quint64 after)
+{
+    // However long the writer takes (an index build's step, a renewal, a large delete), a
+    // read shows what the user asked before it; only another program's lock, which may last
+    // as long as that program likes, lets a read go ahead of them, and it says so.
+    constexpr auto poll = std::chrono::milliseconds(50);
+    qint64 heldSince = 0;
+    std::unique_lock lock(m_mutex);
+    while (m_writesDone < after && !m_quitting.load()) {
+        if (m_writesChanged.wait_for(lock, poll, [&] { return m_writesDone >= after; }))
+            break;
+        lock.unlock();
+        const bool held = writerWaitingForLock() && !ownExportHoldsStore();
+        lock.lock();
+        const qint64 now = steadyMs();
+        heldSince = held ? (heldSince == 0 ? now : heldSince) : 0;
+        if (heldSince == 0 || now - heldSince < ReadWaitsForWritesMs)
+            continue;
+        lock.unlock();
+        // Said once while the hold lasts; each read that goes ahead is told to the app.
+        QMessageLogger logger;
+        (m_readAheadTold.exchange(true) ? logger.info(lcStore()) : logger.warning(lcStore()))
+            << "another program holds the record store: a read goes ahead of the changes asked before it, which "
+               "wait for the store";
+        later([this] { emit readAheadOfHeldWrites(); });
+        return;
+    }
+    m_readAheadTold = false;
+}
+
 void StoreService::submitRead(Work work, std::function<void(const QString &reason)> finished)
 {
     quint64 after = 0;
-    {
+    // Asked by a write itself, it cannot wait for the writes queued behind that write.
+    if (!onWriterThread()) {
         std::lock_guard lock(m_mutex);
         after = m_userWritesAsked;
     }
     m_readers.start([this, after, work = std::move(work), finished = std::move(finished)] {
-        {
-            std::unique_lock lock(m_mutex);
-            m_writesChanged.wait_for(lock, std::chrono::milliseconds(ReadWaitsForWritesMs),
-                                     [&] { return m_writesDone >= after; });
-        }
+        waitForUserWrites(after);
         QString reason;
         if (std::shared_ptr<Reader> reader = takeReader()) {
             std::unique_lock held(reader->db->lock());

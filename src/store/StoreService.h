@@ -33,10 +33,11 @@ struct sqlite3;
 // read waits behind a save and no save behind an export. Each connection carries its own
 // store (ZOVADBManager, with data-access objects of its own), and a task is handed the store
 // of the connection it runs on. Answers arrive on the asking object's thread and are dropped
-// when that object is gone. A read waits for the writes the user asked before it, at most
-// ReadWaitsForWritesMs (a store another program holds does not hold lists back for longer;
-// the read then sees the store without them); the service's own writes (start-up, the
-// check, index builds, retries of held saves) never hold a read. A reader is opened on the
+// when that object is gone. A read waits for the writes the user asked before it, however
+// long they take; only while another program holds the store (the writer waits for its lock)
+// does a read go ahead without them, after ReadWaitsForWritesMs of that, and then it says so
+// (readAheadOfHeldWrites). The service's own writes (start-up, the check, index builds,
+// retries of held saves) never hold a read. A reader is opened on the
 // store's file without waiting for the writer, and a read whose statement fails answers its
 // `failed` (by default the user is told), never an empty list.
 //
@@ -51,10 +52,12 @@ class StoreService : public QObject
 {
     Q_OBJECT
 public:
+    // How long another program's hold on the store keeps a read waiting for the user's writes.
     static constexpr int ReadWaitsForWritesMs = 2000;
     static constexpr int HeldRetryMs = 2000;
     static constexpr int ReaderCount = 3;
-    static constexpr int GiveWayAfterMs = 800;
+    // What the cuts of an index build may cost beyond what it is known to need (writeInSteps).
+    static constexpr int GiveWayAllowanceMs = 1000;
 
     static StoreService &instance();
 
@@ -63,10 +66,13 @@ public:
 
     void write(QObject *context, Work work, std::function<void()> done);
     // A long write of the service's own in steps, each a write of its own (an older store's
-    // index build); reads never wait for it. A write the user asks while a step runs waits
-    // for it up to GiveWayAfterMs, then cuts it short and goes first; the step then runs again
-    // from its start (so a step shorter than that ends however often the user writes). A quit
-    // cuts the running step short and drops the rest; `done` follows the last one.
+    // index build); reads never wait for it. A write the user asks while a step runs cuts it
+    // short at once and goes first, and the step runs again from its start (SQLite cannot
+    // keep half a CREATE INDEX), while the runs cut so far have cost the build no more than it
+    // is known to need (the steps that ended, and the longest run of the running one) plus
+    // GiveWayAllowanceMs: the build ends within about twice its time alone however often the
+    // user writes. Past that a write waits for the running step. A quit cuts the running step
+    // short and drops the rest; `done` follows the last one.
     void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
@@ -231,6 +237,9 @@ signals:
     void storeRenewed(const RecordStoreCheck::Result &result);
     // The writer has waited for another program's lock for a while (once per wait).
     void storeHeldByAnother();
+    // A read went ahead of writes the user asked before it: another program holds the store,
+    // and they are made once it is free (the read's answer lacks them).
+    void readAheadOfHeldWrites();
     // A project record saved now went into History instead: its project was deleted while
     // it was being recorded. `title` is what History lists it as.
     void recordInHistoryInstead(const QString &title, quint64 readings);
@@ -262,13 +271,18 @@ private:
     // own (start-up, the check, index builds, retries), which no read waits for.
     enum class Write { User, Housekeeping };
     void submitWrite(QObject *context, Work work, std::function<void()> done, Write kind, bool openFirst = true);
+    struct StepBudget;
     void submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step, quint64 epoch,
-                    std::function<void()> done);
-    // SQLite's progress callback while a step runs: nonzero stops the step's statement.
-    static int giveWayToUser(void *service);
+                    std::shared_ptr<StepBudget> budget, std::function<void()> done);
+    // SQLite's progress callback while a step runs (handed its build's StepBudget): nonzero
+    // stops the step's statement.
+    static int giveWayToUser(void *stepBudget);
     // Runs `work` on a reader; `finished` gets why a statement failed (empty: none), on the
     // reader's thread.
     void submitRead(Work work, std::function<void(const QString &reason)> finished);
+    // On a reader's thread: until the writes numbered up to `after` are made, or another
+    // program has held the store for ReadWaitsForWritesMs (told), or the quit.
+    void waitForUserWrites(quint64 after);
     bool onWriterThread() const;
     void retryHeld();
     // On the writer: stores what waits, in order, until one is not taken. Answers the ids of
@@ -314,7 +328,7 @@ private:
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
-    std::atomic<qint64> m_userWriteAskedMs{0};   // when the oldest of those was asked (steady clock)
+    std::atomic<bool> m_readAheadTold{false};    // the console knows reads go ahead of held writes
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held

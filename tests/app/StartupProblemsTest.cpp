@@ -499,10 +499,10 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
     EXPECT_TRUE(app->window()->isVisible());
     // Even whether they are missing is asked of the store after the window.
     EXPECT_TRUE(RecordStoreCheck::indexesMissing(path));
-    // Then the build on the store's writer, here held back behind a long write so that a read
-    // is surely asked while it runs: the build is the app's own housekeeping and holds no read,
-    // which answers while the writer is still held (after at most the wait it gives a write the
-    // user asked before it) from the store as it is, its recording there, the indexes not yet.
+    // Then the build on the store's writer, here held back behind a long step of the service's
+    // own so that a read is surely asked while it runs: the build is the app's own housekeeping
+    // and holds no read, which answers while the writer is still held, from the store as it is,
+    // its recording there, the indexes not yet.
     std::promise<void> hold;
     bool released = false;
     const auto release = [&] {
@@ -510,7 +510,7 @@ TEST_F(StartupProblemsTest, AnOlderStoreOpensTheWindowFirstAndGetsItsIndexesAfte
             hold.set_value();
     };
     const auto releaseAtTheEnd = qScopeGuard(release);
-    StoreService::instance().write(nullptr, [held = hold.get_future().share()](ZOVADBManager &) { held.wait(); }, {});
+    StoreService::instance().writeInSteps(nullptr, {[held = hold.get_future().share()](ZOVADBManager &) { held.wait(); }}, {});
     const auto banner = [&] {
         auto *label = app->window()->findChild<QLabel *>(QStringLiteral("storeProgress"));
         return label && label->isVisible() ? label->text() : QString();

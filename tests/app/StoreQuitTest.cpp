@@ -105,10 +105,10 @@ bool catchesSigterm(qint64 pid)
 
 } // namespace
 
-// SIGTERM while the start waits for a store another program holds (from before the start):
-// the start stops waiting and the app ends before its window, the store and the outbox as
-// they were.
-TEST(StoreQuitTest, ASignalDuringAStartHeldByAnotherProgramEndsItBeforeTheWindow)
+// SIGTERM during a start on a store another program holds (from before the start), which no
+// longer waits for its lock before the window: the app ends, before its window or after it,
+// the store and the outbox as they were.
+TEST(StoreQuitTest, ASignalDuringAStartHeldByAnotherProgramEndsItAndChangesNothing)
 {
     QTemporaryDir home;
     ASSERT_TRUE(keptRecording(home.path(), 2));
@@ -144,7 +144,6 @@ TEST(StoreQuitTest, ASignalDuringAStartHeldByAnotherProgramEndsItBeforeTheWindow
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("ends before its window"))) << output.toStdString();
     EXPECT_EQ(rowsIn(store, "tb_Alarm_record"), 1);
     EXPECT_EQ(QDir(home.filePath(QStringLiteral("Library/held-recordings"))).entryList({QStringLiteral("*.zrec")}).size(), 1);
 }

@@ -20,6 +20,9 @@
 #include "RecordingSave.h"
 #include "StoreReasonText.h"
 #include "StoreService.h"
+#include "StoreUpkeep.h"
+#include "LateStoreCheck.h"
+#include "iCloudManager.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -1106,12 +1109,15 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
         sqlite3 *other = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        // The writer waits, its connection held, until the test lets it go.
+        // The writer waits for the other program's lock, its connection held, as a save does,
+        // until the test lets it go.
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         service().write(nullptr, [released](ZOVADBManager &db) {
             std::lock_guard held(db.database()->lock());
-            released.wait();
+            while (released.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                if (sqlite3_exec(db.database()->sqliteHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    sqlite3_exec(db.database()->sqliteHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
         }, {});
         std::vector<std::optional<Answer>> answers(3);
         for (size_t i = 0; i < answers.size(); ++i)
@@ -1122,8 +1128,10 @@ TEST(StoreServiceTest, AListIsAnsweredWhileTheStoreIsHeldAndSavesWait)
         service().read<size_t>(&asker, [](ZOVADBManager &db) { return db.getAllHistory().size(); },
                                [&listed](size_t n) { listed = n; });
         const bool answeredWhileHeld = QTest::qWaitFor([&] { return listed.has_value(); }, HeldListAnswersWithinMs);
-        const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(),
-                                                    [](const std::optional<Answer> &a) { return a.has_value(); });
+        // Waiting: none stored yet (each may be answered held meanwhile).
+        const bool savesStillWaiting = std::none_of(answers.begin(), answers.end(), [](const std::optional<Answer> &a) {
+            return a.has_value() && *a == Answer::Stored;
+        });
         release->set_value();
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -1487,8 +1495,7 @@ TEST(StoreServiceTest, ChangesAQuitCouldNotMakeAreToldAsNotMadeInTheUsersLanguag
 }
 
 // A user who goes on writing (a preset asked as soon as the last is answered) does not keep a
-// build step from ending: each write waits for the step a moment before stopping it, and a
-// step shorter than that ends between them. Every write is made meanwhile.
+// short build step from ending. Every write is made meanwhile.
 TEST(StoreServiceTest, ABuildStepEndsWhileTheUserGoesOnWriting)
 {
     BuildWithALongStep::olderStore();
@@ -1583,4 +1590,242 @@ TEST(StoreServiceTest, ASaveAskedDuringARenewalIsAnsweredAtOnceAndToldWhenItIsIn
     EXPECT_EQ(recordingsNamed(QStringLiteral("old")), 1);
     EXPECT_EQ(outboxFiles(), 0);
     service().shutdown();
+}
+
+namespace {
+
+// A preset named `name` asked of the store service as the Tools screen asks it.
+void askPreset(QObject *asker, const QString &name, std::function<void(int32_t id)> answered)
+{
+    ZOVAToolModel preset;
+    preset.alarmName = name;
+    service().write<int32_t>(
+        asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); }, std::move(answered));
+}
+
+// Presets asked one after another, each as soon as the last is answered (a user who goes on
+// writing), until `stop` holds; answers how many were asked, and `made` those stored.
+struct PresetsOneAfterAnother
+{
+    QObject asker;
+    int asked = 0;
+    int made = 0;
+    bool answered = true;
+    QStringList answeredInOrder;
+
+    void until(const std::function<bool()> &stop)
+    {
+        QDeadlineTimer writing(Timeout);
+        while (!stop() && !writing.hasExpired()) {
+            if (answered) {
+                answered = false;
+                const QString name = QStringLiteral("meanwhile %1").arg(++asked);
+                askPreset(&asker, name, [this, name](int32_t id) {
+                    made += id > 0 ? 1 : 0;
+                    answeredInOrder << name;
+                    answered = true;
+                });
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (!QTest::qWaitFor([this] { return answered; }, Timeout))
+            ADD_FAILURE() << "a preset was not answered";
+    }
+};
+
+QStringList presetNames()
+{
+    QStringList names;
+    for (const ZOVAToolModel &tool : StoreTestAccess::writer().getAllTools())
+        names << tool.alarmName.value_or(QString());
+    return names;
+}
+
+} // namespace
+
+// A build step far longer than the gap between two writes (one CREATE INDEX of tens of
+// millions of readings) while the user goes on writing: the writes cut it short only while
+// the build can afford it, so the build ends and does not start its step again for ever.
+// Every write is made, in the order asked.
+TEST(StoreServiceTest, ALongBuildStepEndsWhileTheUserGoesOnWritingAndEveryWriteIsMadeInOrder)
+{
+    BuildWithALongStep::olderStore();
+    std::atomic<int> runs{0};
+    std::vector<StoreService::Work> steps;
+    const QStringList statements = ZOVADBManager::indexBuildSteps();
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        steps.push_back([&runs, first = i == 0, statement = statements[i]](ZOVADBManager &store) {
+            if (first) {
+                ++runs;
+                sqlite3_exec(store.database()->sqliteHandle(),
+                             "WITH RECURSIVE c(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM c WHERE x < 20000000) "
+                             "SELECT count(*) FROM c",
+                             nullptr, nullptr, nullptr);
+            }
+            store.runIndexBuildStep(statement);
+        });
+    bool ended = false;
+    PresetsOneAfterAnother user;
+    service().writeInSteps(&user.asker, std::move(steps), [&ended] { ended = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.load() > 0; }, Timeout));
+    user.until([&ended] { return ended; });
+
+    EXPECT_TRUE(ended) << runs.load() << " runs of the long step, " << user.asked << " writes asked";
+    EXPECT_GT(runs.load(), 1) << "the first write did not cut the step short";
+    EXPECT_EQ(user.made, user.asked);
+    QStringList asked;
+    for (int i = 1; i <= user.asked; ++i)
+        asked << QStringLiteral("meanwhile %1").arg(i);
+    EXPECT_EQ(user.answeredInOrder, asked);
+    EXPECT_EQ(presetNames(), asked);
+    EXPECT_TRUE(indexesBuilt());
+}
+
+// A read asked right after the user's write shows it, however long the writer takes before
+// it gets to that write: a build step that cannot be cut, the service's own write (the
+// check's hold, a retry), a long write of the user's. Held past the wait a read used to give
+// writes.
+TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterTakes)
+{
+    using Hold = std::function<void(std::shared_future<void> released, std::atomic<bool> &holding)>;
+    struct Case
+    {
+        const char *name;
+        Hold hold;
+    };
+    const Case cases[] = {
+        {"an index build's step",
+         [](std::shared_future<void> released, std::atomic<bool> &holding) {
+             service().writeInSteps(nullptr, {[released, &holding](ZOVADBManager &) {
+                                        holding = true;
+                                        released.wait();
+                                    }},
+                                    {});
+         }},
+        {"the service's own write",
+         [](std::shared_future<void> released, std::atomic<bool> &holding) {
+             std::thread([released, &holding] {
+                 service().writeAndWait([released, &holding](ZOVADBManager &) {
+                     holding = true;
+                     released.wait();
+                 });
+             }).detach();
+         }},
+        {"a long write of the user's",
+         [](std::shared_future<void> released, std::atomic<bool> &holding) {
+             service().write(nullptr, [released, &holding](ZOVADBManager &) {
+                 holding = true;
+                 released.wait();
+             }, {});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeStoreFiles();
+        ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+        QSignalSpy wentAhead(&service(), &StoreService::readAheadOfHeldWrites);
+        std::promise<void> release;
+        std::atomic<bool> holding{false};
+        c.hold(release.get_future().share(), holding);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, Timeout));
+
+        QObject asker;
+        std::optional<int32_t> made;
+        askPreset(&asker, QStringLiteral("asked first"), [&made](int32_t id) { made = id; });
+        std::optional<QStringList> listed;
+        service().read<QStringList>(
+            &asker,
+            [](ZOVADBManager &store) {
+                QStringList names;
+                for (const ZOVAToolModel &tool : store.getAllTools())
+                    names << tool.alarmName.value_or(QString());
+                return names;
+            },
+            [&listed](QStringList names) { listed = names; });
+        // Longer than a read ever waited for a write before it.
+        QTest::qWait(StoreService::ReadWaitsForWritesMs + 1000);
+        const bool answeredWhileHeld = listed.has_value();
+        release.set_value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value() && made.has_value(); }, Timeout));
+        EXPECT_FALSE(answeredWhileHeld);
+        EXPECT_GT(*made, 0);
+        EXPECT_EQ(*listed, QStringList{QStringLiteral("asked first")});
+        EXPECT_EQ(wentAhead.count(), 0);
+        service().waitForPendingWork();
+    }
+}
+
+// Only another program's hold lets a read go ahead of the user's write, and then the app
+// says so; once the program lets go the write is made and the next read shows it.
+TEST(StoreServiceTest, AReadGoesAheadOfTheUsersWriteOnlyWhileAnotherProgramHoldsTheStoreAndSaysSo)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
+    LogCapture log;
+    QSignalSpy wentAhead(&service(), &StoreService::readAheadOfHeldWrites);
+    QObject asker;
+    std::optional<int32_t> made;
+    askPreset(&asker, QStringLiteral("asked while held"), [&made](int32_t id) { made = id; });
+    const auto listPresets = [&asker](std::optional<size_t> &listed) {
+        service().read<size_t>(&asker, [](ZOVADBManager &store) { return store.getAllTools().size(); },
+                               [&listed](size_t n) { listed = n; });
+    };
+    std::optional<size_t> whileHeld;
+    listPresets(whileHeld);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whileHeld.has_value(); }, Timeout));
+    const bool madeWhileHeld = made.has_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wentAhead.count() > 0; }, Timeout));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(*whileHeld, 0u);
+    EXPECT_FALSE(madeWhileHeld);
+    EXPECT_TRUE(log.contains(QStringLiteral("a read goes ahead of the changes asked before it")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.has_value(); }, Timeout));
+    if (*made > 0) {
+        std::optional<size_t> afterwards;
+        listPresets(afterwards);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return afterwards.has_value(); }, Timeout));
+        EXPECT_EQ(*afterwards, 1u);
+    }
+    service().waitForPendingWork();
+}
+
+// A store another program holds from before the start: the open answers busy (the window is
+// not held for the lock), the upkeep's busy step follows the window, and once the program lets
+// go the check passes and the upkeep ends.
+TEST(StoreServiceTest, AStoreHeldAtTheOpenIsBusyAndCheckedOnceTheOtherProgramLetsGo)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
+    StoreUpkeep &upkeep = service().upkeep();
+    QObject context;
+    QList<StoreUpkeep::Step> steps;
+    QList<RecordStoreCheck::Outcome> checks;
+    bool ended = false;
+    QObject::connect(&upkeep, &StoreUpkeep::stepStarted, &context, [&steps](StoreUpkeep::Step s) { steps << s; });
+    QObject::connect(&upkeep, &StoreUpkeep::checkFinished, &context,
+                     [&checks](const RecordStoreCheck::Result &r) { checks << r.outcome; });
+    QObject::connect(&upkeep, &StoreUpkeep::finished, &context, [&ended] { ended = true; });
+    upkeep.setCloudCopy({});
+    LateStoreCheck::setRetryMs(100);
+
+    const RecordStoreCheck::Result atOpen = upkeep.open(DB::databaseFilePath());
+    upkeep.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checks.isEmpty(); }, Timeout));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, Timeout));
+
+    EXPECT_EQ(atOpen.outcome, RecordStoreCheck::Outcome::Busy);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), StoreUpkeep::Step::Busy);
+    EXPECT_EQ(checks.first(), RecordStoreCheck::Outcome::Busy);
+    EXPECT_EQ(checks.last(), RecordStoreCheck::Outcome::Sound);
+    EXPECT_FALSE(service().checkPending());
+    service().waitForPendingWork();
+    service().shutdown();
+    upkeep.setCloudCopy([] { iCloudManager::takePendingBackup(); });
+    LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
 }
