@@ -37,7 +37,8 @@ public:
     // Ends the process at LimitMs after begin() unless it ended before (a thread started now,
     // waiting for begin()). Status 0 once storeClosed() was said, else 1.
     static void armLimit();
-    // The store is closed: what is left of the quit loses nothing if the limit cuts it.
+    // The store's quit has ended (closed, or its note for the next start written): what is
+    // left of the quit loses nothing if the limit cuts it.
     static void storeClosed();
     // Tests: no quit begun.
     static void reset();

@@ -82,6 +82,8 @@ bool StoreShutdown::run(QString *problem)
         if (closing->ended.wait_until(lock, until, [&] { return closing->done; })) {
             note = closing->note;
             why = closing->why;
+            // What the limit may cut from here on loses nothing.
+            QuitBudget::storeClosed();
         } else {
             note.reason = QStringLiteral("work on the record store did not end in time");
             note.changesNotMade = undone;
@@ -89,8 +91,6 @@ bool StoreShutdown::run(QString *problem)
             qCWarning(lcStore).noquote() << "the record store's closing did not end in time; the next start finishes it";
         }
     }
-    if (note.isEmpty())
-        QuitBudget::storeClosed();
     reset();
     if (problem)
         *problem = why;

@@ -163,6 +163,11 @@ protected:
         host.resize(320, 568);
         host.setRootScreen(new HostedScreen);
         host.show();
+        return presentTabs();
+    }
+    // A fresh tab container over the root, showing the Projects tab.
+    ZOVAEngineerController *presentTabs()
+    {
         tabs = new ZOVATabBarController;
         list = new ZOVAEngineerController;
         QList<NavigationStack *> stacks;
@@ -1283,7 +1288,10 @@ TEST_F(ProjectsScreenTest, ALargeDeleteOutlastsAQuitAndARefusedOneKeepsEverythin
                                           : "CREATE TRIGGER refuse BEFORE DELETE ON tb_Engineer_record BEGIN "
                                             "SELECT RAISE(ABORT, 'kept'); END;"));
         TaskRunner::setCurrent(nullptr);
-        open();
+        if (tabs)
+            presentTabs(); // over the root the first case set
+        else
+            open();
         storeAnswered();
         ZOVAEngineerDetailContoller *detail = nullptr;
         if (c.project) {
