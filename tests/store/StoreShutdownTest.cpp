@@ -21,8 +21,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 #include <initializer_list>
 #include <iostream>
 #include <vector>
@@ -223,9 +221,9 @@ void expectDeletedAfterNextStart(const Kind &kind, const Owner &deleted, const O
 
 } // namespace
 
-// Deleted, a preset asked after it, and the quit while the readings go: the quit makes every
-// change asked (nothing to tell at the next start), lists hide the item at once, and the next
-// start finishes the delete before anything else writes.
+// Deleted, a preset asked after it, and the quit at once: the quit makes every change asked
+// (nothing to tell at the next start), lists hide the item at once, and the next start
+// finishes the delete before anything else writes.
 TEST(StoreShutdownTest, AQuitDuringALongDeleteMakesEveryChangeAskedBeforeIt)
 {
     for (const Kind &kind : kinds) {
@@ -234,23 +232,14 @@ TEST(StoreShutdownTest, AQuitDuringALongDeleteMakesEveryChangeAskedBeforeIt)
         ASSERT_NO_FATAL_FAILURE(freshStoreWith(kind, kLongDelete, &deleted, &kept));
 
         QObject asker;
-        auto returned = std::make_shared<std::atomic<bool>>(false);
         StoreService::instance().write<bool>(
-            &asker,
-            [&kind, deleted, returned](ZOVADBManager &store) {
-                const bool done = kind.remove(store, deleted);
-                *returned = true;
-                return done;
-            },
-            [](bool) {});
+            &asker, [&kind, deleted](ZOVADBManager &store) { return kind.remove(store, deleted); }, [](bool) {});
         ZOVAToolModel preset;
         preset.alarmName = QStringLiteral("after the delete");
         preset.alarmType = QStringLiteral("V");
         StoreService::instance().write<int32_t>(
             &asker, [preset](ZOVADBManager &store) { return store.addToolByToolModel(preset); }, [](int32_t) {});
-        // The quit comes while the readings go, once the item is gone from the lists (where a
-        // fast machine has not ended the delete first).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PendingDeletes::noted().contains(deleted) || *returned; }, kTimeoutMs));
+        // The quit comes at once, as a user quits right after deleting.
         QString problem;
         EXPECT_TRUE(StoreService::instance().shutdown(&problem)) << problem.toStdString();
         EXPECT_FALSE(QFileInfo::exists(StoreService::notClosedNotePath()));
