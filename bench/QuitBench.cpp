@@ -1,7 +1,7 @@
 // The whole quit as a person meets it, from SIGTERM until the process is gone, in each case
 // that once made it take longer than 2 s: nothing running, another program holding the
-// store, behind a delete of millions of readings, during the renewal of a damaged store, and
-// while a long recording is being stored. The app built beside zova-bench is measured; where
+// store, behind a delete of millions of readings, during the renewal of a damaged store,
+// while a long recording is being stored, and a step of the quit that never ends. The app built beside zova-bench is measured; where
 // ZOVA_QUIT_BASELINE names another build's app it is measured on the same cases, in turn.
 #include "BenchSupport.h"
 
@@ -115,6 +115,8 @@ struct QuitCase
     int afterMs;
     // Another program holds the store from the start to the end.
     bool held = false;
+    // A step of the quit never ends (bench/stuck, loaded into the app).
+    bool stuck = false;
 };
 
 const std::vector<QuitCase> &cases()
@@ -151,6 +153,8 @@ const std::vector<QuitCase> &cases()
          "is damaged", 1000},
         // A long recording kept by the last run is being stored.
         {"long_recording", [](const QString &home) { return keptRecording(home, kRecordingReadings); }, "", 800},
+        // A step that never ends: the thread pool's wait blocks for ten seconds.
+        {"stuck_step", [](const QString &) { return true; }, "", 300, false, true},
     };
     return list;
 }
@@ -177,6 +181,8 @@ double quitOnce(const QString &binary, const QuitCase &c, QString *log)
     env.insert(QStringLiteral("ZOVA_HOME"), home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    if (c.stuck)
+        env.insert(QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + QStringLiteral("/libzova_quit_stuck.so"));
     app.setProcessEnvironment(env);
     app.start(binary, {QStringLiteral("--verbose")});
     QByteArray err;

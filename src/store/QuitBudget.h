@@ -15,7 +15,7 @@ public:
     // The promise: the process is gone this long after the quit was asked.
     static constexpr int TotalMs = 2000;
     // When the limit ends the process, leaving the system the rest to take it down.
-    static constexpr int LimitMs = 1850;
+    static constexpr int LimitMs = 1750;
     // When the quit's own steps (the store's included) have ended; the app's objects and the
     // process's exit take what is left before the limit.
     static constexpr int StepsMs = 1400;
