@@ -13,6 +13,7 @@
 #include "DB.h"
 #include "I18NDriver.h"
 #include "Logging.h"
+#include "QuitBudget.h"
 #include "SingleInstanceLock.h"
 #include "StartupCheck.h"
 #include "StoreService.h"
@@ -33,13 +34,12 @@
 #include <unistd.h>
 
 namespace {
-// How long a quit may take, the store's own closing included.
-constexpr int QuitMs = 2000;
-
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
 {
+    // The quit's one budget counts from the signal, however long the event loop takes to see it.
+    QuitBudget::begin();
     // Waits of the start for another program's lock end now, not when the event loop runs.
     DB::askQuit(true);
     const char c = 1;
@@ -206,6 +206,8 @@ int main(int argc, char **argv)
         qCWarning(lcApp).noquote() << "no lock against a second copy of the app:" << instance.errorText();
         break;
     }
+    // Whatever a quit meets, the process is gone within its budget of the signal or the close.
+    QuitBudget::armLimit();
     catchQuitSignals();
     const std::optional<SingleInstanceLock::Holder> foreign = instance.takenOverFromHost();
     if (foreign)
@@ -248,6 +250,8 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     AlertDialogPresenter::install([&delegate]() -> QWidget * { return delegate.window(); });
+    // Before the delegate's own steps: a close, --screenshot's end or quit() begin the budget here.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { QuitBudget::begin(); });
     delegate.attachToApplication(&app);
     delegate.didFinishLaunchingWithOptions(launch);
     if (!options.screenshotPath.isEmpty())
@@ -255,15 +259,16 @@ int main(int argc, char **argv)
 
     const int status = QApplication::exec();
     // A cloud copy stops where it is (the cloud folder keeps its whole old file, and the
-    // backup stays asked for the next start); the rest of the pool's work gets what is left
-    // of the quit once the store has had its share.
+    // backup stays asked for the next start); the rest of the pool's work gets what the
+    // quit's budget leaves before the store's share.
     iCloudSynchronizer::synchronizer().stopTransfers();
-    if (!QThreadPool::globalInstance()->waitForDone(QuitMs - StoreService::QuitMs)) {
-        // A restore writing the store is not cut short: the store would be left half replaced.
+    if (!QThreadPool::globalInstance()->waitForDone(int(QuitBudget::deadline(QuitBudget::StoreMs).remainingTime()))) {
+        // A restore writing the store goes on until the budget's limit: cut short there, the
+        // store's own transaction leaves it as it was before the restore.
         if (iCloudSynchronizer::synchronizer().replacingStore()) {
             qCWarning(lcApp) << "the quit waits for the cloud restore that is replacing the record store";
             while (iCloudSynchronizer::synchronizer().replacingStore())
-                QThreadPool::globalInstance()->waitForDone(100);
+                QThreadPool::globalInstance()->waitForDone(50);
         } else {
             qCWarning(lcApp) << "work in the background had not ended when the quit went on";
         }
@@ -271,5 +276,6 @@ int main(int argc, char **argv)
     // A recording handed to the store on the way out is stored (or kept for the next start),
     // then the store is checkpointed and closed: "sample.sqlite" alone holds every save.
     StoreService::instance().shutdown();
+    qCDebug(lcApp) << "the quit's steps took" << QuitBudget::elapsedMs() << "ms";
     return status;
 }

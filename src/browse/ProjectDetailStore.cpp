@@ -23,7 +23,8 @@ ProjectDetailStore::Answer ProjectDetailStore::deleteRecord(ZOVADBManager &store
                                                            int32_t engineerRecordID)
 {
     Answer answer;
-    // One transaction: a refused delete keeps the record and its readings alike.
+    // A refused delete keeps the record and its readings alike; once the record is gone its
+    // readings follow, in steps a quit cannot undo where they are many.
     answer.stored = store.delEngineerRecordWithReadings(engineerID, engineerRecordID);
     if (!answer.stored)
         qCWarning(lcBrowse, "Projects: the record %d could not be deleted", engineerRecordID);

@@ -209,8 +209,8 @@ void ZOVAEngineerController::deleteProject(int row)
         this,
         [id](ZOVADBManager &store) {
             Deleted d;
-            // The project with its records and their readings, in one transaction: a failed
-            // delete leaves the project whole.
+            // The project with its records goes in one transaction (a failed delete leaves it
+            // whole); millions of readings follow in steps that a quit cannot undo.
             d.ok = store.delEngineerWithEngineerID(id);
             if (!d.ok)
                 qCWarning(lcBrowse, "Projects: the project %d could not be deleted", id);

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Logging.h"
+#include "QuitBudget.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 
@@ -97,7 +98,11 @@ void LateStoreCheck::cancel()
     // wait at most their short timeout; a check still waiting for the store's writer behind
     // other work is left to end by itself (the quit stops the writer).
     QThread *thread = std::exchange(m_thread, nullptr);
-    if (thread->wait(QDeadlineTimer(CancelWaitMs))) {
+    // At quit, within the one budget, leaving the store its share.
+    QDeadlineTimer wait(CancelWaitMs);
+    if (QuitBudget::begun())
+        wait = std::min(wait, QuitBudget::deadline(QuitBudget::StoreMs));
+    if (thread->wait(wait)) {
         delete thread;
         return;
     }

@@ -21,7 +21,8 @@ class LateStoreCheck : public QObject
     Q_OBJECT
 public:
     static constexpr int DefaultRetryMs = 5000;
-    // How long cancel() waits for a running check to stop.
+    // How long cancel() waits for a running check to stop; at quit no later than the quit's
+    // budget leaves the store its share (QuitBudget::StoreMs).
     static constexpr int CancelWaitMs = 500;
     // How long a busy store is left before the next try (tests shorten it).
     static void setRetryMs(int ms);

@@ -148,7 +148,8 @@ ZOVADBManager &StoreService::writer()
     // goes in once the file system answers again). Once open, the deletes a quit cut short
     // finish before anything else writes.
     if (!m_writerDb->sqliteHandle() && DB::openStore(*m_writerDb, true))
-        PendingDeletes::finish(*m_writerDb);
+        PendingDeletes::finish(*m_writerDb,
+                               [this](const PendingDeletes::Owner &owner) { return m_writerStore->removeRowsOf(owner); });
     return *m_writerStore;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeldSaveNote.h"
+#include "QuitBudget.h"
 #include "RecordStoreCheck.h"
 #include "RecordingSave.h"
 #include "StoreSalvage.h"
@@ -44,7 +45,8 @@ struct sqlite3;
 // Recordings are never dropped: each is in the outbox (RecordingOutbox, Library/held-recordings)
 // from its first reading until a store known to be whole has it. A save the store does not
 // take (held by another program, full, read-only) waits there and is tried again every
-// HeldRetryMs, and at the next start. A quit takes about QuitMs whatever holds the store:
+// HeldRetryMs, and at the next start. A quit takes at most its share of the quit's one budget
+// (QuitBudget) whatever holds the store:
 // after a checkpoint, "sample.sqlite" alone holds every save, unless the store has not yet
 // passed its check (then its log beside it holds this run's saves, and the quit says so).
 // What runs on the store at each start, and in which order, is its upkeep (StoreUpkeep).
@@ -203,15 +205,17 @@ public:
     // How many times a renewal replaced the store file in this run.
     quint64 renewals() const { return m_renewals.load(); }
 
-    // At quit, within about QuitMs whatever holds or runs on the store: every write the user
-    // asked before is made; a recording being stored and the service's own work (an index
-    // build) are cut short (the outbox keeps every recording, the build starts again next
-    // time); the store is checkpointed when it passed its check, and every connection
-    // closed. A delete of a large recording stops between its steps and finishes at the next
-    // opening (PendingDeletes). Answers whether the store was closed whole with nothing asked
-    // left undone or unkept (else `problem` says why, and NotClosedNote tells the next start).
-    // The service can be used again afterwards (tests).
-    static constexpr int QuitMs = 1500;
+    // At quit, by the deadline the quit's one budget leaves the store (QuitBudget; QuitMs
+    // from the call where no quit was begun) whatever holds or runs on the store: every
+    // write the user asked before is made; a recording being stored and the service's own
+    // work (an index build, a renewal) are cut short (the outbox keeps every recording, the
+    // build starts again next time); the store is checkpointed when it passed its check, and
+    // every connection closed. A delete of many readings (a recording's, a project's, a
+    // project record's) stops in its step and finishes at the next opening (PendingDeletes).
+    // Answers whether the store was closed whole with nothing asked left undone or unkept
+    // (else `problem` says why, and NotClosedNote tells the next start). Nothing is written
+    // to disk on the calling thread. The service can be used again afterwards (tests).
+    static constexpr int QuitMs = QuitBudget::StepsMs;
     // Why a quit with the whole-file check pending leaves the store in two files.
     static constexpr const char *CheckPendingReason =
         "its whole-file check had not ended, and sample.sqlite-wal beside it holds saves not yet in it";

@@ -4,6 +4,8 @@
 #include "FMDatabase.h"
 #include "Logging.h"
 #include "NotClosedNote.h"
+#include "PendingDeletes.h"
+#include "QuitBudget.h"
 #include "StoreLogMode.h"
 #include "StoreService.h"
 
@@ -13,55 +15,103 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 bool StoreShutdown::run(QString *problem)
 {
     StoreService &s = m_service;
     ++s.m_epoch;
     s.m_retry.stop();
-    const QDeadlineTimer deadline(StoreService::QuitMs);
+    // The store's share of the quit's one budget: the writes asked before until `drained`,
+    // the checkpoint and close until `closed`.
+    const QDeadlineTimer closed = QuitBudget::deadline();
+    const QDeadlineTimer drained = QuitBudget::deadline(QuitBudget::StoreCloseMs);
     // Every write the user asked before the quit is made. A recording being stored is cut
     // short (the outbox keeps it for the next start), and so is the service's own work (an
     // index build starts again next time); queued saves and steps do nothing from here on.
     s.m_quitting = true;
-    // Long work in steps (a large delete) stops at its next step; the upkeep's lock waits end.
+    // Long work in steps (a large delete) stops where it is; the upkeep's lock waits end.
     DB::askQuit(true);
     s.m_quitFailures = 0;
-    const bool writerDone = stopWork(deadline);
+    const bool writerDone = stopWork(drained, closed);
     // Dropped or failed writes: another program's lock is the likeliest cause, else the bound.
     const bool lockHeld = s.writerWaitingForLock();
     const int undone = s.m_userWritesPending.exchange(0) + s.m_quitFailures.exchange(0);
     const bool settled =
-        writerDone && s.m_readers.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 100)));
+        writerDone && s.m_readers.waitForDone(int(std::max<qint64>(closed.remainingTime() / 2, 20)));
+
+    // What touches the disk from here runs off the calling thread (the app's main thread at
+    // quit), which waits for it only until `closed`.
+    struct Closing
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        NotClosedNote note;
+        QString why;
+    };
+    auto closing = std::make_shared<Closing>();
+    std::thread([closer = *this, closing, settled, undone, lockHeld, closed] {
+        StoreService &s = closer.m_service;
+        NotClosedNote note;
+        QString lostWhy;
+        note.recordingsLost = s.keepMemoryOnDisk(&lostWhy);
+        note.changesNotMade = undone;
+        QString why = settled ? closer.closeStore(closed) : QStringLiteral("work on the record store did not end in time");
+        if (undone > 0 && why.isEmpty())
+            why = lockHeld ? QStringLiteral("database is locked")
+                           : QStringLiteral("work on the record store did not end in time");
+        note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
+        leaveNote(note);
+        std::lock_guard lock(closing->mutex);
+        closing->note = note;
+        closing->why = problemText(undone, note.recordingsLost, lostWhy, why);
+        closing->done = true;
+        closing->ended.notify_all();
+    }).detach();
     NotClosedNote note;
-    QString lostWhy;
-    note.recordingsLost = s.keepMemoryOnDisk(&lostWhy);
-    note.changesNotMade = undone;
-    QString why = settled ? closeStore(deadline) : QStringLiteral("work on the record store did not end in time");
-    if (undone > 0 && why.isEmpty())
-        why = lockHeld ? QStringLiteral("database is locked") : QStringLiteral("work on the record store did not end in time");
-    note.reason = note.recordingsLost > 0 && !lostWhy.isEmpty() ? lostWhy : why;
-    why = problemText(undone, note.recordingsLost, lostWhy, why);
+    QString why;
+    {
+        std::unique_lock lock(closing->mutex);
+        // A little past `closed`: the closing itself is bounded by it and interrupted there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(closed.remainingTime() + 100);
+        if (closing->ended.wait_until(lock, until, [&] { return closing->done; })) {
+            note = closing->note;
+            why = closing->why;
+            // What the limit may cut from here on loses nothing.
+            QuitBudget::storeClosed();
+        } else {
+            note.reason = QStringLiteral("work on the record store did not end in time");
+            note.changesNotMade = undone;
+            why = problemText(undone, 0, QString(), note.reason);
+            qCWarning(lcStore).noquote() << "the record store's closing did not end in time; the next start finishes it";
+        }
+    }
     reset();
-    leaveNote(note);
     if (problem)
         *problem = why;
     return note.isEmpty();
 }
 
-bool StoreShutdown::stopWork(const QDeadlineTimer &deadline)
+bool StoreShutdown::stopWork(const QDeadlineTimer &drained, const QDeadlineTimer &closed)
 {
     StoreService &s = m_service;
     s.m_readers.clear();
     s.interruptReaders();
-    const QDeadlineTimer lockWait(StoreService::QuitMs / 2);
+    // Another program's lock is waited for during half of what is left, then given up.
+    const QDeadlineTimer lockWait(drained.remainingTime() / 2);
     bool writerDone = false;
     for (;;) {
         // Not taking the connection's lock: its holder is what is being cut short.
         if (s.m_storingRecording.load() || s.m_interruptible.load())
             s.interruptWriter();
-        writerDone = s.m_writer.waitForDone(20);
-        if (writerDone || deadline.hasExpired())
+        PendingDeletes::stopSteps();
+        writerDone = s.m_writer.waitForDone(10);
+        if (writerDone || drained.hasExpired())
             break;
         // Another program holds the store: the writes waiting for it give up.
         if (lockWait.hasExpired())
@@ -71,18 +121,18 @@ bool StoreShutdown::stopWork(const QDeadlineTimer &deadline)
     if (!writerDone) {
         s.m_writer.clear();
         s.interruptWriter();
-        writerDone = s.m_writer.waitForDone(200);
+        writerDone = s.m_writer.waitForDone(int(std::max<qint64>(closed.remainingTime() / 2, 10)));
     }
     return writerDone;
 }
 
-QString StoreShutdown::closeStore(const QDeadlineTimer &deadline)
+QString StoreShutdown::closeStore(const QDeadlineTimer &closed) const
 {
     StoreService &s = m_service;
     s.closeReaders();
     const bool checked = !s.m_checkPending.load();
-    auto closed = std::make_shared<QString>();
-    s.submitWrite(nullptr, [&s, closed, checked](ZOVADBManager &) {
+    auto result = std::make_shared<QString>();
+    s.submitWrite(nullptr, [&s, result, checked, closed](ZOVADBManager &) {
         std::lock_guard guard(s.m_writerDb->lock());
         sqlite3 *handle = s.m_writerDb->sqliteHandle();
         if (handle && checked) {
@@ -91,12 +141,12 @@ QString StoreShutdown::closeStore(const QDeadlineTimer &deadline)
             StoreLogMode::keepFileAsFound(handle, false);
             // Copies the log into the file and empties it: the file alone is then the
             // store. Another program's lock is waited for only briefly.
-            sqlite3_busy_timeout(handle, 300);
+            sqlite3_busy_timeout(handle, int(std::clamp<qint64>(closed.remainingTime() / 2, 0, 300)));
             int logFrames = -1, copied = -1;
             const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
             const QString error = QString::fromUtf8(sqlite3_errstr(rc));
             if (rc != SQLITE_OK && StoreLogMode::connectionUsesLog(handle))
-                *closed = error;
+                *result = error;
         } else if (handle) {
             // Unchecked, the file stays as found: the log beside it holds this run's saves.
             StoreLogMode::keepFileAsFound(handle, true);
@@ -104,10 +154,15 @@ QString StoreShutdown::closeStore(const QDeadlineTimer &deadline)
         s.closeConnections();
         // Said as for a store another program holds: a copy by hand needs both files.
         if (!checked && QFileInfo(DB::databaseFilePath() + QStringLiteral("-wal")).size() > 0)
-            *closed = QString::fromLatin1(StoreService::CheckPendingReason);
+            *result = QString::fromLatin1(StoreService::CheckPendingReason);
     }, {}, StoreService::Write::Housekeeping, false);
-    s.m_writer.waitForDone(int(std::max<qint64>(deadline.remainingTime(), 200)));
-    return *closed;
+    // A checkpoint of a large log on a slow disk is cut short at the budget's end: the log
+    // keeps every save, and the next opening copies it in.
+    if (!s.m_writer.waitForDone(int(std::max<qint64>(closed.remainingTime(), 0)))) {
+        s.interruptWriter();
+        s.m_writer.waitForDone(100);
+    }
+    return *result;
 }
 
 void StoreShutdown::reset()

@@ -6,10 +6,11 @@
 class StoreService;
 struct NotClosedNote;
 
-// The store service's quit (StoreService::shutdown): within about StoreService::QuitMs
-// whatever holds or runs on the store, the writes asked before are made, the service's own
-// work is cut short, the store is checkpointed when it passed its check and every connection
-// closed; what could not be done is said, and left for the next start (NotClosedNote).
+// The store service's quit (StoreService::shutdown): within the store's share of the quit's
+// one budget (QuitBudget) whatever holds or runs on the store, the writes asked before are
+// made, the service's own work is cut short, the store is checkpointed when it passed its
+// check and every connection closed; what could not be done is said, and left for the next
+// start (NotClosedNote). Nothing it writes to disk is written on the calling thread.
 class StoreShutdown
 {
 public:
@@ -23,11 +24,12 @@ public:
     static QString problemText(int changesNotMade, int recordingsLost, const QString &lostWhy, const QString &why);
 
 private:
-    // Stops the readers and waits for the writer within `deadline`; whether it ended.
-    bool stopWork(const QDeadlineTimer &deadline);
-    // Checkpoints the store when it passed its check and closes it: empty when it was closed
-    // whole, else why not.
-    QString closeStore(const QDeadlineTimer &deadline);
+    // Stops the readers and waits for the writer until `drained` (queued writes are dropped
+    // then, and what runs is cut short until `closed`); whether it ended.
+    bool stopWork(const QDeadlineTimer &drained, const QDeadlineTimer &closed);
+    // Checkpoints the store when it passed its check and closes it, the checkpoint cut short
+    // at `closed`: empty when it was closed whole, else why not.
+    QString closeStore(const QDeadlineTimer &closed) const;
     // The service as if new, for its next use.
     void reset();
     // Puts the note in place for the next start, or removes an old one when `note` is empty.

@@ -68,6 +68,34 @@ bool ZOVADBManager::deleteWithKeys(const std::function<bool()> &remove,
     return transaction.commit();
 }
 
+std::optional<bool> ZOVADBManager::deleteInStepsIfLarge(const PendingDeletes::Owner &owner)
+{
+    // Millions of readings outlast a quit: the rows the lists show and their keys go first,
+    // the readings after, in steps.
+    if (!m_writer || !PendingDeletes::large(*m_db, owner))
+        return std::nullopt;
+    return PendingDeletes::remove(*m_db, owner, [&] { return removeRowsOf(owner); });
+}
+
+bool ZOVADBManager::removeRowsOf(const PendingDeletes::Owner &owner)
+{
+    switch (owner.kind) {
+    case PendingDeletes::Owner::Kind::Project:
+        return deleteWithKeys([&] { return m_engineers->delEngineerRowsWithEngineerID(owner.id); },
+                              [&] { return m_keys->removeForProject(owner.id); });
+    case PendingDeletes::Owner::Kind::ProjectRecord:
+        return deleteWithKeys([&] { return m_records->delEngineerRecordWithEngineerRecordID(owner.record); },
+                              [&] { return m_keys->removeForProjectRecord(owner.record); });
+    case PendingDeletes::Owner::Kind::Recording:
+        break;
+    }
+    return deleteWithKeys(
+        [&] {
+            return m_db->executeUpdate(QStringLiteral("DELETE FROM tb_History WHERE historyRecordID = ?"), {owner.id});
+        },
+        [&] { return m_keys->removeForRecording(owner.id); });
+}
+
 ZOVADBManager::~ZOVADBManager() = default;
 
 QString ZOVADBManager::takeFailure()
@@ -225,16 +253,8 @@ QHash<int32_t, int64_t> ZOVADBManager::getReadingCountsByRecordType(const QStrin
 
 bool ZOVADBManager::delHistoryByHistoryRecordID(int32_t historyRecordID)
 {
-    // Millions of readings outlast a quit: the header and key go first, the readings after.
-    if (m_writer && PendingDeletes::large(*m_db, historyRecordID))
-        return PendingDeletes::deleteRecording(*m_db, historyRecordID, [&] {
-            return deleteWithKeys(
-                [&] {
-                    return m_db->executeUpdate(QStringLiteral("DELETE FROM tb_History WHERE historyRecordID = ?"),
-                                               {historyRecordID});
-                },
-                [&] { return m_keys->removeForRecording(historyRecordID); });
-        });
+    if (const auto inSteps = deleteInStepsIfLarge(PendingDeletes::Owner::recording(historyRecordID)))
+        return *inSteps;
     return deleteWithKeys([&] { return m_history->delHistoryByHistoryRecordID(historyRecordID); },
                           [&] { return m_keys->removeForRecording(historyRecordID); });
 }
@@ -326,6 +346,8 @@ int32_t ZOVADBManager::addEngineerWithModel(const ZOVAEngineerModel &engineer)
 
 bool ZOVADBManager::delEngineerWithEngineerID(int32_t engineerID)
 {
+    if (const auto inSteps = deleteInStepsIfLarge(PendingDeletes::Owner::project(engineerID)))
+        return *inSteps;
     return deleteWithKeys([&] { return m_engineers->delEngineerWithEngineerID(engineerID); },
                           [&] { return m_keys->removeForProject(engineerID); });
 }
@@ -367,6 +389,8 @@ bool ZOVADBManager::addEngineerRecordWithArray(const std::vector<ZOVAEngineerRec
 
 bool ZOVADBManager::delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID)
 {
+    if (const auto inSteps = deleteInStepsIfLarge(PendingDeletes::Owner::projectRecord(engineerID, engineerRecordID)))
+        return *inSteps;
     return deleteWithKeys([&] { return m_records->delEngineerRecordWithReadings(engineerID, engineerRecordID); },
                           [&] { return m_keys->removeForProjectRecord(engineerRecordID); });
 }

@@ -6,6 +6,7 @@
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 #include "HistoryHeaderList.h"
+#include "PendingDeletes.h"
 #include "ZOVAToolModel.h"
 
 #include <QByteArray>
@@ -160,8 +161,16 @@ public:
     // Closes this connection and opens "sample.sqlite" again, then makes sure the tables
     // exist. For after the file was replaced on disk.
     bool reopenDatabase();
+    // The rows a delete of `owner` takes (its header, or the project and its records, or
+    // the record) with their outbox keys, in one transaction; its readings stay. For the
+    // deletes PendingDeletes finishes.
+    bool removeRowsOf(const PendingDeletes::Owner &owner);
 
 private:
+    // A delete of many readings on the writer, in steps a quit cannot undo (PendingDeletes):
+    // what it answered, or nothing where the owner's readings are few enough for one
+    // transaction.
+    std::optional<bool> deleteInStepsIfLarge(const PendingDeletes::Owner &owner);
     // A delete of recordings or project records with the outbox keys of what it takes, in
     // one transaction.
     bool deleteWithKeys(const std::function<bool()> &remove,

@@ -82,6 +82,15 @@ bool ZOVAEngineerDAO::delEngineerWithEngineerID(int32_t engineerID)
         return false;
     if (!m_details.delHistoryDetailByEngineerID(engineerID))
         return false;
+    return delEngineerRowsWithEngineerID(engineerID) && transaction.commit();
+}
+
+bool ZOVAEngineerDAO::delEngineerRowsWithEngineerID(int32_t engineerID)
+{
+    auto database = db();
+    StoreTransaction transaction(database.get());
+    if (!transaction.ok())
+        return false;
     if (!m_records.delEngineerRecordWithEngineerID(engineerID))
         return false;
     if (!removeIsInTable(QStringLiteral("engineerID"), engineerID, kTable))

@@ -27,8 +27,11 @@ public:
     // the engineerID they carry). Answers the new project's id, or -1.
     int32_t addEngineerWithModel(const ZOVAEngineerModel &engineer);
     // The project's readings, its records, then the project, in one transaction: readings
-    // left behind would show up in a later project that is given the same id.
+    // left behind would show up in a later project that is given the same id. (A project of
+    // many readings goes through PendingDeletes instead, which removes them in steps.)
     bool delEngineerWithEngineerID(int32_t engineerID);
+    // Its records and the project, in one transaction, its readings left (PendingDeletes).
+    bool delEngineerRowsWithEngineerID(int32_t engineerID);
     // `ok`, where given, is false when the read failed (the list then holds what was read).
     std::vector<ZOVAEngineerModel> getAllEngineers(bool *ok = nullptr);
     std::vector<ZOVAEngineerModel> getAllEngineerswithAll();

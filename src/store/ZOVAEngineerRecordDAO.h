@@ -29,7 +29,8 @@ public:
     bool hasEngineerRecord(int32_t engineerRecordID, bool *ok);
     bool delEngineerRecordWithEngineerID(int32_t engineerID);
     bool delEngineerRecordWithEngineerRecordID(int32_t engineerRecordID);
-    // The record and its readings, in one transaction: a failure keeps both.
+    // The record and its readings, in one transaction: a failure keeps both. (A record of
+    // many readings goes through PendingDeletes instead, which removes them in steps.)
     bool delEngineerRecordWithReadings(int32_t engineerID, int32_t engineerRecordID);
     std::vector<ZOVAEngineerRecordModel> getAllEngineerRecords();
     // `ok`, where given, is false when the read failed (the list then holds what was read).

@@ -4,6 +4,9 @@
 #include "StoreFileRows.h"
 
 #include "RecordingSave.h"
+#include "StoreService.h"
+#include "StoreTestAccess.h"
+#include "TestHome.h"
 #include "ZOVADBManager.h"
 
 #include <QDir>
@@ -146,4 +149,123 @@ TEST(StoreQuitTest, ASignalDuringAStartHeldByAnotherProgramEndsItAndChangesNothi
     EXPECT_EQ(zova.exitCode(), 0) << output.toStdString();
     EXPECT_EQ(rowsIn(store, "tb_Alarm_record"), 1);
     EXPECT_EQ(QDir(home.filePath(QStringLiteral("Library/held-recordings"))).entryList({QStringLiteral("*.zrec")}).size(), 1);
+}
+
+namespace {
+
+bool run(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The store of `home` with its tables and `readings` readings of the project 5's record 9
+// (with the project and record rows where `rows`), as a store of many runs holds them.
+bool storeWithProjectReadings(const QString &home, int readings, bool rows)
+{
+    const QString path = home + QStringLiteral("/Documents/sample.sqlite");
+    sqlite3 *db = nullptr;
+    bool ok = QDir().mkpath(home + QStringLiteral("/Documents"))
+              && sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    for (const char *table : ZOVADBManager::tableStatements())
+        ok = ok && run(db, table);
+    ok = ok
+         && run(db, qPrintable(QStringLiteral("WITH RECURSIVE k(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM k LIMIT %1) "
+                                              "INSERT INTO tb_History_detail(recordNumble,value,valueName,recordTime,"
+                                              "historyRecordID,engineerID,engineerRecordID,valueUnit,valueExtra,"
+                                              "valueType) SELECT x, x*0.001, 'p_'||x, '2026-12-12 10:00:00', -1, 5, 9, "
+                                              "'V', '0', 'DC' FROM k")
+                                   .arg(readings)));
+    if (rows)
+        ok = ok && run(db, "INSERT INTO tb_Engineer(engineerID,engineerName) VALUES(5,'Pump')")
+             && run(db, "INSERT INTO tb_Engineer_record(engineerRecordID,engineerID,engineerRecordName) VALUES(9,5,'R')");
+    sqlite3_close(db);
+    return ok;
+}
+
+// A delete of the project 5 the last run asked for and noted, cut short before it ended.
+bool notedDelete(const QString &home)
+{
+    QFile note(home + QStringLiteral("/Library/store-pending-deletes"));
+    return QDir().mkpath(home + QStringLiteral("/Library")) && note.open(QIODevice::WriteOnly)
+           && note.write("project 5\n") > 0;
+}
+
+// Readings enough that storing or deleting them runs while the signal comes.
+constexpr int kManyReadings = 600000;
+
+} // namespace
+
+// A quit while the store is busy in each way a quit once outlasted its bound: the process
+// ends (the bound asserted is only a guard against a hang), and what the quit could not end
+// is made good at the next start: a delete the last run noted is finished, a recording kept
+// in the outbox goes in exactly once, a store another program held takes what waited.
+TEST(StoreQuitTest, AQuitWhileTheStoreIsBusyEndsAndTheNextStartMakesGoodWhatItLeft)
+{
+    struct Case
+    {
+        const char *name;
+        int keptReadings;     // a recording the last run kept in the outbox
+        bool pendingDelete;   // a project of many readings the last run was deleting
+        bool held;            // another program holds the store until the app has ended
+    };
+    const Case cases[] = {
+        {"behind a delete of many readings", 2, true, false},
+        {"while a long recording is stored", kManyReadings, false, false},
+        {"while another program holds the store", 2, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home; // this process's store is the app's from here on (the next start)
+        ASSERT_TRUE(keptRecording(home.path(), c.keptReadings));
+        ASSERT_TRUE(storeWithProjectReadings(home.path(), c.pendingDelete ? kManyReadings : 10, !c.pendingDelete));
+        if (c.pendingDelete)
+            ASSERT_TRUE(notedDelete(home.path()));
+        const QString store = home.documents() + QStringLiteral("/sample.sqlite");
+        sqlite3 *other = nullptr;
+        if (c.held) {
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &other), SQLITE_OK);
+            ASSERT_TRUE(run(other, "BEGIN IMMEDIATE"));
+        }
+
+        QProcess zova;
+        zova.setProcessEnvironment(appEnvironment(home.path()));
+        zova.start(QStringLiteral(ZOVA_APP_BINARY), {QStringLiteral("--verbose")});
+        ASSERT_TRUE(zova.waitForStarted(15000));
+        QByteArray err;
+        // The window is up and the store's work under way.
+        const bool up = QTest::qWaitFor(
+            [&] {
+                err += zova.readAllStandardError();
+                return err.contains("No meter is configured") || zova.state() == QProcess::NotRunning;
+            },
+            60000);
+        QTest::qWait(300);
+        if (zova.state() == QProcess::Running)
+            ::kill(pid_t(zova.processId()), SIGTERM);
+        const bool ended = zova.waitForFinished(30000);
+        if (!ended) {
+            zova.kill();
+            zova.waitForFinished(5000);
+        }
+        err += zova.readAllStandardError();
+        if (other) {
+            run(other, "ROLLBACK");
+            sqlite3_close(other);
+        }
+        ASSERT_TRUE(up) << err.constData();
+        ASSERT_TRUE(ended) << err.constData();
+        EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << err.constData();
+
+        // The next start: the delete finishes as the writer opens, the outbox goes in.
+        ZOVADBManager &next = StoreTestAccess::writer();
+        StoreService::instance().restoreKeptSaves();
+        StoreService::instance().waitForPendingWork();
+        EXPECT_TRUE(next.getAllEngineers().size() == (c.pendingDelete ? 0u : 1u));
+        EXPECT_EQ(rowsIn(store, "tb_History_detail") - c.keptReadings, c.pendingDelete ? 0 : 10);
+        EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/Library/store-pending-deletes")));
+        const auto recordings = next.getAllHistory();
+        ASSERT_EQ(recordings.size(), 1u);
+        EXPECT_EQ(next.getHistoryDetailByRecordId(recordings[0].historyRecordID).size(), size_t(c.keptReadings));
+        StoreService::instance().shutdown();
+    }
 }

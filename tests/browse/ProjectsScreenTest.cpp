@@ -23,6 +23,7 @@
 #include "PhotoOverlay.h"
 #include "ProjectRules.h"
 #include "RowDeleteActions.h"
+#include "PendingDeletes.h"
 #include "RowKeySelection.h"
 #include "ScreenHost.h"
 #include "StoreWorkerLatch.h"
@@ -162,6 +163,11 @@ protected:
         host.resize(320, 568);
         host.setRootScreen(new HostedScreen);
         host.show();
+        return presentTabs();
+    }
+    // A fresh tab container over the root, showing the Projects tab.
+    ZOVAEngineerController *presentTabs()
+    {
         tabs = new ZOVATabBarController;
         list = new ZOVAEngineerController;
         QList<NavigationStack *> stacks;
@@ -1239,4 +1245,98 @@ TEST_F(ProjectsScreenTest, AProjectsRecordListTakesKeysAsSoonAsItShows)
         }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+namespace {
+
+// `count` readings of the project record `record`, put in as a store of many runs holds them.
+bool addManyReadings(int32_t project, int32_t record, int count)
+{
+    return execute(qPrintable(QString("WITH RECURSIVE k(x) AS (VALUES(0) UNION ALL SELECT x+1 FROM k LIMIT %1) "
+                                      "INSERT INTO tb_History_detail(recordNumble,value,valueName,recordTime,"
+                                      "historyRecordID,engineerID,engineerRecordID,valueUnit,valueExtra,valueType) "
+                                      "SELECT x, x*0.001, 'r_'||x, '2014-03-05 14:07:09', -1, %2, %3, 'V', '0', 'DC' "
+                                      "FROM k")
+                                  .arg(count)
+                                  .arg(project)
+                                  .arg(record)));
+}
+
+} // namespace
+
+// A project or a record of more readings than one step of a delete takes, deleted from its
+// list as the app runs: the row goes at once and the quit right after it keeps the delete (the
+// next start finds it gone with every reading, the project beside it whole). One the store
+// refuses comes back, told, with every reading, and nothing is left for the next start to do.
+TEST_F(ProjectsScreenTest, ALargeDeleteOutlastsAQuitAndARefusedOneKeepsEverything)
+{
+    struct Case
+    {
+        const char *name;
+        bool project;  // from the Projects list; else a record from the project's detail
+        bool refused;  // the store refuses the delete
+    };
+    const Case cases[] = {{"a project, then the quit", true, false},
+                          {"a record, then the quit", false, false},
+                          {"a project the store refuses", true, true},
+                          {"a record the store refuses", false, true}};
+    constexpr int kMany = 3 * PendingDeletes::StepReadings;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(execute("DELETE FROM tb_Engineer; DELETE FROM tb_Engineer_record; DELETE FROM tb_History_detail;"));
+        QFile::remove(PendingDeletes::notePath());
+        const int32_t plant = addProject("Plant");
+        const int32_t large = addRecord(plant, "Large", 0);
+        const int32_t kept = addProject("Kept");
+        addRecord(kept, "K1", 4);
+        ASSERT_TRUE(addManyReadings(plant, large, kMany));
+        if (c.refused)
+            ASSERT_TRUE(execute(c.project ? "CREATE TRIGGER refuse BEFORE DELETE ON tb_Engineer BEGIN SELECT "
+                                            "RAISE(ABORT, 'kept'); END;"
+                                          : "CREATE TRIGGER refuse BEFORE DELETE ON tb_Engineer_record BEGIN "
+                                            "SELECT RAISE(ABORT, 'kept'); END;"));
+        TaskRunner::setCurrent(nullptr);
+        if (tabs)
+            presentTabs(); // over the root the first case set
+        else
+            open();
+        storeAnswered();
+        ZOVAEngineerDetailContoller *detail = nullptr;
+        if (c.project) {
+            list->deleteProject(0);
+            EXPECT_EQ(list->engineerArray().size(), 1u); // gone at once
+        } else {
+            detail = openDetail(0);
+            ASSERT_NE(detail, nullptr);
+            storeAnswered();
+            detail->deleteRecord(0);
+        }
+        const QString readingsOfLarge =
+            QString("SELECT count(*) FROM tb_History_detail WHERE engineerRecordID=%1").arg(large);
+        if (c.refused) {
+            storeAnswered();
+            EXPECT_EQ(messages(), QStringList{en("Delete_Failed_Msg")});
+            if (c.project)
+                EXPECT_EQ(list->engineerArray().size(), 2u);
+            ASSERT_TRUE(execute("DROP TRIGGER IF EXISTS refuse;"));
+            EXPECT_EQ(countRows(qPrintable(readingsOfLarge)), kMany);
+            EXPECT_TRUE(PendingDeletes::noted().isEmpty());
+        } else {
+            QString problem;
+            EXPECT_TRUE(StoreService::instance().shutdown(&problem)) << problem.toStdString();
+            // The next start.
+            ZOVADBManager &store = StoreTestAccess::writer();
+            EXPECT_TRUE(PendingDeletes::noted().isEmpty());
+            EXPECT_EQ(countRows(qPrintable(readingsOfLarge)), 0);
+            EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer_record WHERE engineerRecordID=%1")
+                                               .arg(large))),
+                      0);
+            EXPECT_EQ(countRows(qPrintable(QString("SELECT count(*) FROM tb_Engineer WHERE engineerID=%1").arg(plant))),
+                      c.project ? 0 : 1);
+            EXPECT_EQ(store.getEngineerRecordsByEngineerIDwithAll(kept).at(0).engineerRecDataArray->size(), 4u);
+        }
+        host.dismissScreen(false);
+        QCoreApplication::processEvents();
+        alerts.clear();
+    }
 }

@@ -2,7 +2,10 @@
 // under $ZOVA_HOME, named `prefix` (second argument, "crash" by default) and their number,
 // printing "stored <id>" after each, until it is killed. With ZOVA_NO_SHARED_MEMORY set it
 // runs as on a home without shared memory maps, as the test that started it does.
+// "delete recording|project|record ID [RECORD]" instead deletes that item through the store
+// service's writer as the app does, printing "deleting" before and "deleted" after.
 #include "FaultyVfs.h"
+#include "FMDatabase.h"
 #include "StoreTestAccess.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
@@ -16,6 +19,24 @@ int main(int argc, char **argv)
     FaultyVfs vfs;
     if (qEnvironmentVariableIsSet("ZOVA_NO_SHARED_MEMORY"))
         vfs.set(FaultyVfs::Fault::NoSharedMemory);
+    if (argc > 3 && QByteArray(argv[1]) == "delete") {
+        const QByteArray kind(argv[2]);
+        const int32_t id = QByteArray(argv[3]).toInt();
+        const int32_t record = argc > 4 ? QByteArray(argv[4]).toInt() : -1;
+        if (!StoreTestAccess::writer().database()->sqliteHandle())
+            return 2;
+        std::printf("deleting\n");
+        std::fflush(stdout);
+        bool ok = false;
+        StoreService::instance().writeAndWait([&](ZOVADBManager &db) {
+            ok = kind == "project"  ? db.delEngineerWithEngineerID(id)
+                 : kind == "record" ? db.delEngineerRecordWithReadings(id, record)
+                                    : db.delHistoryByHistoryRecordID(id);
+        });
+        std::printf(ok ? "deleted\n" : "refused\n");
+        std::fflush(stdout);
+        return ok ? 0 : 3;
+    }
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
     const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("crash");
     ZOVADBManager &store = StoreTestAccess::writer();
