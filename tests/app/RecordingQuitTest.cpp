@@ -284,14 +284,13 @@ TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
 // A child that records in real time (a meter sending 20 values a second, sampled every 0.1 s)
 // is killed before a recording's first reading, in its middle, or right after its stop. At the
 // next start every recording is in the store once, under its name, its header counting the
-// readings stored for it, whole when it had stopped and otherwise as far as its last flush went
-// (at most about a second lost).
+// readings stored for it, whole when it had stopped and otherwise with every reading taken
+// before the kill (each is handed to the system as it comes), told as stopped while recording.
 TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceAfterTheNextStart)
 {
     constexpr int kReadings = 30;          // three seconds a recording
     constexpr int kMidway = 20;            // two seconds in: a flush has come
     constexpr int kSecondOfReadings = 10;  // at 0.1 s a reading
-    constexpr int kLostAtMost = kSecondOfReadings + 5;   // a flush late on a busy machine
     enum class Point { BeforeFirstReading, Midway, RightAfterStop };
     struct Case
     {
@@ -367,10 +366,12 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
         StoreService::instance().waitForPendingWork();
         QCoreApplication::processEvents();
         EXPECT_EQ(QDir(StoreService::keptSavesFolder()).entryList(QDir::Files), QStringList());
-        int interrupted = 0;
+        int interrupted = 0, stillRecording = 0;
         for (const QList<QVariant> &signal : told)
-            for (const HeldSaveNote &note : signal.at(0).value<QList<HeldSaveNote>>())
+            for (const HeldSaveNote &note : signal.at(0).value<QList<HeldSaveNote>>()) {
                 interrupted += note.interrupted ? 1 : 0;
+                stillRecording += note.stillRecording ? 1 : 0;
+            }
 
         // What the store should hold, from what the child said: a recording that stopped whole,
         // one cut off as far as its last flush went, nothing for one without a reading. (A kill
@@ -423,7 +424,8 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
             expected.pop_back();
         ASSERT_EQ(stored.size(), expected.size()) << "each recording once, none for one without a reading";
         const auto cutOffs = std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.cutOff; });
-        EXPECT_EQ(interrupted, int(cutOffs)) << "a recording cut off is told as such";
+        EXPECT_EQ(stillRecording, int(cutOffs)) << "a recording a kill cut off is told as such";
+        EXPECT_EQ(interrupted, 0) << "never as missing readings: each was handed to the system as it came";
         int total = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
             const auto &[name, most, cutOff] = expected[i];
@@ -434,9 +436,10 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
             EXPECT_EQ(s.count, QString::number(count)) << "the header counts the readings stored for it";
             if (cutOff) {
                 EXPECT_LE(count, most + 1); // one more may have come after the last line
-                EXPECT_GE(count, most - kLostAtMost) << most - count << " readings lost";
-                if (name == target)
+                EXPECT_GE(count, most) << most - count << " readings lost";
+                if (name == target) {
                     EXPECT_GT(count, 0) << "a second and more in, a flush has come";
+                }
             } else {
                 EXPECT_EQ(count, most);
             }
@@ -573,7 +576,9 @@ TEST_F(RecordingQuitTest, AQuitThatCannotStoreTheRecordingSaysWhereItIsKeptAndWh
 
     const QList<HeldSaveNote> notes = nextStart();
     ASSERT_EQ(notes.size(), 1);
-    HeldSaveNote expected{QStringLiteral("H"), 2, false, false, {}};
+    HeldSaveNote expected;
+    expected.name = QStringLiteral("H");
+    expected.readings = 2;
     expected.kept = true;
     expected.keptWhy = QStringLiteral("Held");
     EXPECT_EQ(notes.first(), expected);

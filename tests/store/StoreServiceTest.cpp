@@ -834,7 +834,10 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
             ASSERT_EQ(notes.size(), 1);
             // Told by name with what it kept, in History; cut off only where a frame was cut
             // short, else every reading taken is in it; a whole one was kept beside the store.
-            HeldSaveNote expected{QStringLiteral("cut"), quint64(c.expected), c.cutBytes > 0, false, {}};
+            HeldSaveNote expected;
+            expected.name = QStringLiteral("cut");
+            expected.readings = quint64(c.expected);
+            expected.interrupted = c.cutBytes > 0;
             expected.stillRecording = !c.finished && c.cutBytes == 0;
             expected.kept = c.finished;
             EXPECT_EQ(notes.first(), expected) << "an interrupted recording is told as such";
@@ -872,9 +875,10 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
             writer->append(reading);
         ASSERT_TRUE(writer->flush(false));
         writer.release(); // killed while recording
-        if (c.projectRowLost)
+        if (c.projectRowLost) {
             ASSERT_TRUE(db.database()->executeUpdate(QStringLiteral("DELETE FROM tb_Engineer WHERE engineerID = ?"),
                                                      {projectId}));
+        }
         service().shutdown();
 
         QSignalSpy stored(&service(), &StoreService::heldSavesStored);
@@ -885,7 +889,12 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
         const auto notes = stored.first().at(0).value<QList<HeldSaveNote>>();
         const QString name = c.expected.contains(u'%') ? c.expected.arg(recordId) : c.expected;
         const QString project = c.projectRowLost ? QStringLiteral("#%1").arg(projectId) : QStringLiteral("Pump A");
-        EXPECT_EQ(notes, (QList<HeldSaveNote>{{name, 60, false, false, project, true}}))
+        HeldSaveNote expected;
+        expected.name = name;
+        expected.readings = 60;
+        expected.project = project;
+        expected.stillRecording = true;
+        EXPECT_EQ(notes, QList<HeldSaveNote>{expected})
             << "killed while recording, with every reading taken in it";
         EXPECT_EQ(db.getHistoryDetailByEngineerID(projectId, recordId).size(), 60u);
         service().shutdown();

@@ -69,11 +69,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    auto *signals = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(signals, &QSocketNotifier::activated, &app, [signals] {
+    auto *quitPipe = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(quitPipe, &QSocketNotifier::activated, &app, [quitPipe] {
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {}
-        signals->setEnabled(false);
+        quitPipe->setEnabled(false);
         QCoreApplication::quit();
     });
     Alert::setAnswerer([](const Alert::Request &request) -> std::optional<int> {
