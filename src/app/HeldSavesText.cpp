@@ -26,8 +26,14 @@ QString line(const HeldSaveNote &note)
                                    : text("Saves_Held_In_History").arg(name, HeldSavesText::readings(note.readings)));
     if (note.waited)
         sentences << text("Saves_Held_Waited");
+    if (note.kept)
+        sentences << (note.keptWhy.isEmpty()
+                          ? text("Saves_Held_Kept")
+                          : text("Saves_Held_Kept_Why").arg(text(("Saves_Kept_Why_" + note.keptWhy.toLatin1()).constData())));
     if (note.interrupted)
         sentences << text("Saves_Held_Interrupted");
+    if (note.stillRecording)
+        sentences << text("Saves_Held_Still_Recording");
     return AlertText::sentences(sentences);
 }
 

@@ -262,7 +262,10 @@ void MainViewController::bindRecording()
         }
     });
     connect(&detailDataArray, &RecordingReadings::outboxFileChanged, this,
-            [notice, tell](bool removed, quint64 lost) { tell(notice->fileChanged(removed, lost)); });
+            [notice, tell](bool removed, quint64 lost) {
+                if (const QString text = notice->fileChanged(removed, lost); !text.isEmpty())
+                    tell(text);
+            });
     // A project deleted while one of its records was recorded: the recording is kept in
     // History, and the user is told where it went.
     connect(&StoreService::instance(), &StoreService::recordInHistoryInstead, this,

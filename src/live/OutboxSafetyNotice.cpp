@@ -24,7 +24,8 @@ QString OutboxSafetyNotice::fileChanged(bool removed, quint64 lost) const
 {
     if (removed)
         return LiveSupport::text(QStringLiteral("Outbox_File_Removed"));
+    // Written again from memory with nothing lost: the log has it, the window says nothing.
     if (lost == 0)
-        return LiveSupport::text(QStringLiteral("Outbox_File_Shortened_None"));
+        return {};
     return LiveSupport::text(QStringLiteral("Outbox_File_Shortened")).arg(lost);
 }

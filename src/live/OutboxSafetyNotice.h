@@ -4,7 +4,8 @@
 
 // What the live screen tells about the file that keeps the recording in progress safe from
 // a crash: once when it no longer is (however often the disk refuses meanwhile), once when
-// it is again, and what became of a file someone else changed. An empty text: say nothing.
+// it is again, that a file someone else removed was written again, and what was lost with a
+// file someone else cut (nothing, while memory holds it). An empty text: say nothing.
 class OutboxSafetyNotice
 {
 public:

@@ -3,6 +3,7 @@
 #include "Logging.h"
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
+#include "RecordingsInMemory.h"
 #include "UnwritableFolders.h"
 
 #include <QThreadPool>
@@ -53,16 +54,7 @@ void RecordingReadings::setHeader(const RecordingSave &header)
 
 quint64 RecordingReadings::writtenHere() const
 {
-    return (m_writer ? m_writer->written() : 0) + m_lost;
-}
-
-std::optional<quint64> RecordingReadings::fileIndex(quint64 index) const
-{
-    if (m_lost == 0)
-        return index;
-    if (index < m_gapEnd)
-        return std::nullopt;
-    return index - m_lost;
+    return m_writer ? m_writer->written() : 0;
 }
 
 void RecordingReadings::trim()
@@ -80,6 +72,7 @@ void RecordingReadings::push_back(ZOVAHistoryDetailModel reading)
         m_writer->append(reading);
         if (m_writer->failed() || !m_writer->flush(false))
             noteFailure();
+        noteMended();
     }
     if (recording() && !m_flush.isActive())
         m_flush.start();
@@ -100,18 +93,13 @@ void RecordingReadings::rename(size_t index, const std::optional<QString> &name)
         (*this)[index].valueName = name;
     if (!recording())
         return;
-    const std::optional<quint64> at = fileIndex(index);
-    if (!at) {
-        qCWarning(lcLive) << "reading" << index << "was lost with the recording's file and is not renamed there";
-        return;
-    }
     // A reading not yet in the file goes there with its name from memory.
     if (m_stalled) {
         if (index < writtenHere())
             m_renamesWaiting[index] = name;
         return;
     }
-    if (!m_writer->rename(*at, name)) {
+    if (!m_writer->rename(index, name)) {
         noteFailure();
         if (index < writtenHere())
             m_renamesWaiting[index] = name;
@@ -141,6 +129,7 @@ void RecordingReadings::flush()
             noteFailure();
             return;
         }
+        noteMended();
     }
     const int fd = ::dup(m_writer->handle());
     if (fd >= 0)
@@ -181,8 +170,7 @@ bool RecordingReadings::writeFromMemory()
         m_writer->append((*this)[size_t(i)]);
     bool ok = m_writer->setHeader(m_header);
     for (const auto &[index, name] : m_renamesWaiting)
-        if (const std::optional<quint64> at = fileIndex(index); at && ok)
-            ok = m_writer->rename(*at, name);
+        ok = ok && m_writer->rename(index, name);
     ok = ok && m_writer->flush(false);
     if (!ok) {
         m_writeError = m_writer->errorString();
@@ -221,61 +209,48 @@ bool RecordingReadings::resume()
 
 void RecordingReadings::repairFile()
 {
-    if (m_writer->fileState() == OutboxWriter::FileState::Gone) {
-        // Still open here: every frame of it goes into a new file, nothing is lost.
-        if (!m_writer->moveToNewFile()) {
-            noteFailure();
-            return;
-        }
+    // Memory holds every byte written: nothing of the recording is lost either way.
+    const bool removed = m_writer->fileState() == OutboxWriter::FileState::Gone;
+    if (removed ? !m_writer->moveToNewFile() : !m_writer->rewrite()) {
+        noteFailure();
+        return;
+    }
+    m_cutsSeen = m_writer->cutsMended();
+    if (removed)
         qCWarning(lcLive).noquote() << "the file of the recording in progress was removed by another program; it was "
                                        "written again as"
                                     << m_writer->path();
-        emit outboxFileChanged(true, 0);
+    else
+        qCWarning(lcLive).noquote() << "the file of the recording in progress was cut short by another program; it was "
+                                       "written again from memory, no reading is lost";
+    emit outboxFileChanged(removed, 0);
+}
+
+void RecordingReadings::noteMended()
+{
+    // The writer wrote a cut file again before its next frame (and said so in the log).
+    if (!m_writer || m_writer->cutsMended() == m_cutsSeen)
         return;
-    }
-    // Cut short: what is left of it is kept, the rest comes again from memory as far as
-    // memory reaches.
-    quint64 kept = 0;
-    qint64 end = 0;
-    if (auto reader = OutboxReader::open(m_writer->path()); reader && reader->key() == m_writer->key()) {
-        kept = reader->count();
-        end = reader->end();
-    }
-    const quint64 first = m_count - m_recent.size();
-    const quint64 from = kept + m_lost;
-    const quint64 lost = from < first ? first - from : 0;
-    if (!m_writer->restartAt(end, kept, m_header)) {
-        noteFailure();
-        return;
-    }
-    if (lost > 0) {
-        m_lost += lost;
-        m_gapEnd = first;
-    }
-    qCWarning(lcLive).noquote() << "the file of the recording in progress was cut short by another program;"
-                                << kept << "of its readings were left," << lost << "are lost, and it was written again";
-    emit outboxFileChanged(false, lost);
-    if (!m_stalled && !writeFromMemory())
-        noteFailure();
+    m_cutsSeen = m_writer->cutsMended();
+    emit outboxFileChanged(false, 0);
 }
 
 std::vector<ZOVAHistoryDetailModel> RecordingReadings::wholeRecording()
 {
+    // What the file took, as memory holds it, then what it did not take.
     std::vector<ZOVAHistoryDetailModel> all, batch;
-    const quint64 inFile = m_writer ? m_writer->written() : 0;
-    if (inFile > 0) {
-        if (auto reader = OutboxReader::open(m_writer->path()); reader && reader->key() == m_writer->key())
+    const quint64 inFile = writtenHere();
+    if (inFile > 0)
+        if (auto reader = OutboxReader::fromBytes(m_writer->writtenBytes()))
             while (all.size() < inFile && reader->next(batch))
                 all.insert(all.end(), batch.begin(), batch.end());
-    }
     all.resize(std::min<quint64>(all.size(), inFile));
     for (const auto &[index, name] : m_renamesWaiting)
-        if (const std::optional<quint64> at = fileIndex(index); at && *at < all.size())
-            all[size_t(*at)].valueName = name;
-    const quint64 from = std::max<quint64>(writtenHere(), m_count - m_recent.size());
-    if (all.size() < inFile || from > writtenHere())
-        qCWarning(lcLive) << inFile - all.size() + (from - writtenHere()) << "readings of the recording could not be kept";
-    for (quint64 i = from; i < m_count; ++i)
+        if (index < all.size())
+            all[size_t(index)].valueName = name;
+    if (all.size() < inFile)
+        qCWarning(lcLive) << inFile - all.size() << "readings of the recording could not be kept";
+    for (quint64 i = std::max<quint64>(inFile, m_count - m_recent.size()); i < m_count; ++i)
         all.push_back(std::move((*this)[size_t(i)]));
     return all;
 }
@@ -296,6 +271,9 @@ QString RecordingReadings::finish(const RecordingSave &header, std::vector<ZOVAH
             resume();
         if (!m_stalled && m_writer->finish(header)) {
             path = m_writer->path();
+            noteMended();
+            // Until the store has it: another program may change the file, not this.
+            RecordingsInMemory::hold(path, m_writer->takeWrittenBytes());
         } else {
             // The disk refuses the rest: one whole file under the same key where a new file
             // can be made, else memory; either way the file left behind is the same recording.
@@ -332,8 +310,7 @@ void RecordingReadings::clear()
     m_recent.clear();
     m_count = 0;
     m_stalled = false;
-    m_lost = 0;
-    m_gapEnd = 0;
+    m_cutsSeen = 0;
     m_renamesWaiting.clear();
     m_headerChanged = false;
     m_writeError.clear();

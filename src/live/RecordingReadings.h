@@ -15,8 +15,10 @@
 class OutboxWriter;
 
 // The readings of the recording in progress. Each goes to the outbox file as it arrives and
-// is flushed within a second, so a crash loses at most that second; memory holds only the
-// newest few (what renaming and the panel reach), however long the recording runs.
+// is flushed within a second, so a crash loses at most that second. Memory holds the newest
+// few as readings (what renaming and the panel reach) and the whole file as written, so a
+// file another program cuts, changes or removes is written again with nothing lost; once
+// finished, the file's bytes stay in memory until the store has them (RecordingsInMemory).
 //
 // Where the disk refuses a write (full, read-only), what it kept stays in the file and only
 // the readings it refused wait in memory; each second they are offered again, and once the
@@ -79,7 +81,7 @@ signals:
     // The outbox took what waited in memory: the recording is safe from a crash again.
     void outboxSafe();
     // The file of the recording was removed or cut short by someone else and was written
-    // again; `lost` readings were only in the part cut off and are gone.
+    // again; `lost` readings are gone (none while memory holds what was written).
     void outboxFileChanged(bool removed, quint64 lost);
 
 private:
@@ -90,13 +92,13 @@ private:
     bool resume();
     // Appends what only memory holds, the header and the renames that wait; true when written.
     bool writeFromMemory();
-    // Someone else removed or shortened the file: it is written again from what is left.
+    // Someone else removed or shortened the file: it is written again from memory.
     void repairFile();
+    // Tells a cut file the writer wrote again before a frame.
+    void noteMended();
     void trim();
     // The first reading (counted over the recording) that is not in the file.
     quint64 writtenHere() const;
-    // Where reading `index` is in the file (none: it was lost with a shortened file).
-    std::optional<quint64> fileIndex(quint64 index) const;
     std::vector<ZOVAHistoryDetailModel> wholeRecording();
 
     QString m_folder;
@@ -104,8 +106,7 @@ private:
     std::deque<ZOVAHistoryDetailModel> m_recent;
     size_t m_count = 0;
     bool m_stalled = false;
-    quint64 m_lost = 0;    // readings a shortened file lost while memory no longer held them
-    quint64 m_gapEnd = 0;  // the first reading after the last of them
+    quint64 m_cutsSeen = 0;
     // Renames of readings in the file, made while the outbox refused writes.
     std::map<quint64, std::optional<QString>> m_renamesWaiting;
     RecordingSave m_header;

@@ -15,6 +15,7 @@
 #include "UserDefaults.h"
 #include "ZOVADBManager.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -55,6 +56,10 @@ RecordingSession::RecordingSession(Services services, RecordingReadings *reading
         m_s.runner = &TaskRunner::current();
     if (!m_s.timers)
         m_s.timers = &TimerService::qtTimers();
+    // A recording stopped on the way out (the background sequence runs first) gets its share
+    // of the quit to go into the store.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_s.store->awaitAtQuit(); });
     if (m_s.location) {
         connect(m_s.location, &LocationService::didUpdateToLocation, this, [this](const QGeoCoordinate &at) {
             if (!m_locating)
@@ -229,9 +234,7 @@ void RecordingSession::dialogSave(const QString &name)
         setSetting(std::nullopt, kLastUnit);
     header.gps = m_address;
     const RecordingLimits limits(m_s.setting);
-    const std::optional<QString> rate = m_s.setting ? m_s.setting(QStringLiteral("sample_rate")) : std::nullopt;
-    header.sampleRate = rate ? limits.sampleRateText() : QStringLiteral(" ");
-    header.sampleSize = limits.sampleSize();
+    setRateAndSize(header, limits);
     m_header = header;
     m_address.clear();
     resetCounters();
@@ -295,8 +298,7 @@ void RecordingSession::startNotification(bool linked)
 void RecordingSession::startAutoRecord(bool linked)
 {
     const std::optional<ReadingRecord> last = m_s.lastReading ? m_s.lastReading() : std::nullopt;
-    if (!m_isEngineerRecord)
-        m_header.recordType = MeterClassifiers::getUnitTypeFrom(last ? last->dataFun.value_or(QString()) : QString());
+    m_header.recordType = MeterClassifiers::getUnitTypeFrom(last ? last->dataFun.value_or(QString()) : QString());
     if (m_changeUnitFlag)
         setSetting(QStringLiteral("1"), kUnitChange);
     if (!linked) {
@@ -374,7 +376,7 @@ void RecordingSession::createDetailModel()
     const QString type = MeterClassifiers::getUnitTypeFrom(function);
     const QString kind = MeterClassifiers::getACDCKindFromUnit(function);
     const bool automatic = isAutoRecord();
-    if (!automatic && m_readings->size() == 1 && !m_isEngineerRecord)
+    if (!automatic && m_readings->size() == 1)
         m_header.recordType = type;
     if (automatic && m_autoRecordCurrentIndex >= m_sampleModelSize) {
         limitStop();
@@ -408,7 +410,7 @@ void RecordingSession::createDetailModel()
     if (!m_s.setting || m_s.setting(kLastUnit) != unit)
         setSetting(unit, kLastUnit);
     if (!automatic) {
-        if (m_lastRecordUnit && *m_lastRecordUnit != unit && !m_isEngineerRecord)
+        if (m_lastRecordUnit && *m_lastRecordUnit != unit)
             m_header.recordType = QStringLiteral("N");
         m_lastRecordUnit = unit;
     }
@@ -505,8 +507,7 @@ void RecordingSession::stop()
         header.sampleRate = QStringLiteral("1");
     header.historyRecordCount = QString::number(m_readings->size());
     RecordingSave finished = outboxHeader();
-    if (!finished.project)
-        finished.header = header;
+    finished.header = header;
     auto readings = std::make_shared<std::vector<ZOVAHistoryDetailModel>>();
     // Where the outbox could not take all of it, the save carries its file's key.
     const QString outboxFile = m_readings->finish(finished, readings.get(), &finished.outboxKey);
@@ -530,9 +531,10 @@ RecordingSave RecordingSession::outboxHeader() const
     if (m_isEngineerRecord) {
         save.engineerID = m_engineerRecord.engineerID;
         save.engineerRecordID = m_engineerRecord.engineerRecordID;
-    } else {
-        save.header = m_header;
     }
+    // A project record's too: should its project go before the save, History lists the
+    // recording under the record's own name, start, type and mode.
+    save.header = m_header;
     return save;
 }
 
@@ -659,6 +661,7 @@ void RecordingSession::appear()
     m_start = parseStart(m_engineerRecord.engineerRecTime.value_or(QString()));
     m_lastRecordUnit.reset();
     const std::optional<ReadingRecord> last = m_s.lastReading ? m_s.lastReading() : std::nullopt;
+    m_header = recordHeader(last);
     if (last)
         setSetting(MeterClassifiers::getUnitFromUnitType(last->dataUnit.value_or(QString()),
                                                          last->dataFun.value_or(QString())),
@@ -675,6 +678,27 @@ void RecordingSession::appear()
     m_sampleModelSize = startLimit();
     tellOutOfRange();
     armAutomaticStart(false);
+}
+
+ZOVAHistoryModel RecordingSession::recordHeader(const std::optional<ReadingRecord> &last) const
+{
+    ZOVAHistoryModel header;
+    header.recordName = m_engineerRecord.engineerRecordName;
+    header.recordMode = isAutoRecord() ? QStringLiteral("Auto") : QStringLiteral("Manual");
+    header.recordDate = m_engineerRecord.engineerRecTime;
+    const QString function = last ? last->dataFun.value_or(QString()) : QString();
+    header.recordType = MeterClassifiers::getUnitTypeFrom(function);
+    header.recordFunction = function;
+    header.gps = m_engineerRecord.engineerRecGPS;
+    setRateAndSize(header, RecordingLimits(m_s.setting));
+    return header;
+}
+
+void RecordingSession::setRateAndSize(ZOVAHistoryModel &header, const RecordingLimits &limits) const
+{
+    const std::optional<QString> rate = m_s.setting ? m_s.setting(QStringLiteral("sample_rate")) : std::nullopt;
+    header.sampleRate = rate ? limits.sampleRateText() : QStringLiteral(" ");
+    header.sampleSize = limits.sampleSize();
 }
 
 int RecordingSession::startLimit() const

@@ -17,6 +17,7 @@
 #include <vector>
 
 class LocationService;
+class RecordingLimits;
 class RecordingStore;
 class ReverseGeocoder;
 class TaskRunner;
@@ -157,6 +158,10 @@ private:
     void startLocation();
     // What the outbox keeps of the recording: its owners and header (no readings).
     RecordingSave outboxHeader() const;
+    // A project record's recording as History would list it (its name, start, mode, type).
+    ZOVAHistoryModel recordHeader(const std::optional<ReadingRecord> &last) const;
+    // The sampling a header tells: the rate and size the recording uses.
+    void setRateAndSize(ZOVAHistoryModel &header, const RecordingLimits &limits) const;
 
     Services m_s;
     RecordingReadings m_ownReadings;

@@ -25,6 +25,12 @@ public:
     // not take it yet) and goes in as soon as the store takes it, or at the next start.
     virtual void saveRecording(const QString &outboxFile, RecordingSave inMemory, QObject *context,
                                std::function<void(bool stored)> answered);
+    // The app quits: the recordings handed over and not yet stored get the quit's first
+    // QuitShareMs to go in (the quit waits for the application's thread pool that long).
+    // One that does not is said on the console, and noted beside its outbox file for the
+    // next start, with why.
+    virtual void awaitAtQuit();
+    static constexpr int QuitShareMs = 400;
     virtual bool delEngineerRecordWithEngineerRecordID(ZOVADBManager &db, int32_t engineerRecordID);
     virtual std::vector<ZOVAEngineerRecordModel> getEngineerRecordsByEngineerID(ZOVADBManager &db, int32_t engineerID);
     virtual bool modifyEngineerRecordCount(ZOVADBManager &db, int32_t engineerID, const std::optional<QString> &count);

@@ -112,6 +112,18 @@ std::unique_ptr<OutboxReader> OutboxReader::fromBytes(const QByteArray &bytes, Q
     std::unique_ptr<OutboxReader> reader(new OutboxReader);
     reader->m_bytes.setData(bytes);
     reader->m_bytes.open(QIODevice::ReadOnly);
+    // A journal's bytes as its writer kept them, or a whole recording.
+    const bool journal = bytes.size() >= OutboxFormat::PreambleBytes
+                         && qFromBigEndian<quint32>(bytes.constData()) == OutboxFormat::Magic
+                         && qFromBigEndian<quint32>(bytes.constData() + 4) == OutboxFormat::JournalVersion;
+    if (journal) {
+        reader->m_journal = &reader->m_bytes;
+        reader->m_bytes.seek(OutboxFormat::PreambleBytes);
+        if (!reader->openJournal(why))
+            return nullptr;
+        reader->rewind();
+        return reader;
+    }
     if (!reader->openWhole(reader->m_bytes, why))
         return nullptr;
     if (key.size() == OutboxFormat::KeyBytes)
@@ -178,14 +190,14 @@ bool OutboxReader::openWhole(QIODevice &device, QString *why)
 std::optional<QByteArray> OutboxReader::readFrame(qint64 end, bool check)
 {
     uchar head[OutboxFormat::FrameHeadBytes];
-    const qint64 at = m_file.pos();
-    if (end - at < qint64(sizeof head) || m_file.read(reinterpret_cast<char *>(head), sizeof head) != qint64(sizeof head))
+    const qint64 at = m_journal->pos();
+    if (end - at < qint64(sizeof head) || m_journal->read(reinterpret_cast<char *>(head), sizeof head) != qint64(sizeof head))
         return std::nullopt;
     const quint32 length = qFromLittleEndian<quint32>(head);
     const quint32 sum = qFromLittleEndian<quint32>(head + 4);
     if (length == 0 || length > OutboxFormat::MaxFrameBytes || qint64(length) > end - at - qint64(sizeof head))
         return std::nullopt;
-    QByteArray payload = m_file.read(length);
+    QByteArray payload = m_journal->read(length);
     if (payload.size() != qsizetype(length)
         || (check && crc32(0L, reinterpret_cast<const Bytef *>(payload.constData()), length) != sum))
         return std::nullopt;
@@ -194,9 +206,9 @@ std::optional<QByteArray> OutboxReader::readFrame(qint64 end, bool check)
 
 bool OutboxReader::openJournal(QString *why)
 {
-    const qint64 size = m_file.size();
+    const qint64 size = m_journal->size();
     bool headed = false;
-    m_end = m_file.pos();
+    m_end = m_journal->pos();
     qint64 frameAt = m_end;
     while (std::optional<QByteArray> frame = readFrame(size)) {
         const char kind = frame->at(0);
@@ -226,7 +238,7 @@ bool OutboxReader::openJournal(QString *why)
             m_count += whole;
             if (whole < count) {
                 if (whole > 0)
-                    m_end = m_file.pos();
+                    m_end = m_journal->pos();
                 break;
             }
         } else if (kind == OutboxFormat::Rename) {
@@ -252,7 +264,7 @@ bool OutboxReader::openJournal(QString *why)
         } else {
             break;
         }
-        m_end = m_file.pos();
+        m_end = m_journal->pos();
         frameAt = m_end;
         if (m_finished)
             break;
@@ -312,12 +324,12 @@ quint32 OutboxReader::parseableReadings(const QByteArray &frame, quint32 claimed
 void OutboxReader::loadRenames(quint64 from, quint64 to)
 {
     m_renames.clear();
-    const qint64 resume = m_file.pos();
+    const qint64 resume = m_journal->pos();
     const auto first = std::lower_bound(m_renameFrames.begin(), m_renameFrames.end(), from,
                                         [](const RenameFrame &r, quint64 index) { return r.index < index; });
     // Every frame up to m_end was checked at opening.
     for (auto it = first; it != m_renameFrames.end() && it->index < to; ++it) {
-        m_file.seek(it->at);
+        m_journal->seek(it->at);
         const std::optional<QByteArray> frame = readFrame(m_end, false);
         if (!frame || frame->at(0) != OutboxFormat::Rename)
             continue;
@@ -330,7 +342,7 @@ void OutboxReader::loadRenames(quint64 from, quint64 to)
         if (in.status() == QDataStream::Ok && index == it->index)
             m_renames.insert(index, present ? std::optional<QString>(name) : std::nullopt);
     }
-    m_file.seek(resume);
+    m_journal->seek(resume);
 }
 
 void OutboxReader::rewind()
@@ -343,7 +355,7 @@ void OutboxReader::rewind()
         m_readingsAt = m_readingsStart;
         return;
     }
-    m_file.seek(OutboxFormat::PreambleBytes);
+    m_journal->seek(OutboxFormat::PreambleBytes);
 }
 
 bool OutboxReader::nextRaw(std::vector<RawReading> &batch, size_t most)

@@ -24,8 +24,8 @@ public:
     // nullptr when the file holds no recording (`why` says what is wrong with it;
     // `denied`: only because this app may not read it, which may change).
     static std::unique_ptr<OutboxReader> open(const QString &path, QString *why = nullptr, bool *denied = nullptr);
-    // A whole recording's bytes (RecordingSave::toBytes()) held in memory, known by `key`
-    // where it has one (else by its sum).
+    // A recording's bytes held in memory: a whole one (RecordingSave::toBytes()), known by
+    // `key` where it has one (else by its sum), or an outbox file's as its writer wrote them.
     static std::unique_ptr<OutboxReader> fromBytes(const QByteArray &bytes, QString *why = nullptr,
                                                    const QByteArray &key = {});
 
@@ -81,7 +81,8 @@ private:
     quint64 m_count = 0;
     bool m_whole = false;
 
-    // Journal files.
+    // Journal files, read from the file or from bytes held in memory.
+    QIODevice *m_journal = &m_file;
     qint64 m_end = 0;                 // the end of the last sound frame
     QHash<quint64, std::optional<QString>> m_renames;
     bool m_renamesByFrame = false;    // m_renames holds only those of the frame being read

@@ -73,6 +73,7 @@ bool OutboxWriter::openNew(const QString &folder, QString *error)
     m_fd = fd;
     m_path = path;
     m_end = 0;
+    m_mirror.clear();
     return true;
 }
 
@@ -152,13 +153,11 @@ void OutboxWriter::fail(int error)
     m_error = errorText(error);
 }
 
-bool OutboxWriter::writeBytes(const char *data, qint64 size)
+bool OutboxWriter::putAt(int fd, const char *data, qint64 size, qint64 at)
 {
-    // Each frame is placed right after the last whole one, so what a refused write left
-    // behind is written over (or cut off by recover()).
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), m_end + done);
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), at + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -167,6 +166,30 @@ bool OutboxWriter::writeBytes(const char *data, qint64 size)
         }
         done += n;
     }
+    return true;
+}
+
+bool OutboxWriter::mendIfCut()
+{
+    struct stat info{};
+    if (m_end == 0 || ::fstat(m_fd, &info) != 0 || info.st_size >= m_end)
+        return true;
+    // Written after a cut, the frame would follow a hole the reader stops at.
+    qCWarning(lcStore).noquote() << "the outbox file" << m_path << "was cut short by another program (" << info.st_size
+                                 << "of" << m_end << "bytes); it is written again from memory";
+    if (!rewrite())
+        return false;
+    ++m_cutsMended;
+    return true;
+}
+
+bool OutboxWriter::writeBytes(const char *data, qint64 size)
+{
+    // Each frame is placed right after the last whole one, so what a refused write left
+    // behind is written over (or cut off by recover()).
+    if (!mendIfCut() || !putAt(m_fd, data, size, m_end))
+        return false;
+    m_mirror.append(data, size);
     m_end += size;
     return true;
 }
@@ -301,71 +324,79 @@ bool OutboxWriter::moveToNewFile()
     const int old = m_fd;
     const QString oldPath = m_path;
     const qint64 end = m_end;
+    QByteArray mirror = std::move(m_mirror);
+    const auto restore = [&](const QString &error) {
+        m_fd = old;
+        m_path = oldPath;
+        m_end = end;
+        m_mirror = std::move(mirror);
+        m_failed = true;
+        m_error = error;
+    };
     m_fd = -1;
     QString error;
     if (!openNew(QFileInfo(oldPath).path(), &error)) {
-        m_fd = old;
-        m_path = oldPath;
-        m_end = end;
-        m_failed = true;
-        m_error = error;
+        restore(error);
         return false;
     }
     m_failed = false;
-    // The removed file is still open here: its whole frames are copied as they are.
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    bool ok = true;
-    for (qint64 at = 0; ok && at < end;) {
-        const ssize_t n = ::pread(old, chunk.data(), size_t(std::min<qint64>(chunk.size(), end - at)), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : EIO);
-            ok = false;
-            break;
-        }
-        ok = writeBytes(chunk.constData(), n);
-        at += n;
-    }
-    if (ok)
-        ok = flush(true);
-    if (!ok) {
+    // Written from memory: the removed file may have been changed too.
+    if (!putAt(m_fd, mirror.constData(), end, 0) || ::fdatasync(m_fd) != 0) {
         // Nothing half-copied stays behind; the old file holds on.
-        const QString error = m_error;
+        const QString error = m_error.isEmpty() ? errorText(errno) : m_error;
         ::close(m_fd);
         ::unlink(QFile::encodeName(m_path).constData());
-        m_fd = old;
-        m_path = oldPath;
-        m_end = end;
-        m_failed = true;
-        m_error = error;
+        restore(error);
         return false;
     }
+    m_end = end;
+    m_mirror = std::move(mirror);
     ::close(old);
     syncFolder(QFileInfo(m_path).path());
     m_error.clear();
     return true;
 }
 
-bool OutboxWriter::restartAt(qint64 end, quint64 count, const RecordingSave &header)
+bool OutboxWriter::rewrite()
 {
     if (m_fd < 0)
         return false;
-    m_failed = false;
-    m_error.clear();
-    m_pending.clear();
-    m_end = std::max<qint64>(end, 0);
-    m_count = end > 0 ? count : 0;
-    if (::ftruncate(m_fd, m_end) != 0) {
+    if (!putAt(m_fd, m_mirror.constData(), m_end, 0))
+        return false;
+    if (::ftruncate(m_fd, m_end) != 0 || ::fdatasync(m_fd) != 0) {
         fail(errno);
         return false;
     }
-    return (end > 0 || writeStart(header)) && flush(true);
+    return true;
+}
+
+bool OutboxWriter::matchesWritten()
+{
+    struct stat info{};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || info.st_size != m_end)
+        return false;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (qint64 at = 0; at < m_end;) {
+        const ssize_t n = ::pread(m_fd, chunk.data(), size_t(std::min<qint64>(chunk.size(), m_end - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(chunk.constData(), m_mirror.constData() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
 }
 
 bool OutboxWriter::finish(const RecordingSave &header)
 {
-    const bool ok = setHeader(header) && writeFrame(OutboxFormat::Finished, {}) && flush(true);
+    bool ok = setHeader(header) && writeFrame(OutboxFormat::Finished, {}) && flush(true);
+    // What the store reads is what was written: a file changed meanwhile is written again.
+    if (ok && !matchesWritten()) {
+        qCWarning(lcStore).noquote() << "the outbox file" << m_path
+                                     << "was changed by another program; it is written again from memory";
+        ok = rewrite();
+        m_cutsMended += ok ? 1 : 0;
+    }
     // A file that could not be finished stays open: what it lacks can still be written.
     if (ok)
         closeFile();
@@ -375,6 +406,7 @@ bool OutboxWriter::finish(const RecordingSave &header)
 void OutboxWriter::discard()
 {
     m_pending.clear();
+    m_mirror = QByteArray();
     closeFile();
     if (!m_path.isEmpty())
         QFile::remove(m_path);

@@ -18,6 +18,11 @@
 // A write the disk refuses (full, read-only) leaves the frames before it as they are; the
 // writer then refuses further writes until recover() makes it carry on where the last
 // whole frame ended.
+//
+// Memory keeps a copy of every byte written (its mirror), so the recording stays whole
+// whatever another program does to the file: one cut short is written again before the
+// next frame goes in, one removed goes into a new file, and a finish compares the file with
+// the copy and writes it again where they differ.
 class OutboxWriter
 {
 public:
@@ -63,12 +68,18 @@ public:
     // What became of the file at path() since it was opened.
     enum class FileState { Same, Gone, Shortened };
     FileState fileState() const;
-    // The file was removed or replaced: its frames, still reachable through this writer,
-    // go into a new file in the same folder under the same key.
+    // The file was removed or replaced: its frames go into a new file in the same folder
+    // under the same key, from memory.
     bool moveToNewFile();
-    // The file was cut short: writing carries on after its last whole frame (`end`, holding
-    // `count` readings), or, with `end` 0, from a new start with `header`.
-    bool restartAt(qint64 end, quint64 count, const RecordingSave &header);
+    // The file was cut short or changed: it is written again whole from memory and synced.
+    bool rewrite();
+    // Whether the file holds exactly what was written (read back and compared).
+    bool matchesWritten();
+    // Times a file cut short by someone else was written again before a frame went in.
+    quint64 cutsMended() const { return m_cutsMended; }
+    // Every byte of the file as written; taken, the writer holds none any more.
+    const QByteArray &writtenBytes() const { return m_mirror; }
+    QByteArray takeWrittenBytes() { return std::move(m_mirror); }
 
     static constexpr int ReadingsPerFrame = 4096;
 
@@ -76,6 +87,10 @@ private:
     OutboxWriter() = default;
     bool openNew(const QString &folder, QString *error);
     bool writeBytes(const char *data, qint64 size);
+    // `size` bytes at `at` in the open file, whole or failed; nothing else changes.
+    bool putAt(int fd, const char *data, qint64 size, qint64 at);
+    // A file shorter than what was written is written again before anything goes after it.
+    bool mendIfCut();
     bool writeFrame(char kind, const QByteArray &payload);
     bool writeStart(const RecordingSave &header);
     bool writePending();
@@ -88,6 +103,8 @@ private:
     std::vector<ZOVAHistoryDetailModel> m_pending;
     quint64 m_count = 0;
     qint64 m_end = 0; // where the last whole frame ends; the next one is written there
+    QByteArray m_mirror; // the file's bytes up to m_end
+    quint64 m_cutsMended = 0;
     QString m_error;
     bool m_failed = false;
 };

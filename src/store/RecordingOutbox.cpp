@@ -7,18 +7,24 @@
 #include "Logging.h"
 #include "OutboxKeyDAO.h"
 #include "OutboxReader.h"
+#include "RecordingsInMemory.h"
 #include "StoreTransaction.h"
 #include "ZOVAEngineerRecordDAO.h"
 #include "ZOVAHistoryDAO.h"
 #include "ZOVAHistoryDetailDAO.h"
 #include "ZOVADBManager.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -179,15 +185,18 @@ bool insertReadings(ZOVADBManager &store, OutboxReader &reader, const int32_t ow
 }
 
 // A project record's readings whose record is gone go to History as a recording of their
-// own, where the user finds them.
-ZOVAHistoryModel headerInsteadOfRecord(const QString &title)
+// own, where the user finds them: under the record's own header as the recording wrote it
+// (its name, start, type and mode); a file of an earlier version holds none.
+ZOVAHistoryModel headerInsteadOfRecord(const RecordingSave &save)
 {
-    ZOVAHistoryModel header;
-    header.recordName = title;
-    header.recordMode = QStringLiteral("Auto");
-    header.sampleRate = QStringLiteral("1");
-    header.sampleSize = 0;
-    header.recordType = QStringLiteral("N");
+    ZOVAHistoryModel header = save.header;
+    header.recordName = save.title();
+    if (!header.recordMode || header.recordMode->isEmpty())
+        header.recordMode = QStringLiteral("Auto");
+    if (!header.sampleRate || header.sampleRate->isEmpty())
+        header.sampleRate = QStringLiteral("1");
+    if (!header.recordType || header.recordType->isEmpty())
+        header.recordType = QStringLiteral("N");
     return header;
 }
 
@@ -247,6 +256,50 @@ std::optional<OutboxKeyDAO::Entry> heldWithoutKey(ZOVADBManager &store, OutboxRe
     return found ? std::optional(entry) : std::nullopt;
 }
 
+// Beside the file, not named like one: RecordingOutbox::files() never lists it.
+QString keptNotePath(const QString &file)
+{
+    return file + QStringLiteral(".why");
+}
+
+// The file holds what memory holds, or is written again from it (what the store takes and
+// what a later start finds are one recording).
+void mendFromMemory(const QString &file, const QByteArray &bytes)
+{
+    QFile on(file);
+    if (!on.open(QIODevice::ReadWrite))
+        return;
+    bool same = on.size() == bytes.size();
+    for (qint64 at = 0; same && at < bytes.size();) {
+        const QByteArray chunk = on.read(1 << 16);
+        same = !chunk.isEmpty() && std::memcmp(chunk.constData(), bytes.constData() + at, size_t(chunk.size())) == 0;
+        at += chunk.size();
+    }
+    if (same)
+        return;
+    qCWarning(lcStore).noquote() << "the outbox file" << file
+                                 << "was cut or changed by another program after the recording ended; it is written "
+                                    "again from memory";
+    on.seek(0);
+    if (on.write(bytes) != bytes.size() || !on.resize(bytes.size()) || !on.flush() || ::fdatasync(on.handle()) != 0)
+        qCWarning(lcStore).noquote() << "the outbox file" << file << "could not be written again:" << on.errorString();
+}
+
+// Whether the system started after the file was last written (a power cut or a crash of the
+// system, which takes what was not yet on the disk), from the boot time the kernel gives.
+bool writtenBeforeBoot(const QString &file)
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    qint64 boot = 0;
+    for (const QByteArray &line : stat.readAll().split('\n'))
+        if (line.startsWith("btime "))
+            boot = line.mid(6).trimmed().toLongLong();
+    const QDateTime written = QFileInfo(file).lastModified();
+    return boot <= 0 || !written.isValid() || written.toSecsSinceEpoch() < boot;
+}
+
 } // namespace
 
 QString RecordingOutbox::folder()
@@ -276,8 +329,11 @@ void RecordingOutbox::forget(const QList<QByteArray> &keys)
     for (const QByteArray &key : keys) {
         const QString ending = QStringLiteral("-%1.zrec").arg(QString::fromLatin1(key.toHex().left(12)));
         for (const QString &file : waiting)
-            if (file.endsWith(ending) && QFile::remove(file))
+            if (file.endsWith(ending) && QFile::remove(file)) {
+                QFile::remove(keptNotePath(file));
+                RecordingsInMemory::release(file);
                 qCDebug(lcStore).noquote() << "a deleted recording's outbox file went with it:" << file;
+            }
     }
 }
 
@@ -301,7 +357,37 @@ RecordingOutbox::Result RecordingOutbox::store(ZOVADBManager &store, const QStri
     QString why;
     // A renewal of an earlier run tells what it lost from its note.
     const StoreSalvage::Lost noted = lost ? StoreSalvage::Lost() : StoreSalvage::Lost::kept();
-    return storeFrom(store, OutboxReader::open(file, &why), why, lost ? lost : noted.any() ? &noted : nullptr);
+    std::unique_ptr<OutboxReader> reader;
+    if (const std::optional<QByteArray> held = RecordingsInMemory::bytesOf(file)) {
+        mendFromMemory(file, *held);
+        reader = OutboxReader::fromBytes(*held, &why);
+    } else {
+        reader = OutboxReader::open(file, &why);
+    }
+    // A frame cut short after the last whole one: what it held is missing.
+    const bool cutShort = reader && !reader->finished() && QFileInfo(file).size() > reader->end();
+    Result result = storeFrom(store, std::move(reader), why, lost ? lost : noted.any() ? &noted : nullptr);
+    if (QFile note(keptNotePath(file)); note.open(QIODevice::ReadOnly)) {
+        const QString why = QString::fromUtf8(note.read(64)).trimmed();
+        if (why == QLatin1String("Time") || why == QLatin1String("Held") || why == QLatin1String("Renewal"))
+            result.keptAtQuit = why;
+    }
+    // Each reading is handed to the system as it is taken: a file the app stopped writing
+    // lacks readings only where the system itself went down before it had them on the disk.
+    result.readingsMissing = result.interrupted && (cutShort || writtenBeforeBoot(file));
+    if (result.outcome != Outcome::NotStored) {
+        RecordingsInMemory::release(file);
+        QFile::remove(keptNotePath(file));
+    }
+    return result;
+}
+
+void RecordingOutbox::noteKeptAtQuit(const QString &file, const QString &why)
+{
+    // Without waiting for the disk: the quit is bounded, and the page cache outlives the process.
+    QFile note(keptNotePath(file));
+    if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        note.write(why.toUtf8());
 }
 
 RecordingOutbox::Result RecordingOutbox::storeBytes(ZOVADBManager &store, const QByteArray &bytes,
@@ -459,7 +545,7 @@ RecordingOutbox::Result RecordingOutbox::storeFrom(ZOVADBManager &store, std::un
                                          << result.title;
         }
     }
-    ZOVAHistoryModel header = save.project ? headerInsteadOfRecord(result.title) : save.header;
+    ZOVAHistoryModel header = save.project ? headerInsteadOfRecord(save) : save.header;
     if (history) {
         header.historyRecordCount = QString::number(reader->count());
         if (!header.sampleRate || header.sampleRate->isEmpty())

@@ -42,12 +42,16 @@ public:
         int code = 0;         // SQLite's result code when the store did not take it
         QString title;        // what the user calls it
         bool interrupted = false; // cut off by a crash before it was finished
+        bool readingsMissing = false; // of those, one that may lack readings taken (the system went down)
         quint64 readings = 0;     // as many as the store holds of it
         bool project = false;     // a project record's readings
         int32_t engineerID = -1;  // its project and record, where it is one
         int32_t engineerRecordID = -1;
         // A project record whose record was gone went into History as a recording instead.
         bool inHistoryInstead = false;
+        // Why the quit that ended the run it was made in kept it beside the store: "Time",
+        // "Held" or "Renewal" (empty: no quit noted one).
+        QString keptAtQuit;
     };
     // The one way a recording goes into the store, from its outbox file: in one transaction
     // with its key, its readings streamed a batch at a time. A recording whose key the store
@@ -55,12 +59,16 @@ public:
     // of it (`lost`, or fewer readings than its key stored): then it is written again whole
     // from the file under its key, its own header and its readings in the order taken. Where
     // the renewal lost keys, a recording the store holds without one is found by its start
-    // and first reading, and given its key back rather than stored twice.
+    // and first reading, and given its key back rather than stored twice. A recording still
+    // held in memory (RecordingsInMemory) is stored from there, and its file, where another
+    // program cut or changed it, is written again first.
     static Result store(ZOVADBManager &store, const QString &file, const StoreSalvage::Lost *lost = nullptr);
     // The same for a recording that waits in memory (its whole bytes, RecordingSave::toBytes()),
     // under its outbox `key` where it has one.
     static Result storeBytes(ZOVADBManager &store, const QByteArray &bytes, const QByteArray &key = {},
                              const StoreSalvage::Lost *lost = nullptr);
+    // A file kept beside the store at a quit: `why` is told when the next start stores it.
+    static void noteKeptAtQuit(const QString &file, const QString &why);
     // The files of recordings the user deleted go with them.
     static void forget(const QList<QByteArray> &keys);
     // An unreadable entry is renamed so it is not tried again; answers the new name. One the

@@ -41,7 +41,9 @@ int32_t RecordingSave::newestRecordID(const std::vector<ZOVAEngineerRecordModel>
 
 QString RecordingSave::title() const
 {
-    if (project)
+    // A project record's recording carries the record's name; one of an earlier version does
+    // not, and is known by the record's number.
+    if (project && header.recordName.value_or(QString()).isEmpty())
         return QStringLiteral("#%1").arg(engineerRecordID);
     return header.recordName.value_or(QString());
 }

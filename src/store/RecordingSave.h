@@ -19,7 +19,7 @@ class ZOVADBManager;
 struct RecordingSave
 {
     bool project = false;
-    ZOVAHistoryModel header;          // free recordings
+    ZOVAHistoryModel header;          // free recordings, and the record's own for project records
     int32_t engineerID = -1;          // project records
     int32_t engineerRecordID = -1;
     std::vector<ZOVAHistoryDetailModel> readings;
@@ -32,7 +32,7 @@ struct RecordingSave
     int32_t resolvedRecordID(ZOVADBManager &store) const;
     // The newest of a project's records (ids rise with inserts); 0 when it has none.
     static int32_t newestRecordID(const std::vector<ZOVAEngineerRecordModel> &records);
-    // What the user calls it ("Q1", or the project record's id).
+    // What the user calls it ("Q1"; a project record without a name by its id: "#3").
     QString title() const;
 
     QByteArray toBytes() const;

@@ -839,7 +839,7 @@ std::vector<quint64> StoreService::drain()
         // A finished one kept from an earlier run waited for the store then; one a crash cut
         // off did not.
         if ((next.waited || next.kept) && result.outcome == RecordingOutbox::Outcome::Stored)
-            told << HeldSaveNote::of(store, result, next.waited || !result.interrupted);
+            told << HeldSaveNote::of(store, result, next.waited, next.kept);
         else if (result.inHistoryInstead && result.outcome == RecordingOutbox::Outcome::Stored)
             later([this, title = result.title, readings = result.readings] { emit recordInHistoryInstead(title, readings); });
         if (result.interrupted && result.outcome == RecordingOutbox::Outcome::Stored)

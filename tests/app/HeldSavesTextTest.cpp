@@ -1,6 +1,6 @@
 // The alert of recordings stored late names each one, what it kept and where it is, says
-// "waited" and "cut off" only of those they are true of, with plural forms right, in both
-// languages.
+// "waited", "kept beside the store" and "cut off" only of those they are true of, with plural
+// forms right, in both languages.
 #include "HeldSavesText.h"
 
 #include "I18NDriver.h"
@@ -19,15 +19,27 @@ protected:
 
 HeldSaveNote history(const QString &name, quint64 readings, bool interrupted, bool waited)
 {
-    return HeldSaveNote{name, readings, interrupted, waited, {}};
+    HeldSaveNote note;
+    note.name = name;
+    note.readings = readings;
+    note.interrupted = interrupted;
+    note.waited = waited;
+    return note;
 }
 
 TEST_F(HeldSavesTextTest, EachRecordingIsToldByNameWithWhatItKeptAndWhereItIs)
 {
     const HeldSaveNote crash = history(QStringLiteral("Crash1"), 60, true, false);
-    const HeldSaveNote kill{QStringLiteral("Kill1"), 1, true, false, QStringLiteral("Pump A")};
+    HeldSaveNote kill = history(QStringLiteral("Kill1"), 1, false, false);
+    kill.project = QStringLiteral("Pump A");
+    kill.stillRecording = true;
     const HeldSaveNote held = history(QStringLiteral("Q1"), 10, false, true);
     const HeldSaveNote empty = history(QStringLiteral("Early"), 0, true, false);
+    HeldSaveNote keptAtQuit = history(QStringLiteral("Quit1"), 2, false, false);
+    keptAtQuit.kept = true;
+    keptAtQuit.keptWhy = QStringLiteral("Held");
+    HeldSaveNote kept = history(QStringLiteral("Kept1"), 9, false, false);
+    kept.kept = true;
     struct Case
     {
         const char *what;
@@ -36,25 +48,34 @@ TEST_F(HeldSavesTextTest, EachRecordingIsToldByNameWithWhatItKeptAndWhereItIs)
         QString message[2];
     };
     const Case cases[] = {
-        {"a crash cut it off: it never waited",
+        {"the system went down: readings may be missing; it never waited",
          {crash},
          {"Recording saved", "记录已保存"},
-         {"A recording was saved after all:\n“Crash1”, 60 readings, is in History. It was cut off when the app "
-          "stopped and is saved as far as it went.",
-          "已补存 1 条记录：\n“Crash1”（60 个读数）在“历史”中。应用停止时它被中断，已保存到中断之处。"}},
-        {"a project record: the project, not History; one reading",
+         {"A recording was saved after all:\n“Crash1”, 60 readings, is in History. It was cut off when the system "
+          "stopped and is saved as far as it reached the disk; its last readings may be missing.",
+          "已补存 1 条记录：\n“Crash1”（60 个读数）在“历史”中。系统停止时它被中断，已保存到写入磁盘之处；最后的读数可能缺失。"}},
+        {"a project record the app stopped while recording: the project, not History; one reading",
          {kill},
          {"Recording saved", "记录已保存"},
-         {"A recording was saved after all:\n“Kill1”, 1 reading, is a record of the project “Pump A”. It was cut "
-          "off when the app stopped and is saved as far as it went.",
-          "已补存 1 条记录：\n“Kill1”（1 个读数）是项目“Pump A”的记录。应用停止时它被中断，已保存到中断之处。"}},
+         {"A recording was saved after all:\n“Kill1”, 1 reading, is a record of the project “Pump A”. It was still "
+          "being recorded when the app stopped; every reading taken is in it.",
+          "已补存 1 条记录：\n“Kill1”（1 个读数）是项目“Pump A”的记录。应用停止时它仍在记录中；所有已取得的读数都在其中。"}},
         {"held ones waited; an empty one says so",
          {held, empty},
          {"Recordings saved", "记录已保存"},
          {"2 recordings were saved after all:\n“Q1”, 10 readings, is in History. It waited for the record store.\n"
-          "“Early”, no readings, is in History. It was cut off when the app stopped and is saved as far as it went.",
+          "“Early”, no readings, is in History. It was cut off when the system stopped and is saved as far as it "
+          "reached the disk; its last readings may be missing.",
           "已补存 2 条记录：\n“Q1”（10 个读数）在“历史”中。它曾等待记录库。\n"
-          "“Early”（无读数）在“历史”中。应用停止时它被中断，已保存到中断之处。"}},
+          "“Early”（无读数）在“历史”中。系统停止时它被中断，已保存到写入磁盘之处；最后的读数可能缺失。"}},
+        {"kept beside the store by a quit, with why, or without one noted; never as having waited",
+         {keptAtQuit, kept},
+         {"Recordings saved", "记录已保存"},
+         {"2 recordings were saved after all:\n“Quit1”, 2 readings, is in History. It was kept beside the record "
+          "store when the app last stopped (another program held the record store).\n“Kept1”, 9 readings, is in "
+          "History. It was kept beside the record store when the app last stopped.",
+          "已补存 2 条记录：\n“Quit1”（2 个读数）在“历史”中。应用上次停止时，它被保存在记录库旁（另一个程序占用着记录库）。\n"
+          "“Kept1”（9 个读数）在“历史”中。应用上次停止时，它被保存在记录库旁。"}},
     };
     for (int language = 0; language < 2; ++language) {
         I18NDriver::defaultDriver().changeLanguage(language == 0 ? QStringLiteral("en") : QStringLiteral("zh-Hans"));

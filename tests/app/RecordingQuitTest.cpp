@@ -3,7 +3,10 @@
 #include "StoreService.h"
 #include "StoreTestAccess.h"
 #include "HeldSaveNote.h"
+#include "HeldSavesText.h"
 #include "AppFixture.h"
+#include "I18NDriver.h"
+#include "RecordingOutbox.h"
 #include "TestHome.h"
 
 #include "BaseDao.h"
@@ -14,22 +17,178 @@
 #include "ZOVADBManager.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <sqlite3.h>
+
+#include <csignal>
 
 namespace {
 
 class RecordingQuitTest : public AppFixture
 {
 };
+
+// The app as its binary runs it (recording_app_child), on a simulated meter, in the test's
+// home: its live screen driven by lines on stdin, its console kept.
+class AppChild
+{
+public:
+    explicit AppChild(const QString &home, const QString &device)
+    {
+        m_process.setProcessEnvironment(appEnvironment(home));
+        m_process.start(QStringLiteral(ZOVA_RECORDING_APP_CHILD), {device, QStringLiteral("VK-7370")});
+    }
+    ~AppChild()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    void send(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(5000);
+    }
+    // Waits for a line of its output (a child that ends first never says it).
+    bool waitFor(const QString &line)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!m_lines.contains(line)) {
+            if (deadline.hasExpired() || (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning))
+                return read(), m_lines.contains(line);
+            read();
+        }
+        return true;
+    }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    bool finished()
+    {
+        const bool ended = m_process.waitForFinished(30000);
+        read();
+        return ended;
+    }
+    QStringList alerts() const
+    {
+        QStringList out;
+        for (const QString &line : m_lines)
+            if (line.startsWith(QStringLiteral("alert ")))
+                out << line.mid(6);
+        return out;
+    }
+    QString console() const { return m_console; }
+    QProcess &process() { return m_process; }
+
+private:
+    void read()
+    {
+        m_out += m_process.readAllStandardOutput();
+        m_console += QString::fromUtf8(m_process.readAllStandardError());
+        qsizetype end;
+        while ((end = m_out.indexOf('\n')) >= 0) {
+            m_lines << QString::fromUtf8(m_out.left(end));
+            m_out.remove(0, end + 1);
+        }
+    }
+    QProcess m_process;
+    QByteArray m_out;
+    QStringList m_lines;
+    QString m_console;
+};
+
+QString localized(const char *key)
+{
+    I18NDriver &i18n = I18NDriver::defaultDriver();
+    if (i18n.localeIdentifier().isEmpty())
+        i18n.setupInternationEnvironment();
+    return i18n.getString(QString::fromLatin1(key));
+}
+
+struct StoredRecording
+{
+    QString name;
+    QString count;
+    QStringList readingNames;
+    bool operator==(const StoredRecording &) const = default;
+};
+
+// What a copy of sample.sqlite alone holds (a backup by hand), its log beside it left out.
+std::vector<StoredRecording> inACopyOfTheStoreAlone(const QString &home)
+{
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath(QStringLiteral("sample.sqlite"));
+    if (!QFile::copy(ZOVADBManager::databaseFilePath(), copy))
+        return {};
+    std::vector<StoredRecording> out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *h = nullptr;
+        sqlite3_prepare_v2(db, "SELECT historyRecordID, recordName, recordCount FROM tb_History ORDER BY historyRecordID",
+                           -1, &h, nullptr);
+        while (h && sqlite3_step(h) == SQLITE_ROW) {
+            StoredRecording r{QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, 1))),
+                              QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, 2))),
+                              {}};
+            sqlite3_stmt *d = nullptr;
+            sqlite3_prepare_v2(db, "SELECT valueName FROM tb_History_detail WHERE historyRecordID = ? ORDER BY "
+                                   "historyDetailRecordID", -1, &d, nullptr);
+            sqlite3_bind_int(d, 1, sqlite3_column_int(h, 0));
+            while (sqlite3_step(d) == SQLITE_ROW)
+                r.readingNames << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(d, 0)));
+            sqlite3_finalize(d);
+            out.push_back(r);
+        }
+        sqlite3_finalize(h);
+    }
+    sqlite3_close(db);
+    Q_UNUSED(home);
+    return out;
+}
+
+StoredRecording recordingOf(const QString &name, int readings)
+{
+    StoredRecording r{name, QString::number(readings), {}};
+    for (int i = 1; i <= readings; ++i)
+        r.readingNames << QStringLiteral("%1_%2").arg(name).arg(i);
+    return r;
+}
+
+QStringList outboxEntries()
+{
+    return QDir(StoreService::keptSavesFolder()).entryList(QDir::Files | QDir::System);
+}
+
+// The next start as the app makes it: the store opened, the outbox's recordings stored;
+// answers what it told of them.
+QList<HeldSaveNote> nextStart()
+{
+    QSignalSpy told(&StoreService::instance(), &StoreService::heldSavesStored);
+    StoreService::instance().closeConnections();
+    bool tables = false;
+    StoreService::instance().writeAndWait([&tables](ZOVADBManager &db) { tables = db.createAllTableNeeded(); });
+    EXPECT_TRUE(tables);
+    StoreService::instance().restoreKeptSaves();
+    StoreService::instance().waitForPendingWork();
+    QCoreApplication::processEvents();
+    QList<HeldSaveNote> notes;
+    for (const QList<QVariant> &signal : told)
+        notes << signal.at(0).value<QList<HeldSaveNote>>();
+    StoreService::instance().shutdown();
+    StoreService::instance().closeConnections();
+    return notes;
+}
 
 TEST_F(RecordingQuitTest, RecordingRunningAtQuitIsStoredAfterExit)
 {
@@ -125,14 +284,13 @@ TEST_F(RecordingQuitTest, ManualAndAutomaticRecordingsFromASimulatedMeter)
 // A child that records in real time (a meter sending 20 values a second, sampled every 0.1 s)
 // is killed before a recording's first reading, in its middle, or right after its stop. At the
 // next start every recording is in the store once, under its name, its header counting the
-// readings stored for it, whole when it had stopped and otherwise as far as its last flush went
-// (at most about a second lost).
+// readings stored for it, whole when it had stopped and otherwise with every reading taken
+// before the kill (each is handed to the system as it comes), told as stopped while recording.
 TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceAfterTheNextStart)
 {
     constexpr int kReadings = 30;          // three seconds a recording
     constexpr int kMidway = 20;            // two seconds in: a flush has come
     constexpr int kSecondOfReadings = 10;  // at 0.1 s a reading
-    constexpr int kLostAtMost = kSecondOfReadings + 5;   // a flush late on a busy machine
     enum class Point { BeforeFirstReading, Midway, RightAfterStop };
     struct Case
     {
@@ -208,10 +366,12 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
         StoreService::instance().waitForPendingWork();
         QCoreApplication::processEvents();
         EXPECT_EQ(QDir(StoreService::keptSavesFolder()).entryList(QDir::Files), QStringList());
-        int interrupted = 0;
+        int interrupted = 0, stillRecording = 0;
         for (const QList<QVariant> &signal : told)
-            for (const HeldSaveNote &note : signal.at(0).value<QList<HeldSaveNote>>())
+            for (const HeldSaveNote &note : signal.at(0).value<QList<HeldSaveNote>>()) {
                 interrupted += note.interrupted ? 1 : 0;
+                stillRecording += note.stillRecording ? 1 : 0;
+            }
 
         // What the store should hold, from what the child said: a recording that stopped whole,
         // one cut off as far as its last flush went, nothing for one without a reading. (A kill
@@ -264,7 +424,8 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
             expected.pop_back();
         ASSERT_EQ(stored.size(), expected.size()) << "each recording once, none for one without a reading";
         const auto cutOffs = std::count_if(expected.begin(), expected.end(), [](const Expected &e) { return e.cutOff; });
-        EXPECT_EQ(interrupted, int(cutOffs)) << "a recording cut off is told as such";
+        EXPECT_EQ(stillRecording, int(cutOffs)) << "a recording a kill cut off is told as such";
+        EXPECT_EQ(interrupted, 0) << "never as missing readings: each was handed to the system as it came";
         int total = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
             const auto &[name, most, cutOff] = expected[i];
@@ -275,9 +436,10 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
             EXPECT_EQ(s.count, QString::number(count)) << "the header counts the readings stored for it";
             if (cutOff) {
                 EXPECT_LE(count, most + 1); // one more may have come after the last line
-                EXPECT_GE(count, most - kLostAtMost) << most - count << " readings lost";
-                if (name == target)
+                EXPECT_GE(count, most) << most - count << " readings lost";
+                if (name == target) {
                     EXPECT_GT(count, 0) << "a second and more in, a flush has come";
+                }
             } else {
                 EXPECT_EQ(count, most);
             }
@@ -293,3 +455,169 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
 }
 
 } // namespace
+
+// The app records with a simulated meter while another program cuts its outbox file, to half
+// or to nothing, and the recording goes on and is saved: every reading is stored, nothing is
+// set aside, the window says nothing of it. A file removed is written again and told, as before.
+TEST_F(RecordingQuitTest, TheAppKeepsEveryReadingOfARecordingWhoseFileAnotherProgramCuts)
+{
+    if (!MeterSimProcess::available())
+        GTEST_SKIP() << "meter-sim was not built";
+    enum class Change { Half, Nothing, Remove };
+    struct Case
+    {
+        const char *what;
+        Change change;
+        int at;
+        int total;
+    };
+    const Case cases[] = {
+        {"cut to half at reading 44 of 88", Change::Half, 44, 88},
+        {"cut to nothing at reading 5 of 30", Change::Nothing, 5, 30},
+        {"removed at reading 50 of 97", Change::Remove, 50, 97},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome home;
+        MeterSimProcess meter;
+        ASSERT_TRUE(meter.startOnPty(7370));
+        AppChild app(home.path(), meter.firstLine());
+        ASSERT_TRUE(app.waitFor(QStringLiteral("linked"))) << app.console().toStdString();
+        app.send("record Cut");
+        for (int i = 0; i < c.at; ++i)
+            app.send("key");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("reading %1").arg(c.at)));
+        const QStringList files = RecordingOutbox::files();
+        ASSERT_EQ(files.size(), 1);
+        QFile file(files.first());
+        if (c.change == Change::Remove)
+            ASSERT_TRUE(file.remove());
+        else
+            ASSERT_TRUE(file.resize(c.change == Change::Half ? file.size() / 2 : 0));
+        for (int i = c.at; i < c.total; ++i)
+            app.send("key");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("reading %1").arg(c.total)));
+        app.send("save");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("saved stored"))) << app.console().toStdString();
+        app.send("quit");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("ended")));
+        ASSERT_TRUE(app.finished());
+
+        EXPECT_EQ(inACopyOfTheStoreAlone(home.path()), std::vector<StoredRecording>{recordingOf(QStringLiteral("Cut"), c.total)});
+        EXPECT_EQ(outboxEntries(), QStringList()) << "nothing left or set aside";
+        const QStringList expectedAlerts =
+            c.change == Change::Remove ? QStringList{localized("Outbox_File_Removed")} : QStringList();
+        EXPECT_EQ(app.alerts(), expectedAlerts);
+        EXPECT_TRUE(nextStart().isEmpty()) << "the next start has nothing to tell";
+    }
+}
+
+// Ctrl+C (or a session's end) while a manual recording with a reading or two runs: the quit
+// stores it in its time, where a copy of sample.sqlite alone finds it, and leaves nothing for
+// the next start to tell.
+TEST_F(RecordingQuitTest, AQuitStoresTheRecordingInProgressWhereACopyOfTheStoreFindsIt)
+{
+    if (!MeterSimProcess::available())
+        GTEST_SKIP() << "meter-sim was not built";
+    for (int run = 0; run < 6; ++run) {
+        const int readings = 1 + run % 2;
+        const int signal = run < 4 ? SIGINT : SIGTERM;
+        SCOPED_TRACE(run);
+        TestHome home;
+        MeterSimProcess meter;
+        ASSERT_TRUE(meter.startOnPty(7370));
+        AppChild app(home.path(), meter.firstLine());
+        ASSERT_TRUE(app.waitFor(QStringLiteral("linked"))) << app.console().toStdString();
+        app.send("record Q");
+        for (int i = 0; i < readings; ++i)
+            app.send("key");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("reading %1").arg(readings)));
+        app.signal(signal);
+        ASSERT_TRUE(app.waitFor(QStringLiteral("ended"))) << app.console().toStdString();
+        ASSERT_TRUE(app.finished());
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_FALSE(app.console().contains(QStringLiteral("beside the store"))) << app.console().toStdString();
+
+        EXPECT_EQ(inACopyOfTheStoreAlone(home.path()), std::vector<StoredRecording>{recordingOf(QStringLiteral("Q"), readings)});
+        EXPECT_EQ(outboxEntries(), QStringList());
+        EXPECT_TRUE(nextStart().isEmpty()) << "nothing waited for the store";
+    }
+}
+
+// Another program holds the store when the app quits during a recording: the quit cannot
+// store it in its time, says so on its way out (where the recording is, and why), and the
+// next start stores it and says it was kept beside the store, and why, never that it waited.
+TEST_F(RecordingQuitTest, AQuitThatCannotStoreTheRecordingSaysWhereItIsKeptAndWhy)
+{
+    if (!MeterSimProcess::available())
+        GTEST_SKIP() << "meter-sim was not built";
+    TestHome home;
+    MeterSimProcess meter;
+    ASSERT_TRUE(meter.startOnPty(7370));
+    AppChild app(home.path(), meter.firstLine());
+    ASSERT_TRUE(app.waitFor(QStringLiteral("linked"))) << app.console().toStdString();
+    // The app's store is open; another program takes its write lock.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(ZOVADBManager::databaseFilePath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    app.send("record H");
+    app.send("key");
+    app.send("key");
+    ASSERT_TRUE(app.waitFor(QStringLiteral("reading 2")));
+    app.signal(SIGINT);
+    ASSERT_TRUE(app.waitFor(QStringLiteral("ended"))) << app.console().toStdString();
+    ASSERT_TRUE(app.finished());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(app.console().contains(QStringLiteral("\u201cH\u201d was not in the record store")))
+        << app.console().toStdString();
+    EXPECT_TRUE(app.console().contains(QStringLiteral("another program held the record store")));
+    EXPECT_TRUE(app.console().contains(QDir::toNativeSeparators(StoreService::keptSavesFolder())));
+
+    const QList<HeldSaveNote> notes = nextStart();
+    ASSERT_EQ(notes.size(), 1);
+    HeldSaveNote expected;
+    expected.name = QStringLiteral("H");
+    expected.readings = 2;
+    expected.kept = true;
+    expected.keptWhy = QStringLiteral("Held");
+    EXPECT_EQ(notes.first(), expected);
+    const QString told = HeldSavesText::message(notes);
+    EXPECT_TRUE(told.contains(localized("Saves_Held_Kept_Why").arg(localized("Saves_Kept_Why_Held")))) << told.toStdString();
+    EXPECT_FALSE(told.contains(localized("Saves_Held_Waited")));
+    EXPECT_EQ(inACopyOfTheStoreAlone(home.path()), std::vector<StoredRecording>{recordingOf(QStringLiteral("H"), 2)});
+    EXPECT_EQ(outboxEntries(), QStringList()) << "its note went with it";
+}
+
+// A kill right as Save is pressed, or just after: at the next start the recording is in the
+// store once with all its readings, and never told cut off (no reading is missing).
+TEST_F(RecordingQuitTest, AKillAroundSaveNeverTellsAWholeRecordingCutOff)
+{
+    if (!MeterSimProcess::available())
+        GTEST_SKIP() << "meter-sim was not built";
+    for (const int delayMs : {0, 50}) {
+        SCOPED_TRACE(delayMs);
+        TestHome home;
+        MeterSimProcess meter;
+        ASSERT_TRUE(meter.startOnPty(7370));
+        AppChild app(home.path(), meter.firstLine());
+        ASSERT_TRUE(app.waitFor(QStringLiteral("linked"))) << app.console().toStdString();
+        app.send("record K");
+        for (int i = 0; i < 9; ++i)
+            app.send("key");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("reading 9")));
+        app.send("save");
+        if (delayMs > 0)
+            QThread::msleep(delayMs);
+        app.signal(SIGKILL);
+        ASSERT_TRUE(app.finished());
+
+        const QList<HeldSaveNote> notes = nextStart();
+        for (const HeldSaveNote &note : notes) {
+            EXPECT_FALSE(note.interrupted) << "every reading taken is in it";
+            EXPECT_EQ(note.readings, 9u);
+        }
+        EXPECT_EQ(inACopyOfTheStoreAlone(home.path()), std::vector<StoredRecording>{recordingOf(QStringLiteral("K"), 9)});
+        EXPECT_EQ(outboxEntries(), QStringList());
+    }
+}

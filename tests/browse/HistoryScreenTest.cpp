@@ -147,7 +147,10 @@ TEST_F(HistoryScreenTest, HeldRecordingsThatLandAreListedAtOnce)
     landed.historyRecordCount = QStringLiteral("0");
     ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(landed, {}), 0);
     EXPECT_EQ(names(list), QStringList{"#1"});
-    emit StoreService::instance().heldSavesStored({HeldSaveNote{QStringLiteral("landed"), 0, false, true, {}}});
+    HeldSaveNote note;
+    note.name = QStringLiteral("landed");
+    note.waited = true;
+    emit StoreService::instance().heldSavesStored({note});
     EXPECT_EQ(names(list), (QStringList{"#1", "landed"}));
     EXPECT_TRUE(list->filterButton(HistoryListState::Volt)->isChecked());
 }

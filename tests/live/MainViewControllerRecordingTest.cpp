@@ -762,6 +762,7 @@ TEST(MainViewControllerRecordingTest, TheScreenTellsWhetherTheRecordingInProgres
     emit readings.outboxFailed(QStringLiteral("No space left on device"));
     emit readings.outboxSafe();
     emit readings.outboxFileChanged(true, 0);
+    emit readings.outboxFileChanged(false, 0); // cut, written again from memory: nothing lost, nothing said
     const QStringList expected = {
         LiveSupport::text(QStringLiteral("Outbox_Unsafe")).arg(QStringLiteral("No space left on device")),
         LiveSupport::text(QStringLiteral("Outbox_Safe_Again")),

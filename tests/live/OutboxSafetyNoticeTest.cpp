@@ -40,7 +40,7 @@ TEST(OutboxSafetyNoticeTest, AChangedFileIsToldAsWhatHappened)
     };
     const Case cases[] = {
         {true, 0, LiveSupport::text(QStringLiteral("Outbox_File_Removed"))},
-        {false, 0, LiveSupport::text(QStringLiteral("Outbox_File_Shortened_None"))},
+        {false, 0, QString()}, // written again from memory: nothing to tell
         {false, 7168, LiveSupport::text(QStringLiteral("Outbox_File_Shortened")).arg(7168)},
     };
     const OutboxSafetyNotice notice;

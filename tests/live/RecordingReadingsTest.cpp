@@ -6,6 +6,7 @@
 #include "OutboxReader.h"
 #include "OutboxWriter.h"
 #include "RecordingReadings.h"
+#include "RecordingsInMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,22 +222,28 @@ TEST(RecordingReadingsTest, ADiskThatRefusesWritesKeepsWhatItTookAndHoldsOnlyThe
     }
 }
 
-// A file removed or cut short by someone else while recording is written again, from the
-// removed file still open or from memory; the user hears once what happened.
-TEST(RecordingReadingsTest, AFileChangedUnderTheRecordingIsWrittenAgainAndToldAsWhatHappened)
+// A file removed, cut short or changed by someone else while recording is written again
+// from memory, whether readings follow the change or the recording ends right after it:
+// the recording comes out whole, in order, under its key. Removal is told; a cut file loses
+// nothing, so only the signal says it happened.
+TEST(RecordingReadingsTest, AFileChangedUnderTheRecordingIsWrittenAgainWholeFromMemory)
 {
-    enum class Change { Remove, CutToHalf, CutInTheHeader };
+    enum class Change { Remove, CutToHalf, CutToNothing, CutInTheHeader, Overwrite };
     struct Case
     {
         const char *name;
         Change change;
-        int count;
+        int before; // readings taken before the change
+        int after;  // and after it
     };
     const Case cases[] = {
-        {"removed, longer than memory holds", Change::Remove, OutboxWriter::ReadingsPerFrame * 3},
-        {"cut to half, memory holds all", Change::CutToHalf, 101},
-        {"cut to half, longer than memory holds", Change::CutToHalf, OutboxWriter::ReadingsPerFrame * 3},
-        {"cut inside its header", Change::CutInTheHeader, 101},
+        {"removed, longer than memory holds as readings", Change::Remove, OutboxWriter::ReadingsPerFrame * 3, 5},
+        {"cut to half at reading 44 of 88", Change::CutToHalf, 44, 44},
+        {"cut to half, longer than memory holds as readings", Change::CutToHalf, OutboxWriter::ReadingsPerFrame * 3, 7},
+        {"cut to nothing after 5 readings", Change::CutToNothing, 5, 96},
+        {"cut inside its header, then the end", Change::CutInTheHeader, 101, 0},
+        {"cut to half, then the end", Change::CutToHalf, 60, 0},
+        {"overwritten with as many other bytes, then the end", Change::Overwrite, 30, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,40 +252,60 @@ TEST(RecordingReadingsTest, AFileChangedUnderTheRecordingIsWrittenAgainAndToldAs
         QSignalSpy failed(&readings, &RecordingReadings::outboxFailed);
         QSignalSpy changed(&readings, &RecordingReadings::outboxFileChanged);
         readings.begin(dir.path(), header());
-        for (int i = 0; i < c.count; ++i)
+        for (int i = 0; i < c.before; ++i)
             readings.push_back(reading(i));
         const QString path = outboxFiles(dir.path()).value(0);
         const QByteArray key = keyOf(path);
-        // Flushed within a second, as the recording goes on.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return readBack(path).size() == size_t(c.count); }, 10000));
+        ASSERT_EQ(readBack(path).size(), size_t(c.before));
 
-        quint64 lost = 0;
-        if (c.change == Change::Remove) {
-            ASSERT_TRUE(QFile::remove(path));
-        } else {
-            QFile file(path);
-            ASSERT_TRUE(file.resize(c.change == Change::CutInTheHeader ? 10 : file.size() / 2));
-            // What memory no longer holds and the cut took is gone.
-            const auto reader = OutboxReader::open(path);
-            const quint64 left = reader ? reader->count() : 0;
-            const quint64 firstInMemory = quint64(c.count) - std::min<quint64>(quint64(c.count), RecordingReadings::Kept);
-            lost = firstInMemory > left ? firstInMemory - left : 0;
+        QFile file(path);
+        switch (c.change) {
+        case Change::Remove:
+            ASSERT_TRUE(file.remove());
+            break;
+        case Change::CutToHalf:
+            ASSERT_TRUE(file.resize(file.size() / 2));
+            break;
+        case Change::CutToNothing:
+            ASSERT_TRUE(file.resize(0));
+            break;
+        case Change::CutInTheHeader:
+            ASSERT_TRUE(file.resize(10));
+            break;
+        case Change::Overwrite: {
+            const qint64 size = file.size();
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
+            file.close();
+            break;
         }
+        }
+        for (int i = c.before; i < c.before + c.after; ++i)
+            readings.push_back(reading(i));
+        const int count = c.before + c.after;
+        if (c.after > 0 && c.change != Change::Remove)
+            EXPECT_EQ(readBack(path).size(), size_t(count)) << "written again before the next reading went in";
+
         std::vector<ZOVAHistoryDetailModel> inMemory;
-        const QString file = readings.finish(header(), &inMemory);
-        ASSERT_FALSE(file.isEmpty());
-        EXPECT_EQ(outboxFiles(dir.path()), QStringList{file});
-        EXPECT_EQ(keyOf(file), key);
+        const QString finished = readings.finish(header(), &inMemory);
+        ASSERT_FALSE(finished.isEmpty());
+        EXPECT_TRUE(inMemory.empty());
+        EXPECT_EQ(outboxFiles(dir.path()), QStringList{finished});
+        EXPECT_EQ(keyOf(finished), key);
         ASSERT_EQ(changed.count(), 1) << "told once";
         EXPECT_EQ(changed.first().at(0).toBool(), c.change == Change::Remove);
-        EXPECT_EQ(changed.first().at(1).toULongLong(), lost);
+        EXPECT_EQ(changed.first().at(1).toULongLong(), 0u) << "nothing is lost";
         EXPECT_EQ(failed.count(), 0) << "nothing contradicts it";
-        const auto back = readBack(file);
-        ASSERT_EQ(back.size(), size_t(c.count) - lost);
-        // Whatever survived is in order, the newest readings from memory last.
-        std::vector<ZOVAHistoryDetailModel> want = expected(c.count);
-        const size_t left = size_t(c.count) - std::min<size_t>(size_t(c.count), RecordingReadings::Kept) - size_t(lost);
-        want.erase(want.begin() + std::ptrdiff_t(left), want.begin() + std::ptrdiff_t(left + lost));
-        EXPECT_EQ(back, want);
+        EXPECT_EQ(readBack(finished), expected(count));
+        auto reader = OutboxReader::open(finished);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(reader->finished());
+        // Until the store has it, memory holds the finished file as written.
+        const std::optional<QByteArray> held = RecordingsInMemory::bytesOf(finished);
+        ASSERT_TRUE(held.has_value());
+        QFile back(finished);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), *held);
+        RecordingsInMemory::release(finished);
     }
 }

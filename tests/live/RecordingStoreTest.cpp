@@ -7,6 +7,7 @@
 #include "BaseDao.h"
 #include "FMDatabase.h"
 #include "FreshStatePerCase.h"
+#include "RecordingOutbox.h"
 #include "LogCapture.h"
 #include "StoreService.h"
 #include "StoreWorkerLatch.h"
@@ -14,6 +15,7 @@
 #include "ZOVAHistoryDAO.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -280,4 +282,121 @@ TEST(RecordingStoreTest, AStoreHeldByAnotherProgramLetsTheWindowGoAndTheRecordin
     ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; }, 60000));
     EXPECT_EQ(db().getAllHistory().front().recordName, "Held");
     EXPECT_EQ(db().getHistoryDetailByRecordId(db().getAllHistory().front().historyRecordID).size(), 3u);
+}
+
+// A recording's outbox file cut by another program while it records, or after its stop
+// before the store took it: it goes into the store whole from memory, nothing is told
+// unreadable or held, and the outbox is empty after.
+TEST(RecordingStoreTest, AnOutboxFileCutByAnotherProgramIsStoredWhole)
+{
+    enum class When { WhileRecording, BeforeTheStoreTookIt };
+    struct Case
+    {
+        const char *what;
+        int at;        // readings taken when the file is cut
+        int total;
+        qint64 keep;   // bytes left of it (-1: half)
+        When when;
+    };
+    const Case cases[] = {
+        {"to half at reading 44 of 88", 44, 88, -1, When::WhileRecording},
+        {"to nothing at reading 5 of 30", 5, 30, 0, When::WhileRecording},
+        {"to half after the stop", 12, 12, -1, When::BeforeTheStoreTookIt},
+        {"to nothing after the stop", 12, 12, 0, When::BeforeTheStoreTookIt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture f;
+        QSignalSpy unreadable(&StoreService::instance(), &StoreService::keptFilesUnreadable);
+        QSignalSpy held(&StoreService::instance(), &StoreService::savesHeld);
+        const auto cut = [&c] {
+            const QStringList files = RecordingOutbox::files();
+            ASSERT_EQ(files.size(), 1);
+            QFile file(files.first());
+            ASSERT_TRUE(file.resize(c.keep < 0 ? file.size() / 2 : c.keep));
+        };
+        f.begin("Cut");
+        for (int i = 0; i < c.at; ++i)
+            f.session->recordKey(Key::Portrait, true);
+        if (c.when == When::WhileRecording) {
+            cut();
+            for (int i = c.at; i < c.total; ++i)
+                f.session->recordKey(Key::Portrait, true);
+            f.session->stop();
+        } else {
+            // The store's writer busy: the file waits in the outbox for it.
+            StoreWorkerLatch busy;
+            f.session->stop();
+            cut();
+        }
+        waitForSave(*f.session);
+        StoreService::instance().waitForPendingWork();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.saves, QList<bool>{true});
+        const auto headers = db().getAllHistory();
+        ASSERT_EQ(headers.size(), 1u);
+        EXPECT_EQ(headers[0].historyRecordCount, QString::number(c.total));
+        const auto rows = db().getHistoryDetailByRecordId(headers[0].historyRecordID);
+        ASSERT_EQ(int(rows.size()), c.total);
+        for (int i = 0; i < c.total; ++i)
+            EXPECT_EQ(rows[size_t(i)].valueName, QStringLiteral("Cut_%1").arg(i + 1));
+        EXPECT_EQ(unreadable.count(), 0);
+        EXPECT_EQ(held.count(), 0);
+        EXPECT_TRUE(QDir(RecordingOutbox::folder()).entryList(QDir::Files).isEmpty()) << "nothing left or set aside";
+    }
+}
+
+// A project deleted by another program while one of its records was recorded: the
+// recording goes to History under the record's own name, start, type, mode and size, and
+// the saver is told that name.
+TEST(RecordingStoreTest, ARecordWhoseProjectWentKeepsItsOwnHeaderInHistory)
+{
+    struct Case
+    {
+        const char *what;
+        bool automatic;
+        QString mode;
+    };
+    const Case cases[] = {{"manual", false, QStringLiteral("Manual")}, {"automatic", true, QStringLiteral("Auto")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture f;
+        if (c.automatic)
+            f.automatic("MANUAL", "1", "3");
+        else
+            f.settings["sample_size"] = "7";
+        QSignalSpy instead(&StoreService::instance(), &StoreService::recordInHistoryInstead);
+        const int32_t project = f.project(1);
+        f.last = meterReading("1.5", "V", "VDC");
+        f.handOver(project, f.recordIDs[0], "T1");
+        ASSERT_TRUE(db().delEngineerWithEngineerID(project)); // another program, while the tabs are hidden
+        if (c.automatic) {
+            // The record key starts it; the limit stops it after three.
+            f.session->recordKey(Key::Portrait, true);
+            for (int i = 0; i < 3; ++i)
+                f.advance(1000);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                f.session->recordKey(Key::Portrait, true);
+                f.advance(1000);
+            }
+            f.session->stop();
+        }
+        waitForSave(*f.session);
+        StoreService::instance().waitForPendingWork();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return instead.count() > 0; }, 10000));
+        EXPECT_EQ(instead.first().at(0).toString(), QStringLiteral("T1"));
+        EXPECT_EQ(instead.first().at(1).toULongLong(), 3u);
+        const auto headers = db().getAllHistory();
+        ASSERT_EQ(headers.size(), 1u);
+        const ZOVAHistoryModel &h = headers[0];
+        EXPECT_EQ(h.recordName, QStringLiteral("T1"));
+        EXPECT_EQ(h.recordDate, QStringLiteral("2026-05-06 09:30:00"));
+        EXPECT_EQ(h.recordType, QStringLiteral("V"));
+        EXPECT_EQ(h.recordMode, c.mode);
+        EXPECT_EQ(h.recordFunction, QStringLiteral("VDC"));
+        EXPECT_EQ(h.sampleSize, c.automatic ? 3 : 7);
+        EXPECT_EQ(h.historyRecordCount, QStringLiteral("3"));
+        EXPECT_EQ(db().getHistoryDetailByRecordId(h.historyRecordID).size(), 3u);
+    }
 }

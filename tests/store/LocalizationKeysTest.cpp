@@ -44,6 +44,8 @@ const char *const kTextKeys[] = {
     "Saves_Held_Stored", "Saves_Held_Stored_One", "Saves_Held_Stored_Title", "Saves_Held_Stored_Title_One",
     "Saves_Held_In_History", "Saves_Held_In_Project", "Saves_Held_Readings", "Saves_Held_Readings_One",
     "Saves_Held_Readings_None", "Saves_Held_Waited", "Saves_Held_Interrupted", "Saves_Held_More",
+    "Saves_Held_Still_Recording", "Saves_Held_Kept", "Saves_Held_Kept_Why", "Saves_Kept_Why_Time", "Saves_Kept_Why_Held",
+    "Saves_Kept_Why_Renewal",
     "Library_Unwritable", "Outbox_Unwritable", "Store_Reason_Locked", "Store_Reason_Full", "Store_Reason_Disk_Error",
     "Label_Colon",
 };

@@ -835,9 +835,15 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
             ASSERT_EQ(stored.count(), 1);
             const auto notes = stored.first().at(0).value<QList<HeldSaveNote>>();
             ASSERT_EQ(notes.size(), 1);
-            // Told by name with what it kept, in History; a cut-off one never waited for the store.
-            EXPECT_EQ(notes.first(), (HeldSaveNote{QStringLiteral("cut"), quint64(c.expected), !c.finished, c.finished, {}}))
-                << "an interrupted recording is told as such";
+            // Told by name with what it kept, in History; cut off only where a frame was cut
+            // short, else every reading taken is in it; a whole one was kept beside the store.
+            HeldSaveNote expected;
+            expected.name = QStringLiteral("cut");
+            expected.readings = quint64(c.expected);
+            expected.interrupted = c.cutBytes > 0;
+            expected.stillRecording = !c.finished && c.cutBytes == 0;
+            expected.kept = c.finished;
+            EXPECT_EQ(notes.first(), expected) << "an interrupted recording is told as such";
         }
     }
 }
@@ -851,9 +857,11 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
         const char *what;
         QString record;   // the record's name in its project
         QString expected; // the name the user is told
+        bool projectRowLost = false; // a damaged page took the project's row, not the record's
     };
     const Case cases[] = {{"named record", QStringLiteral("Kill1"), QStringLiteral("Kill1")},
-                          {"record without a name", QString(), QStringLiteral("#%1")}};
+                          {"record without a name", QString(), QStringLiteral("#%1")},
+                          {"named record whose project's row was lost", QStringLiteral("Kill1"), QStringLiteral("Kill1"), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const auto [projectId, recordId] = addProjectRecord(c.record);
@@ -870,6 +878,10 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
             writer->append(reading);
         ASSERT_TRUE(writer->flush(false));
         writer.release(); // killed while recording
+        if (c.projectRowLost) {
+            ASSERT_TRUE(db.database()->executeUpdate(QStringLiteral("DELETE FROM tb_Engineer WHERE engineerID = ?"),
+                                                     {projectId}));
+        }
         service().shutdown();
 
         QSignalSpy stored(&service(), &StoreService::heldSavesStored);
@@ -879,7 +891,14 @@ TEST(StoreServiceTest, AKeptProjectRecordIsToldByItsProjectAndRecord)
         ASSERT_EQ(stored.count(), 1);
         const auto notes = stored.first().at(0).value<QList<HeldSaveNote>>();
         const QString name = c.expected.contains(u'%') ? c.expected.arg(recordId) : c.expected;
-        EXPECT_EQ(notes, (QList<HeldSaveNote>{{name, 60, true, false, QStringLiteral("Pump A")}}));
+        const QString project = c.projectRowLost ? QStringLiteral("#%1").arg(projectId) : QStringLiteral("Pump A");
+        HeldSaveNote expected;
+        expected.name = name;
+        expected.readings = 60;
+        expected.project = project;
+        expected.stillRecording = true;
+        EXPECT_EQ(notes, QList<HeldSaveNote>{expected})
+            << "killed while recording, with every reading taken in it";
         EXPECT_EQ(db.getHistoryDetailByEngineerID(projectId, recordId).size(), 60u);
         service().shutdown();
     }
