@@ -1,5 +1,7 @@
 #include "RecordingStore.h"
 
+#include "QuitBudget.h"
+
 #include "Logging.h"
 #include "OutboxReader.h"
 #include "RecordingOutbox.h"
@@ -51,7 +53,10 @@ void RecordingStore::awaitAtQuit()
     if (RecordingsInMemory::waitUntilStored(folder, QDeadlineTimer(0)).isEmpty())
         return;
     QThreadPool::globalInstance()->start([folder] {
-        const QStringList kept = RecordingsInMemory::waitUntilStored(folder, QDeadlineTimer(QuitShareMs));
+        // Its share ends where the quit's budget leaves the rest to the store's own closing.
+        const QDeadlineTimer share = QuitBudget::begun() ? QuitBudget::deadline(QuitBudget::StoreMs)
+                                                         : QDeadlineTimer(QuitShareMs);
+        const QStringList kept = RecordingsInMemory::waitUntilStored(folder, share);
         const QString why = whyNotStored();
         for (const QString &file : kept) {
             const std::optional<QByteArray> bytes = RecordingsInMemory::bytesOf(file);

@@ -25,8 +25,9 @@ public:
     // not take it yet) and goes in as soon as the store takes it, or at the next start.
     virtual void saveRecording(const QString &outboxFile, RecordingSave inMemory, QObject *context,
                                std::function<void(bool stored)> answered);
-    // The app quits: the recordings handed over and not yet stored get the quit's first
-    // QuitShareMs to go in (the quit waits for the application's thread pool that long).
+    // The app quits: the recordings handed over and not yet stored get what the quit's budget
+    // leaves before the store's own share (QuitShareMs where no quit budget runs), as long as
+    // the quit waits for the application's thread pool.
     // One that does not is said on the console, and noted beside its outbox file for the
     // next start, with why.
     virtual void awaitAtQuit();

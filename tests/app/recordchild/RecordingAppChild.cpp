@@ -17,6 +17,7 @@
 #include "DB.h"
 #include "Logging.h"
 #include "MainViewController.h"
+#include "QuitBudget.h"
 #include "RecordingSession.h"
 #include "StoreService.h"
 
@@ -35,7 +36,6 @@
 namespace {
 
 // The quit's whole budget, as the binary's.
-constexpr int QuitMs = 2000;
 int signalPipe[2] = {-1, -1};
 
 void say(const QString &line)
@@ -83,6 +83,8 @@ int main(int argc, char **argv)
     AccessoryManager::sharedAccessoryManager().addConfiguredMeter(MeterConfig{args[1], args[2], {}});
 
     AppDelegate delegate;
+    // As the binary: the quit's one budget counts from the loop's end.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { QuitBudget::begin(); });
     delegate.attachToApplication(&app);
     delegate.didFinishLaunchingWithOptions({});
     auto *screen = delegate.window() ? delegate.window()->findChild<MainViewController *>() : nullptr;
@@ -131,7 +133,7 @@ int main(int argc, char **argv)
 
     const int status = QApplication::exec();
     // The binary's way out after its event loop.
-    if (!QThreadPool::globalInstance()->waitForDone(QuitMs - StoreService::QuitMs))
+    if (!QThreadPool::globalInstance()->waitForDone(int(QuitBudget::deadline(QuitBudget::StoreMs).remainingTime())))
         qCWarning(lcApp) << "work in the background had not ended when the quit went on";
     StoreService::instance().shutdown();
     say(QStringLiteral("ended"));
