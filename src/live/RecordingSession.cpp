@@ -546,6 +546,9 @@ void RecordingSession::watchForHeldStore(quint64 save)
             if (StoreService::instance().renewing())
                 qCInfo(lcLive) << "the damaged record store is being renewed; the recording is kept in the outbox and "
                                   "saved once the renewal ends";
+            else if (StoreService::instance().keptSavesAhead())
+                qCInfo(lcLive) << "recordings kept from the last run are being saved first; this one is saved right "
+                                  "after them";
             else if (StoreService::instance().checkHoldsStore())
                 qCInfo(lcLive) << "the record store is being checked by this app; the recording is saved as soon as "
                                   "the check gives way";

@@ -46,6 +46,7 @@ QString StoreReasonText::waitingSave()
 {
     const StoreService &store = StoreService::instance();
     const char *key = store.renewing()              ? "Main_Save_Waiting_Renewal"
+                      : store.keptSavesAhead()      ? "Main_Save_Waiting_Kept"
                       : store.checkHoldsStore()     ? "Main_Save_Waiting_Check"
                       : store.ownExportHoldsStore() ? "Main_Save_Waiting_Export"
                                                     : "Main_Save_Waiting";

@@ -688,7 +688,9 @@ void StoreService::watchForHeldStore(QObject *context, std::function<bool()> wai
             watch->deleteLater();
             return;
         }
-        *waited = writerWaitingForLock() || renewing() ? *waited + 1 : 0;
+        // A long recording kept from the last run holds a save as another program's lock
+        // does: the window is let go, and the save told once it is in.
+        *waited = writerWaitingForLock() || renewing() || keptSavesAhead() ? *waited + 1 : 0;
         if (*waited < 4)
             return;
         watch->deleteLater();
@@ -702,6 +704,12 @@ bool StoreService::ownExportBesides() const
     // The read asking is one of them.
     std::lock_guard running(m_running->mutex);
     return m_running->rollbackReads > 1;
+}
+
+bool StoreService::keptSavesAhead() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_waiting.begin(), m_waiting.end(), [](const Waiting &w) { return w.kept; });
 }
 
 bool StoreService::ownExportHoldsStore() const
@@ -970,6 +978,9 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
             if (renewing())
                 qCWarning(lcStore) << "the damaged record store is being renewed; recordings wait in the outbox until "
                                       "it ends";
+            else if (keptSavesAhead())
+                qCInfo(lcStore) << "recordings kept from the last run are being saved first; this run's wait for them "
+                                   "in the outbox";
             else if (checkHoldsStore())
                 qCInfo(lcStore) << "the record store is being checked by this app; recordings wait a moment for it in "
                                    "the outbox";

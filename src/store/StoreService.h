@@ -170,6 +170,8 @@ public:
     // no write-ahead log, saves wait for it, and the user is told that rather than "another
     // program". A held save goes in as soon as such a read ends.
     bool ownExportHoldsStore() const;
+    // Recordings kept from an earlier run are still being stored, ahead of this run's.
+    bool keptSavesAhead() const;
     // Whether another read of this app runs on a store without a write-ahead log (asked by a read).
     bool ownExportBesides() const;
     // Whether the writer is waiting for a lock another program holds (within the last second).
@@ -177,7 +179,8 @@ public:
     // Whether the writer renews a damaged store now (which takes minutes on a large one).
     bool renewing() const { return m_renewing.load(); }
     // While `waiting()` holds, calls `letGo` once the writer has waited about two seconds for
-    // another program's lock, or renewed a damaged store for about as long: a save is not to
+    // another program's lock, renewed a damaged store or stored recordings kept from the last
+    // run for about as long: a save is not to
     // cover the window for that long. Ends with `context`, or once `waiting()` no longer holds.
     void watchForHeldStore(QObject *context, std::function<bool()> waiting, std::function<void()> letGo);
 

@@ -20,6 +20,8 @@
 #include "RecordingSave.h"
 #include "StoreReasonText.h"
 #include "StoreService.h"
+#include "StoreWorkerLatch.h"
+#include "RecordingOutbox.h"
 #include "StoreUpkeep.h"
 #include "LateStoreCheck.h"
 #include "iCloudManager.h"
@@ -766,6 +768,36 @@ TEST(StoreServiceTest, ASaveHeldByAnExportOfThisAppGoesInWhenTheExportEnds)
         EXPECT_TRUE(QTest::qWaitFor([&] { return free.count() > 0; }, Timeout));
         service().shutdown(); // no connection outlives the file system it was opened on
     }
+}
+
+// Recordings kept in the outbox by the last run are stored at the start ahead of this run's;
+// a long one holds a save asked meanwhile as another program's lock would: the window is let
+// go (the save is held, its cause named), and the save goes in right after them.
+TEST(StoreServiceTest, ASaveBehindRecordingsKeptFromTheLastRunLetsTheWindowGoAndGoesInAfterThem)
+{
+    removeStoreFiles();
+    ASSERT_TRUE(StoreTestAccess::writer().createAllTableNeeded());
+    ASSERT_FALSE(OutboxWriter::writeWhole(RecordingOutbox::folder(), recordingSave(QStringLiteral("kept"), 50)).isEmpty());
+    QObject asker;
+    std::optional<Answer> answer;
+    {
+        // The writer busy as with a kept recording of millions of readings.
+        StoreWorkerLatch latch;
+        service().restoreKeptSaves();
+        EXPECT_TRUE(service().keptSavesAhead());
+        service().saveRecording(recordingSave(QStringLiteral("now"), 10), &asker, [&answer](Answer a) { answer = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, Timeout));
+        EXPECT_EQ(*answer, Answer::Held);
+        EXPECT_EQ(StoreReasonText::waitingSave(),
+                  I18NDriver::defaultDriver().getString(QStringLiteral("Main_Save_Waiting_Kept")));
+    }
+    service().waitForPendingWork();
+    EXPECT_FALSE(service().keptSavesAhead());
+    EXPECT_EQ(recordingsNamed(QStringLiteral("kept")), 1);
+    EXPECT_EQ(recordingsNamed(QStringLiteral("now")), 1);
+    EXPECT_EQ(outboxFiles(), 0);
+    service().storeChecked(true);
+    service().shutdown();
 }
 
 // A kill can land at any step of the outbox; what it leaves on disk is one of these, and the
