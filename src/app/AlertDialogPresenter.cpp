@@ -306,7 +306,7 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
         label->setWordWrap(true);
         label->setTextFormat(Qt::RichText);
     }
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowModality(request.letsWindowBeUsed ? Qt::NonModal : parent ? Qt::WindowModal : Qt::ApplicationModal);
 
     QStringList buttons = request.buttons;
     if (buttons.isEmpty())
@@ -372,7 +372,14 @@ void AlertDialogPresenter::install(std::function<QWidget *()> parent)
         [parent = std::move(parent)](const Alert::Request &request, Alert::Completion completion) {
             present(parent ? parent() : nullptr, request, completion);
         },
-        [](quint64 id) { dismiss(id); });
+        [](quint64 id) { dismiss(id); }, [] { dismissAll(); });
+}
+
+void AlertDialogPresenter::dismissAll()
+{
+    waiting().clear();
+    if (QMessageBox *box = shown())
+        box->done(QDialog::Rejected);
 }
 
 void AlertDialogPresenter::dismiss(quint64 id)

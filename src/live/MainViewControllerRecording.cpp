@@ -224,8 +224,10 @@ void MainViewController::bindRecording()
         const QString why = store.renewing()              ? QStringLiteral("Main_Save_Waiting_Renewal")
                             : store.ownExportHoldsStore() ? QStringLiteral("Main_Save_Waiting_Export")
                                                           : QStringLiteral("Main_Save_Waiting");
-        const quint64 alert = showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(why),
-                                         {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+        Alert::Request notice{0, LiveSupport::text(QStringLiteral("Warning_Title")), LiveSupport::text(why),
+                              {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0};
+        notice.letsWindowBeUsed = true; // as it says: the app can be used meanwhile
+        const quint64 alert = showAlert(notice);
         // Its cause gone (the store took what waited), the alert goes by itself.
         auto *service = &StoreService::instance();
         auto closes = std::make_shared<QMetaObject::Connection>();

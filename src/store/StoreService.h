@@ -34,8 +34,9 @@ struct sqlite3;
 // store (ZOVADBManager, with data-access objects of its own), and a task is handed the store
 // of the connection it runs on. Answers arrive on the asking object's thread and are dropped
 // when that object is gone. A read waits for the writes the user asked before it, at most
-// ReadWaitsForWritesMs (a store another program holds does not hold lists back for longer;
-// the read then sees the store without them); the service's own writes (start-up, the
+// ReadWaitsForWritesMs, and not while the writer waits for another program's lock (a store
+// another program holds does not hold lists back; the read then sees the store without
+// them, and the saves that wait are in the outbox); the service's own writes (start-up, the
 // check, index builds, retries of held saves) never hold a read. A reader is opened on the
 // store's file without waiting for the writer, and a read whose statement fails answers its
 // `failed` (by default the user is told), never an empty list.
@@ -306,6 +307,7 @@ private:
     std::atomic<qint64> m_userWriteAskedMs{0};   // when the oldest of those was asked (steady clock)
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
+    bool m_heldBusy = false;                // writer only: held by another program's lock (StoreHoldLog)
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held
     QTimer m_retry;
     QTimer m_lockWatch;
