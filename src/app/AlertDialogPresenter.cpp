@@ -339,7 +339,11 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
         QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection);
     });
     shown() = box;
-    box->open();
+    // open() would make any alert window-modal.
+    if (request.letsWindowBeUsed)
+        box->show();
+    else
+        box->open();
     // Shown, the texts are set again for the lines the box has on screen.
     auto *fit = new AlertFit(box, request, typing);
     fit->fitToScreen();
