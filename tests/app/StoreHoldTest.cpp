@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 #include <sqlite3.h>
@@ -72,12 +73,15 @@ QStringList names()
     return out;
 }
 
-// The console's lines about another program's hold, at the level shown by default.
+// The console's lines about another program's hold and its end, at the levels shown by
+// default.
 QStringList holdLines(const LogCapture &log)
 {
+    static const QStringList said{QStringLiteral("in use by another program"), QStringLiteral("does not take recordings"),
+                                  QStringLiteral("is free again"), QStringLiteral("takes recordings again")};
     QStringList out;
     for (const QString &line : log.linesOfType(QtWarningMsg) + log.linesOfType(QtInfoMsg)) {
-        if (line.contains(QStringLiteral("record store")) && !line.contains(QStringLiteral("could not be closed")))
+        if (std::any_of(said.cbegin(), said.cend(), [&line](const QString &s) { return line.contains(s); }))
             out << line;
     }
     return out;
