@@ -313,7 +313,7 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
         label->setWordWrap(true);
         label->setTextFormat(Qt::RichText);
     }
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowModality(request.letsWindowBeUsed ? Qt::NonModal : parent ? Qt::WindowModal : Qt::ApplicationModal);
 
     QStringList buttons = request.buttons;
     if (buttons.isEmpty())
@@ -346,7 +346,11 @@ void open(QWidget *parent, const Alert::Request &request, const Alert::Completio
         QMetaObject::invokeMethod(QCoreApplication::instance(), showNext, Qt::QueuedConnection);
     });
     shown() = box;
-    box->open();
+    // open() would make any alert window-modal.
+    if (request.letsWindowBeUsed)
+        box->show();
+    else
+        box->open();
     // Shown, the texts are set again for the lines the box has on screen.
     auto *fit = new AlertFit(box, request, typing);
     fit->fitToScreen();
@@ -379,7 +383,14 @@ void AlertDialogPresenter::install(std::function<QWidget *()> parent)
         [parent = std::move(parent)](const Alert::Request &request, Alert::Completion completion) {
             present(parent ? parent() : nullptr, request, completion);
         },
-        [](quint64 id) { dismiss(id); });
+        [](quint64 id) { dismiss(id); }, [] { dismissAll(); });
+}
+
+void AlertDialogPresenter::dismissAll()
+{
+    waiting().clear();
+    if (QMessageBox *box = shown())
+        box->done(QDialog::Rejected);
 }
 
 void AlertDialogPresenter::dismiss(quint64 id)

@@ -36,6 +36,7 @@
 #include "StoreService.h"
 #include "StoreUpkeep.h"
 #include "UserDefaults.h"
+#include "WindowCloseWatch.h"
 #include "SoundAlarmOutput.h"
 #include "ZOVADBManager.h"
 #include "iCloudManager.h"
@@ -52,6 +53,7 @@ void registerShareServices(); // ShareRegistration.cpp
 #endif
 
 #include <QAction>
+#include <QApplication>
 #include <algorithm>
 #include <QDir>
 #include <QFontMetricsF>
@@ -72,6 +74,16 @@ QString localized(const char *key, const QString &fallback)
     return text.isEmpty() || text == name ? fallback : text;
 }
 
+// Another program holds the store: told in an alert that lets the window be used meanwhile
+// (what is stored can be read, and recordings wait in the outbox).
+quint64 storeBusyAlert(const QString &message)
+{
+    Alert::Request request{0, localized("Warning_Title", QStringLiteral("Warning")), message,
+                           {localized("Ok_Title", QStringLiteral("OK"))}, 0};
+    request.letsWindowBeUsed = true;
+    return Alert::show(request);
+}
+
 // Presents a screen of this kind unless one is up already; answers the one shown.
 template <typename Screen>
 Screen *presentOnce(ScreenHost *host, QPointer<Screen> &shown)
@@ -90,10 +102,7 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
     if (storeContentsPending)
         *storeContentsPending = false;
     QList<StartupProblem> problems;
-    if (auto problem = StartupCheck::checkSettingsFile(AppPaths::preferencesFile()))
-        problems << *problem;
-    else if (auto unwritable = StartupCheck::checkSettingsWritable(AppPaths::preferencesFile(), StoreService::keptSavesFolder()))
-        problems << *unwritable;
+    problems << StartupCheck::checkSettings(AppPaths::preferencesFile(), StoreService::keptSavesFolder());
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
     else {
@@ -109,6 +118,9 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
     }
     // Copies a killed export or upload left behind; this run has written none yet.
     StaleTemporaryFiles::sweep(StaleTemporaryFiles::ourPlaces());
+    // A killed cloud upload's hidden copy goes now, not when the next upload begins: a sync
+    // program would be sending it meanwhile.
+    StaleTemporaryFiles::sweepUnfinishedUploads();
     // An earlier version kept web login cookies and a cached token on disk; they go now, not
     // only when a web panel is next opened.
     FBWebProfile::removeStoredData();
@@ -143,7 +155,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     // Settings the start-up report says cannot be written are not told again by the first
     // change that fails (nor logged again), before anything here writes one.
     for (const StartupProblem &problem : std::as_const(m_problems)) {
-        if (problem.kind == StartupProblem::SettingsUnwritable || problem.kind == StartupProblem::LibraryUnwritable)
+        if (problem.kind == StartupProblem::SettingsUnwritable || problem.kind == StartupProblem::LibraryUnwritable
+            || problem.kind == StartupProblem::SettingsUnusable)
             UserDefaults::standardUserDefaults().writeFailureTold();
     }
 
@@ -193,6 +206,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_screenHeight = MainScreen::height();
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
+    m_closeWatch = std::make_unique<WindowCloseWatch>(m_window, [this] { obeyClose(); });
     // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
     // while: a turn of its own once the window is up.
     QTimer::singleShot(0, this, [] { SoundAlarmOutput::reportAudioOutputs(); });
@@ -387,8 +401,7 @@ void AppDelegate::reportStartupProblems()
         // A store another program holds is a cause that goes: its alert is its own, and goes
         // when the store is free.
         if (problem.kind == StartupProblem::StoreBusy) {
-            m_storeBusyAlert = Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem.message,
-                                            localized("Ok_Title", QStringLiteral("OK")));
+            m_storeBusyAlert = storeBusyAlert(problem.message);
             continue;
         }
         // Configured meters that are not there each have a report of their own, naming the
@@ -503,14 +516,29 @@ void AppDelegate::storeCheckFinished(const RecordStoreCheck::Result &result)
                                                                                "were moved into the new record store: %1."))
                                    .arg(result.recordingsMoved)});
     m_problems << *problem;
-    const quint64 alert = Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
-                                       localized("Ok_Title", QStringLiteral("OK")),
-                                       [told = *problem](int) { StartupCheck::seen({told}); });
     if (problem->kind == StartupProblem::StoreBusy)
-        m_storeBusyAlert = alert;
+        m_storeBusyAlert = storeBusyAlert(problem->message);
+    else
+        Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem->message,
+                     localized("Ok_Title", QStringLiteral("OK")), [told = *problem](int) { StartupCheck::seen({told}); });
 }
 
 // ---- Lifecycle
+
+void AppDelegate::obeyClose()
+{
+    Alert::dismissAll();
+    // Any other dialog over the window (a composer, a log-in) closes as its own close would.
+    for (int left = 8; left > 0; --left) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (!modal->close())
+            modal->hide();
+    }
+    if (m_window)
+        m_window->close();
+}
 
 void AppDelegate::attachToApplication(QGuiApplication *application)
 {

@@ -17,9 +17,11 @@
 #include <QTimer>
 
 #include <any>
+#include <memory>
 #include <vector>
 
 class BTDataManager;
+class WindowCloseWatch;
 class StoreProgressBanner;
 class MeterProblemAlerts;
 class QGuiApplication;
@@ -122,8 +124,12 @@ private:
     // What the store service says about recordings it holds, stores later or cannot keep.
     void listenToStoreService();
     void step(const char *name) { m_launchSteps << QString::fromLatin1(name); }
+    // A close of the window that a dialog held back: the dialogs go unanswered, then the
+    // window closes as any close does.
+    void obeyClose();
 
     QPointer<QMainWindow> m_window;
+    std::unique_ptr<WindowCloseWatch> m_closeWatch;
     QPointer<ScreenHost> m_host;
     QPointer<HostedScreen> m_viewController;
     QPointer<TestProtocolViewController> m_linkTest;

@@ -3,6 +3,8 @@
 #include "AppPaths.h"
 #include "BulkExportFlow.h"
 #include "Logging.h"
+#include "UbiquityContainer.h"
+#include "UnfinishedUploads.h"
 #include "iCloudSynchronizer.h"
 
 #include <QDir>
@@ -49,4 +51,11 @@ int StaleTemporaryFiles::sweep(const QList<Place> &places, const QDateTime &befo
         }
     }
     return removed;
+}
+
+void StaleTemporaryFiles::sweepUnfinishedUploads()
+{
+    // No upload of this process runs yet: the start needs no sync lock for it.
+    if (const QString folder = UbiquityContainer::configuredFolder(); QFileInfo(folder).isDir())
+        UnfinishedUploads::sweep(folder);
 }

@@ -24,4 +24,7 @@ public:
     static QDateTime processStart();
     // Removes the matching entries older than `before`; answers how many went.
     static int sweep(const QList<Place> &places, const QDateTime &before = processStart());
+    // The hidden copies killed cloud uploads left in the cloud folder (UnfinishedUploads), this
+    // app's own whatever their age; a cloud folder that does not exist is not made for it.
+    static void sweepUnfinishedUploads();
 };

@@ -111,52 +111,123 @@ QString StartupCheck::unreadableCopyPath(const QString &path)
     return path + QStringLiteral(".unreadable");
 }
 
+namespace {
+
+// Why the settings file does not read as settings, before anything reads it.
+struct Unreadable
+{
+    const char *reason = nullptr;
+    QString openError;
+    bool valuesUsed = false; // some of its lines read
+};
+
+std::optional<Unreadable> unreadable(const QFileInfo &info)
+{
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt; // a first start: nothing stored yet
+    if (info.isDir())
+        return Unreadable{"Settings_Reason_Folder", {}, false};
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return Unreadable{"Settings_Reason_Open", file.errorString()};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QSettings settings(info.filePath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError || !readsAsSettings(bytes))
+        return Unreadable{"Settings_Reason_Format", {}, !settings.allKeys().isEmpty()};
+    return std::nullopt;
+}
+
+QString unreadableReason(const Unreadable &found)
+{
+    return found.openError.isEmpty() ? text(found.reason) : text(found.reason).arg(found.openError);
+}
+
+// A file that does not read is copied aside before the settings store may write over it;
+// answers where the copy is (`copied` says whether it could be made).
+QString keepCopy(const QFileInfo &info, bool *copied)
+{
+    *copied = false;
+    if (!info.isFile())
+        return {};
+    const QString copy = StartupCheck::unreadableCopyPath(info.filePath());
+    QFile::remove(copy);
+    *copied = QFile::copy(info.filePath(), copy);
+    return copy;
+}
+
+// Why settings written now would not reach the file: its folder takes no new file (the
+// settings store writes one beside it and renames it over), or the file is not writable.
+std::optional<QString> settingsWriteProblem(const QFileInfo &info)
+{
+    const QString folder = info.absolutePath();
+    QDir().mkpath(folder);
+    std::optional<QString> reason = StartupCheck::writeProblem(folder);
+    if (!reason && info.isFile()) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadWrite))
+            reason = file.errorString();
+    }
+    return reason;
+}
+
+} // namespace
+
 std::optional<StartupProblem> StartupCheck::checkSettingsFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return std::nullopt; // a first start: nothing stored yet
-
-    const char *reason = nullptr;
-    QString openError;
-    bool valuesUsed = false;
-    if (info.isDir()) {
-        reason = "Settings_Reason_Folder";
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            reason = "Settings_Reason_Open";
-            openError = file.errorString();
-        } else {
-            const QByteArray bytes = file.readAll();
-            file.close();
-            const QSettings settings(path, QSettings::IniFormat);
-            if (settings.status() != QSettings::NoError || !readsAsSettings(bytes)) {
-                reason = "Settings_Reason_Format";
-                valuesUsed = !settings.allKeys().isEmpty();
-            }
-        }
-    }
-    if (!reason)
+    const std::optional<Unreadable> found = unreadable(info);
+    if (!found)
         return std::nullopt;
 
     // The copy first: texts below may read the settings.
-    QString copyNote;
     bool copied = false;
-    const QString copy = unreadableCopyPath(path);
-    if (info.isFile()) {
-        QFile::remove(copy);
-        copied = QFile::copy(path, copy);
-    }
+    const QString copy = keepCopy(info, &copied);
     const QString message = toldAndLogged([&] {
-        const QString why = openError.isEmpty() ? text(reason) : text(reason).arg(openError);
-        QString m = valuesUsed ? text("Settings_Partly_Unreadable").arg(shown(path))
-                               : text("Settings_Unreadable").arg(shown(path), why);
+        QString m = found->valuesUsed ? text("Settings_Partly_Unreadable").arg(shown(path))
+                                      : text("Settings_Unreadable").arg(shown(path), unreadableReason(*found));
         if (info.isFile())
             m = AlertText::sentences({m, copied ? text("Settings_Copy_Kept").arg(shown(copy)) : text("Settings_Copy_Failed")});
         return m;
     });
     return StartupProblem{StartupProblem::SettingsUnreadable, message};
+}
+
+QList<StartupProblem> StartupCheck::checkSettings(const QString &path, const QString &outbox)
+{
+    const QFileInfo info(path);
+    const std::optional<Unreadable> found = unreadable(info);
+    if (!found) {
+        if (auto problem = checkSettingsWritable(path, outbox))
+            return {*problem};
+        return {};
+    }
+    QList<StartupProblem> problems;
+    // A folder in its place takes no settings either.
+    const std::optional<QString> unwritable = info.isDir() ? std::optional<QString>(QString()) : settingsWriteProblem(info);
+    if (!unwritable) {
+        problems << *checkSettingsFile(path);
+    } else {
+        // One cause, told once: a file that can be neither read nor written. Its first failed
+        // write is not told again (AppDelegate).
+        bool copied = false;
+        const QString copy = keepCopy(info, &copied);
+        problems << StartupProblem{StartupProblem::SettingsUnusable, toldAndLogged([&] {
+                                       const QString m = text("Settings_Unusable").arg(shown(path), unreadableReason(*found));
+                                       return copied ? AlertText::sentences({m, text("Settings_Copy_Kept").arg(shown(copy))}) : m;
+                                   })};
+    }
+    // The outbox is its own cause: a file that does not read says nothing of it.
+    if (!outbox.isEmpty()) {
+        QDir().mkpath(outbox);
+        if (const std::optional<QString> reason = writeProblem(outbox)) {
+            UnwritableFolders::told(outbox);
+            problems << StartupProblem{StartupProblem::OutboxUnwritable, toldAndLogged([&] {
+                                           return text("Outbox_Unwritable").arg(shown(outbox), *reason);
+                                       })};
+        }
+    }
+    return problems;
 }
 
 std::optional<StartupProblem> StartupCheck::checkDocuments(const QString &folder)
@@ -175,14 +246,7 @@ std::optional<StartupProblem> StartupCheck::checkSettingsWritable(const QString 
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    QDir().mkpath(folder);
-    // The settings store writes a new file beside the old one and renames it over.
-    std::optional<QString> reason = writeProblem(folder);
-    if (!reason && info.isFile()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            reason = file.errorString();
-    }
+    std::optional<QString> reason = settingsWriteProblem(info);
     std::optional<QString> outboxReason;
     if (!outbox.isEmpty()) {
         QDir().mkpath(outbox);

@@ -14,8 +14,9 @@
 struct StartupProblem
 {
     // LibraryUnwritable: neither settings nor the outbox of recordings in progress can be
-    // written; OutboxUnwritable: the outbox alone.
-    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver, StoreNotClosed, LibraryUnwritable, OutboxUnwritable };
+    // written; OutboxUnwritable: the outbox alone; SettingsUnusable: the settings file can be
+    // neither read nor written.
+    enum Kind { NoMeter, SettingsUnreadable, SettingsUnwritable, SettingsUnusable, DocumentsUnwritable, StoreDamaged, StoreUnwritable, StoreBusy, MeterUnavailable, LockTakenOver, StoreNotClosed, LibraryUnwritable, OutboxUnwritable };
     Kind kind;
     QString message;
     // The kept file of the renewal this tells (RenewalVerdict): told at every start until an
@@ -36,6 +37,9 @@ public:
     // in progress is kept safe from a crash) must take new bytes. One problem names all
     // that is not kept.
     static std::optional<StartupProblem> checkSettingsWritable(const QString &path, const QString &outbox = {});
+    // Both checks above as the start makes them: a file that can be neither read nor written
+    // is one problem (SettingsUnusable), and the outbox is checked whether the file reads or not.
+    static QList<StartupProblem> checkSettings(const QString &path, const QString &outbox);
     // The Documents folder must exist as a folder and take new bytes (database, CSV, photos).
     static std::optional<StartupProblem> checkDocuments(const QString &folder);
 

@@ -221,8 +221,10 @@ void MainViewController::bindRecording()
         _shareButton->setEnabled(true);
         // Told by its true cause: where the store has no write-ahead log, this app's own
         // export or check holds saves too; a renewal of a damaged store holds them until it ends.
-        const quint64 alert = showAlert({0, LiveSupport::text(QStringLiteral("Warning_Title")), StoreReasonText::waitingSave(),
-                                         {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0});
+        Alert::Request notice{0, LiveSupport::text(QStringLiteral("Warning_Title")), StoreReasonText::waitingSave(),
+                              {LiveSupport::text(QStringLiteral("Ok_Title"))}, 0};
+        notice.letsWindowBeUsed = true; // as it says: the app can be used meanwhile
+        const quint64 alert = showAlert(notice);
         // Its cause gone (the store took what waited), the alert goes by itself.
         auto *service = &StoreService::instance();
         auto closes = std::make_shared<QMetaObject::Connection>();

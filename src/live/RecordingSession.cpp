@@ -11,6 +11,7 @@
 #include "RecordingStore.h"
 #include "ReverseGeocoder.h"
 #include "StoreService.h"
+#include "StoreHoldLog.h"
 #include "TaskRunner.h"
 #include "UserDefaults.h"
 #include "ZOVADBManager.h"
@@ -556,8 +557,8 @@ void RecordingSession::watchForHeldStore(quint64 save)
                 qCInfo(lcLive) << "the record store is busy with an export of this app; the recording is saved once "
                                   "it ends";
             else
-                qCWarning(lcLive) << "the record store is in use by another program; the recording is saved once it is "
-                                     "free";
+                StoreHoldLog::held(QStringLiteral("the record store is in use by another program; the recording is "
+                                                  "saved once it is free"));
             m_waitedOn = 0;
             settleAfterSave();
             emit saveWaiting();

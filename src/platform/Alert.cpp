@@ -12,6 +12,7 @@ namespace {
 std::mutex g_mutex;
 Alert::Presenter g_presenter;
 Alert::Dismisser g_dismisser;
+Alert::AllDismisser g_dismissAll;
 Alert::Answerer g_answerer;
 std::atomic<quint64> g_nextId{1};
 
@@ -54,11 +55,12 @@ void present(const Alert::Request &request, const Alert::Completion &completion)
 }
 } // namespace
 
-void Alert::setPresenter(Presenter presenter, Dismisser dismisser)
+void Alert::setPresenter(Presenter presenter, Dismisser dismisser, AllDismisser dismissAll)
 {
     std::lock_guard lock(g_mutex);
     g_presenter = std::move(presenter);
     g_dismisser = std::move(dismisser);
+    g_dismissAll = std::move(dismissAll);
 }
 
 void Alert::setAnswerer(Answerer answerer)
@@ -85,6 +87,19 @@ void Alert::dismiss(quint64 id)
         }
         if (dismisser)
             dismisser(id);
+    });
+}
+
+void Alert::dismissAll()
+{
+    onMainThread([] {
+        AllDismisser dismissAll;
+        {
+            std::lock_guard lock(g_mutex);
+            dismissAll = g_dismissAll;
+        }
+        if (dismissAll)
+            dismissAll();
     });
 }
 

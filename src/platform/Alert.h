@@ -27,6 +27,9 @@ public:
         QStringList buttons;        // index order; the cancel button is usually index 0
         int cancelButtonIndex = 0;
         quint64 id = 0;             // given by show()
+        // A notice of a cause that goes by itself (a store another program holds): the window
+        // can be used while it is up. Every other alert holds the window until it is closed.
+        bool letsWindowBeUsed = false;
     };
     using Completion = std::function<void(int buttonIndex)>;
     // Shows the request and calls the completion once with the pressed button's index (or
@@ -36,8 +39,10 @@ public:
     using Answerer = std::function<std::optional<int>(const Request &request)>;
     // Takes the presented alert with this id off the screen, or out of the queue.
     using Dismisser = std::function<void(quint64 id)>;
+    // Takes every presented alert off the screen and out of the queue.
+    using AllDismisser = std::function<void()>;
 
-    static void setPresenter(Presenter presenter, Dismisser dismisser = {});
+    static void setPresenter(Presenter presenter, Dismisser dismisser = {}, AllDismisser dismissAll = {});
     static void setAnswerer(Answerer answerer);
 
     // Returns the alert's id.
@@ -45,6 +50,8 @@ public:
     // Closes the alert if it is up and drops it if it waits; its completion is not called.
     // An id already answered or dismissed is ignored.
     static void dismiss(quint64 id);
+    // Every alert, shown or waiting, goes without an answer (the window they are over closes).
+    static void dismissAll();
 
     // A one-button alert (the button is index 0).
     static quint64 alert(const QString &title, const QString &message, const QString &button,

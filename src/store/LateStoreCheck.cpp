@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Logging.h"
 #include "QuitBudget.h"
+#include "StoreHoldLog.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 
@@ -187,7 +188,7 @@ void LateStoreCheck::done(const RecordStoreCheck::Result &result)
         m_retry.start(retryMs.load());
     } else if (m_headerPending) {
         m_headerPending = false;
-        qCInfo(lcStore).noquote() << "the record store" << m_path << "is free again";
+        StoreHoldLog::freed(QStringLiteral("the record store %1 is free again").arg(m_path));
     }
     emit finished(result);
 }

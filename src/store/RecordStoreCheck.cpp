@@ -1,4 +1,5 @@
 #include "RecordStoreCheck.h"
+#include "StoreHoldLog.h"
 
 #include "AppPaths.h"
 #include "DB.h"
@@ -77,34 +78,19 @@ bool openForCheck(const QString &path, int flags, sqlite3 **db, int timeoutMs = 
     return *db != nullptr;
 }
 
-// Another program's hold on a store is a warning once, and again only after the store was
-// found free; each try meanwhile is an info line (shown with --verbose).
-std::mutex busyToldMutex;
-QSet<QString> busyTold;
-
-// Whether `path` was told held before; it is from now on while `held`.
-bool toldHeld(const QString &path, bool held)
-{
-    std::lock_guard lock(busyToldMutex);
-    const bool before = busyTold.contains(path);
-    if (held)
-        busyTold.insert(path);
-    else
-        busyTold.remove(path);
-    return before;
-}
-
+// Another program's hold on the store is one line as it is met and one as it ends, whoever
+// meets it first (StoreHoldLog); each try meanwhile is a debug line (shown with --verbose).
 void logBusy(const QString &path, sqlite3 *db)
 {
-    QMessageLogger logger;
-    (toldHeld(path, true) ? logger.info(lcStore()) : logger.warning(lcStore())).noquote()
-        << "the record store" << path << "is in use by another program:" << sqlite3_errmsg(db) << "- it is left as it is";
+    StoreHoldLog::held(QStringLiteral("the record store %1 is in use by another program (%2); it is left as it is")
+                           .arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 void logFree(const QString &path)
 {
-    if (toldHeld(path, false))
-        qCWarning(lcStore).noquote() << "the record store" << path << "is free again";
+    // Recordings that waited tell the end, with how many went in.
+    if (StoreService::instance().heldCount() == 0)
+        StoreHoldLog::freed(QStringLiteral("the record store %1 is free again").arg(path));
 }
 
 // The quick check on `db` (opened for it, closed here). `interrupted` is set when the check

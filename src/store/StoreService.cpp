@@ -1,4 +1,5 @@
 #include "StoreService.h"
+#include "StoreHoldLog.h"
 
 #include "StoreReasonText.h"
 
@@ -558,7 +559,6 @@ void StoreService::waitForUserWrites(quint64 after)
     // read shows what the user asked before it; only another program's lock, which may last
     // as long as that program likes, lets a read go ahead of them, and it says so.
     constexpr auto poll = std::chrono::milliseconds(50);
-    qint64 heldSince = 0;
     std::unique_lock lock(m_mutex);
     while (m_writesDone < after && !m_quitting.load()) {
         if (m_writesChanged.wait_for(lock, poll, [&] { return m_writesDone >= after; }))
@@ -566,9 +566,9 @@ void StoreService::waitForUserWrites(quint64 after)
         lock.unlock();
         const bool held = writerWaitingForLock() && !ownExportHoldsStore();
         lock.lock();
-        const qint64 now = steadyMs();
-        heldSince = held ? (heldSince == 0 ? now : heldSince) : 0;
-        if (heldSince == 0 || now - heldSince < ReadWaitsForWritesMs)
+        // What is stored answers at once while another program holds the store: the saves
+        // wait in the outbox meanwhile.
+        if (!held)
             continue;
         lock.unlock();
         // Said once while the hold lasts; each read that goes ahead is told to the app.
@@ -755,6 +755,7 @@ std::vector<quint64> StoreService::drain()
     QList<HeldSaveNote> told;
     QStringList unreadable, leftInPlace;
     QString heldReason;
+    bool heldBusy = false;
     bool renewed = false;
     // Whichever drain stores a save answers its saver: one asked while an earlier drain runs
     // may go in with that drain's.
@@ -815,6 +816,7 @@ std::vector<quint64> StoreService::drain()
             // A connection opened while the file could not be written stays read-only: the
             // next try opens it afresh, so a fault that passed lets the recording in at once.
             const int primary = result.code & 0xff;
+            heldBusy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
             if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
                 closeConnections();
             break;
@@ -865,8 +867,15 @@ std::vector<quint64> StoreService::drain()
     if (!heldReason.isEmpty()) {
         if (!m_heldTold) {
             m_heldTold = true;
-            qCWarning(lcStore).noquote() << "the record store does not take recordings (" + heldReason + "):" << waiting
-                                         << "wait in" << RecordingOutbox::folder();
+            m_heldBusy = heldBusy;
+            const QString line = QStringLiteral("the record store does not take recordings (%1): %2 in %3")
+                                     .arg(heldReason, StoreHoldLog::count(waiting, "recording waits", "recordings wait"),
+                                          RecordingOutbox::folder());
+            // Another program's hold is told once, whoever met it first.
+            if (heldBusy)
+                StoreHoldLog::held(line);
+            else
+                qCWarning(lcStore).noquote() << line;
         }
         // From here on each one that waits is told when it goes in.
         {
@@ -879,9 +888,19 @@ std::vector<quint64> StoreService::drain()
             scheduleRetry();
         });
     } else if (m_heldTold || !told.isEmpty()) {
-        // Said at the level the hold was, with how many went in now.
-        if (m_heldTold)
-            qCWarning(lcStore) << "the record store takes recordings again:" << told.size() << "that waited are saved";
+        // Said at the level the hold was, with how many went in now; a hold the check or a
+        // saver met ends here too when the writer got through before it gave up.
+        if (m_heldTold || StoreHoldLog::told()) {
+            const QString line =
+                told.isEmpty() ? QStringLiteral("the record store takes recordings again")
+                               : QStringLiteral("the record store takes recordings again: %1 saved")
+                                     .arg(StoreHoldLog::count(told.size(), "recording that waited is",
+                                                              "recordings that waited are"));
+            if (m_heldTold && !m_heldBusy)
+                qCWarning(lcStore).noquote() << line;
+            else if (!StoreHoldLog::freed(line))
+                qCDebug(lcStore).noquote() << line;
+        }
         m_heldTold = false;
         later([this] {
             m_holdAnnounced = false;
@@ -988,7 +1007,8 @@ void StoreService::answerWhenDrained(quint64 id, QObject *context, std::function
                 qCInfo(lcStore) << "the record store is busy with an export of this app; recordings wait for it in "
                                    "the outbox";
             else
-                qCWarning(lcStore) << "the record store is in use by another program; recordings wait for it in the outbox";
+                StoreHoldLog::held(QStringLiteral("the record store is in use by another program; recordings wait for "
+                                                  "it in the outbox"));
             emit storeHeldByAnother();
         }
         answer(SaveAnswer::Held);

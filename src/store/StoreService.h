@@ -36,9 +36,9 @@ struct sqlite3;
 // of the connection it runs on. Answers arrive on the asking object's thread and are dropped
 // when that object is gone. A read waits for the writes the user asked before it, however
 // long they take; only while another program holds the store (the writer waits for its lock)
-// does a read go ahead without them, after ReadWaitsForWritesMs of that, and then it says so
-// (readAheadOfHeldWrites). The service's own writes (start-up, the check, index builds,
-// retries of held saves) never hold a read. A reader is opened on the
+// does a read go ahead without them, at once, and then it says so (readAheadOfHeldWrites):
+// what is stored answers while the saves that wait are in the outbox. The service's own
+// writes (start-up, the check, index builds, retries of held saves) never hold a read. A reader is opened on the
 // store's file without waiting for the writer, and a read whose statement fails answers its
 // `failed` (by default the user is told), never an empty list.
 //
@@ -54,7 +54,8 @@ class StoreService : public QObject
 {
     Q_OBJECT
 public:
-    // How long another program's hold on the store keeps a read waiting for the user's writes.
+    // Another program's hold no longer keeps a read waiting at all; the longest it once did,
+    // which tests and benchmarks still take as the bound of a held read.
     static constexpr int ReadWaitsForWritesMs = 2000;
     static constexpr int HeldRetryMs = 2000;
     static constexpr int ReaderCount = 3;
@@ -288,7 +289,7 @@ private:
     // reader's thread.
     void submitRead(Work work, std::function<void(const QString &reason)> finished);
     // On a reader's thread: until the writes numbered up to `after` are made, or another
-    // program has held the store for ReadWaitsForWritesMs (told), or the quit.
+    // program holds the store (told), or the quit.
     void waitForUserWrites(quint64 after);
     bool onWriterThread() const;
     void retryHeld();
@@ -338,6 +339,7 @@ private:
     std::atomic<bool> m_readAheadTold{false};    // the console knows reads go ahead of held writes
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began
     bool m_heldTold = false;                // writer only: the console knows the store is held
+    bool m_heldBusy = false;                // writer only: held by another program's lock (StoreHoldLog)
     bool m_holdAnnounced = false;           // main thread: savers were told the store is held
     QTimer m_retry;
     QTimer m_lockWatch;

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "FMDatabase.h"
 #include "Logging.h"
+#include "StoreHoldLog.h"
 #include "NotClosedNote.h"
 #include "PendingDeletes.h"
 #include "QuitBudget.h"
@@ -178,6 +179,7 @@ void StoreShutdown::reset()
     }
     s.m_storedUnchecked.clear();
     s.m_heldTold = false;
+    StoreHoldLog::forget();
     // Its storeFree, had it been told, was dropped with the epoch.
     s.m_holdAnnounced = false;
     ++s.m_epoch;
@@ -207,9 +209,13 @@ void StoreShutdown::leaveNote(const NotClosedNote &note)
         qCDebug(lcStore) << "the record store was closed";
         return;
     }
-    qCWarning(lcStore).noquote() << "the record store could not be closed whole at quit:" << note.reason
-                                 << "- changes not made:" << note.changesNotMade
-                                 << "- recordings not kept:" << note.recordingsLost;
+    // Only what was not done, each count in its form.
+    QStringList line{QStringLiteral("the record store could not be closed whole at quit: ") + note.reason};
+    if (note.changesNotMade > 0)
+        line << StoreHoldLog::count(note.changesNotMade, "change not made", "changes not made");
+    if (note.recordingsLost > 0)
+        line << StoreHoldLog::count(note.recordingsLost, "recording not kept", "recordings not kept");
+    qCWarning(lcStore).noquote() << line.join(QStringLiteral("; "));
     // Without waiting for the disk (no sync): the quit is bounded, and the page cache
     // outlives the process. Even cut off by a full disk the note is put in place: the next
     // start then says it could not note why, rather than nothing.

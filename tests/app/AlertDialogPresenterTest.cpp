@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -259,6 +260,46 @@ TEST_F(AlertDialogPresenterTest, ADismissedAlertGoesWithoutAnAnswer)
     EXPECT_EQ(shown(), nullptr);
     EXPECT_EQ(visibleBoxes(), 0);
     EXPECT_EQ(answered, QStringList{QStringLiteral("third")});
+}
+
+// A notice of a cause that goes by itself (another program holds the store) lets the window
+// be used while it is up; every other alert holds the window until it is closed.
+TEST_F(AlertDialogPresenterTest, OnlyANoticeThatSaysSoLetsTheWindowBeUsed)
+{
+    for (const bool usable : {false, true}) {
+        SCOPED_TRACE(usable ? "lets the window be used" : "holds the window");
+        Alert::Request request{0, QStringLiteral("Warning"), QStringLiteral("The record store is in use."),
+                               {QStringLiteral("OK")}, 0};
+        request.letsWindowBeUsed = usable;
+        Alert::show(request);
+        settle();
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_TRUE(shown()->isVisible());
+        EXPECT_EQ(shown()->parentWidget(), &window); // over the window all the same
+        EXPECT_EQ(QGuiApplication::modalWindow() != nullptr, !usable);
+        EXPECT_EQ(QApplication::activeModalWidget() != nullptr, !usable);
+        closeAlerts();
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    }
+}
+
+// The window closing takes every alert with it, shown or waiting, none answered.
+TEST_F(AlertDialogPresenterTest, DismissingAllTakesTheShownAndTheWaitingAlertsUnanswered)
+{
+    QStringList answered;
+    for (const char *name : {"first", "second", "third"})
+        Alert::alert(QString::fromLatin1(name), QStringLiteral("text"), QStringLiteral("OK"),
+                     [&answered, name](int) { answered << QString::fromLatin1(name); });
+    settle();
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(AlertDialogPresenter::waitingCount(), 2);
+    Alert::dismissAll();
+    settle();
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(AlertDialogPresenter::waitingCount(), 0);
+    EXPECT_EQ(visibleBoxes(), 0);
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(answered.isEmpty()) << answered.join(u',').toStdString();
 }
 
 } // namespace

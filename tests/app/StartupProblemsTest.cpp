@@ -19,6 +19,8 @@
 #include "StartupCheck.h"
 #include "StoreFileRows.h"
 #include "StoreService.h"
+#include "UbiquityContainer.h"
+#include "UnfinishedUploads.h"
 #include "UnwritableFolders.h"
 #include "TestHome.h"
 #include "ZOVADBManager.h"
@@ -104,6 +106,8 @@ struct SettingsCase
     std::function<bool(const QString &path)> prepare;
     bool copyKept;
     bool defaultsOnly; // no value of the file is used
+    // A folder in its place takes no settings either: told as both in one.
+    StartupProblem::Kind kind = StartupProblem::SettingsUnreadable;
 };
 
 QByteArray randomBytes(int size, quint32 seed)
@@ -120,7 +124,8 @@ TEST_F(StartupProblemsTest, AnUnreadableSettingsFileIsToldAndKept)
     const QByteArray garbage = randomBytes(600, 7);
     const QByteArray oneBadLine("[General]\nsample_rate=2\n\x01\x7f not a setting\n", 42);
     const QList<SettingsCase> cases = {
-        {"folder in its place", [](const QString &path) { return QDir().mkpath(path); }, false, true},
+        {"folder in its place", [](const QString &path) { return QDir().mkpath(path); }, false, true,
+         StartupProblem::SettingsUnusable},
         {"not an INI file", [](const QString &path) { return writeFile(path, brokenSettings); }, true, false},
         {"binary garbage", [&](const QString &path) { return writeFile(path, garbage); }, true, true},
         {"one bad line among good ones", [&](const QString &path) { return writeFile(path, oneBadLine); }, true, false},
@@ -133,7 +138,7 @@ TEST_F(StartupProblemsTest, AnUnreadableSettingsFileIsToldAndKept)
         const QByteArray before = readFile(path);
         const QList<StartupProblem> problems = AppDelegate::checkBeforeLaunch();
         ASSERT_EQ(problems.size(), 1);
-        EXPECT_EQ(problems.first().kind, StartupProblem::SettingsUnreadable);
+        EXPECT_EQ(problems.first().kind, c.kind);
         const QString message = AlertText::plain(problems.first().message);
         EXPECT_TRUE(message.contains(path));
         EXPECT_EQ(message.contains(QStringLiteral("Default settings")), c.defaultsOnly) << message.toStdString();
@@ -625,6 +630,59 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
     }
 }
 
+// A settings file its owner may neither read nor write: one alert and one console line say
+// both, in either language; the start's own settings writes and a change made later tell it
+// neither again.
+TEST_F(StartupProblemsTest, ASettingsFileThatCanBeNeitherReadNorWrittenIsToldOnce)
+{
+    const QString path = UserDefaults::standardUserDefaults().fileName();
+    ASSERT_EQ(path, AppPaths::preferencesFile());
+    const QByteArray mode0 = QFile::encodeName(path);
+    const struct
+    {
+        const char *language;
+        const char *says;
+    } cases[] = {{"en", "can be neither read nor written"}, {"zh-Hans", "既无法读取也无法写入"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        alerts.clear();
+        ASSERT_TRUE(writeFile(path, "[General]\nsample_rate=2\n"));
+        ASSERT_EQ(::chmod(mode0.constData(), 0), 0);
+        LogCapture log;
+        bool restricted = false;
+        {
+            WithoutFileOverride noOverride;
+            restricted = noOverride.ok();
+            if (restricted) {
+                I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+                const QList<StartupProblem> problems = AppDelegate::checkBeforeLaunch();
+                I18NDriver::defaultDriver().reset();
+                launch(AppDelegate::LaunchOptions{568, false, problems});
+                UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_rate"), QStringLiteral("5"));
+                QCoreApplication::processEvents();
+                app.reset();
+            }
+        }
+        ASSERT_EQ(::chmod(mode0.constData(), 0600), 0);
+        if (!restricted)
+            GTEST_SKIP() << "running as root and cannot drop CAP_DAC_OVERRIDE";
+        QStringList told;
+        for (const Alert::Request &alert : std::as_const(alerts)) {
+            if (AlertText::plain(alert.message).contains(path))
+                told << AlertText::plain(alert.message);
+        }
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told.first().contains(QString::fromUtf8(c.says))) << told.first().toStdString();
+        QStringList lines;
+        for (const QString &line : log.linesOfType(QtWarningMsg)) {
+            if (line.contains(path))
+                lines << line;
+        }
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("can be neither read nor written"))) << lines.first().toStdString();
+    }
+}
+
 // A Library the user cannot write: one alert names what is not kept (settings, and a
 // recording in progress until it is saved), on one console line; changing settings later
 // tells it neither again nor on the console.
@@ -701,6 +759,16 @@ TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
     const QString documents = AppPaths::documents();
     const QString temporary = AppPaths::temporary();
     const QDateTime killedRun = QDateTime::currentDateTime().addSecs(-3600);
+    // A killed cloud upload's hidden copy: this machine's, of a process that has ended.
+    const QString cloud = UbiquityContainer::configuredFolder();
+    const QString ownUpload = QFileInfo(UnfinishedUploads::pattern(cloud)).fileName();
+    const QString machine = ownUpload.section(QLatin1Char('-'), 1, 1).section(QLatin1Char('p'), 0, 0);
+    const QString otherMachine = machine == QLatin1String("00000000") ? QStringLiteral("11111111") : QStringLiteral("00000000");
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const QString deadPid = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10000));
     const struct
     {
         QString path;
@@ -723,6 +791,11 @@ TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
         // An earlier version's web login data (session cookie, cached token) goes whatever its age.
         {AppPaths::library() + "/WebEngine/Default/Cookies", false, true},
         {AppPaths::library() + "/WebEngine/Default/Cache/data_1", true, true},
+        // The cloud folder: ours whatever their age; another computer's only once old.
+        {cloud + "/.sample.sqlite.upload-" + machine + "p" + deadPid + "-a1B2c3", false, true},
+        {cloud + "/.sample.sqlite.upload-" + machine + "p" + deadPid + "-a1B2c3-journal", false, true},
+        {cloud + "/.sample.sqlite.upload-" + otherMachine + "p" + deadPid + "-c1B2c3", false, false},
+        {cloud + "/sample.sqlite", true, false},
     };
     for (const auto &f : files) {
         ASSERT_TRUE(writeFile(f.path, "copy"));
