@@ -723,6 +723,11 @@ struct Sequences
     bool rollback;
     int group;
 };
+// Named by its journal and group (the test's name in ctest holds it).
+void PrintTo(const Sequences &s, std::ostream *os)
+{
+    *os << (s.rollback ? "rollback journal" : "write-ahead log") << ", group " << s.group + 1;
+}
 
 class RandomSequences : public ::testing::TestWithParam<Sequences>
 {

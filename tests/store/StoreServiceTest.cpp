@@ -1684,11 +1684,15 @@ struct PresetsOneAfterAnother
     }
 };
 
+// Every preset in the order made: a busy machine asks more of them during a build than a
+// list shows (its 10,000-row cap).
 QStringList presetNames()
 {
     QStringList names;
-    for (const ZOVAToolModel &tool : StoreTestAccess::writer().getAllTools())
-        names << tool.alarmName.value_or(QString());
+    auto rows = StoreTestAccess::writer().database()->executeQuery(
+        QStringLiteral("SELECT alarmName FROM tb_Alarm_record ORDER BY alarmID"));
+    while (rows && rows->next())
+        names << rows->stringForColumnIndex(0).value_or(QString());
     return names;
 }
 
@@ -1727,8 +1731,8 @@ TEST(StoreServiceTest, ALongBuildStepEndsWhileTheUserGoesOnWritingAndEveryWriteI
     QStringList asked;
     for (int i = 1; i <= user.asked; ++i)
         asked << QStringLiteral("meanwhile %1").arg(i);
-    EXPECT_EQ(user.answeredInOrder, asked);
-    EXPECT_EQ(presetNames(), asked);
+    EXPECT_EQ(user.answeredInOrder.join(u',').toStdString(), asked.join(u',').toStdString());
+    EXPECT_EQ(presetNames().join(u',').toStdString(), asked.join(u',').toStdString());
     EXPECT_TRUE(indexesBuilt());
 }
 
