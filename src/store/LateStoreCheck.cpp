@@ -5,6 +5,7 @@
 #include "QuitBudget.h"
 #include "StoreHoldLog.h"
 #include "StoreService.h"
+#include "StoreUpkeep.h"
 #include "ZOVADBManager.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,46 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
 namespace {
 
 std::atomic<int> retryMs = LateStoreCheck::DefaultRetryMs;
+
+// Checks a cancel did not see end (a busy machine): the next check waits for them before it
+// reads, so two never note their progress at once, and the process does not end under them.
+std::mutex lingeringMutex;
+std::vector<QThread *> lingering;
+
+void waitForLingering(QDeadlineTimer until)
+{
+    std::vector<QThread *> threads;
+    {
+        std::lock_guard lock(lingeringMutex);
+        threads = lingering;
+    }
+    for (QThread *thread : threads)
+        if (thread != QThread::currentThread())
+            thread->wait(until);
+}
+
+void keepLingering(QThread *thread)
+{
+    std::lock_guard lock(lingeringMutex);
+    lingering.push_back(thread);
+}
+
+void forgetLingering(QThread *thread)
+{
+    std::lock_guard lock(lingeringMutex);
+    lingering.erase(std::remove(lingering.begin(), lingering.end(), thread), lingering.end());
+}
 
 // Size, times and inode of the file, and that no log beside it holds saves not yet in it;
 // empty when the file cannot be vouched for that way. The change time and inode catch a
@@ -108,9 +141,15 @@ void LateStoreCheck::cancel()
         return;
     }
     qCWarning(lcStore) << "the record store's check did not stop at once; the quit does not wait for it";
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished())
+    keepLingering(thread);
+    connect(thread, &QThread::finished, thread, [thread] {
+        forgetLingering(thread);
         thread->deleteLater();
+    });
+    if (thread->isFinished()) {
+        forgetLingering(thread);
+        thread->deleteLater();
+    }
 }
 
 void LateStoreCheck::runOnce()
@@ -123,7 +162,18 @@ void LateStoreCheck::runOnce()
     m_interrupt = interrupt;
     QPointer<LateStoreCheck> self(this);
     const quint64 run = ++m_run;
+    // The process's end stops a check still reading and waits for it (a moment, within a
+    // page read): nothing it reads or notes is gone under it.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        qAddPostRoutine([] {
+            StoreService::instance().upkeep().cancel();
+            waitForLingering(QDeadlineTimer(10000));
+        });
+    });
     m_thread = QThread::create([self, path, header, interrupt, run] {
+        // A check an earlier cancel left reading ends first.
+        waitForLingering(QDeadlineTimer(QDeadlineTimer::Forever));
         RecordStoreCheck::Result result;
         result.contentsChecked = false;
         if (header) {
