@@ -104,6 +104,11 @@ void LateStoreCheck::setRetryMs(int ms)
     retryMs = ms;
 }
 
+void LateStoreCheck::awaitCancelled(QDeadlineTimer until)
+{
+    waitForLingering(until);
+}
+
 QString LateStoreCheck::stampPath()
 {
     return QDir(AppPaths::library()).filePath(QStringLiteral("store-checked"));

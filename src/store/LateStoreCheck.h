@@ -2,6 +2,7 @@
 
 #include "RecordStoreCheck.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -37,6 +38,8 @@ public:
 
     // Where the last clean check is remembered.
     static QString stampPath();
+    // Waits until `until` for checks a cancel() did not see end (as the process's end does).
+    static void awaitCancelled(QDeadlineTimer until);
 
 signals:
     // Each run's answer: Busy (a retry follows), damage (kept aside), or Sound.

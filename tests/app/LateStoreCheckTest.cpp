@@ -361,8 +361,12 @@ TEST(LateStoreCheckTest, ACheckCutShortAtEveryStartEndsWithinAFewStartsThoughEac
             upkeep.start();
             ASSERT_TRUE(QTest::qWaitFor([&] { return cut.reached.load() || seen.ended; }, 60000));
             ended = seen.ended;
-            if (!ended)
+            if (!ended) {
                 upkeep.cancel();
+                // As the run's end would: a busy machine may not have let it stop within the
+                // cancel's wait, and the next run's saves are not this run's.
+                LateStoreCheck::awaitCancelled(QDeadlineTimer(60000));
+            }
             // The user records once in each run.
             EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("run %1").arg(runs), 150)), StoreService::SaveAnswer::Stored);
             if (ended)
