@@ -637,14 +637,8 @@ void MainViewController::viewDidLoad()
     // 19: the mains notice greets every run until its button takes it away
     _warnViewInfoTextLabel->setText(LiveSupport::text(QStringLiteral("Main_Warning_Info")));
     _warningView->setVisible(m_reading.mains().noticeVisible());
-    applyRecordKeysEnabled();
-    applyShareEnabled();
-    if (m_recording) {
-        // After the save's own handlers, which turn Share on again.
-        connect(m_recording, &RecordingSession::changed, this, [this] { applyShareEnabled(); });
-        connect(m_recording, &RecordingSession::saveFinished, this, [this] { applyShareEnabled(); });
-        connect(m_recording, &RecordingSession::saveWaiting, this, [this] { applyShareEnabled(); });
-    }
+    applyLinkedKeys();
+    followShareRule();
     // 20
     _saveSuccessView->setGeometry(LiveLayout::saveSuccessFrame(m_is568));
     _saveSuccessView->raise();
@@ -813,8 +807,7 @@ void MainViewController::receiveDataFromAppDelegate(const std::any &object)
         _bluetoothStatusBtn->setEnabled(true);
         m_link.markUpByReading();
         bluetoothConnect = true;
-        applyRecordKeysEnabled();
-        applyShareEnabled();
+        applyLinkedKeys();
     }
     // 5
     isHold = m_reading.isHold;
@@ -919,7 +912,6 @@ void MainViewController::showUnitChangePrompt(const UnitChangePrompt &prompt)
     }
 }
 
-
 void MainViewController::updateAlarmModelArray()
 {
     m_reading.alarms().updateAlarmModelArray([this] { alarmModelArray = m_reading.alarms().alarmModelArray(); });
@@ -974,8 +966,7 @@ void MainViewController::setBluetoothButtonHL()
     _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_SUCCESS")));
     m_link.setBluetoothButtonHL();
     bluetoothConnect = m_link.bluetoothConnect();
-    applyRecordKeysEnabled();
-    applyShareEnabled();
+    applyLinkedKeys();
     applyKeysShown(m_link.keysShown());
     // 8-9: the model removes the notice after 2 s
     applyLinkNotice();
@@ -1011,21 +1002,9 @@ void MainViewController::setBluetoothButtonUnHL()
         _bluetoothAlarmLabel->setText(LiveSupport::text(QStringLiteral("BLUETOOTH_FAIL")));
         applyShareEnabled();
     });
-    applyRecordKeysEnabled();
-    applyShareEnabled();
+    applyLinkedKeys();
     applyKeysShown(true);
     applyLinkNotice();
-}
-
-void MainViewController::applyShareEnabled()
-{
-    // While recording the recording's own steps set it (it saves then).
-    if (isRecording || (m_recording && m_recording->isRecording()))
-        return;
-    const bool on = bluetoothConnect;
-    for (QWidget *button : {static_cast<QWidget *>(_shareButton), static_cast<QWidget *>(_naviTop4SaveButton)})
-        if (button)
-            button->setEnabled(on);
 }
 
 void MainViewController::checkBluetoothDevAndChangeView()
@@ -1150,7 +1129,6 @@ void MainViewController::renameButtonActionInDelegate(QAbstractButton *)
     modifyNameBtnAction();
 }
 
-
 void MainViewController::initSettingData()
 {
     if (!LiveSupport::loadSetData(QStringLiteral("ZOVA_ALARM_ON")))
@@ -1164,7 +1142,6 @@ void MainViewController::initSettingData()
     _naviTopCancelButton->setTitle(LiveSupport::text(QStringLiteral("Cancel_Title")));
     _warn220ComBtn->setTitle(LiveSupport::text(QStringLiteral("Ok_Title")));
 }
-
 
 void MainViewController::updateTimeLabel()
 {
@@ -1186,15 +1163,11 @@ void MainViewController::debugButtonAction()
         presentScreen(screen, true);
 }
 
-
-
 void MainViewController::unitChangeButtonAction()
 {
     _unitChangeAlertView->hide();
     _unitChangeLandscapeAlertView->hide();
 }
-
-
 
 void MainViewController::modeButtonDownAction() { m_landscapeKeys[0]->touchDown(); }
 void MainViewController::modeButtonUpAction() { m_landscapeKeys[0]->touchUpInside(); }
@@ -1209,14 +1182,8 @@ bool MainViewController::isRangeLongPress() const { return m_landscapeKeys[1]->i
 bool MainViewController::isMinLongPress() const { return m_landscapeKeys[2]->isLongPress(); }
 bool MainViewController::isHoldLongPress() const { return m_landscapeKeys[3]->isLongPress(); }
 
-
 void MainViewController::viewSendRemoteData(int code, bool isLongPress)
 {
     sendRemoteData(code, isLongPress);
 }
-
-
-
-
-
 

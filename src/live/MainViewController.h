@@ -405,6 +405,9 @@ private:
     // Share is off without a meter, as REC and New record are: a picture of no reading is
     // nothing to share. While recording the recording's steps set it (it saves then).
     void applyShareEnabled();
+    // The record keys and Share, which follow the meter's link.
+    void applyLinkedKeys();
+    void followShareRule();
 
     TimerService &m_timers;
     bool m_is568;

@@ -555,6 +555,33 @@ void MainViewController::applyRecordKeysEnabled()
     _record4HBtn->setEnabled(keysEnabled);
 }
 
+void MainViewController::applyShareEnabled()
+{
+    // While recording the recording's own steps set it (it saves then).
+    if (isRecording || (m_recording && m_recording->isRecording()))
+        return;
+    const bool on = bluetoothConnect;
+    for (QWidget *button : {static_cast<QWidget *>(_shareButton), static_cast<QWidget *>(_naviTop4SaveButton)})
+        if (button)
+            button->setEnabled(on);
+}
+
+void MainViewController::applyLinkedKeys()
+{
+    applyRecordKeysEnabled();
+    applyShareEnabled();
+}
+
+void MainViewController::followShareRule()
+{
+    if (!m_recording)
+        return;
+    // After the save's own handlers, which turn Share on again.
+    connect(m_recording, &RecordingSession::changed, this, [this] { applyShareEnabled(); });
+    connect(m_recording, &RecordingSession::saveFinished, this, [this] { applyShareEnabled(); });
+    connect(m_recording, &RecordingSession::saveWaiting, this, [this] { applyShareEnabled(); });
+}
+
 void MainViewController::applyRecordingState()
 {
     using State = RecordingSession::State;
