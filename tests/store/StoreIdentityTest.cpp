@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -630,13 +631,16 @@ void PrintTo(const Seen &seen, std::ostream *os)
     *os << ::testing::PrintToString(seen.history) << ", presets " << seen.presets.join(u',').toStdString();
 }
 
-// Lets the cloud copies and questions a step started end.
+// Lets the cloud copies and questions a step started end: each answer may start the next
+// copy, so it waits until a dozen turns in a row start nothing (a busy machine's included).
 void settle()
 {
-    for (int i = 0; i < 10; ++i) {
+    QDeadlineTimer limit(60000);
+    for (int quiet = 0; quiet < 12 && !limit.hasExpired();) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QTest::qWait(10);
+        quiet = QThreadPool::globalInstance()->activeThreadCount() == 0 ? quiet + 1 : 0;
     }
 }
 
