@@ -659,6 +659,7 @@ public:
     }
     ~CloudSide()
     {
+        QThreadPool::globalInstance()->waitForDone();
         Alert::setAnswerer({});
         iCloudSynchronizer::synchronizer().stopTransfers(false);
         SettingManager::setiCloud(false);
@@ -980,6 +981,8 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                     break;
                 // Another computer: a fresh home turns the switch on; its start leaves the
                 // backup there as it is, and the person restores it.
+                // No copy of this home's may still run once the home is another.
+                settle();
                 quit();
                 service().shutdown();
                 homes.push_back(std::make_unique<QTemporaryDir>());
