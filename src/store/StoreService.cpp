@@ -337,6 +337,18 @@ void StoreService::writeInSteps(QObject *context, std::vector<Work> steps, std::
                std::move(done));
 }
 
+void StoreService::buildIndexes(QObject *context, std::function<void()> done)
+{
+    auto readings = std::make_shared<IndexedCopyBuild>(ZOVADBManager::readingIndexBuild());
+    std::vector<Work> steps;
+    steps.push_back([this, readings](ZOVADBManager &db) {
+        m_stepAgain = db.runIndexCopyStep(*readings) == IndexedCopyBuild::Progress::More;
+    });
+    for (const QString &statement : ZOVADBManager::otherIndexBuildSteps())
+        steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
+    writeInSteps(context, std::move(steps), std::move(done));
+}
+
 void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work>> steps, size_t step,
                               quint64 epoch, std::shared_ptr<StepBudget> budget, std::function<void()> done)
 {
@@ -353,6 +365,7 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
         // meanwhile stops it rather than waiting for it, while the build can afford it.
         sqlite3 *handle = db.database() ? db.database()->sqliteHandle() : nullptr;
         m_stepGaveWay = false;
+        m_stepAgain = false;
         budget->runStartedMs = steadyMs();
         m_interruptible = true;
         if (handle)
@@ -366,6 +379,7 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
             return;
         // The next step, or this one again, queues behind whatever was asked while it ran.
         const bool cut = m_stepGaveWay.exchange(false);
+        const bool again = m_stepAgain.exchange(false);
         if (cut) {
             budget->lostMs += ranMs;
             budget->longestRunMs = std::max(budget->longestRunMs.load(), ranMs);
@@ -374,7 +388,7 @@ void StoreService::submitStep(QObject *context, std::shared_ptr<std::vector<Work
             budget->longestRunMs = 0;
         }
         if (!hadContext || guard)
-            submitStep(guard.data(), steps, cut ? step : step + 1, epoch, budget, std::move(done));
+            submitStep(guard.data(), steps, cut || again ? step : step + 1, epoch, budget, std::move(done));
     };
     submitWrite(context, std::move(work), {}, Write::Housekeeping);
 }

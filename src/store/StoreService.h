@@ -77,6 +77,12 @@ public:
     // user writes. Past that a write waits for the running step. A quit cuts the running step
     // short and drops the rest; `done` follows the last one.
     void writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done);
+    // An older store's index build as writeInSteps steps: the readings table's in steps of a
+    // copy that each last about IndexedCopyBuild::ChunkMs and survive a cut, a quit or a kill
+    // (the next build goes on from what the file holds), so that a write the user asks waits
+    // at most about one chunk, however long the build and however often the user writes;
+    // then the small tables' indexes, a CREATE INDEX each.
+    void buildIndexes(QObject *context, std::function<void()> done);
     // A read on a snapshot: its statements see the store as of its first one.
     void read(QObject *context, Work work, std::function<void()> done,
               std::function<void(const QString &reason)> failed = {});
@@ -335,6 +341,7 @@ private:
     std::atomic<bool> m_checkReading{false};     // the whole-file check reads a chunk now
     std::atomic<bool> m_interruptible{false};    // the writer runs a step of the service's own
     std::atomic<bool> m_stepGaveWay{false};      // that step was stopped for the user's writes
+    std::atomic<bool> m_stepAgain{false};        // that step has more to do (buildIndexes)
     std::atomic<int> m_userWritesPending{0};     // asked by the user and not yet run
     std::atomic<bool> m_readAheadTold{false};    // the console knows reads go ahead of held writes
     std::atomic<int> m_quitFailures{0};          // of those, failed since the quit began

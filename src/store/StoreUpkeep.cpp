@@ -108,10 +108,7 @@ void StoreUpkeep::buildIndexes()
             qCInfo(lcStore) << "the record store's indexes are being built";
             enter(Step::Indexes);
             // Step by step, so that a preset added or a save asked meanwhile does not wait for it all.
-            std::vector<StoreService::Work> steps;
-            for (const QString &statement : ZOVADBManager::indexBuildSteps())
-                steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
-            m_service.writeInSteps(this, std::move(steps), next);
+            m_service.buildIndexes(this, next);
         },
         [next](const QString &) { next(); });
 }

@@ -162,6 +162,45 @@ bool ZOVADBManager::runIndexBuildStep(const QString &statement)
     return runCreateStatements({sql.constData()});
 }
 
+namespace {
+
+const char *const kReadings = "tb_History_detail";
+
+bool onReadings(const char *statement)
+{
+    return QByteArray(statement).contains(QByteArray(" ON ") + kReadings + '(');
+}
+
+} // namespace
+
+IndexedCopyBuild ZOVADBManager::readingIndexBuild()
+{
+    QList<QByteArray> indexes;
+    for (const char *sql : kIndexes)
+        if (onReadings(sql))
+            indexes << QByteArray(sql);
+    QList<QByteArray> retired;
+    for (const char *name : kRetiredIndexes)
+        retired << QByteArray(name);
+    return IndexedCopyBuild(kReadings, indexes, retired);
+}
+
+QStringList ZOVADBManager::otherIndexBuildSteps()
+{
+    QStringList steps;
+    for (const char *sql : kIndexes)
+        if (!onReadings(sql))
+            steps << QString::fromLatin1(sql);
+    return steps;
+}
+
+IndexedCopyBuild::Progress ZOVADBManager::runIndexCopyStep(IndexedCopyBuild &build)
+{
+    std::lock_guard guard(m_db->lock());
+    sqlite3 *handle = m_db->sqliteHandle();
+    return handle ? build.step(handle) : IndexedCopyBuild::Progress::Failed;
+}
+
 QStringList ZOVADBManager::indexNames()
 {
     QStringList names;
@@ -193,7 +232,8 @@ bool ZOVADBManager::indexesUpToDate(sqlite3 *db)
     for (const char *name : kRetiredIndexes)
         current = current && !has(QByteArray(name));
     sqlite3_finalize(query);
-    return current;
+    // The names are there while a copy build has them on its shadow table.
+    return current && !IndexedCopyBuild::unfinished(db, kReadings);
 }
 
 std::vector<const char *> ZOVADBManager::indexStatements()

@@ -6,6 +6,7 @@
 #include "ZOVAHistoryDetailModel.h"
 #include "ZOVAHistoryModel.h"
 #include "HistoryHeaderList.h"
+#include "IndexedCopyBuild.h"
 #include "PendingDeletes.h"
 #include "ZOVAToolModel.h"
 
@@ -76,6 +77,13 @@ public:
     // build runs them as separate writes, so that writes asked meanwhile go between them.
     static QStringList indexBuildSteps();
     bool runIndexBuildStep(const QString &statement);
+    // The build as the service runs it: the readings table's indexes through a copy of it in
+    // short steps (IndexedCopyBuild), then the other tables' CREATE INDEX statements, each a
+    // step of its own (those tables are small).
+    static IndexedCopyBuild readingIndexBuild();
+    static QStringList otherIndexBuildSteps();
+    // One step of `build` on this connection.
+    IndexedCopyBuild::Progress runIndexCopyStep(IndexedCopyBuild &build);
     // The names of the indexes createIndexes() makes.
     static QStringList indexNames();
     // Whether the open file has every index createIndexes() makes and none it replaces.
