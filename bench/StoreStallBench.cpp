@@ -17,8 +17,9 @@
 //   BM_StoreExportAllReplace: the longest event-loop gap while Export all replaces two
 //     512 MB files, against that replace done on the main thread.
 //   BM_StoreIndexBuildWithRepeatedWrites: a preset every 2 s from 1 s into an older store's
-//     index build until it ends, against the build alone (goals: build_ratio <= 2,
-//     slowest_write_ms <= 1000).
+//     index build (its readings copied in chunks) until it ends, against the build alone
+//     (goals: build_ratio <= 2, slowest_write_ms <= 1000); create_index_alone_s, the same
+//     indexes by plain CREATE INDEX statements, for scale.
 //   BM_StoreWindowWithAHeldStore: a start as the app makes it, from its process's start to
 //     its window shown, with another program holding the store from before it, against the
 //     same start on the store nobody holds, interleaved (goal: held within 1.2x).
@@ -295,10 +296,7 @@ void dropIndexes()
 // as the service's own work; `finished` runs on the main thread once the last step ran.
 void startIndexBuild(std::function<void()> finished)
 {
-    std::vector<StoreService::Work> steps;
-    for (const QString &statement : ZOVADBManager::indexBuildSteps())
-        steps.push_back([statement](ZOVADBManager &db) { db.runIndexBuildStep(statement); });
-    StoreService::instance().writeInSteps(qApp, std::move(steps), std::move(finished));
+    StoreService::instance().buildIndexes(qApp, std::move(finished));
 }
 
 bool indexesBuilt()
@@ -464,8 +462,9 @@ void BM_StoreWritesDuringIndexBuild(benchmark::State &state)
             clock.start();
             StoreService::instance().shutdown();
             quits.push_back(double(clock.nsecsElapsed()) / 1e6);
-            // The next start builds them again; the next round needs them.
-            StoreTestAccess::writer().createIndexes();
+            // The next start goes on with the build; the next round needs it ended.
+            startIndexBuild(finished);
+            loopUntil([&finished] { return finished; });
         }
     }
     if (!ok)
@@ -492,11 +491,17 @@ void BM_StoreIndexBuildWithRepeatedWrites(benchmark::State &state)
 {
     if (storeOrSkip(state) == 0)
         return;
-    double alone = 0, withWrites = 0, slowest = 0;
+    double alone = 0, withWrites = 0, slowest = 0, createIndexAlone = 0;
     int writes = 0, overASecond = 0;
     bool ok = true, built = true;
     for (auto _ : state) {
         bool finished = false;
+        // For scale: the same indexes by CREATE INDEX statements on the writer, nothing else asked.
+        dropIndexes();
+        QElapsedTimer plain;
+        plain.start();
+        built = StoreTestAccess::writer().createIndexes();
+        createIndexAlone = double(plain.nsecsElapsed()) / 1e9;
         alone = buildAloneS();
         built = built && indexesBuilt();
         QElapsedTimer clock;
@@ -535,6 +540,7 @@ void BM_StoreIndexBuildWithRepeatedWrites(benchmark::State &state)
         state.SkipWithError("a write failed");
     else if (!built)
         state.SkipWithError("the index build did not end with every index");
+    state.counters["create_index_alone_s"] = createIndexAlone;
     state.counters["build_alone_s"] = alone;
     state.counters["build_with_writes_s"] = withWrites;
     state.counters["build_ratio"] = alone > 0 ? withWrites / alone : 0;

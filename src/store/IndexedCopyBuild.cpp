@@ -91,10 +91,11 @@ constexpr const char *kTriggers[] = {"insert", "update", "delete"};
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db) : m_db(db), m_rc(run(db, "BEGIN IMMEDIATE")) {}
+    explicit Transaction(sqlite3 *db) : m_db(db), m_rc(run(db, "BEGIN IMMEDIATE")), m_began(m_rc == SQLITE_OK) {}
     ~Transaction()
     {
-        if (m_rc == SQLITE_OK && !m_done)
+        // A failed statement may leave the transaction open (a full disk does).
+        if (m_began && !m_done && !sqlite3_get_autocommit(m_db))
             run(m_db, "ROLLBACK");
     }
     int rc() const { return m_rc; }
@@ -115,6 +116,7 @@ public:
 private:
     sqlite3 *m_db;
     int m_rc;
+    bool m_began;
     bool m_done = false;
 };
 
@@ -366,30 +368,51 @@ IndexedCopyBuild::Progress IndexedCopyBuild::copyChunk(sqlite3 *db)
 {
     for (const char *what : kTriggers)
         if (!exists(db, "trigger", triggerName(m_shadow, what))) {
-            qCWarning(lcStore) << "the copy of the readings lacks its trigger" << what << "and is not trusted";
-            return Progress::Failed;
+            qCWarning(lcStore) << "the copy of the readings lacks its trigger" << what
+                               << "and may miss changes: it is cleared away and made again";
+            return abandon(db);
         }
     if (m_columns.isEmpty() && !readColumns(db))
         return outcome(db, SQLITE_ERROR, "read the readings table's columns");
     QElapsedTimer clock;
     clock.start();
-    Transaction t(db);
-    const std::optional<QByteArray> top = firstText(db, "SELECT max(rowid) FROM " + m_shadow);
-    const qint64 from = top && !top->isEmpty() ? top->toLongLong() : std::numeric_limits<qint64>::min();
     qint64 copied = 0;
-    t.then("INSERT INTO " + m_shadow + '(' + m_columns + ") SELECT " + m_columns + " FROM " + m_table
-               + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2",
-           {from, m_copyRows}, &copied);
-    // Caught up: the last rows and the swap in one transaction, so nothing comes between.
-    const bool last = t.rc() == SQLITE_OK && copied < m_copyRows;
-    if (last && !swap(db))
-        return outcome(db, sqlite3_extended_errcode(db), "swap the copy in");
-    const Progress progress = outcome(db, t.commit(), "copy readings");
+    bool last = false;
+    int rc = SQLITE_OK;
+    {
+        Transaction t(db);
+        const std::optional<QByteArray> top = firstText(db, "SELECT max(rowid) FROM " + m_shadow);
+        const qint64 from = top && !top->isEmpty() ? top->toLongLong() : std::numeric_limits<qint64>::min();
+        t.then("INSERT INTO " + m_shadow + '(' + m_columns + ") SELECT " + m_columns + " FROM " + m_table
+                   + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2",
+               {from, m_copyRows}, &copied);
+        // Caught up: the last rows and the swap in one transaction, so nothing comes between.
+        last = t.rc() == SQLITE_OK && copied < m_copyRows;
+        rc = last && !swap(db) ? sqlite3_extended_errcode(db) : t.commit();
+    }
+    if ((rc & 0xff) == SQLITE_FULL) {
+        // The copy would hold the disk full: it goes, and the indexes are made in place.
+        qCWarning(lcStore) << "the disk is full: the copy of the readings is cleared away and the reading indexes "
+                              "are built by CREATE INDEX";
+        m_decided = m_plain = true;
+        return abandon(db);
+    }
+    const Progress progress = outcome(db, rc, last ? "swap the copy in" : "copy readings");
     if (progress == Progress::More && !last)
         sized(m_copyRows, copied, clock.elapsed());
-    if (progress == Progress::More && last)
+    if (rc == SQLITE_OK && last)
         qCInfo(lcStore) << "the readings with their new indexes replaced the readings table";
     return progress;
+}
+
+IndexedCopyBuild::Progress IndexedCopyBuild::abandon(sqlite3 *db)
+{
+    // Set aside as the old table is after a swap, and emptied the same way.
+    Transaction t(db);
+    for (const char *what : kTriggers)
+        t.then("DROP TRIGGER IF EXISTS " + triggerName(m_shadow, what));
+    t.then("ALTER TABLE " + m_shadow + " RENAME TO " + m_aside);
+    return outcome(db, t.commit(), "give up the copy of the readings");
 }
 
 bool IndexedCopyBuild::swap(sqlite3 *db)
@@ -454,6 +477,8 @@ IndexedCopyBuild::Progress IndexedCopyBuild::clearAside(sqlite3 *db)
     if (last)
         t.then("DROP TABLE " + m_aside);
     const Progress progress = outcome(db, t.commit(), "clear the old readings table");
+    if (progress == Progress::More && last)
+        qCInfo(lcStore) << "the readings table as it was before its indexes is gone";
     if (progress == Progress::More && !last)
         sized(m_deleteRows, deleted, clock.elapsed());
     return progress;

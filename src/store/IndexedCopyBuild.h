@@ -58,6 +58,7 @@ private:
     Progress begin(sqlite3 *db);
     Progress copyChunk(sqlite3 *db);
     Progress clearAside(sqlite3 *db);
+    Progress abandon(sqlite3 *db);
     Progress plainStep(sqlite3 *db);
     Progress dropFinalIndex(sqlite3 *db, const QByteArray &name);
     bool roomForCopy(sqlite3 *db);

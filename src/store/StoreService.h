@@ -219,7 +219,7 @@ public:
     // from the call where no quit was begun) whatever holds or runs on the store: every
     // write the user asked before is made; a recording being stored and the service's own
     // work (an index build, a renewal) are cut short (the outbox keeps every recording, the
-    // build starts again next time); the store is checkpointed when it passed its check, and
+    // build goes on next time from what it left in the file); the store is checkpointed when it passed its check, and
     // every connection closed. A delete of many readings (a recording's, a project's, a
     // project record's) stops in its step and finishes at the next opening (PendingDeletes).
     // Answers whether the store was closed whole with nothing asked left undone or unkept

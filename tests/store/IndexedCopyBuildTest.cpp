@@ -371,3 +371,35 @@ TEST(IndexedCopyBuildTest, TooLittleDiskSpaceBuildsByCreateIndexAndSaysSo)
     EXPECT_TRUE(log.contains(QStringLiteral("built by CREATE INDEX"))) << log.lines().join('\n').toStdString();
     expectBuiltAsNew(schema, before);
 }
+
+// The disk fills while the readings are copied: the copy is cleared away, its bytes
+// overwritten, and the indexes are made by CREATE INDEX in the room it leaves; no reading is
+// lost.
+TEST(IndexedCopyBuildTest, ADiskThatFillsDuringTheCopyEndsTheCopyAndBuildsInPlace)
+{
+    const QByteArrayList schema = newStoreSchema();
+    olderStore();
+    const QByteArrayList before = readingsOf(writerDb());
+    Seams seams;
+    std::atomic<int> copies{0};
+    QList<Did> steps;
+    IndexedCopyBuild::setObserver([&](sqlite3 *db, Did did) {
+        steps << did;
+        // What the file may grow by from here: less than the next chunk of the copy.
+        if (did == Did::Copied && ++copies == 2) {
+            const QByteArray pages = rows(db, "PRAGMA page_count").value(0).mid(2).chopped(1);
+            EXPECT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = " + QByteArray::number(pages.toLongLong() + 2), nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+        }
+    });
+    LogCapture log;
+    QObject asker;
+    ASSERT_TRUE(buildAndWait(&asker));
+    IndexedCopyBuild::setObserver({});
+    EXPECT_TRUE(log.contains(QStringLiteral("the disk is full"))) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(steps.contains(Did::Dropped)) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(steps.count(Did::Plain), 2) << "the two reading indexes made in place";
+    expectBuiltAsNew(schema, before);
+    service().shutdown();
+}
