@@ -72,13 +72,11 @@ void BTDriver::start(bool logTarget)
 {
     ZPRMobileManager &manager = ZPRMobileManager::defaultManager();
     const QStringList accepted = AccessoryManager::bundleSupportedProtocols();
-    if (accepted.isEmpty()) {
-        static bool reported = false;
-        if (!reported) {
-            qCWarning(lcLink) << "Info.plist lists no UISupportedExternalAccessoryProtocols; no meter will be opened";
-            reported = true;
-        }
-    }
+    // Told once while the list stays missing (each start asks again).
+    static bool reported = false;
+    if (accepted.isEmpty() && !reported)
+        qCWarning(lcLink) << "Info.plist lists no UISupportedExternalAccessoryProtocols; no meter will be opened";
+    reported = accepted.isEmpty();
     manager.setSupportedProtocols(accepted);
     manager.setAccessoryDelegate(this);
     manager.setDataDelegate(this);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 QString DB::databaseFilePath()
@@ -116,6 +117,10 @@ DB::Journal DB::settleJournal(const QString &path)
     // other. A store that cannot take the log (read-only, locked) stays in the rollback journal.
     // Proving the log writes the file; a whole-file check cut short still goes on after it.
     SqliteJournal::Mode mode = SqliteJournal::Mode::Unknown;
+    // One proof at a time: two openings proving it at once (the writer's and a reader's) each
+    // hold the file in exclusive locking to put it back from the log, and wait for each other.
+    static std::mutex proving;
+    std::lock_guard one(proving);
     StoreCheckProgress::keepThrough(path, [&mode, &path] {
         mode = SqliteJournal::settle(path, lcStore(), "the record store", [](sqlite3 *handle) {
             waitForLocksUntilQuit(handle);

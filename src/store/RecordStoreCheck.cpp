@@ -99,7 +99,7 @@ void logFree(const QString &path)
 // next start from where it stopped (StoreCheckPass).
 Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
                          RecordStoreCheck::Interrupt *interrupt = nullptr, bool *interrupted = nullptr,
-                         bool resume = false)
+                         bool resume = false, const std::function<sqlite3 *()> &open = {})
 {
     if (!db) {
         logUnreadable(path, SQLITE_CANTOPEN, nullptr, reason);
@@ -119,7 +119,27 @@ Problem integrityProblem(const QString &path, sqlite3 *db, QString *reason,
         hooks.giveWay = [&service, interrupt] { service.letUserWritesGoFirst([interrupt] { return interrupt && interrupt->cancelled(); }); };
         hooks.ownWrites = [&service] { return service.userWritesWaiting(); };
         hooks.reading = [&service](bool on) { service.noteCheckReading(on); };
-        rc = StoreCheckPass(db, path, hooks).run(&answer);
+        if (open)
+            hooks.reopen = [interrupt, &open](sqlite3 *old) -> sqlite3 * {
+                if (interrupt)
+                    interrupt->detachFrom();
+                sqlite3_close(old);
+                sqlite3 *fresh = open();
+                // Cancelled meanwhile: the pass stops at its next step.
+                if (fresh && interrupt)
+                    interrupt->attachTo(fresh);
+                return fresh;
+            };
+        StoreCheckPass pass(db, path, hooks);
+        rc = pass.run(&answer);
+        db = pass.db();
+        if (!db) {
+            if (interrupt)
+                interrupt->detachFrom();
+            StoreCheckProgress::end(false);
+            logUnreadable(path, SQLITE_CANTOPEN, nullptr, reason);
+            return Problem::Unreadable;
+        }
     } else {
         rc = StoreCheckPass::quickCheck(db, "PRAGMA quick_check", &answer);
     }
@@ -669,13 +689,17 @@ RecordStoreCheck::Result RecordStoreCheck::checkContents(const QString &path, co
         service.withStoreClosed([&] { finished = finishRenewal(path, now); });
         return finished;
     }
-    sqlite3 *db = service.openCheckConnection(BusyTimeoutMs);
-    // A renewal that replaces the file ends the check of it.
-    if (db)
-        sqlite3_progress_handler(
-            db, 1000, [](void *seen) { return StoreService::instance().renewals() != *static_cast<quint64 *>(seen) ? 1 : 0; },
-            const_cast<quint64 *>(&seen));
-    const Problem problem = integrityProblem(path, db, &reason, interrupt, &interrupted, true);
+    const auto open = [&service, &seen]() -> sqlite3 * {
+        sqlite3 *db = service.openCheckConnection(BusyTimeoutMs);
+        // A renewal that replaces the file ends the check of it.
+        if (db)
+            sqlite3_progress_handler(
+                db, 1000,
+                [](void *seen) { return StoreService::instance().renewals() != *static_cast<const quint64 *>(seen) ? 1 : 0; },
+                const_cast<quint64 *>(&seen));
+        return db;
+    };
+    const Problem problem = integrityProblem(path, open(), &reason, interrupt, &interrupted, true, open);
     if (service.renewals() != seen) {
         qCInfo(lcStore) << "the record store was renewed while it was checked; the check of the old file ends";
         return Result{Outcome::Sound, Problem::None, QString(), false};

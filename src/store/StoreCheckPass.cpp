@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -9,6 +10,7 @@
 
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -131,17 +133,21 @@ int StoreCheckPass::run(QByteArray *answer)
 {
     sqlite3_exec(m_db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
     QList<QByteArray> tables;
-    sqlite3_stmt *query = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &query,
-                           nullptr)
-        != SQLITE_OK)
-        return failure(m_db);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(query)) == SQLITE_ROW)
-        tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
-    sqlite3_finalize(query);
-    if (rc != SQLITE_DONE)
-        return failure(m_db);
+    const auto listTables = [this, &tables](StoreCheckProgress::Key *, bool *) {
+        tables.clear();
+        sqlite3_stmt *query = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &query,
+                               nullptr)
+            != SQLITE_OK)
+            return failure(m_db);
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(query)) == SQLITE_ROW)
+            tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+        sqlite3_finalize(query);
+        return rc == SQLITE_DONE ? SQLITE_OK : failure(m_db);
+    };
+    if (const int rc = attempt(listTables); rc != SQLITE_OK)
+        return rc;
 
     m_progress = StoreCheckProgress::begin(fileIdentity(m_path), StoreCheckProgress::stateOf(m_path));
     m_before = int(m_progress.done.size() + m_progress.at.size());
@@ -169,7 +175,13 @@ int StoreCheckPass::run(QByteArray *answer)
             if (m_progress.done.contains(whole))
                 continue;
             QList<Index> indexes;
-            if (!readInChunks(table, &indexes)) {
+            bool chunked = false;
+            if (const int rc = attempt([&](StoreCheckProgress::Key *, bool *) {
+                    return readInChunks(table, &indexes, &chunked);
+                });
+                rc != SQLITE_OK)
+                return rc;
+            if (!chunked) {
                 read = true;
                 while (!m_progress.done.contains(whole))
                     if (const int rc = step(whole, wholeCheck(table)); rc != SQLITE_OK)
@@ -200,45 +212,93 @@ int StoreCheckPass::run(QByteArray *answer)
     return SQLITE_OK;
 }
 
-int StoreCheckPass::step(const QByteArray &part, const std::function<int(StoreCheckProgress::Key *, bool *)> &read)
+bool StoreCheckPass::transient(int rc)
 {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMSIZE
+           || rc == SQLITE_IOERR_SHMLOCK || rc == SQLITE_IOERR_SHMMAP;
+}
+
+int StoreCheckPass::attempt(const std::function<int(StoreCheckProgress::Key *, bool *)> &read,
+                            StoreCheckProgress::Key *key, bool *finished)
+{
+    StoreCheckProgress::Key scratchKey;
+    bool scratchFinished = false;
+    const StoreCheckProgress::Key from = key ? *key : StoreCheckProgress::Key();
+    QElapsedTimer unexplained;
     for (;;) {
-        StepWatch watch;
-        {
-            std::lock_guard lock(watchMutex);
-            watch = stepWatch;
-        }
-        if (watch)
-            watch([this] { return m_hooks.stop && m_hooks.stop(); });
-        if (m_hooks.stop && m_hooks.stop())
-            return SQLITE_INTERRUPT;
-        // The user's saves go first, on every journal: between chunks the check holds no lock.
-        if (m_hooks.giveWay)
-            m_hooks.giveWay();
-        const quint64 since = StoreCheckProgress::changesNoted();
-        StoreCheckProgress::Key key = m_progress.at.value(part);
-        bool finished = false;
+        const bool ownBefore = m_hooks.ownWrites && m_hooks.ownWrites();
+        const quint64 changes = StoreCheckProgress::changesNoted();
         if (m_hooks.reading)
             m_hooks.reading(true);
-        const int rc = read(&key, &finished);
+        if (key)
+            *key = from;
+        const int rc = read(key ? key : &scratchKey, finished ? finished : &scratchFinished);
         if (m_hooks.reading)
             m_hooks.reading(false);
-        // This app's own save took the lock as the chunk began: it goes first, the chunk again.
-        const int primary = rc & 0xff;
-        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && m_hooks.ownWrites && m_hooks.ownWrites())
-            continue;
-        if (rc != SQLITE_OK) {
+        if (!transient(rc))
             return rc;
+        // A lock, or the file met while an opening of this app proves its journal (a moment in
+        // the write-ahead log, whose shared memory a file system without maps refuses): this
+        // app's own work, so the check waits for it and reads the chunk again, never telling
+        // the file unreadable. Only a hold nothing of ours explains, past a while, goes back.
+        const bool own = ownBefore || (m_hooks.ownWrites && m_hooks.ownWrites())
+                         || StoreCheckProgress::changesNoted() != changes;
+        if (!unexplained.isValid())
+            qCDebug(lcStore).noquote() << "the record store's check waits:" << sqlite3_errstr(rc)
+                                       << "- it reads that part again shortly";
+        if (own || !unexplained.isValid())
+            unexplained.start();
+        else if (unexplained.hasExpired((rc & 0xff) == SQLITE_IOERR ? SwitchPatienceMs : PatienceMs))
+            return rc;
+        // A connection that met the file in the write-ahead log keeps it open there, and with it
+        // a lock that keeps this app's opening from putting the file back: it lets go of it.
+        if ((rc & 0xff) == SQLITE_IOERR && m_hooks.reopen) {
+            m_db = m_hooks.reopen(m_db);
+            if (!m_db)
+                return SQLITE_CANTOPEN;
+            sqlite3_exec(m_db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
         }
-        m_progress = StoreCheckProgress::advance(part, since, key, finished);
-        return SQLITE_OK;
+        if (m_hooks.giveWay)
+            m_hooks.giveWay();
+        for (int waited = 0; waited < RetryPauseMs; waited += 5) {
+            if (m_hooks.stop && m_hooks.stop())
+                return SQLITE_INTERRUPT;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 }
 
-bool StoreCheckPass::readInChunks(const QByteArray &table, QList<Index> *indexes)
+int StoreCheckPass::step(const QByteArray &part, const std::function<int(StoreCheckProgress::Key *, bool *)> &read)
+{
+    StepWatch watch;
+    {
+        std::lock_guard lock(watchMutex);
+        watch = stepWatch;
+    }
+    if (watch)
+        watch([this] { return m_hooks.stop && m_hooks.stop(); });
+    if (m_hooks.stop && m_hooks.stop())
+        return SQLITE_INTERRUPT;
+    // The user's saves go first, on every journal: between chunks the check holds no lock.
+    if (m_hooks.giveWay)
+        m_hooks.giveWay();
+    const quint64 since = StoreCheckProgress::changesNoted();
+    StoreCheckProgress::Key key = m_progress.at.value(part);
+    bool finished = false;
+    if (const int rc = attempt(read, &key, &finished); rc != SQLITE_OK)
+        return rc;
+    m_progress = StoreCheckProgress::advance(part, since, key, finished);
+    return SQLITE_OK;
+}
+
+int StoreCheckPass::readInChunks(const QByteArray &table, QList<Index> *indexes, bool *chunked)
 {
     // A table without a rowid, or too small to be worth it, is read whole. Its first and last
-    // rows are one seek each.
+    // rows are one seek each. A lock met meanwhile is answered, so that a large table is not
+    // read whole for it.
+    *chunked = false;
+    indexes->clear();
     qint64 ends[2] = {0, 0};
     for (int end = 0; end < 2; ++end) {
         sqlite3_stmt *query = nullptr;
@@ -250,22 +310,30 @@ bool StoreCheckPass::readInChunks(const QByteArray &table, QList<Index> *indexes
             ends[end] = sqlite3_column_int64(query, 0);
         sqlite3_finalize(query);
         if (!found)
-            return false;
+            return transient(sqlite3_extended_errcode(m_db)) ? sqlite3_extended_errcode(m_db) : SQLITE_OK;
     }
     if (double(ends[1]) - double(ends[0]) < 4.0 * StoreCheckProgress::chunkRows())
-        return false;
-    return indexesOf(m_db, table, indexes);
+        return SQLITE_OK;
+    *chunked = indexesOf(m_db, table, indexes);
+    if (!*chunked && transient(sqlite3_extended_errcode(m_db)))
+        return sqlite3_extended_errcode(m_db);
+    return SQLITE_OK;
 }
 
 bool StoreCheckPass::indexesOf(sqlite3 *db, const QByteArray &table, QList<Index> *indexes)
 {
     sqlite3_stmt *query = nullptr;
     QList<QPair<QByteArray, bool>> listed; // name, partial
-    if (sqlite3_prepare_v2(db, "PRAGMA index_list(" + quoted(table) + ')', -1, &query, nullptr) == SQLITE_OK)
-        while (sqlite3_step(query) == SQLITE_ROW)
+    // A list that could not be read (a lock met) is not an empty one: the table is then read
+    // whole, its indexes with it.
+    int rc = sqlite3_prepare_v2(db, "PRAGMA index_list(" + quoted(table) + ')', -1, &query, nullptr);
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(query)) == SQLITE_ROW)
             listed << qMakePair(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(query, 1))),
                                 sqlite3_column_int(query, 4) != 0);
     sqlite3_finalize(query);
+    if (rc != SQLITE_DONE)
+        return false;
     for (const auto &[name, partial] : listed) {
         Index index{name, {}, {}};
         bool plain = true;

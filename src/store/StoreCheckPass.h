@@ -33,6 +33,8 @@ public:
         std::function<void()> giveWay;
         std::function<bool()> ownWrites;
         std::function<void(bool reading)> reading;
+        // Closes the connection and answers a new one made as it was (null when none opens).
+        std::function<sqlite3 *(sqlite3 *old)> reopen;
     };
 
     StoreCheckPass(sqlite3 *db, const QString &path, Hooks hooks);
@@ -41,6 +43,8 @@ public:
     // read, SQLITE_CORRUPT with `answer` set when a quick check answered other than "ok",
     // or SQLITE_INTERRUPT when stopped.
     int run(QByteArray *answer);
+    // The connection the run reads on now (a reopen replaces the one it was given).
+    sqlite3 *db() const { return m_db; }
     // How many parts a run found read before it began (its log tells it).
     int partsReadBefore() const { return m_before; }
 
@@ -66,10 +70,25 @@ public:
     static bool firstKeyFrom(sqlite3 *db, const QByteArray &table, const Index &index, qint64 rowid,
                              StoreCheckProgress::Key *key);
 
+    // Answers that this app's own work gives the check for a moment (a lock, the shared memory
+    // a journal probe's brief write-ahead log asks for): the read is made again shortly.
+    static bool transient(int rc);
+    // How long a lock nothing of this app explains is waited for before the run answers it
+    // (the store is then another program's, and the check goes on from here when it is free).
+    static constexpr int PatienceMs = 3000;
+    // A file left in the log by an opening that could not put it back yet is waited for longer
+    // (that opening waits DB::BusyTimeoutMs for each connection that read it meanwhile).
+    static constexpr int SwitchPatienceMs = 30000;
+    static constexpr int RetryPauseMs = 25;
+
 private:
+    // `read` until it answers other than transient(): each time this app's own work explains
+    // the answer, and while PatienceMs has not passed since the last time one did.
+    int attempt(const std::function<int(StoreCheckProgress::Key *, bool *)> &read,
+                StoreCheckProgress::Key *key = nullptr, bool *finished = nullptr);
     // Whether `table` is read in chunks (large, with a rowid and plain indexes); `indexes`
-    // receives them.
-    bool readInChunks(const QByteArray &table, QList<Index> *indexes);
+    // receives them. Answers SQLite's code when a lock kept it from telling.
+    int readInChunks(const QByteArray &table, QList<Index> *indexes, bool *chunked);
     int step(const QByteArray &part, const std::function<int(StoreCheckProgress::Key *, bool *)> &read);
     int rowsChunk(const QByteArray &table, StoreCheckProgress::Key *key, bool *finished);
     int indexChunk(const QByteArray &table, const Index &index, StoreCheckProgress::Key *key, bool *finished);

@@ -38,7 +38,11 @@ void oneStart(bool sendAtOnce)
     gai.reset();
     gai.setDispatchInterval(sendAtOnce ? 0 : GAI::DefaultDispatchInterval);
     ASSERT_NE(gai.trackerWithTrackingId("UA-73519046-02"), nullptr);
-    const qsizetype views = gai.sentViews().count("MainController");
+    // The record keeps the last MaxRecordedViews: a process that ran many starts (a repeated
+    // run) drops one from its front for each it adds.
+    QStringList expected = gai.sentViews() << QStringLiteral("MainController");
+    if (expected.size() > GAI::MaxRecordedViews)
+        expected.removeFirst();
     GAITrackedViewController screen;
     screen.setTrackedViewName("MainController");
     screen.viewDidAppear(true);
@@ -46,7 +50,7 @@ void oneStart(bool sendAtOnce)
     gai.clientId();
     if (sendAtOnce)
         gai.dispatch();
-    EXPECT_EQ(gai.sentViews().count("MainController") - views, 1);
+    EXPECT_EQ(gai.sentViews(), expected);
 }
 
 TEST_F(AnalyticsFixture, RootKeepsOneTrackerPerTrimmedIdAndTheFirstIsTheDefault)

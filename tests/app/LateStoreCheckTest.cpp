@@ -458,3 +458,84 @@ TEST(LateStoreCheckTest, SavesGoFirstWhileTheCheckReadsAndAWaitIsToldByItsCause)
 }
 
 } // namespace
+
+// On the rollback journal, the file held for a while as the check reads it (another
+// connection's exclusive lock; the file met in the write-ahead log, as an opening of this app
+// proving its journal leaves it for a moment, where there are no shared memory maps): the
+// check waits and goes on from where it was, and ends sound; never "cannot be read", and a
+// recording saved meanwhile leaves the outbox when it ends.
+TEST(LateStoreCheckTest, AFileHeldForAWhileAsTheCheckReadsItIsCheckedLaterAndFoundSound)
+{
+    using Fault = FaultyVfs::Fault;
+    const auto exec = [](sqlite3 *db, const char *sql) {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<bool(sqlite3 *holder)> hold;
+        std::function<bool(sqlite3 *holder)> release;
+    };
+    const Case cases[] = {
+        {"an exclusive lock", [&](sqlite3 *h) { return exec(h, "BEGIN EXCLUSIVE"); },
+         [&](sqlite3 *h) { return exec(h, "ROLLBACK"); }},
+        {"the file in the write-ahead log",
+         [&](sqlite3 *h) {
+             return exec(h, "PRAGMA locking_mode=EXCLUSIVE") && exec(h, "PRAGMA journal_mode=WAL")
+                    && exec(h, "SELECT count(*) FROM sqlite_master") && exec(h, "PRAGMA locking_mode=NORMAL")
+                    && exec(h, "SELECT count(*) FROM sqlite_master");
+         },
+         [&](sqlite3 *h) {
+             return exec(h, "PRAGMA locking_mode=EXCLUSIVE") && exec(h, "PRAGMA journal_mode=DELETE")
+                    && exec(h, "PRAGMA locking_mode=NORMAL") && exec(h, "SELECT count(*) FROM sqlite_master");
+         }},
+    };
+    StoreCheckProgress::setChunkRows(100);
+    LateStoreCheck::setRetryMs(100);
+    const QString path = DB::databaseFilePath();
+    StoreService &service = StoreService::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyVfs vfs;
+        vfs.set(Fault::NoSharedMemory);
+        ASSERT_NO_FATAL_FAILURE(storeWithRecording());
+        QFile::remove(RecordStoreCheck::checkProgressNotePath());
+        QFile::remove(LateStoreCheck::stampPath());
+        sqlite3 *holder = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &holder), SQLITE_OK);
+        sqlite3_busy_timeout(holder, 60000);
+        // Taken between two chunks inside the readings, on the check's own thread.
+        std::atomic<int> steps{0};
+        std::atomic<int> held{-1};
+        StoreCheckPass::setStepWatch([&](const std::function<bool()> &) {
+            if (++steps == 8)
+                held = c.hold(holder) ? 1 : 0;
+        });
+        LogCapture log;
+        UpkeepSeen seen(service.upkeep());
+        service.upkeep().open(path);
+        service.upkeep().start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() >= 0 || seen.ended; }, 60000));
+        ASSERT_EQ(held.load(), 1) << sqlite3_errmsg(holder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("the record store's check waits")); }, 60000));
+        ASSERT_TRUE(c.release(holder)) << sqlite3_errmsg(holder);
+        sqlite3_close(holder);
+        EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("while the check waited"), 150)), StoreService::SaveAnswer::Stored);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.ended; }, 60000));
+        StoreCheckPass::setStepWatch({});
+        // Its verdict once the file was free again (a machine too busy to let go of the lock in
+        // time may have had it answer busy first, and try again).
+        QStringList verdicts = seen.events;
+        verdicts.removeAll(checkEvent(RecordStoreCheck::Outcome::Busy, false));
+        EXPECT_EQ(verdicts.value(0), checkEvent(RecordStoreCheck::Outcome::Sound)) << seen.events.join(u',').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("cannot be read")));
+        service.waitForPendingWork();
+        EXPECT_EQ(heldRecordingFiles(), 0);
+        EXPECT_EQ(int(StoreTestAccess::writer().getAllHistory().size()), 2);
+        service.shutdown();
+    }
+    LateStoreCheck::setRetryMs(LateStoreCheck::DefaultRetryMs);
+    StoreCheckProgress::setChunkRows(0);
+    QFile::remove(RecordStoreCheck::checkProgressNotePath());
+    QFile::remove(LateStoreCheck::stampPath());
+}

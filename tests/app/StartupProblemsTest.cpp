@@ -600,7 +600,11 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
         UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_size"), QStringLiteral("9"));
     }
     QCoreApplication::processEvents();
-    ASSERT_EQ(alerts.size(), 1);
+    // Named on failure: which part of the app told the full disk too.
+    QStringList told;
+    for (const Alert::Request &a : alerts)
+        told << a.message;
+    ASSERT_EQ(alerts.size(), 1) << told.join(u'\n').toStdString();
     EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("could not be saved"))) << alerts.first().message.toStdString();
     EXPECT_TRUE(AlertText::plain(alerts.first().message).contains(UserDefaults::standardUserDefaults().fileName()));
     // The whole path as one unit that breaks only at its separators, never elided.
