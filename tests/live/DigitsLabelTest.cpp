@@ -150,6 +150,46 @@ TEST_F(DigitsFixture, PicturesFollowWhatTheyWereDrawnWith)
     expectSamePicture("disabled");
 }
 
+// Readings whose characters and pairs of characters were shaped before are placed from what
+// shaping gave them, and draw as shaping them would; a text with a pair never seen, or in
+// another size, is shaped.
+TEST_F(DigitsFixture, ReadingsOfPairsSeenBeforeDrawAsShapedOnes)
+{
+    for (const auto &[size, frame] : {std::pair{65, QRect(4, 87, 245, 65)}, std::pair{88, QRect(0, 0, 300, 100)}}) {
+        SCOPED_TRACE(size);
+        make(size, frame);
+        // A meter's readings wander: each differs from the last in a digit or two.
+        int value = 12345;
+        int shapedBefore = 0;
+        for (int i = 0; i < 120; ++i) {
+            value = (value + (i * 7919 % 23) - 11 + 100000) % 100000;
+            const QString text = (i % 9 == 0 ? QStringLiteral("-") : QString()) + QString::number(value / 1000) + u'.'
+                + QString::number(value % 1000).rightJustified(3, u'0');
+            if (i == 60)
+                shapedBefore = digits().textsShaped();
+            setText(text);
+            expectSamePicture(qPrintable(text));
+            if (i < 60)
+                continue;
+            // Exactly as a label that shapes the text draws it.
+            DigitsLabel fresh(size);
+            fresh.setGeometry(frame);
+            fresh.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            fresh.setStyleSheet(kStyle);
+            fresh.setText(text);
+            EXPECT_TRUE(shown(fresh) == shown(digits())) << text.toStdString();
+        }
+        // The second half mostly brings pairs met in the first.
+        EXPECT_LT(digits().textsShaped() - shapedBefore, 30);
+        for (const char *text : {"-OL", "    OL", "8.8e3"}) {
+            const int shaped = digits().textsShaped();
+            setText(QString::fromLatin1(text));
+            expectSamePicture(text);
+            EXPECT_EQ(digits().textsShaped(), shaped + 1) << text;
+        }
+    }
+}
+
 TEST_F(DigitsFixture, PicturesKeptStayBoundedWhateverComes)
 {
     // Many texts at every sub-pixel offset: the pictures kept never pass their bound.
