@@ -156,7 +156,7 @@ const DigitsLabel::Placement *DigitsLabel::placementFor(const QString &text, con
     if (m_shaping && m_shaping->pixelSize != pixelSize)
         m_shaping.reset();
     Shaped shaped;
-    if (!(m_shaping && m_shaping->place(text, &shaped))) {
+    if (!(m_fromPairs && m_shaping && m_shaping->place(text, &shaped))) {
         QTextLayout layout(text, font());
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);

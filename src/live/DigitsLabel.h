@@ -39,6 +39,8 @@ public:
     qsizetype glyphPictureBytes() const;
     // How many texts were shaped to place them (the rest were placed from pairs seen).
     int textsShaped() const { return m_shaped; }
+    // Whether a text of pairs shaped before is placed from them (on unless turned off).
+    void setPlacesFromPairs(bool on) { m_fromPairs = on; }
     // The most the pictures hold; the least used go first beyond it.
     static constexpr qsizetype MaxPictureBytes = 2 * 1024 * 1024;
 
@@ -179,6 +181,7 @@ private:
     int m_flags = 0;
     int m_drawn = 0;
     int m_shaped = 0;
+    bool m_fromPairs = true;
     // Where the last paint left ink (all of the label when drawn as any label draws).
     std::optional<QRect> m_inkShown;
     bool m_updateAsked = false; // a repaint asked for and not yet had

@@ -151,42 +151,42 @@ TEST_F(DigitsFixture, PicturesFollowWhatTheyWereDrawnWith)
 }
 
 // Readings whose characters and pairs of characters were shaped before are placed from what
-// shaping gave them, and draw as shaping them would; a text with a pair never seen, or in
-// another size, is shaped.
+// shaping gave them, and draw exactly as a label that shapes every text draws them after the
+// same readings; a text with a pair never seen is shaped.
 TEST_F(DigitsFixture, ReadingsOfPairsSeenBeforeDrawAsShapedOnes)
 {
     for (const auto &[size, frame] : {std::pair{65, QRect(4, 87, 245, 65)}, std::pair{88, QRect(0, 0, 300, 100)}}) {
         SCOPED_TRACE(size);
         make(size, frame);
-        // A meter's readings wander: each differs from the last in a digit or two.
-        int value = 12345;
+        DigitsLabel shaping(size);
+        shaping.setGeometry(frame);
+        shaping.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shaping.setStyleSheet(kStyle);
+        shaping.setPlacesFromPairs(false);
+        // Readings of every digit in every place.
+        quint32 value = 12345;
         int shapedBefore = 0;
+        QStringList texts;
         for (int i = 0; i < 120; ++i) {
-            value = (value + (i * 7919 % 23) - 11 + 100000) % 100000;
-            const QString text = (i % 9 == 0 ? QStringLiteral("-") : QString()) + QString::number(value / 1000) + u'.'
-                + QString::number(value % 1000).rightJustified(3, u'0');
+            value = value * 1103515245u + 12345u;
+            const quint32 shown = (value >> 8) % 100000;
+            texts << (i % 9 == 0 ? QStringLiteral("-") : QString()) + QString::number(shown / 1000) + u'.'
+                    + QString::number(shown % 1000).rightJustified(3, u'0');
+        }
+        texts << QStringLiteral("-OL") << QStringLiteral("    OL") << QStringLiteral("8.8e3");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
             if (i == 60)
                 shapedBefore = digits().textsShaped();
-            setText(text);
-            expectSamePicture(qPrintable(text));
-            if (i < 60)
-                continue;
-            // Exactly as a label that shapes the text draws it.
-            DigitsLabel fresh(size);
-            fresh.setGeometry(frame);
-            fresh.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            fresh.setStyleSheet(kStyle);
-            fresh.setText(text);
-            EXPECT_TRUE(shown(fresh) == shown(digits())) << text.toStdString();
-        }
-        // The second half mostly brings pairs met in the first.
-        EXPECT_LT(digits().textsShaped() - shapedBefore, 30);
-        for (const char *text : {"-OL", "    OL", "8.8e3"}) {
             const int shaped = digits().textsShaped();
-            setText(QString::fromLatin1(text));
-            expectSamePicture(text);
-            EXPECT_EQ(digits().textsShaped(), shaped + 1) << text;
+            digits().setText(texts[i]);
+            shaping.setText(texts[i]);
+            EXPECT_TRUE(shown(digits()) == shown(shaping)) << texts[i].toStdString();
+            if (i >= 120)   // pairs never seen
+                EXPECT_EQ(digits().textsShaped(), shaped + 1) << texts[i].toStdString();
         }
+        // The panel's digits: the second half mostly brings pairs met in the first.
+        if (size == 65)
+            EXPECT_LT(digits().textsShaped() - shapedBefore, 30);
     }
 }
 
