@@ -4,9 +4,17 @@
 // the app's CPU time (every thread of it) over windows of some seconds, first showing the
 // readings (idle), then while an automatic recording takes every reading; the rounds are
 // repeated and each figure is reported as the median of all windows with its range.
+// Each round also runs zova-baseline-meter (bench/baseline: a label and a 100-point trend
+// line fed by the same meter, decoder and Qt) on a meter of its own, before or after the app
+// by turns, so both meet the same load.
 //   zova-bench --benchmark_filter=AppCpu
 // Counters: idle_pct and recording_pct (percent of one core), each with _lo and _hi; rss_kb_added
-// (resident memory gained over the recording's windows, median of the rounds); windows.
+// (resident memory gained over the recording's windows, median of the rounds); windows;
+// baseline_pct (with _lo and _hi); idle_ratio and recording_ratio (the app's median over the
+// baseline's).
+// AppReadingCost runs one round of the app under callgrind and counts the instructions a
+// reading costs (every thread), idle and recording: idle_ir and recording_ir, with the readings
+// counted (needs valgrind; ZOVA_BENCH_COST_S, 20, sets the seconds of each state).
 // ZOVA_BENCH_CPU_ROUNDS (3), ZOVA_BENCH_CPU_WINDOWS (6 a state) and ZOVA_BENCH_CPU_WINDOW_S (5)
 // set the sizes; ZOVA_BENCH_CPU_NOTICE=1 leaves the mains notice up throughout; ZOVA_BENCH_CPU_PAINTS=1
 // writes how often each widget painted to stderr. It runs on the platform zova-bench runs on (offscreen unless QT_QPA_PLATFORM
@@ -31,9 +39,19 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "BTDataManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <valgrind/callgrind.h>
+
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -52,6 +70,13 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The machine's load over the last minute, beside each figure.
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // Runs the event loop for `ms`, as the app does: asleep until something comes.
@@ -91,6 +116,19 @@ void print(QTextStream &out, const char *label, const std::vector<double> &value
     for (double v : values)
         out << ' ' << v;
     out << '\n';
+}
+
+// Instructions of a state under callgrind: counted from here until the dump named `name`;
+// prints "readings NAME N", the readings the app took meanwhile.
+void countedState(QTextStream &out, const char *name, int seconds)
+{
+    qint64 readings = 0;
+    const auto listener = BTDataManager::defaultManager().addListener([&readings](const ReadingRecord &) { ++readings; });
+    CALLGRIND_ZERO_STATS;
+    runFor(seconds * 1000);
+    CALLGRIND_DUMP_STATS_AT(name);
+    BTDataManager::defaultManager().removeListener(listener);
+    out << "readings " << name << ' ' << readings << '\n';
 }
 
 // Counts the paints of each widget while installed, to name what repaints at each reading.
@@ -150,7 +188,15 @@ const ChildTaskRegistration appCpuTask(
         const bool countPaints = qEnvironmentVariableIntValue("ZOVA_BENCH_CPU_PAINTS") > 0;
         if (countPaints)
             qApp->installEventFilter(&paints);
-        print(out, "idle", windows(count, seconds));
+        // Under callgrind (AppReadingCost) the count is of instructions, not time.
+        const bool counting = RUNNING_ON_VALGRIND;
+        if (counting) {
+            CALLGRIND_START_INSTRUMENTATION;
+            runFor(2000);
+            countedState(out, "idle", seconds);
+        } else {
+            print(out, "idle", windows(count, seconds));
+        }
 
         RecordingSession &recording = screen->recording();
         recording.recordKey(RecordingSession::Key::Portrait, true);
@@ -161,7 +207,10 @@ const ChildTaskRegistration appCpuTask(
             return 4;
         runFor(2000);
         const long before = statusKB("VmRSS");
-        print(out, "recording", windows(count, seconds));
+        if (counting)
+            countedState(out, "recording", seconds);
+        else
+            print(out, "recording", windows(count, seconds));
         out << "rss_kb " << before << ' ' << statusKB("VmRSS") << '\n';
         out << "samples " << screen->detailDataArray.size() << '\n';
         // On stderr: what repainted over both states, most often first.
@@ -182,9 +231,38 @@ void AppCpu(benchmark::State &state)
         state.SkipWithError("meter-sim was not built");
         return;
     }
-    std::vector<double> idle, recording, added;
+    const QString baselineProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/zova-baseline-meter");
+    if (!QFile::exists(baselineProgram)) {
+        state.SkipWithError("zova-baseline-meter was not built");
+        return;
+    }
+    std::vector<double> idle, recording, added, baseline;
+    // The baseline over as many windows as the app's two states, on a meter of its own.
+    const auto runBaseline = [&]() -> bool {
+        MeterSimProcess meter;
+        if (!meter.startOnPty(7370, 10))
+            return false;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(baselineProgram, {meter.firstLine(), QString::number(2 * count), QString::number(seconds)});
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return false;
+        meter.stop();
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f[0] == "cpu")
+                for (qsizetype i = 1; i < f.size(); ++i)
+                    baseline.push_back(f[i].toDouble());
+        }
+        return true;
+    };
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
+            // Before the app in even rounds, after it in odd ones.
+            if (round % 2 == 0 && !runBaseline()) {
+                state.SkipWithError("the baseline's round did not finish");
+                return;
+            }
             MeterSimProcess meter;
             if (!meter.startOnPty(7370, 10)) {
                 state.SkipWithError("meter-sim did not start");
@@ -215,13 +293,86 @@ void AppCpu(benchmark::State &state)
                 state.SkipWithError("the app's round did not finish");
                 return;
             }
+            if (round % 2 == 1 && !runBaseline()) {
+                state.SkipWithError("the baseline's round did not finish");
+                return;
+            }
         }
     }
     addSpreadCounters(state, "idle_pct", idle);
     addSpreadCounters(state, "recording_pct", recording);
+    addSpreadCounters(state, "baseline_pct", baseline);
+    const double plain = spreadOf(baseline).median;
+    state.counters["idle_ratio"] = plain > 0 ? spreadOf(idle).median / plain : 0;
+    state.counters["recording_ratio"] = plain > 0 ? spreadOf(recording).median / plain : 0;
     state.counters["rss_kb_added"] = spreadOf(added).median;
     state.counters["windows"] = double(idle.size());
+    state.counters["load"] = loadAverage();
 }
 BENCHMARK(AppCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The instructions in a callgrind dump of this run named `name` ("totals:" of its file).
+double dumpedInstructions(const QString &folder, const QString &name)
+{
+    const QStringList files = QDir(folder).entryList({QStringLiteral("callgrind.out*")}, QDir::Files);
+    for (const QString &file : files) {
+        QFile f(folder + QLatin1Char('/') + file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        bool named = false;
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine().trimmed();
+            if (line.startsWith("desc: Trigger:") && line.endsWith(": " + name.toLatin1()))
+                named = true;
+            else if (named && (line.startsWith("totals:") || line.startsWith("summary:")))
+                return line.split(' ').value(1).toDouble();
+        }
+    }
+    return 0;
+}
+
+void AppReadingCost(benchmark::State &state)
+{
+    const int seconds = settingOr("ZOVA_BENCH_COST_S", 20);
+    if (!MeterSimProcess::available() || QStandardPaths::findExecutable(QStringLiteral("valgrind")).isEmpty()) {
+        state.SkipWithError("meter-sim or valgrind is missing");
+        return;
+    }
+    for (auto _ : state) {
+        MeterSimProcess meter;
+        if (!meter.startOnPty(7370, 10)) {
+            state.SkipWithError("meter-sim did not start");
+            return;
+        }
+        QTemporaryDir home, dumps;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZOVA_HOME"), home.path());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setWorkingDirectory(dumps.path());
+        p.start(QStringLiteral("valgrind"),
+                {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                 QStringLiteral("--callgrind-out-file=") + dumps.path() + QStringLiteral("/callgrind.out"),
+                 QStringLiteral("-q"), QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                 QStringLiteral("app-cpu"), meter.firstLine(), QStringLiteral("1"), QString::number(seconds),
+                 QStringLiteral("gone")});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("the app under callgrind did not finish");
+            return;
+        }
+        meter.stop();
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3 && f[0] == "readings" && f[2].toDouble() > 0) {
+                const QString name = QString::fromLatin1(f[1]);
+                state.counters[f[1].toStdString() + "_ir"] = dumpedInstructions(dumps.path(), name) / f[2].toDouble();
+                state.counters[f[1].toStdString() + "_readings"] = f[2].toDouble();
+            }
+        }
+    }
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(AppReadingCost)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ReadingNumber.h"
 #include "SettingManager.h"
 #include "TaskRunner.h"
+#include "UserDefaults.h"
 #include "ZOVADBManager.h"
 
 #include <QStringList>
@@ -33,6 +34,16 @@ AlarmChecker::Settings AlarmChecker::Settings::fromStore()
     s.alarmMax = SettingManager::loadSetData(SettingKeys::AlarmMax);
     s.alarmMin = SettingManager::loadSetData(SettingKeys::AlarmMin);
     return s;
+}
+
+const AlarmChecker::Settings &AlarmChecker::currentSettings()
+{
+    const quint64 generation = UserDefaults::standardUserDefaults().generation();
+    if (m_settingsGeneration != generation) {
+        m_settings = Settings::fromStore();
+        m_settingsGeneration = generation;
+    }
+    return m_settings;
 }
 
 AlarmChecker::AlarmChecker(AlarmOutput *output, ToolLookup lookup)
@@ -144,7 +155,7 @@ int AlarmChecker::plays(float value, const QString &unit, const QString &couplin
 
 int AlarmChecker::check(float value, const QString &unit, const QString &coupling)
 {
-    const int count = plays(value, unit, coupling, Settings::fromStore(), m_alarmModelArray);
+    const int count = plays(value, unit, coupling, currentSettings(), m_alarmModelArray);
     for (int i = 0; i < count; ++i) {
         if (m_output)
             m_output->play();

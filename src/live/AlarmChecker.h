@@ -16,8 +16,8 @@ class ZOVADBManager;
 
 // The alarm check of every shown reading: against the in-use presets ("ALARM_ARRAY") while
 // the multiple alarm is on, otherwise against the single alarm's limits ("Alarm_max",
-// "Alarm_min") while it is on; nothing unless "ZOVA_ALARM_ON". Settings are read on every
-// reading so a change in the settings screen counts at once.
+// "Alarm_min") while it is on; nothing unless "ZOVA_ALARM_ON". Settings are read again at the
+// first reading after any change of the settings, so a change in the settings screen counts at once.
 class AlarmChecker
 {
 public:
@@ -76,7 +76,12 @@ public:
     static bool alarmBtnAction();
 
 private:
+    // The settings as stored now: read again only after the settings changed.
+    const Settings &currentSettings();
+
     AlarmOutput *m_output;
+    Settings m_settings;
+    std::optional<quint64> m_settingsGeneration;
     ToolLookup m_lookup;
     std::vector<ZOVAToolModel> m_alarmModelArray;
     // The context of the store's answers: a checker that is gone gets none.

@@ -153,23 +153,34 @@ const DigitsLabel::Placement *DigitsLabel::placementFor(const QString &text, con
     if (m_placements.size() >= MaxPlacements)
         m_placements.clear();
 
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.size() != 1 || !line.isValid())
-        return nullptr;
+    if (m_shaping && m_shaping->pixelSize != pixelSize)
+        m_shaping.reset();
+    Shaped shaped;
+    if (!(m_fromPairs && m_shaping && m_shaping->place(text, &shaped))) {
+        QTextLayout layout(text, font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || !line.isValid())
+            return nullptr;
+        ++m_shaped;
+        shaped = Shaped{runs.front().rawFont(), runs.front().glyphIndexes(), runs.front().positions(),
+                        line.horizontalAdvance(), line.naturalTextWidth(), line.ascent()};
+        if (!m_shaping)
+            m_shaping.emplace(pixelSize, shaped.font, shaped.ascent);
+        m_shaping->learn(text, shaped);
+    }
 
     // Qt starts a line at the rectangle's edge less the width's share its alignment gives,
     // and its baseline and clip do not depend on the text; asking Qt each time would cost as
     // much as the rest of a new reading.
     const qreal share = (flags & Qt::AlignRight) ? 1.0 : (flags & Qt::AlignHCenter) ? 0.5 : 0.0;
-    const qreal width = line.horizontalAdvance();
-    const bool fits = line.naturalTextWidth() <= rect.width();
+    const qreal width = shaped.width;
+    const bool fits = shaped.naturalWidth <= rect.width();
     std::optional<Origin> foretold;
     if (m_rule && m_rule->pixelSize == pixelSize) {
         std::optional<QRectF> clip = m_rule->clip;
@@ -195,20 +206,91 @@ const DigitsLabel::Placement *DigitsLabel::placementFor(const QString &text, con
 
     Placement placement;
     placement.pixelSize = pixelSize;
-    placement.font = runs.front().rawFont();
+    placement.font = shaped.font;
     placement.clip = origin.clip;
-    const QList<quint32> indexes = runs.front().glyphIndexes();
-    const QList<QPointF> positions = runs.front().positions();
-    for (qsizetype i = 0; i < indexes.size(); ++i)
-        placement.glyphs.push_back(Glyph{indexes[i], origin.baseline + positions[i] - QPointF(0, line.ascent())});
+    for (qsizetype i = 0; i < shaped.indexes.size(); ++i)
+        placement.glyphs.push_back(Glyph{shaped.indexes[i], origin.baseline + shaped.positions[i] - QPointF(0, shaped.ascent)});
     return &*m_placements.insert(text, std::move(placement));
+}
+
+DigitsLabel::Shaping::Shaping(int size, const QRawFont &face, qreal lineAscent)
+    : pixelSize(size), font(face), ascent(lineAscent)
+{
+}
+
+void DigitsLabel::Shaping::learn(const QString &text, const Shaped &shaped)
+{
+    // Only a text of one glyph a character on one baseline, in the font learnt.
+    const qsizetype n = text.size();
+    if (!usable || n == 0 || shaped.indexes.size() != n || shaped.positions.size() != n || !(shaped.font == font)
+        || shaped.ascent != ascent || text.back().isSpace() || shaped.width != shaped.naturalWidth)
+        return;
+    for (const QPointF &at : shaped.positions)
+        if (at.y() != shaped.positions.front().y())
+            return;
+    if (!baselineY)
+        baselineY = shaped.positions.front().y();
+    // A character or pair that shapes otherwise than it did before (context reaching further
+    // than a pair) ends the shortcut for this font.
+    const auto keep = [this](auto &table, auto key, auto value) {
+        const auto known = table.constFind(key);
+        if (known == table.constEnd())
+            table.insert(key, value);
+        else if (*known != value)
+            usable = false;
+    };
+    keep(firstX, text.front().unicode(), shaped.positions.front().x());
+    keep(lastAdvance, text.back().unicode(), shaped.width - shaped.positions.back().x());
+    for (qsizetype i = 0; i < n; ++i) {
+        keep(glyph, text.at(i).unicode(), shaped.indexes[i]);
+        if (i + 1 < n)
+            keep(step, pairKey(text.at(i), text.at(i + 1)), shaped.positions[i + 1].x() - shaped.positions[i].x());
+    }
+    if (shaped.positions.front().y() != *baselineY)
+        usable = false;
+}
+
+bool DigitsLabel::Shaping::place(const QString &text, Shaped *shaped) const
+{
+    const qsizetype n = text.size();
+    if (!usable || !baselineY || n == 0 || text.back().isSpace())
+        return false;
+    const auto first = firstX.constFind(text.front().unicode());
+    const auto last = lastAdvance.constFind(text.back().unicode());
+    if (first == firstX.constEnd() || last == lastAdvance.constEnd())
+        return false;
+    Shaped out{font, {}, {}, 0, 0, ascent};
+    out.indexes.reserve(n);
+    out.positions.reserve(n);
+    qreal x = *first;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto index = glyph.constFind(text.at(i).unicode());
+        if (index == glyph.constEnd())
+            return false;
+        out.indexes.push_back(*index);
+        out.positions.push_back(QPointF(x, *baselineY));
+        if (i + 1 < n) {
+            const auto advance = step.constFind(pairKey(text.at(i), text.at(i + 1)));
+            if (advance == step.constEnd())
+                return false;
+            x += *advance;
+        }
+    }
+    out.width = out.naturalWidth = x + *last;
+    *shaped = std::move(out);
+    return true;
+}
+
+quint64 DigitsLabel::pictureKey(const QRawFont &font, quint32 glyph, int subX, int subY)
+{
+    // A text too long for the base size is drawn smaller: each size has pictures of its own.
+    const quint64 size = quint64(qRound(font.pixelSize())) & 0xfff;
+    return (size << 44) | (quint64(glyph) << 12) | quint64(subX << 6) | quint64(subY);
 }
 
 const DigitsLabel::Picture *DigitsLabel::pictureFor(const QRawFont &font, quint32 glyph, int subX, int subY)
 {
-    // A text too long for the base size is drawn smaller: each size has pictures of its own.
-    const quint64 size = quint64(qRound(font.pixelSize())) & 0xfff;
-    const quint64 key = (size << 44) | (quint64(glyph) << 12) | quint64(subX << 6) | quint64(subY);
+    const quint64 key = pictureKey(font, glyph, subX, subY);
     if (const Picture *known = m_pictures.object(key))
         return known;
 
@@ -262,7 +344,33 @@ void DigitsLabel::setText(const QString &text)
     // Where the old text's ink was and the new one's will be: the rest stays as it is. A text
     // replaced before it was painted is not placed for nothing: all of the label repaints.
     const std::optional<QRect> ink = m_updateAsked ? std::nullopt : inkOfText();
-    updateAlone(ink && m_inkShown ? QRegion(*ink) + QRegion(*m_inkShown) : QRegion(rect()));
+    if (!ink || !m_inkShown)
+        updateAlone(QRegion(rect()));
+    else if (m_glyphsShown.empty())
+        updateAlone(QRegion(*ink) + QRegion(*m_inkShown));
+    else
+        updateAlone(QRegion(changedGlyphs() & rect()));
+}
+
+QRect DigitsLabel::changedGlyphs() const
+{
+    // A glyph drawn from the same picture at the same place gives the same pixels: only the
+    // ink of glyphs that went or came changes (a reading mostly changes its last digits).
+    // Where such ink meets a glyph that stays, the line drawn again holds that glyph too.
+    // One rectangle around them: each rectangle of a region costs a paint its own draws.
+    std::vector<PlacedGlyph> gone = m_glyphsShown, came;
+    for (const PlacedGlyph &glyph : m_lineGlyphs) {
+        const auto same = std::find(gone.begin(), gone.end(), glyph);
+        if (same != gone.end())
+            gone.erase(same);
+        else
+            came.push_back(glyph);
+    }
+    QRect changed;
+    for (const auto *glyphs : {&gone, &came})
+        for (const PlacedGlyph &glyph : *glyphs)
+            changed |= glyph.ink;
+    return changed;
 }
 
 void DigitsLabel::updateAlone(const QRegion &area)
@@ -405,6 +513,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         painter.end();
         FitLabel::paintEvent(event);
         m_inkShown = QWidget::rect();
+        m_glyphsShown.clear();
         return;
     }
     // As a label lays out plain text: its contents rectangle less the margin, its alignment.
@@ -418,6 +527,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         painter.end();
         FitLabel::paintEvent(event);
         m_inkShown = QWidget::rect();
+        m_glyphsShown.clear();
         return;
     }
     QFont face = font();
@@ -426,6 +536,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         m_pictures.clear();
         m_glyphBounds.clear();
         m_placements.clear();
+        m_shaping.reset();
         m_rule.reset();
         m_lineValid = false;
         m_font = face;
@@ -444,6 +555,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         painter.end();
         FitLabel::paintEvent(event);
         m_inkShown = QWidget::rect();
+        m_glyphsShown.clear();
         return;
     }
 
@@ -462,12 +574,14 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
                 painter.drawImage(part.topLeft(), m_line, part.translated(-line.topLeft()));
     }
     m_inkShown = lineInk();
+    m_glyphsShown = m_lineGlyphs;
 }
 
 void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
 {
     std::vector<std::pair<QImage, QPoint>> placed;
     m_lineBounds = QRect();
+    m_lineGlyphs.clear();
     for (const Glyph &glyph : placement.glyphs) {
         const QPointF at = glyph.origin + QPointF(shift);
         const auto [x, subX] = pixelAndSixtyFourths(at.x());
@@ -478,6 +592,8 @@ void DigitsLabel::buildLine(const Placement &placement, const QPoint &shift)
         // A copy shares the pixels and outlives the cache's later evictions.
         placed.emplace_back(picture->image, QPoint(x, y) + picture->offset);
         m_lineBounds |= QRect(placed.back().second, picture->image.size());
+        m_lineGlyphs.push_back(PlacedGlyph{pictureKey(placement.font, glyph.index, subX, subY),
+                                           QRect(placed.back().second - shift, picture->image.size())});
     }
     // One picture drawn costs less than each glyph's drawn at every paint.
     m_line = QImage(m_lineBounds.size(), QImage::Format_ARGB32_Premultiplied);

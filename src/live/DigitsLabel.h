@@ -37,6 +37,10 @@ public:
     // How many glyph pictures were drawn so far, and the memory those kept now hold.
     int glyphPicturesDrawn() const { return m_drawn; }
     qsizetype glyphPictureBytes() const;
+    // How many texts were shaped to place them (the rest were placed from pairs seen).
+    int textsShaped() const { return m_shaped; }
+    // Whether a text of pairs shaped before is placed from them (on unless turned off).
+    void setPlacesFromPairs(bool on) { m_fromPairs = on; }
     // The most the pictures hold; the least used go first beyond it.
     static constexpr qsizetype MaxPictureBytes = 2 * 1024 * 1024;
 
@@ -93,6 +97,48 @@ private:
     };
     static constexpr int TrustAfter = 2;
 
+    // A glyph's picture where the line puts it (in this label's coordinates).
+    struct PlacedGlyph
+    {
+        quint64 picture;
+        QRect ink;
+        bool operator==(const PlacedGlyph &) const = default;
+    };
+
+    static quint64 pictureKey(const QRawFont &font, quint32 glyph, int subX, int subY);
+    // A text as Qt shapes it in one line.
+    struct Shaped
+    {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions; // of each glyph's origin from the line's start
+        qreal width = 0;          // the line's advance
+        qreal naturalWidth = 0;
+        qreal ascent = 0;
+    };
+    // What shaping gave for each character and each pair of characters in one font: a text
+    // made of pairs seen already is placed from them, without shaping it (as costly as the
+    // rest of a new reading). Each glyph is the same glyph and each pair the same step
+    // whichever text they were in; the first that was not ends this for the font.
+    struct Shaping
+    {
+        Shaping(int size, const QRawFont &face, qreal lineAscent);
+        void learn(const QString &text, const Shaped &shaped);
+        bool place(const QString &text, Shaped *shaped) const;
+        static quint32 pairKey(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
+
+        int pixelSize;
+        QRawFont font;
+        qreal ascent;
+        std::optional<qreal> baselineY;
+        bool usable = true;
+        QHash<char16_t, quint32> glyph;
+        QHash<char16_t, qreal> firstX, lastAdvance;
+        QHash<quint32, qreal> step;
+    };
+
+    // Where the line of the text now set differs from the one the last paint drew.
+    QRect changedGlyphs() const;
     bool picturesApply(const QPainter &painter) const;
     bool textTakesPictures() const;
     // Places the glyph pictures of the text shown for a device offset by `shift`.
@@ -121,15 +167,21 @@ private:
     QColor m_color;
     QPainter::RenderHints m_hints;
     std::optional<Rule> m_rule;
+    std::optional<Shaping> m_shaping;
     // The glyph pictures of the text shown, put together (device pixels at m_lineBounds).
     QImage m_line;
     QRect m_lineBounds;
+    std::vector<PlacedGlyph> m_lineGlyphs;
+    // The glyphs the last paint drew (none when it drew as any label draws).
+    std::vector<PlacedGlyph> m_glyphsShown;
     bool m_lineValid = false;
     QString m_lineText;
     QPoint m_lineShift;
     QRect m_rect;
     int m_flags = 0;
     int m_drawn = 0;
+    int m_shaped = 0;
+    bool m_fromPairs = true;
     // Where the last paint left ink (all of the label when drawn as any label draws).
     std::optional<QRect> m_inkShown;
     bool m_updateAsked = false; // a repaint asked for and not yet had

@@ -58,7 +58,10 @@ LiveReadingModel::Outcome LiveReadingModel::onReading(const ReadingRecord &readi
 
     // 2. Unit and coupling; an absent unit or function reads as the empty text.
     const QString function = reading.dataFun.value_or(QString());
-    out.unit = MeterClassifiers::getUnitFromUnitType(reading.dataUnit.value_or(QString()), function);
+    const QString meterUnit = reading.dataUnit.value_or(QString());
+    if (!m_unitSeen || m_unitSeen->meterUnit != meterUnit || m_unitSeen->function != function)
+        m_unitSeen = UnitSeen{meterUnit, function, MeterClassifiers::getUnitFromUnitType(meterUnit, function)};
+    out.unit = m_unitSeen->unit;
     if (out.unit.isNull())
         out.unit = QLatin1String("");
     out.coupling = MeterClassifiers::getACDCKindFromUnit(function);

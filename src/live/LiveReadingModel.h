@@ -90,4 +90,11 @@ private:
     AlarmChecker m_alarms;
     MainsWarning m_mains;
     LiveTrend m_trend;
+    // The last meter unit and function classified, and the unit they gave: a meter sends the
+    // same pair reading after reading.
+    struct UnitSeen
+    {
+        QString meterUnit, function, unit;
+    };
+    std::optional<UnitSeen> m_unitSeen;
 };

@@ -468,19 +468,20 @@ void MainViewController::holdRecordBar(RecordBarTexts texts)
         return;
     }
     m_heldRecordBar = std::move(texts);
+    // One clock for the whole automatic recording rather than one timer a sample: what is
+    // held at its tick shows then; it stops at the first tick after the recording.
     if (!m_recordBarWait)
-        m_recordBarWait = m_timers.singleShot(RecordBarWaitMs, [this] {
-            m_recordBarWait = 0;
+        m_recordBarWait = m_timers.repeating(RecordBarWaitMs, [this] {
+            if (!m_heldRecordBar && m_recording->state() != RecordingSession::State::RecordingAuto) {
+                m_timers.cancel(m_recordBarWait);
+                m_recordBarWait = 0;
+            }
             flushRecordBar();
         });
 }
 
 void MainViewController::flushRecordBar()
 {
-    if (m_recordBarWait) {
-        m_timers.cancel(m_recordBarWait);
-        m_recordBarWait = 0;
-    }
     if (!m_heldRecordBar)
         return;
     const RecordBarTexts texts = std::move(*m_heldRecordBar);

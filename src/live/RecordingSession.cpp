@@ -417,9 +417,15 @@ void RecordingSession::createDetailModel()
     }
     ZOVAHistoryDetailModel reading;
     reading.value = value;
-    reading.valueName = QStringLiteral("%1_%2").arg(recordingName()).arg(m_currentRecordID + 1);
+    reading.valueName = recordingName() + QLatin1Char('_') + QString::number(m_currentRecordID + 1);
     const QDateTime at = now();
-    reading.recordTime = formatDate(at, kDateFormat);
+    // Ten readings a second share a second's text.
+    const qint64 second = at.toSecsSinceEpoch();
+    if (second != m_timeTextSecond || m_timeText.isEmpty()) {
+        m_timeText = formatDate(at, kDateFormat);
+        m_timeTextSecond = second;
+    }
+    reading.recordTime = m_timeText;
     reading.recordNumble = m_start.isValid() ? int(m_start.msecsTo(at) / 10) : 0;
     reading.valueExtra = text;
     reading.valueType = function;

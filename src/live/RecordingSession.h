@@ -196,6 +196,9 @@ private:
         QString meterUnit, function, unit;
     };
     std::optional<UnitSeen> m_unitSeen;
+    // The local time text of the second the last reading was taken in.
+    QString m_timeText;
+    qint64 m_timeTextSecond = 0;
     QString unitOf(const QString &meterUnit, const QString &function);
     QString m_address;
     bool m_locating = false;

@@ -49,9 +49,19 @@ bool UserDefaults::contains(const QString &key) const
 std::optional<QVariant> UserDefaults::value(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_settings->contains(key))
-        return std::nullopt;
-    return m_settings->value(key);
+    if (const auto known = m_read.constFind(key); known != m_read.constEnd())
+        return *known;
+    std::optional<QVariant> value;
+    if (m_settings->contains(key))
+        value = m_settings->value(key);
+    m_read.insert(key, value);
+    return value;
+}
+
+void UserDefaults::changed()
+{
+    m_read.clear();
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<QString> UserDefaults::string(const QString &key) const
@@ -163,6 +173,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
             m_settings->setValue(key, QLocale::c().toString(value.toDouble(), 'g', 17));
         else
             m_settings->setValue(key, value);
+        changed();
         ok = writeUnlessHeld(tell);
     }
     return finishWrite(ok, tell);
@@ -175,6 +186,7 @@ bool UserDefaults::remove(const QString &key)
     {
         std::lock_guard lock(m_mutex);
         m_settings->remove(key);
+        changed();
         ok = writeUnlessHeld(tell);
     }
     return finishWrite(ok, tell);
@@ -222,6 +234,8 @@ UserDefaults::HeldWrites::~HeldWrites()
 
 bool UserDefaults::writeThrough(bool &tell)
 {
+    // A sync takes in what another program wrote to the file.
+    changed();
     m_settings->sync();
     bool ok = m_settings->status() == QSettings::NoError;
     if (!ok && m_failing) {
@@ -238,6 +252,7 @@ bool UserDefaults::writeThrough(bool &tell)
         fresh->sync();
         ok = fresh->status() == QSettings::NoError;
         m_settings = std::move(fresh);
+        changed();
     }
     if (ok) {
         if (m_failing)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +18,9 @@ class QSettings;
 // types, so every getter accepts the text form another run wrote ("true", "5", "a, b").
 // Safe to use from any thread. Every change is written through at once; a write that fails
 // is logged and told once (through the write failure handler) until a write succeeds again.
-// The values stay in memory and go out with the next write that works.
+// The values stay in memory and go out with the next write that works. Values read are kept
+// until the next change or write (a write also takes in what another program wrote), so a
+// caller may read a setting at every reading.
 class UserDefaults
 {
 public:
@@ -79,10 +83,16 @@ public:
 
     QStringList allKeys() const;
 
+    // Counts the changes and writes so far: a caller that keeps what it derived from settings
+    // makes it again once this moved.
+    quint64 generation() const { return m_generation.load(std::memory_order_acquire); }
+
     // The boolean value of a text by the rule above; exposed for callers holding texts.
     static bool boolValueOfText(const QString &text);
 
 private:
+    // Under the lock: values read before may have changed.
+    void changed();
     // Writes under the lock; true in `tell` when this failure is the first of a run of them.
     bool writeThrough(bool &tell);
     bool finishWrite(bool ok, bool tell);
@@ -94,4 +104,7 @@ private:
     bool m_failing = false;
     int m_holds = 0;
     bool m_heldChanges = false;
+    // Values as read since the last change (absent ones as nullopt).
+    mutable QHash<QString, std::optional<QVariant>> m_read;
+    std::atomic<quint64> m_generation{0};
 };

@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -227,4 +229,44 @@ TEST(AlarmCheckerTest, LimitInTheSettingsFileSoundsForEachReadingPastIt)
     // An AC reading is not judged by DC limits.
     model.onReading(R("100", "VAC", "VAC"), context);
     EXPECT_EQ(output.plays, 4);
+}
+
+// The checker keeps the alarm settings between readings; a change made in the app, or by
+// another program and taken in with the next write, counts from the next reading on.
+TEST(AlarmCheckerTest, ASettingsChangeCountsFromTheNextReading)
+{
+    store({{"ZOVA_ALARM_ON", "1"}, {"ZOVA_SINGLE_ALARM", "1"}, {"Alarm_max", "DC 10 V"}, {"Alarm_min", "DC 0 V"}});
+    CountingAlarmOutput output;
+    AlarmChecker checker(&output, [](int) { return ZOVAToolModel{}; });
+    UserDefaults &d = UserDefaults::standardUserDefaults();
+    const struct
+    {
+        const char *change;
+        std::function<void()> apply;
+        int plays; // for a reading of 12 V DC
+    } steps[] = {
+        {"as stored", [] {}, 1},
+        {"a higher limit", [&] { d.setString("Alarm_max", "DC 20 V"); }, 0},
+        {"a lower one", [&] { d.setString("Alarm_max", "DC 5 V"); }, 1},
+        {"alarms off", [&] { d.remove("ZOVA_ALARM_ON"); }, 0},
+        {"on again", [&] { d.setString("ZOVA_ALARM_ON", "1"); }, 1},
+        {"another program raised the limit",
+         [&] {
+             QSettings other(d.fileName(), QSettings::IniFormat);
+             other.setValue("Alarm_max", "DC 30 V");
+             other.sync();
+             d.synchronize();
+         },
+         0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        output.plays = 0;
+        // Twice: the second reading finds the settings kept, not read again, and the same.
+        EXPECT_EQ(checker.check(R("12", "VDC", "VDC")), step.plays);
+        EXPECT_EQ(checker.check(R("12", "VDC", "VDC")), step.plays);
+        EXPECT_EQ(output.plays, 2 * step.plays);
+    }
+    store({});
 }

@@ -150,6 +150,46 @@ TEST_F(DigitsFixture, PicturesFollowWhatTheyWereDrawnWith)
     expectSamePicture("disabled");
 }
 
+// Readings whose characters and pairs of characters were shaped before are placed from what
+// shaping gave them, and draw exactly as a label that shapes every text draws them after the
+// same readings; a text with a pair never seen is shaped.
+TEST_F(DigitsFixture, ReadingsOfPairsSeenBeforeDrawAsShapedOnes)
+{
+    for (const auto &[size, frame] : {std::pair{65, QRect(4, 87, 245, 65)}, std::pair{88, QRect(0, 0, 300, 100)}}) {
+        SCOPED_TRACE(size);
+        make(size, frame);
+        DigitsLabel shaping(size);
+        shaping.setGeometry(frame);
+        shaping.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shaping.setStyleSheet(kStyle);
+        shaping.setPlacesFromPairs(false);
+        // Readings of every digit in every place.
+        quint32 value = 12345;
+        int shapedBefore = 0;
+        QStringList texts;
+        for (int i = 0; i < 120; ++i) {
+            value = value * 1103515245u + 12345u;
+            const quint32 shown = (value >> 8) % 100000;
+            texts << (i % 9 == 0 ? QStringLiteral("-") : QString()) + QString::number(shown / 1000) + u'.'
+                    + QString::number(shown % 1000).rightJustified(3, u'0');
+        }
+        texts << QStringLiteral("-OL") << QStringLiteral("    OL") << QStringLiteral("8.8e3");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i == 60)
+                shapedBefore = digits().textsShaped();
+            const int shaped = digits().textsShaped();
+            digits().setText(texts[i]);
+            shaping.setText(texts[i]);
+            EXPECT_TRUE(shown(digits()) == shown(shaping)) << texts[i].toStdString();
+            if (i >= 120)   // pairs never seen
+                EXPECT_EQ(digits().textsShaped(), shaped + 1) << texts[i].toStdString();
+        }
+        // The panel's digits: the second half mostly brings pairs met in the first.
+        if (size == 65)
+            EXPECT_LT(digits().textsShaped() - shapedBefore, 30);
+    }
+}
+
 TEST_F(DigitsFixture, PicturesKeptStayBoundedWhateverComes)
 {
     // Many texts at every sub-pixel offset: the pictures kept never pass their bound.

@@ -305,7 +305,8 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
         const int unitPictures = panel.unitLabel->picturesDrawn();
         EXPECT_GE(unitPictures, 1);
         // Readings one at a time, and two before the screen repaints.
-        const std::vector<std::vector<const char *>> arrivals{{"11.514"}, {"-0.0234"}, {"1.5", "    OL"}, {"8888.8"}};
+        const std::vector<std::vector<const char *>> arrivals{{"11.514"}, {"-0.0234"}, {"1.5", "    OL"}, {"8888.8"},
+                                                              {"8888.9"}, {"8889.9"}};
         for (const std::vector<const char *> &readings : arrivals) {
             SCOPED_TRACE(readings.back());
             count.pixels.clear();
@@ -316,6 +317,9 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
             // them no more than where the unit, or the notice, overlaps them.
             const int digits = panel.digitsLabel->width() * panel.digitsLabel->height();
             EXPECT_GT(count.pixels.value(panel.digitsLabel), 0);
+            // A reading that changes one digit repaints about that digit, not the line.
+            if (readings.back() == std::string("8888.9"))
+                EXPECT_LE(count.pixels.value(panel.digitsLabel), digits / 4);
             EXPECT_TRUE(panel.digitsLabel->testAttribute(Qt::WA_OpaquePaintEvent));
             for (QObject *beneath : std::initializer_list<QObject *>{&host, &panel, panel.bgView, panel.unitLabel})
                 EXPECT_LE(count.pixels.value(beneath), digits / c.beneathShare) << beneath->metaObject()->className();

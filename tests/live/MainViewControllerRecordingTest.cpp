@@ -923,11 +923,28 @@ TEST(MainViewControllerRecordingTest, TheShownWindowEqualsAFreshDrawAfterTheBarC
     s.addViewSaveButtonAction();
     ASSERT_TRUE(s.isRecording);
     EXPECT_EQ(differs(shown(), fresh()), "") << "after the dialog closed";
-    for (const char *value : {"2.5", "13.25"}) {
+    // The bar's texts fill their own ground: once the unit shows, a sample repaints them, not
+    // the bar beneath.
+    struct BarPaints : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+        int count = 0;
+    } barPaints;
+    s._recordEditView->installEventFilter(&barPaints);
+    for (const char *value : {"2.5", "13.25", "7.75"}) {
         w.reading(value, "V", "VDC");
         w.pressRecord();
-        EXPECT_EQ(differs(shown(), fresh()), "") << "after the sample " << value;
+        const QImage now = shown();
+        if (std::string_view(value) != "2.5")
+            EXPECT_EQ(barPaints.count, 0) << "the sample " << value;
+        EXPECT_EQ(differs(now, fresh()), "") << "after the sample " << value;
+        barPaints.count = 0;   // the fresh draw paints it all
     }
+    s._recordEditView->removeEventFilter(&barPaints);
     for (const char *value : {"3.125", "-0.5"}) {
         s.receiveDataFromAppDelegate(std::any(meterReading(value, "V", "VDC")));
         EXPECT_EQ(differs(shown(), fresh()), "") << "after the live reading " << value;

@@ -1,5 +1,8 @@
 #include "RecordingTestSupport.h"
 
+#include <QLocale>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using State = RecordingSession::State;
@@ -584,4 +587,29 @@ TEST(RecordingSessionTest, StoredHeaderCarriesTheValuesUsed)
         EXPECT_EQ(f.store.headers[0].sampleRate, c.storedRate);
         EXPECT_EQ(f.store.headers[0].sampleSize, c.storedSize);
     }
+}
+
+// At ten readings a second each row carries the second it was taken in, across the seconds
+// a recording spans, and its own name.
+TEST(RecordingSessionTest, EachRowCarriesTheSecondItWasTakenIn)
+{
+    SessionFixture f;
+    f.automatic("MANUAL", "1/10", "35");
+    f.begin("Fast");
+    f.session->recordKey(Key::Portrait, true);
+    f.advance(10000);
+    ASSERT_EQ(f.store.stored.size(), 1u);
+    const auto &rows = f.store.stored[0];
+    ASSERT_EQ(rows.size(), 35u);
+    const QDateTime start = QLocale::c().toDateTime(f.store.headers[0].recordDate.value_or(QString()), "yyyy-MM-dd HH:mm:ss");
+    ASSERT_TRUE(start.isValid());
+    QSet<QString> seconds;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].valueName, QStringLiteral("Fast_%1").arg(i + 1));
+        const QDateTime taken = start.addMSecs(qint64(rows[i].recordNumble) * 10);
+        EXPECT_EQ(rows[i].recordTime, QLocale::c().toString(taken, "yyyy-MM-dd HH:mm:ss"));
+        seconds.insert(rows[i].recordTime.value_or(QString()));
+    }
+    EXPECT_GE(seconds.size(), 4);
 }

@@ -223,3 +223,46 @@ TEST(UserDefaultsTest, HeldWritesGoOutAsTheLastHoldEnds)
         UserDefaults::setWriteFailureHandler({});
     }
 }
+
+// Values read are kept for the next reads; every change, and every write (which takes in
+// what another program wrote to the file), is seen by the next read and moves the count
+// callers keep what they derived by.
+TEST(UserDefaultsTest, ReadsSeeEveryChangeAndWhatAWriteTookIn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.ini");
+    UserDefaults d(path);
+    EXPECT_FALSE(d.string("k"));
+    quint64 seen = d.generation();
+    const auto moved = [&] {
+        const bool m = d.generation() != seen;
+        seen = d.generation();
+        return m;
+    };
+    d.setString("k", "1");
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(d.string("k"), QStringLiteral("1"));
+    EXPECT_EQ(d.boolean("k"), true);
+    d.setNumber("k", 0.5);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(d.number("k"), 0.5);
+    d.remove("k");
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(d.value("k"));
+    {
+        UserDefaults::HeldWrites hold(d);
+        d.setString("k", "held");
+        EXPECT_EQ(d.string("k"), QStringLiteral("held"));
+    }
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(d.string("k"), QStringLiteral("held"));
+    // Reads alone move nothing.
+    EXPECT_EQ(d.string("k"), QStringLiteral("held"));
+    EXPECT_FALSE(moved());
+    // Another program's write shows after this one's next write.
+    UserDefaults other(path);
+    other.setString("k", "theirs");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(d.string("k"), QStringLiteral("theirs"));
+}

@@ -1,22 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QObject>
 
 class QWidget;
 
-// Lets a widget that changes often repaint alone: it is marked opaque, so Qt paints nothing
-// under it, and this fills its area with the colour it stands on before it draws. Qt skips a
-// style sheet's background for an opaque widget, so that background cannot do this.
-class OpaqueFill : public QObject
+// Lets a widget that changes often repaint alone: it fills its area with the colour it stands
+// on before it draws, so Qt counts it opaque and paints nothing under it. Qt's own background
+// fill does it (the palette's background colour, filled automatically): no filter and no
+// painter of its own at each paint. A style sheet background would not do: Qt draws none
+// for a widget it counts opaque.
+class OpaqueFill
 {
 public:
     static void apply(QWidget *widget, const QColor &colour);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    OpaqueFill(QWidget *widget, const QColor &colour);
-    QColor _colour;
 };
