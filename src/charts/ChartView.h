@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -108,9 +111,19 @@ public:
     // The stored charts' curves as last drawn.
     const CurveLayer &curveLayer() const { return m_curveLayer; }
 
+    // A curve of at least this many readings in sight, drawn at less than a device pixel a
+    // reading, is drawn off the GUI thread (its picture's cost follows the plot's pixels, several
+    // milliseconds); so is a loaded recording of as many readings made ready for drawing.
+    static constexpr long long kAwayReadings = 1 << 17;
+
 protected:
     // Readings of curve (curve, sequence) for drawing and hit tests.
     virtual const ChartSeries *seriesFor(int curve, int sequence) const;
+    // The same series, held so that it may be drawn off the GUI thread; none: drawn on it only.
+    virtual std::shared_ptr<const ChartSeries> heldSeries(int, int) const { return nullptr; }
+    // A call, safe from any thread, that has the chart repainted once the event loop turns
+    // (nothing once the chart is gone).
+    std::function<void()> repaintLater() const;
     virtual ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index);
     virtual long long readingCount() const;
     // Values the 300-sample window rule looks at (layer-drawn charts).
@@ -157,7 +170,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
     ChartGeometry m_geo;
     ZoomPanState m_zoom;
@@ -183,12 +195,15 @@ private:
     CurveLayer::Key storedKey(const std::vector<CurvePass> &passes, bool dots) const;
     bool atHome() const;
     void paintCurve(QPainter &p, const CurveLayer::Pass &pass) const;
+    // The passes clipped to the plot of `g`: what a picture drawn off the GUI thread holds.
+    static void paintPasses(QPainter &p, const ChartGeometry &g, const std::vector<CurveLayer::Pass> &passes);
     // After a paint drew the whole recording anew, with the event loop idle: what the next
     // changes would otherwise build on their paints (the whole recording with the dots
     // switched, the dot images, the layer's memory).
     void prepareAhead();
-    // As the chart is shown or resized: the layer's memory and the dot images of the chart's
-    // look, so that the first paints after a change draw only what changed.
+    // As the chart is shown: the layer's memory and the dot images of the chart's look, so that
+    // the first paints after a change draw only what changed. (Not on a resize: touching a new
+    // size's pages would cost the resize more than the paints it spares.)
     void prepareStored();
     // The whole recording with the dots switched, drawn unless kept; whether it was drawn.
     bool prepareSwitched(double dpr);
@@ -203,6 +218,13 @@ private:
     // The value labels' font, a little smaller when the widest would run into the axis.
     QFont valueFont(const std::vector<GridLine> &rows) const;
 
+    // Who a repaint asked for from another thread goes to; cleared as the chart goes.
+    struct RepaintTarget
+    {
+        std::mutex mutex;
+        ChartView *chart = nullptr;
+    };
+    std::shared_ptr<RepaintTarget> m_repaintTarget;
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
     // The value labels last fitted and the pixel size they were set in.

@@ -288,10 +288,11 @@ private:
     }
 };
 
-// The sprites of the looks drawn lately (charts paint on the GUI thread only).
+// The sprites of the looks drawn lately, each thread its own (pictures are also drawn off
+// the GUI thread).
 DotSprites &spritesFor(const CurveStyle &style, double dpr, bool ring)
 {
-    static std::vector<DotSprites> kept;
+    thread_local std::vector<DotSprites> kept;
     for (DotSprites &s : kept)
         if (s.fits(style, dpr, ring))
             return s;
