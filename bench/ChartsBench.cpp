@@ -198,12 +198,17 @@ void resizeViewer(QWidget &screen, QWidget &curveView, DataChartView &chart, int
 
 // Waits, without turning the event loop, until nothing the last paint left to other threads
 // (readings made ready, a picture drawn) is still being done; whether anything was.
-bool settle(const DataChartView &chart)
+// (A chart that does all its work on its paints leaves nothing: the build before is measured
+// by the same benchmark.)
+template<typename Chart>
+bool settle(const Chart &chart)
 {
     bool waited = false;
-    while (chart.loadingReadings() || chart.curveLayer().drawingAway()) {
-        waited = true;
-        QThread::usleep(200);
+    if constexpr (requires { chart.loadingReadings(); chart.curveLayer().drawingAway(); }) {
+        while (chart.loadingReadings() || chart.curveLayer().drawingAway()) {
+            waited = true;
+            QThread::usleep(200);
+        }
     }
     return waited;
 }

@@ -5,9 +5,11 @@
 #include "ColumnLabels.h"
 #include "Logging.h"
 
+#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QGestureEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPinchGesture>
 #include <QTimer>
@@ -289,6 +291,17 @@ void ChartView::touchesEnded(QPointF p)
     showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show, true);
 }
 
+CurveStyle ChartView::styleOf(const CurvePass &pass, bool dots) const
+{
+    CurveStyle style;
+    style.color = pass.color;
+    style.lineWidth = lineWidth;
+    style.diameter = diameter;
+    style.showCircle = dots;
+    style.layered = pass.layered;
+    return style;
+}
+
 std::optional<CurveLayer::Pass> ChartView::curvePass(const CurvePass &pass, bool dots) const
 {
     const ChartSeries *s = seriesFor(pass.curve, pass.sequence);
@@ -298,11 +311,7 @@ std::optional<CurveLayer::Pass> ChartView::curvePass(const CurvePass &pass, bool
     prepared.series = s;
     prepared.held = heldSeries(pass.curve, pass.sequence);
     prepared.generation = s->generation();
-    prepared.style.color = pass.color;
-    prepared.style.lineWidth = lineWidth;
-    prepared.style.diameter = diameter;
-    prepared.style.showCircle = dots;
-    prepared.style.layered = pass.layered;
+    prepared.style = styleOf(pass, dots);
     const double margin = diameter / 2 + lineWidth;
     prepared.range = m_geo.visibleRange(s->size(), pass.limitX, margin);
     return prepared;
@@ -387,9 +396,9 @@ void ChartView::prepareStored()
     const double dpr = devicePixelRatioF();
     m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
     m_axisLayer.reserve(CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr));
-    const CurveLayer::Key dotted = storedKey(passes, true);
-    for (const CurveLayer::Pass &pass : dotted.passes)
-        CurveRenderer::prepareDots(pass.style, dpr);
+    // Whether or not the readings are ready yet.
+    for (const CurvePass &pass : passes)
+        CurveRenderer::prepareDots(styleOf(pass, true), dpr);
 }
 
 void ChartView::showEvent(QShowEvent *event)
@@ -436,7 +445,7 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
     const bool held = std::all_of(key.passes.begin(), key.passes.end(), [](const CurveLayer::Pass &s) { return s.held; });
     const bool many = std::any_of(key.passes.begin(), key.passes.end(),
                                   [](const CurveLayer::Pass &s) { return s.range.size() >= kAwayReadings; });
-    if (held && many && m_geo.spacing() * dpr < 1.0) {
+    if (held && many && !m_whole && m_geo.spacing() * dpr < 1.0) {
         const ChartGeometry g = m_geo;
         const std::vector<CurveLayer::Pass> away = key.passes;
         m_curveLayer.paintAway(
@@ -610,10 +619,22 @@ void ChartView::drawChart(QPainter &p)
     drawAxis(p);
 }
 
+void ChartView::renderTo(QPainter &p)
+{
+    m_whole = true;
+    drawChart(p);
+    m_whole = false;
+}
+
 void ChartView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // Painted into something other than the window's own store: a grab, whole.
+    const QPaintDevice *target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    QBackingStore *store = backingStore();
+    m_whole = target && !(store && target == store->paintDevice());
     drawChart(p);
+    m_whole = false;
 }
 
 bool ChartView::event(QEvent *event)

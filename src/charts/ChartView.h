@@ -103,8 +103,9 @@ public:
     };
     Hit hitAt(QPointF p, double radius) const;
 
-    // Drawing in a given painter (tests render into images through it).
-    void renderTo(QPainter &p) { drawChart(p); }
+    // Drawing in a given painter (tests render into images through it), whole: nothing left
+    // to other threads. So is a paint into anything but the window (a grab for sharing).
+    void renderTo(QPainter &p);
     // The time grid's labels as drawn now: the readings' times where they have them (the day
     // named where they run over more than one), else their numbers; each whole inside the chart.
     std::vector<ColumnLabels::Label> columnLabels() const;
@@ -153,6 +154,8 @@ protected:
     // The curves a stored chart draws through its layer now; none for the other charts.
     virtual std::vector<CurvePass> storedPasses() const { return {}; }
     void clearHitMaps();
+    // The paint under way must show everything at once (see renderTo).
+    bool paintingWhole() const { return m_whole; }
     void resizeHitMaps();
     void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show, bool baseForm);
     void closePopup();
@@ -190,6 +193,7 @@ private:
     // The series, readings and look of one curve, its hit map brought up to date; nullopt
     // when the curve has no readings.
     std::optional<CurveLayer::Pass> prepareCurve(const CurvePass &pass);
+    CurveStyle styleOf(const CurvePass &pass, bool dots) const;
     // The same without touching the hit maps, with the dots on or off.
     std::optional<CurveLayer::Pass> curvePass(const CurvePass &pass, bool dots) const;
     CurveLayer::Key storedKey(const std::vector<CurvePass> &passes, bool dots) const;
@@ -225,6 +229,7 @@ private:
         ChartView *chart = nullptr;
     };
     std::shared_ptr<RepaintTarget> m_repaintTarget;
+    bool m_whole = false;
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
     // The value labels last fitted and the pixel size they were set in.

@@ -58,6 +58,7 @@ void DataChartView::dataChanged()
                 const std::lock_guard<std::mutex> lock(loading->mutex);
                 loading->series = std::move(series);
             }
+            loading->done.notify_all();
             ready();
         });
     } else if (m_readings) {
@@ -161,7 +162,11 @@ void DataChartView::drawChart(QPainter &p)
         m_series = std::make_shared<ChartSeries>();
         m_series->assign(*m_list);
     }
-    // Readings being made ready: the axes alone, the curve once they are.
+    // Readings being made ready: the axes alone, the curve once they are; a whole paint waits.
+    if (m_loading && paintingWhole()) {
+        std::unique_lock<std::mutex> lock(m_loading->mutex);
+        m_loading->done.wait(lock, [this] { return m_loading->series != nullptr; });
+    }
     if (takeLoaded()) {
         clearHitMaps();
         drawAxis(p);

@@ -4,6 +4,7 @@
 #include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,7 @@ private:
     struct Loading
     {
         std::mutex mutex;
+        std::condition_variable done;
         std::shared_ptr<ChartSeries> series;  // set once done
     };
     // Takes the series in once it is ready; whether readings are still being made ready.
