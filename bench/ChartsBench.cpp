@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,11 +47,10 @@
 
 namespace {
 
-std::vector<float> randomWalk(size_t n)
+std::vector<float> randomWalk(size_t n, uint32_t seed = 7)
 {
     std::vector<float> v;
     v.reserve(n);
-    uint32_t seed = 7;
     float x = 0;
     for (size_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -118,6 +118,8 @@ struct ChartChange
     const char *name;
     std::function<void(QWidget &screen, QWidget &curveView, DataChartView &, int round)> act;
     bool ofScreen = false;
+    // Done first, untimed: the screen's own part of a change the chart then follows.
+    std::function<void(QWidget &screen, QWidget &curveView, int round)> before = {};
 };
 
 // The viewer's chart, its paints timed.
@@ -156,6 +158,8 @@ void TimedChart::paintEvent(QPaintEvent *event)
 double changeMs(const ChartChange &change, QWidget &screen, QWidget &curveView, TimedChart &chart, int round,
                 double &cpuMs)
 {
+    if (change.before)
+        change.before(screen, curveView, round);
     QElapsedTimer t;
     t.start();
     const double cpu = threadCpuMs();
@@ -174,6 +178,49 @@ void resizeScreen(QWidget &screen, QWidget &curveView, int width, int height)
     curveView.setGeometry(0, 100, width, height - 144);
 }
 
+// The chart on a resize of its screen as the viewer does it: its frame follows the curve area
+// and its plot the frame (what the viewer's fitChart does).
+void fitChart(QWidget &curveView, DataChartView &chart)
+{
+    const QRect frame(0, 44, curveView.width(), std::max(100, curveView.height() - 44));
+    const int bottom = frame.height() - 18;
+    const ChartGeometry &g = chart.geometry();
+    chart.setGeometry(frame);
+    chart.setBorder(int(g.leftX), frame.width(), int(g.topY), bottom);
+    chart.requestRedraw();
+}
+
+void resizeViewer(QWidget &screen, QWidget &curveView, DataChartView &chart, int width, int height)
+{
+    resizeScreen(screen, curveView, width, height);
+    fitChart(curveView, chart);
+}
+
+// Waits, without turning the event loop, until nothing the last paint left to other threads
+// (readings made ready, a picture drawn) is still being done; whether anything was.
+// (A chart that does all its work on its paints leaves nothing: the build before is measured
+// by the same benchmark.)
+template<typename Chart>
+bool settle(const Chart &chart)
+{
+    bool waited = false;
+    if constexpr (requires { chart.loadingReadings(); chart.curveLayer().drawingAway(); }) {
+        while (chart.loadingReadings() || chart.curveLayer().drawingAway()) {
+            waited = true;
+            QThread::usleep(200);
+        }
+    }
+    return waited;
+}
+
+// The recordings a data change swaps between: the first, then another of the same length.
+struct Recordings
+{
+    std::shared_ptr<const ReadingColumns> first, other;
+    float lo = 0, hi = 0;
+};
+Recordings *g_recordings = nullptr;
+
 // From the whole recording: a zoom in, a pan, a zoom out, back to the whole recording (the
 // restore button), the dots off and on again (the point style button), the window resized and
 // back as the viewer lays itself out. Each round leaves the chart as it found it; its pan is a
@@ -189,6 +236,20 @@ const std::vector<ChartChange> &chartChanges()
         {"dots_on", [](QWidget &, QWidget &, DataChartView &c, int) { c.setNeedCircle(true); }},
         {"resize", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 360, 640); }, true},
         {"resize_back", [](QWidget &s, QWidget &v, DataChartView &, int) { resizeScreen(s, v, 320, 568); }, true},
+        // The chart itself resized with its screen, as the viewer lays it out, and back.
+        {"resize_chart", [](QWidget &, QWidget &v, DataChartView &c, int) { fitChart(v, c); }, false,
+         [](QWidget &s, QWidget &v, int round) { resizeScreen(s, v, 360 + 2 * round, 640); }},
+        {"resize_chart_back", [](QWidget &, QWidget &v, DataChartView &c, int) { fitChart(v, c); }, false,
+         [](QWidget &s, QWidget &v, int) { resizeScreen(s, v, 320, 568); }},
+        // Other readings handed over (the viewer's data change), and the first ones again.
+        {"data", [](QWidget &, QWidget &, DataChartView &c, int) {
+             c.setReadings(g_recordings->other);
+             c.setMaxMin(float(double(g_recordings->hi) * 1.3), g_recordings->lo);
+         }},
+        {"data_back", [](QWidget &, QWidget &, DataChartView &c, int) {
+             c.setReadings(g_recordings->first);
+             c.setMaxMin(float(double(g_recordings->hi) * 1.3), g_recordings->lo);
+         }},
     };
     return changes;
 }
@@ -213,9 +274,24 @@ const ChildTaskRegistration storedChartTask(
         const std::shared_ptr<const ReadingColumns> readings = storedReadings(values);
         float lo = 0, hi = 0;
         ChartScaling::minMaxIgnoreOL(values, lo, hi);
+        Recordings recordings{readings, storedReadings(randomWalk(values.size(), 11)), lo, hi};
+        g_recordings = &recordings;
         QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(2);
         std::map<std::string, std::vector<double>> figures;
+        // The slowest frame of all rounds, in CPU time and by the clock, and what ran in it.
+        struct Slowest
+        {
+            double ms = -1;
+            std::string what;
+            void note(double v, const std::string &name, int round)
+            {
+                if (v > ms) {
+                    ms = v;
+                    what = name + " round " + std::to_string(round);
+                }
+            }
+        } slowestCpuFrame, slowestWallFrame;
         for (int round = 0; round < 11; ++round) {
             // Inside a screen, as the viewer holds it: its resizes are the screen's.
             QWidget screen;
@@ -225,11 +301,15 @@ const ChildTaskRegistration storedChartTask(
             chart.setTouchable(true);
             chart.setReadings(readings);
             chart.setMaxMin(float(double(hi) * 1.3), lo);
+            resizeViewer(screen, curveView, chart, 320, 568);
             // Shown: its first paint, which builds the block extremes of the readings.
             QElapsedTimer shown;
             shown.start();
             screen.show();
             QCoreApplication::processEvents();
+            // Until the readings show: made ready and drawn off the GUI thread.
+            while (settle(chart))
+                QCoreApplication::processEvents();
             figures["first"].push_back(double(shown.nsecsElapsed()) / 1e6);
             if (chart.devicePixelRatioF() != 2.0)
                 return 1;
@@ -241,9 +321,26 @@ const ChildTaskRegistration storedChartTask(
                 double cpu = 0;
                 const double ms = changeMs(change, screen, curveView, chart, round, cpu);
                 figures[change.name].push_back(ms);
+                figures[std::string(change.name) + "_cpu"].push_back(cpu);
                 figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
                 slowest = std::max(slowest, ms);
                 slowestCpu = std::max(slowestCpu, cpu);
+                slowestCpuFrame.note(cpu, change.name, round);
+                slowestWallFrame.note(ms, change.name, round);
+                // What the change left to other threads, done: the paints that show it, timed
+                // the same way (NAME_shown the slowest of them).
+                double shownMs = 0, shownCpu = 0;
+                for (int step = 0; step < 3 && settle(chart); ++step) {
+                    chart.paintedMs = chart.paintedCpuMs = 0;
+                    screen.repaint();
+                    shownMs = std::max(shownMs, chart.paintedMs);
+                    shownCpu = std::max(shownCpu, chart.paintedCpuMs);
+                }
+                figures[std::string(change.name) + "_shown"].push_back(shownMs);
+                slowest = std::max(slowest, shownMs);
+                slowestCpu = std::max(slowestCpu, shownCpu);
+                slowestCpuFrame.note(shownCpu, std::string(change.name) + " (shown)", round);
+                slowestWallFrame.note(shownMs, std::string(change.name) + " (shown)", round);
             }
             double dragSlowest = 0, dragSlowestCpu = 0;
             for (int frame = 1; frame <= kDragFrames; ++frame) {
@@ -252,8 +349,11 @@ const ChildTaskRegistration storedChartTask(
                 const double cpu = threadCpuMs();
                 chart.handlePan(QPointF(-4.0 * frame, 0), QPointF(-250, 0));
                 chart.repaint();
-                dragSlowest = std::max(dragSlowest, double(t.nsecsElapsed()) / 1e6);
-                dragSlowestCpu = std::max(dragSlowestCpu, threadCpuMs() - cpu);
+                const double ms = double(t.nsecsElapsed()) / 1e6, cpuMs = threadCpuMs() - cpu;
+                dragSlowest = std::max(dragSlowest, ms);
+                dragSlowestCpu = std::max(dragSlowestCpu, cpuMs);
+                slowestCpuFrame.note(cpuMs, "drag frame " + std::to_string(frame), round);
+                slowestWallFrame.note(ms, "drag frame " + std::to_string(frame), round);
             }
             chart.restoreAction();
             chart.repaint();
@@ -288,6 +388,8 @@ const ChildTaskRegistration storedChartTask(
         }
         for (const auto &[name, list] : figures)
             std::printf("%s %s\n", name.c_str(), joined(list).constData());
+        std::printf("slowest_cpu %.4f %s\n", slowestCpuFrame.ms, slowestCpuFrame.what.c_str());
+        std::printf("slowest_wall %.4f %s\n", slowestWallFrame.ms, slowestWallFrame.what.c_str());
         return 0;
     },
     true);
@@ -306,11 +408,18 @@ void StoredChart(benchmark::State &state)
         const QByteArray out = runChild(QStringLiteral("stored-chart"), {QString::number(state.range(0))},
                                         {QStringLiteral("QT_SCALE_FACTOR=2")});
         std::map<std::string, std::vector<double>> figures;
+        QByteArrayList slowest;
         for (const QByteArray &line : out.trimmed().split('\n')) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             if (fields.size() == 2)
                 figures[fields[0].toStdString()] = numbers(fields[1]);
+            // "slowest_cpu MS WHAT...": the slowest frame of the run and what ran in it.
+            if (fields.size() > 2 && fields[0].startsWith("slowest_")) {
+                figures[fields[0].toStdString() + "_ms"] = {fields[1].toDouble()};
+                slowest << fields[0].mid(8) + ' ' + fields[1] + " ms " + line.trimmed().mid(fields[0].size() + fields[1].size() + 2);
+            }
         }
+        state.SetLabel(slowest.join("; ").toStdString());
         if (!figures.count("first") || !figures.count("changed") || !figures.count("stored")
             || !figures.count("polyline")) {
             state.SkipWithError("the chart process failed");
@@ -326,6 +435,9 @@ void StoredChart(benchmark::State &state)
         addSpreadCounters(state, "drag_ms", figures["drag"]);
         addSpreadCounters(state, "changed_cpu_ms", figures["changed_cpu"]);
         addSpreadCounters(state, "drag_cpu_ms", figures["drag_cpu"]);
+        // The slowest frame of all rounds: what the decision counts.
+        state.counters["slowest_cpu_ms"] = figures["slowest_cpu_ms"].empty() ? -1 : figures["slowest_cpu_ms"][0];
+        state.counters["slowest_wall_ms"] = figures["slowest_wall_ms"].empty() ? -1 : figures["slowest_wall_ms"][0];
         addSpreadCounters(state, "stored_ms", stored);
         for (const ChartChange &change : chartChanges()) {
             addSpreadCounters(state, std::string(change.name) + "_ms", figures[change.name]);

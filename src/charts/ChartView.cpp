@@ -5,9 +5,11 @@
 #include "ColumnLabels.h"
 #include "Logging.h"
 
+#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QGestureEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPinchGesture>
 #include <QTimer>
@@ -55,7 +57,9 @@ void paintGrid(QPainter &p, const std::vector<GridLine> &lines, const QColor &co
 
 ChartView::ChartView(const QRect &frame, QWidget *parent)
     : QWidget(parent)
+    , m_repaintTarget(std::make_shared<RepaintTarget>())
 {
+    m_repaintTarget->chart = this;
     setGeometry(frame);
     setAttribute(Qt::WA_AcceptTouchEvents);
     resizeHitMaps();
@@ -63,6 +67,10 @@ ChartView::ChartView(const QRect &frame, QWidget *parent)
 
 ChartView::~ChartView()
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_repaintTarget->mutex);
+        m_repaintTarget->chart = nullptr;
+    }
     if (m_popView && m_popView->parentWidget() != this)
         delete m_popView.data();
 }
@@ -161,6 +169,16 @@ void ChartView::requestRedraw()
 const ChartSeries *ChartView::seriesFor(int, int) const
 {
     return nullptr;
+}
+
+std::function<void()> ChartView::repaintLater() const
+{
+    return [target = m_repaintTarget] {
+        const std::lock_guard<std::mutex> lock(target->mutex);
+        // Queued to the chart: dropped with it when it goes first.
+        if (ChartView *chart = target->chart)
+            QMetaObject::invokeMethod(chart, [chart] { chart->update(); }, Qt::QueuedConnection);
+    };
 }
 
 ZOVAHistoryDetailModel *ChartView::modelAt(int, int, long long)
@@ -273,6 +291,17 @@ void ChartView::touchesEnded(QPointF p)
     showValuePopup(hit, *m, m_recordFun.isNull() ? QStringLiteral(" ") : m_recordFun, show, true);
 }
 
+CurveStyle ChartView::styleOf(const CurvePass &pass, bool dots) const
+{
+    CurveStyle style;
+    style.color = pass.color;
+    style.lineWidth = lineWidth;
+    style.diameter = diameter;
+    style.showCircle = dots;
+    style.layered = pass.layered;
+    return style;
+}
+
 std::optional<CurveLayer::Pass> ChartView::curvePass(const CurvePass &pass, bool dots) const
 {
     const ChartSeries *s = seriesFor(pass.curve, pass.sequence);
@@ -280,12 +309,9 @@ std::optional<CurveLayer::Pass> ChartView::curvePass(const CurvePass &pass, bool
         return std::nullopt;
     CurveLayer::Pass prepared;
     prepared.series = s;
+    prepared.held = heldSeries(pass.curve, pass.sequence);
     prepared.generation = s->generation();
-    prepared.style.color = pass.color;
-    prepared.style.lineWidth = lineWidth;
-    prepared.style.diameter = diameter;
-    prepared.style.showCircle = dots;
-    prepared.style.layered = pass.layered;
+    prepared.style = styleOf(pass, dots);
     const double margin = diameter / 2 + lineWidth;
     prepared.range = m_geo.visibleRange(s->size(), pass.limitX, margin);
     return prepared;
@@ -370,9 +396,9 @@ void ChartView::prepareStored()
     const double dpr = devicePixelRatioF();
     m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
     m_axisLayer.reserve(CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr));
-    const CurveLayer::Key dotted = storedKey(passes, true);
-    for (const CurveLayer::Pass &pass : dotted.passes)
-        CurveRenderer::prepareDots(pass.style, dpr);
+    // Whether or not the readings are ready yet.
+    for (const CurvePass &pass : passes)
+        CurveRenderer::prepareDots(styleOf(pass, true), dpr);
 }
 
 void ChartView::showEvent(QShowEvent *event)
@@ -381,19 +407,19 @@ void ChartView::showEvent(QShowEvent *event)
     prepareStored();
 }
 
-void ChartView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (isVisible())
-        prepareStored();
-}
-
 void ChartView::paintCurve(QPainter &p, const CurveLayer::Pass &pass) const
 {
-    p.save();
-    p.setClipRect(m_geo.plotRect());
-    CurveRenderer::draw(p, m_geo, *pass.series, pass.range, pass.style);
-    p.restore();
+    paintPasses(p, m_geo, {pass});
+}
+
+void ChartView::paintPasses(QPainter &p, const ChartGeometry &g, const std::vector<CurveLayer::Pass> &passes)
+{
+    for (const CurveLayer::Pass &pass : passes) {
+        p.save();
+        p.setClipRect(g.plotRect());
+        CurveRenderer::draw(p, g, *pass.series, pass.range, pass.style);
+        p.restore();
+    }
 }
 
 void ChartView::drawCurve(QPainter &p, int curve, int sequence, const QColor &color, bool layered, double limitX)
@@ -413,6 +439,19 @@ void ChartView::drawStoredCurves(QPainter &p, const std::vector<CurvePass> &pass
         return;
     m_storedPasses = passes;
     const bool home = atHome();
+    // A picture that costs what its many pixels cost is drawn off the GUI thread, the paint
+    // putting down the nearest one ready meanwhile.
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const bool held = std::all_of(key.passes.begin(), key.passes.end(), [](const CurveLayer::Pass &s) { return s.held; });
+    const bool many = std::any_of(key.passes.begin(), key.passes.end(),
+                                  [](const CurveLayer::Pass &s) { return s.range.size() >= kAwayReadings; });
+    if (held && many && !m_whole && m_geo.spacing() * dpr < 1.0) {
+        const ChartGeometry g = m_geo;
+        const std::vector<CurveLayer::Pass> away = key.passes;
+        m_curveLayer.paintAway(
+            p, std::move(key), [g, away](QPainter &q) { paintPasses(q, g, away); }, home, repaintLater());
+        return;
+    }
     const int redraws = m_curveLayer.redraws();
     m_curveLayer.paint(
         p, key,
@@ -580,10 +619,22 @@ void ChartView::drawChart(QPainter &p)
     drawAxis(p);
 }
 
+void ChartView::renderTo(QPainter &p)
+{
+    m_whole = true;
+    drawChart(p);
+    m_whole = false;
+}
+
 void ChartView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // Painted into something other than the window's own store: a grab, whole.
+    const QPaintDevice *target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    QBackingStore *store = backingStore();
+    m_whole = target && !(store && target == store->paintDevice());
     drawChart(p);
+    m_whole = false;
 }
 
 bool ChartView::event(QEvent *event)

@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -100,17 +103,28 @@ public:
     };
     Hit hitAt(QPointF p, double radius) const;
 
-    // Drawing in a given painter (tests render into images through it).
-    void renderTo(QPainter &p) { drawChart(p); }
+    // Drawing in a given painter (tests render into images through it), whole: nothing left
+    // to other threads. So is a paint into anything but the window (a grab for sharing).
+    void renderTo(QPainter &p);
     // The time grid's labels as drawn now: the readings' times where they have them (the day
     // named where they run over more than one), else their numbers; each whole inside the chart.
     std::vector<ColumnLabels::Label> columnLabels() const;
     // The stored charts' curves as last drawn.
     const CurveLayer &curveLayer() const { return m_curveLayer; }
 
+    // A curve of at least this many readings in sight, drawn at less than a device pixel a
+    // reading, is drawn off the GUI thread (its picture's cost follows the plot's pixels, several
+    // milliseconds); so is a loaded recording of as many readings made ready for drawing.
+    static constexpr long long kAwayReadings = 1 << 17;
+
 protected:
     // Readings of curve (curve, sequence) for drawing and hit tests.
     virtual const ChartSeries *seriesFor(int curve, int sequence) const;
+    // The same series, held so that it may be drawn off the GUI thread; none: drawn on it only.
+    virtual std::shared_ptr<const ChartSeries> heldSeries(int, int) const { return nullptr; }
+    // A call, safe from any thread, that has the chart repainted once the event loop turns
+    // (nothing once the chart is gone).
+    std::function<void()> repaintLater() const;
     virtual ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index);
     virtual long long readingCount() const;
     // Values the 300-sample window rule looks at (layer-drawn charts).
@@ -140,6 +154,8 @@ protected:
     // The curves a stored chart draws through its layer now; none for the other charts.
     virtual std::vector<CurvePass> storedPasses() const { return {}; }
     void clearHitMaps();
+    // The paint under way must show everything at once (see renderTo).
+    bool paintingWhole() const { return m_whole; }
     void resizeHitMaps();
     void showValuePopup(const Hit &hit, ZOVAHistoryDetailModel &m, const QString &fun, bool show, bool baseForm);
     void closePopup();
@@ -157,7 +173,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
     ChartGeometry m_geo;
     ZoomPanState m_zoom;
@@ -178,17 +193,21 @@ private:
     // The series, readings and look of one curve, its hit map brought up to date; nullopt
     // when the curve has no readings.
     std::optional<CurveLayer::Pass> prepareCurve(const CurvePass &pass);
+    CurveStyle styleOf(const CurvePass &pass, bool dots) const;
     // The same without touching the hit maps, with the dots on or off.
     std::optional<CurveLayer::Pass> curvePass(const CurvePass &pass, bool dots) const;
     CurveLayer::Key storedKey(const std::vector<CurvePass> &passes, bool dots) const;
     bool atHome() const;
     void paintCurve(QPainter &p, const CurveLayer::Pass &pass) const;
+    // The passes clipped to the plot of `g`: what a picture drawn off the GUI thread holds.
+    static void paintPasses(QPainter &p, const ChartGeometry &g, const std::vector<CurveLayer::Pass> &passes);
     // After a paint drew the whole recording anew, with the event loop idle: what the next
     // changes would otherwise build on their paints (the whole recording with the dots
     // switched, the dot images, the layer's memory).
     void prepareAhead();
-    // As the chart is shown or resized: the layer's memory and the dot images of the chart's
-    // look, so that the first paints after a change draw only what changed.
+    // As the chart is shown: the layer's memory and the dot images of the chart's look, so that
+    // the first paints after a change draw only what changed. (Not on a resize: touching a new
+    // size's pages would cost the resize more than the paints it spares.)
     void prepareStored();
     // The whole recording with the dots switched, drawn unless kept; whether it was drawn.
     bool prepareSwitched(double dpr);
@@ -203,6 +222,14 @@ private:
     // The value labels' font, a little smaller when the widest would run into the axis.
     QFont valueFont(const std::vector<GridLine> &rows) const;
 
+    // Who a repaint asked for from another thread goes to; cleared as the chart goes.
+    struct RepaintTarget
+    {
+        std::mutex mutex;
+        ChartView *chart = nullptr;
+    };
+    std::shared_ptr<RepaintTarget> m_repaintTarget;
+    bool m_whole = false;
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
     // The value labels last fitted and the pixel size they were set in.

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -45,11 +46,112 @@ void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &
     } else if (kept != m_kept.begin()) {
         std::rotate(m_kept.begin(), kept, kept + 1);
     }
-    const Picture &shown = m_kept.front();
+    putDown(p, m_kept.front(), QRectF());
+}
+
+void CurveLayer::putDown(QPainter &p, const Picture &picture, const QRectF &clip) const
+{
+    const double dpr = picture.key.dpr;
+    const QTransform world = p.worldTransform();
     p.save();
+    if (!clip.isEmpty())
+        p.setClipRect(clip, Qt::IntersectClip);
     p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
-    p.drawImage(shown.origin, shown.image);
+    p.drawImage(picture.origin, picture.image);
     p.restore();
+}
+
+void CurveLayer::paintAway(QPainter &p, Key key, std::function<void(QPainter &)> drawAway, bool home,
+                           std::function<void()> ready)
+{
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (!landsOnPixels(p) || key.rect().isEmpty()) {
+        drawAway(p);
+        return;
+    }
+    key.dpr = dpr;
+    collectAway();
+    auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&key](const Picture &k) { return k.key == key; });
+    if (kept != m_kept.end()) {
+        std::rotate(m_kept.begin(), kept, kept + 1);
+        m_wanted.reset();
+        putDown(p, m_kept.front(), QRectF());
+        return;
+    }
+    // The picture of the same readings shown last stands in; after the readings changed, none.
+    const auto sameReadings = [&key](const Picture &k) {
+        if (k.key.dpr != key.dpr || k.key.passes.size() != key.passes.size())
+            return false;
+        for (size_t i = 0; i < key.passes.size(); ++i)
+            if (k.key.passes[i].series != key.passes[i].series || k.key.passes[i].generation != key.passes[i].generation)
+                return false;
+        return true;
+    };
+    const auto near = std::find_if(m_kept.begin(), m_kept.end(), sameReadings);
+    if (near != m_kept.end())
+        putDown(p, *near, key.rect());
+    if (m_away && m_awayKey == key) {
+        m_wanted.reset();
+        return;
+    }
+    Wanted wanted{std::move(key), std::move(drawAway), home, std::move(ready)};
+    if (m_away)
+        m_wanted = std::move(wanted);
+    else
+        startAway(std::move(wanted));
+}
+
+void CurveLayer::startAway(Wanted wanted)
+{
+    auto away = std::make_shared<Away>();
+    m_away = away;
+    m_awayKey = wanted.key;
+    QThreadPool::globalInstance()->start([away, wanted = std::move(wanted)]() mutable {
+        Picture picture = render(std::move(wanted.key), wanted.draw, wanted.home, QImage());
+        {
+            const std::lock_guard<std::mutex> lock(away->mutex);
+            away->picture = std::move(picture);
+            away->done = true;
+        }
+        if (wanted.ready)
+            wanted.ready();
+    });
+}
+
+bool CurveLayer::drawingAway() const
+{
+    if (!m_away)
+        return false;
+    const std::lock_guard<std::mutex> lock(m_away->mutex);
+    return !m_away->done;
+}
+
+void CurveLayer::collectAway()
+{
+    if (!m_away)
+        return;
+    Picture picture;
+    {
+        const std::lock_guard<std::mutex> lock(m_away->mutex);
+        if (!m_away->done)
+            return;
+        picture = std::move(m_away->picture);
+    }
+    m_away.reset();
+    m_awayKey = Key();
+    ++m_drawnAway;
+    if (!std::any_of(m_kept.begin(), m_kept.end(), [&picture](const Picture &k) { return k.key == picture.key; })) {
+        QImage spare = makeRoom(picture.image.size());
+        if (!spare.isNull())
+            m_spare.push_back(std::move(spare));
+        // Next after the one shown: it is shown when a paint asks for it.
+        m_kept.insert(m_kept.begin() + (m_kept.empty() ? 0 : 1), std::move(picture));
+    }
+    if (m_wanted) {
+        Wanted wanted = std::move(*m_wanted);
+        m_wanted.reset();
+        startAway(std::move(wanted));
+    }
 }
 
 bool CurveLayer::prepare(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
@@ -106,24 +208,39 @@ QImage CurveLayer::takeImage(QSize pixels)
     return image;
 }
 
-CurveLayer::Picture CurveLayer::draw(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
+QImage CurveLayer::makeRoom(QSize pixels)
 {
-    const double dpr = key.dpr;
-    const QRectF plot = key.rect();
-    Picture picture;
-    picture.origin = QPoint(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
-    const QSize pixels = pictureSize(plot, dpr);
+    QImage memory;
     // The least recently shown picture goes, one of a zoomed view first; its memory is
     // taken over when it has the size needed.
     if (m_kept.size() >= kKept) {
         auto gone = std::find_if(m_kept.rbegin(), m_kept.rend(), [](const Picture &k) { return !k.home; });
         auto at = gone == m_kept.rend() ? m_kept.end() - 1 : std::prev(gone.base());
         if (at->image.size() == pixels)
-            picture.image = std::move(at->image);
+            memory = std::move(at->image);
         m_kept.erase(at);
     }
-    if (picture.image.size() != pixels)
-        picture.image = takeImage(pixels);
+    return memory;
+}
+
+CurveLayer::Picture CurveLayer::draw(Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
+{
+    const QSize pixels = pictureSize(key.rect(), key.dpr);
+    QImage memory = makeRoom(pixels);
+    if (memory.size() != pixels)
+        memory = takeImage(pixels);
+    return render(std::move(key), drawCurves, home, std::move(memory));
+}
+
+CurveLayer::Picture CurveLayer::render(Key key, const std::function<void(QPainter &)> &drawCurves, bool home,
+                                       QImage image)
+{
+    const double dpr = key.dpr;
+    const QRectF plot = key.rect();
+    Picture picture;
+    picture.origin = QPoint(int(std::floor(plot.left() * dpr)), int(std::floor(plot.top() * dpr)));
+    const QSize pixels = pictureSize(plot, dpr);
+    picture.image = image.size() == pixels ? std::move(image) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.image.fill(Qt::transparent);
     picture.image.setDevicePixelRatio(dpr);
     QPainter layer(&picture.image);
@@ -131,6 +248,9 @@ CurveLayer::Picture CurveLayer::draw(Key key, const std::function<void(QPainter 
     drawCurves(layer);
     layer.end();
     picture.image.setDevicePixelRatio(1.0);
+    // A kept picture does not keep its readings alive.
+    for (Pass &pass : key.passes)
+        pass.held.reset();
     picture.key = std::move(key);
     picture.home = home;
     return picture;

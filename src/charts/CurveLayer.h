@@ -8,6 +8,9 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -30,7 +33,12 @@ public:
         quint64 generation = 0;
         IndexRange range;
         CurveStyle style;
-        bool operator==(const Pass &) const = default;
+        // The series kept alive for a drawing off the GUI thread; none: drawn on it only.
+        std::shared_ptr<const ChartSeries> held;
+        bool operator==(const Pass &o) const
+        {
+            return series == o.series && generation == o.generation && range == o.range && style == o.style;
+        }
     };
     // Everything the drawing depends on; the device pixel ratio is the painter's. The curves
     // are clipped to the plot, so the chart's size is not part of it. A layer of something
@@ -59,6 +67,17 @@ public:
     // kept ones, kept next after the shown one; gets the memory of one more of the pictures
     // the layer keeps, so that no later paint waits for fresh pages.
     bool prepare(Key key, const std::function<void(QPainter &)> &drawCurves, bool home);
+    // As paint(), but a picture that is not kept is drawn off the GUI thread by `drawAway`,
+    // which holds everything it draws from: meanwhile the picture of the same readings shown
+    // last is put down (none after the readings changed), and `ready` is called, from the
+    // worker, once the picture is there for a paint to show. One picture is drawn at a time,
+    // then the one asked for last.
+    void paintAway(QPainter &p, Key key, std::function<void(QPainter &)> drawAway, bool home,
+                   std::function<void()> ready);
+    // A picture is being drawn off the GUI thread (not yet done).
+    bool drawingAway() const;
+    // How many pictures drawn off the GUI thread were taken in.
+    int drawnAway() const { return m_drawnAway; }
     bool reserve();
     // All the memory the kept pictures of a plot of `pixels` take, its pages touched now, so
     // that no paint (not even the first ones after the chart is shown) waits for fresh pages.
@@ -86,10 +105,38 @@ private:
     };
     // Draws a picture that is not kept yet, in the memory of the one given up or a spare.
     Picture draw(Key key, const std::function<void(QPainter &)> &drawCurves, bool home);
+    // Draws the picture of `key` into `image` (of its size) or into fresh memory.
+    static Picture render(Key key, const std::function<void(QPainter &)> &drawCurves, bool home, QImage image);
+    // Room for one more kept picture: the least recently shown one goes, one of a zoomed view
+    // first; its memory when it has the size `pixels`.
+    QImage makeRoom(QSize pixels);
     QImage takeImage(QSize pixels);
+    void putDown(QPainter &p, const Picture &picture, const QRectF &clip) const;
+
+    // A picture drawn off the GUI thread, handed over once done.
+    struct Away
+    {
+        std::mutex mutex;
+        bool done = false;
+        Picture picture;
+    };
+    struct Wanted
+    {
+        Key key;
+        std::function<void(QPainter &)> draw;
+        bool home = false;
+        std::function<void()> ready;
+    };
+    void startAway(Wanted wanted);
+    // Takes in the picture drawn off the GUI thread once done, and starts the one wanted next.
+    void collectAway();
 
     std::vector<Picture> m_kept;  // most recently used first
     std::vector<QImage> m_spare;  // memory for pictures to come, its pages touched
     int m_redraws = 0;
     int m_prepared = 0;
+    std::shared_ptr<Away> m_away;  // being drawn
+    Key m_awayKey;
+    std::optional<Wanted> m_wanted;  // next, once m_away is done
+    int m_drawnAway = 0;
 };

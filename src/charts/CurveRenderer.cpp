@@ -288,10 +288,11 @@ private:
     }
 };
 
-// The sprites of the looks drawn lately (charts paint on the GUI thread only).
+// The sprites of the looks drawn lately, each thread its own (pictures are also drawn off
+// the GUI thread).
 DotSprites &spritesFor(const CurveStyle &style, double dpr, bool ring)
 {
-    static std::vector<DotSprites> kept;
+    thread_local std::vector<DotSprites> kept;
     for (DotSprites &s : kept)
         if (s.fits(style, dpr, ring))
             return s;
@@ -416,6 +417,19 @@ bool CurveRenderer::prepareDots(const CurveStyle &style, double dpr)
         for (int y = 0; y < kPhases; ++y)
             for (int x = 0; x < kPhases; ++x)
                 drew = sprites.prepare(x, y) || drew;
+    }
+    if (drew) {
+        // A thread's first curve sets up what the painter keeps for every later one (several
+        // milliseconds): drawn here, with the dot images, not on the first paint after a change.
+        ChartSeries sample;
+        sample.assignValues({1, 2, 1, 3}, true);
+        ChartGeometry g;
+        g.xPoints = 4;
+        QImage img(int(g.rightX * dpr), int(g.bottomY * dpr), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        draw(p, g, sample, {0, sample.size() - 1}, style);
     }
     return drew;
 }

@@ -4,6 +4,8 @@
 #include "ChartScaling.h"
 #include "ColumnLabels.h"
 
+#include <QThreadPool>
+
 DataChartView::DataChartView(const QRect &frame, QWidget *parent)
     : FastChartView(frame, parent)
 {
@@ -38,13 +40,64 @@ void DataChartView::setReadings(std::shared_ptr<const ReadingColumns> readings)
 
 void DataChartView::dataChanged()
 {
-    if (m_list)
-        m_series.assign(*m_list);
-    else if (m_readings)
-        m_series.assign(*m_readings);
-    else
-        m_series.clear();
+    // A series of its own for each change: a picture still being drawn off the GUI thread
+    // holds the one before.
+    m_loading.reset();
+    letGo(std::move(m_series));
+    m_series = std::make_shared<ChartSeries>();
+    if (m_list) {
+        m_series->assign(*m_list);
+    } else if (m_readings && (long long)m_readings->size() >= kAwayReadings) {
+        auto loading = std::make_shared<Loading>();
+        m_loading = loading;
+        QThreadPool::globalInstance()->start([loading, readings = m_readings, ready = repaintLater()] {
+            auto series = std::make_shared<ChartSeries>();
+            series->assign(*readings);
+            series->pyramid();
+            {
+                const std::lock_guard<std::mutex> lock(loading->mutex);
+                loading->series = std::move(series);
+            }
+            loading->done.notify_all();
+            ready();
+        });
+    } else if (m_readings) {
+        m_series->assign(*m_readings);
+    }
     requestRedraw();
+}
+
+void DataChartView::letGo(std::shared_ptr<ChartSeries> series)
+{
+    // Handing a large series' memory back costs milliseconds: done off the GUI thread.
+    if (series && series.use_count() == 1 && series->size() >= kAwayReadings)
+        QThreadPool::globalInstance()->start([series = std::move(series)]() mutable { series.reset(); });
+}
+
+bool DataChartView::takeLoaded() const
+{
+    if (!m_loading)
+        return false;
+    std::shared_ptr<ChartSeries> loaded;
+    {
+        const std::lock_guard<std::mutex> lock(m_loading->mutex);
+        loaded = std::move(m_loading->series);
+    }
+    if (!loaded)
+        return true;
+    m_series = std::move(loaded);
+    m_loading.reset();
+    return false;
+}
+
+bool DataChartView::loadingReadings() const
+{
+    return takeLoaded();
+}
+
+long long DataChartView::readingCount() const
+{
+    return m_loading && m_readings ? (long long)m_readings->size() : m_series->size();
 }
 
 void DataChartView::setMaxMin(float max, float min)
@@ -56,7 +109,7 @@ void DataChartView::setMaxMin(float max, float min)
 
 void DataChartView::setYoffsetAndGraduation()
 {
-    ChartScaling::scaleStored(m_geo, m_zoom, m_series.size(), m_max, m_min);
+    ChartScaling::scaleStored(m_geo, m_zoom, readingCount(), m_max, m_min);
     requestRedraw();
 }
 
@@ -69,7 +122,7 @@ void DataChartView::setNeedCircle(bool on)
 void DataChartView::restoreAction()
 {
     setScale(1.0f);
-    ChartScaling::scaleStored(m_geo, m_zoom, m_series.size(), m_max, m_min);
+    ChartScaling::scaleStored(m_geo, m_zoom, readingCount(), m_max, m_min);
     FastChartView::restoreAction();
 }
 
@@ -80,7 +133,13 @@ void DataChartView::touchesEnded(QPointF p)
 
 const ChartSeries *DataChartView::seriesFor(int curve, int sequence) const
 {
-    return curve == 1 && sequence == 0 ? &m_series : nullptr;
+    takeLoaded();
+    return curve == 1 && sequence == 0 ? m_series.get() : nullptr;
+}
+
+std::shared_ptr<const ChartSeries> DataChartView::heldSeries(int curve, int sequence) const
+{
+    return curve == 1 && sequence == 0 ? m_series : nullptr;
 }
 
 ZOVAHistoryDetailModel *DataChartView::modelAt(int curve, int sequence, long long index)
@@ -99,8 +158,20 @@ ZOVAHistoryDetailModel *DataChartView::modelAt(int curve, int sequence, long lon
 void DataChartView::drawChart(QPainter &p)
 {
     // The caller may have added or removed readings since it handed the list over.
-    if (m_list && (long long)m_list->size() != m_series.size())
-        m_series.assign(*m_list);
+    if (m_list && (long long)m_list->size() != m_series->size()) {
+        m_series = std::make_shared<ChartSeries>();
+        m_series->assign(*m_list);
+    }
+    // Readings being made ready: the axes alone, the curve once they are; a whole paint waits.
+    if (m_loading && paintingWhole()) {
+        std::unique_lock<std::mutex> lock(m_loading->mutex);
+        m_loading->done.wait(lock, [this] { return m_loading->series != nullptr; });
+    }
+    if (takeLoaded()) {
+        clearHitMaps();
+        drawAxis(p);
+        return;
+    }
     FastChartView::drawChart(p);
 }
 
@@ -116,6 +187,6 @@ QDateTime DataChartView::readingTime(long long index) const
 
 bool DataChartView::readingsSpanDays() const
 {
-    const long long n = m_series.size();
+    const long long n = readingCount();
     return n > 1 && ColumnLabels::spansDays(readingTime(0), readingTime(n - 1));
 }

@@ -4,7 +4,9 @@
 #include "ReadingColumns.h"
 #include "ZOVAHistoryDetailModel.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The chart of one stored recording or project record. The screens call, in order:
@@ -44,8 +46,15 @@ public:
     QString valueFun() const { return m_valueFun; }
     void setValueFun(const QString &fun) { m_valueFun = fun; }
 
+    // Loaded readings of kAwayReadings or more are made ready for drawing (their columns and
+    // block extremes) off the GUI thread; meanwhile the chart shows its axes alone. True until
+    // the readings handed over last are ready; the paint after that shows them.
+    bool loadingReadings() const;
+
 protected:
     const ChartSeries *seriesFor(int curve, int sequence) const override;
+    std::shared_ptr<const ChartSeries> heldSeries(int curve, int sequence) const override;
+    long long readingCount() const override;
     ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index) override;
     void drawChart(QPainter &p) override;
     QDateTime readingTime(long long index) const override;
@@ -55,7 +64,18 @@ private:
     std::vector<ZOVAHistoryDetailModel> *m_list = nullptr;
     std::shared_ptr<const ReadingColumns> m_readings;
     ZOVAHistoryDetailModel m_tapped;  // the pop-up's reading when drawn from columns
-    ChartSeries m_series;
+    // The series being made ready off the GUI thread, handed over once done.
+    struct Loading
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::shared_ptr<ChartSeries> series;  // set once done
+    };
+    // Takes the series in once it is ready; whether readings are still being made ready.
+    bool takeLoaded() const;
+    static void letGo(std::shared_ptr<ChartSeries> series);
+    mutable std::shared_ptr<ChartSeries> m_series = std::make_shared<ChartSeries>();
+    mutable std::shared_ptr<Loading> m_loading;
     float m_max = 0;
     float m_min = 0;
     QString m_valueFun;
