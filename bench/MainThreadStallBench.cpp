@@ -149,6 +149,7 @@ public:
                 m_longest = gap;
                 m_culprit = m_longestRun;
             }
+            m_longestOwn = std::max(m_longestOwn, gap - (use.queuedNs - m_lastUse.queuedNs));
             if (gap > NamedNs) {
                 ++m_named;
                 if (gap > 2 * NamedNs)
@@ -180,7 +181,10 @@ public:
     {
         beat();
         m_launch = m_longest;
-        m_longest = 0;
+        m_launchNamed.clear();
+        for (const auto &g : m_gaps)
+            m_launchNamed += ";launch:" + g.second;
+        m_longest = m_longestOwn = 0;
         m_culprit.clear();
         m_gaps.clear();
         m_named = m_over100 = 0;
@@ -197,12 +201,15 @@ public:
     double launchMs() const { return double(m_launch) / 1e6; }
     QByteArray culprit() const { return m_culprit.isEmpty() ? QByteArray("-") : m_culprit; }
     int over100() const { return m_over100; }
-    // Every gap over 50 ms (the longest few named), one word.
+    // The longest gap less the time the thread waited for a core in it: what the app made.
+    double longestOwnMs() const { return double(m_longestOwn) / 1e6; }
+    // Every gap over 50 ms after the launch (the longest few named), then the launch's, one word.
     QByteArray named() const
     {
         QByteArray out = QByteArray::number(m_named) + "_over_50ms";
         for (const auto &g : m_gaps)
             out += ';' + g.second;
+        out += m_launchNamed;
         return out.replace(' ', '_');
     }
 
@@ -222,11 +229,11 @@ private:
 
     QElapsedTimer m_clock;
     QTimer m_heartbeat;
-    qint64 m_lastBeat = -1, m_longest = 0, m_launch = 0, m_lastEvent = 0, m_longestRunNs = 0;
+    qint64 m_lastBeat = -1, m_longest = 0, m_longestOwn = 0, m_launch = 0, m_lastEvent = 0, m_longestRunNs = 0;
     ThreadUse m_lastUse;
     int m_named = 0, m_over100 = 0;
     std::vector<std::pair<qint64, QByteArray>> m_gaps;
-    QByteArray m_lastName, m_longestRun, m_culprit;
+    QByteArray m_lastName, m_longestRun, m_culprit, m_launchNamed;
 };
 
 // What a child prints after its figures: each gap over 50 ms named, then what ran in the
@@ -234,6 +241,13 @@ private:
 QByteArray watchLabel(const StallWatch &watch)
 {
     return watch.named() + "|longest:" + watch.culprit().replace(' ', '_');
+}
+
+// The figures every child prints last: gaps over 100 ms, the longest own gap, the label.
+QByteArray watchTail(const StallWatch &watch)
+{
+    return QByteArray::number(watch.over100()) + ' ' + QByteArray::number(watch.longestOwnMs(), 'f', 3) + ' '
+           + watchLabel(watch);
 }
 
 // The baseline each case is set beside, in the same run: the heartbeat alone in a fresh
@@ -254,7 +268,7 @@ const ChildTaskRegistration baselineStallTask(
         QApplication::exec();
         watch.beat();
         qApp->removeEventFilter(&watch);
-        std::printf("gap %f %d %s\n", watch.longestMs(), watch.over100(), watchLabel(watch).constData());
+        std::printf("gap %f %s\n", watch.longestMs(), watchTail(watch).constData());
         std::fflush(stdout);
         return 0;
     },
@@ -280,7 +294,7 @@ struct Baseline
             const QList<QByteArray> f = base.mid(at).trimmed().split(' ');
             gaps.push_back(f.value(1).toDouble());
             if (gaps.back() > worstMs)
-                worstMs = gaps.back(), worst = f.value(3);
+                worstMs = gaps.back(), worst = f.value(4);
         }
         return out;
     }
@@ -290,6 +304,15 @@ struct Baseline
         *label += " || baseline: " + worst.toStdString();
     }
 };
+
+// A child set up as `zova` sets itself up, nobody there to read an alert (a start-up one for
+// want of a meter), the watch listening from here on.
+void watchedAsTheApp(StallWatch &watch)
+{
+    setUpAsTheApp();
+    Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
+    watch.listen();
+}
 
 // The app launched as `zova` launches it, each step timed: the checks before the window, then
 // the window and its screens; History opened as a person opens it.
@@ -365,8 +388,8 @@ const ChildTaskRegistration startStallTask(
         qApp->removeEventFilter(&watch);
         if (!app.live)
             return 2;
-        std::printf("gap %f %f %f %f %f %f %d %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
-                    app.historyMs, app.cpuMs, watch.over100(), watchLabel(watch).constData());
+        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
+                    app.historyMs, app.cpuMs, watchTail(watch).constData());
         std::fflush(stdout);
         app.delegate.reset();
         StoreService::instance().shutdown();
@@ -398,14 +421,16 @@ struct GapLines
             worstMs = figures[0].back(), worst = f.mid(qsizetype(figures.size()) + 1).join(' ');
         return true;
     }
-    // The last figure is the child's count of gaps over 100 ms; the label names the gaps of
-    // the slowest child and the baseline's.
+    // The last two figures are the child's count of gaps over 100 ms and its longest own gap
+    // (less the time waiting for a core); the label names the gaps of the slowest child and
+    // the baseline's.
     void report(benchmark::State &state, const Baseline &baseline) const
     {
         double over = 0;
-        for (double n : figures.back())
+        for (double n : figures[figures.size() - 2])
             over += n;
         state.counters["gaps_over_100ms"] = over;
+        addSpreadCounters(state, "own_gap_ms", figures.back());
         std::string label = worst.toStdString();
         baseline.report(state, &label);
         state.SetLabel(label);
@@ -419,7 +444,7 @@ void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    GapLines lines(7);
+    GapLines lines(8);
     Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
@@ -534,8 +559,7 @@ const ChildTaskRegistration exportStallTask(
         if (!done || !answered)
             return 2;
         const QString written = all ? BulkExportFlow::historyFilePath() : CsvExportFlow::pathFor(project.engineerName);
-        std::printf("gap %f %lld %d %s\n", watch.longestMs(), QFileInfo(written).size(), watch.over100(),
-                    watchLabel(watch).constData());
+        std::printf("gap %f %lld %s\n", watch.longestMs(), QFileInfo(written).size(), watchTail(watch).constData());
         std::fflush(stdout);
         return 0;
     },
@@ -560,6 +584,7 @@ void MainThreadStallDuringExport(benchmark::State &state)
     const QString kinds[2] = {QStringLiteral("project"), QStringLiteral("all")};
     Baseline baseline;
     double over = 0;
+    std::vector<double> own;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
             for (int k = 0; k < 2; ++k) {
@@ -573,8 +598,9 @@ void MainThreadStallDuringExport(benchmark::State &state)
                 gaps[k].push_back(ms);
                 megabytes[k] = f.value(2).toDouble() / 1e6;
                 over += f.value(3).toDouble();
+                own.push_back(f.value(4).toDouble());
                 if (ms > worstMs[k])
-                    worstMs[k] = ms, worst[k] = f.value(4);
+                    worstMs[k] = ms, worst[k] = f.value(5);
             }
         }
     }
@@ -583,6 +609,7 @@ void MainThreadStallDuringExport(benchmark::State &state)
     state.counters["project_csv_mb"] = megabytes[0];
     state.counters["history_csv_mb"] = megabytes[1];
     state.counters["gaps_over_100ms"] = over;
+    addSpreadCounters(state, "own_gap_ms", own);
     std::string label = ("project: " + worst[0] + " | all: " + worst[1]).toStdString();
     baseline.report(state, &label);
     state.SetLabel(label);
@@ -609,10 +636,8 @@ const ChildTaskRegistration indexDropTask(QStringLiteral("index-stall-drop"), []
 const ChildTaskRegistration indexStallTask(
     QStringLiteral("index-stall"),
     [](const QStringList &) {
-        setUpAsTheApp();
-        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         StallWatch watch;
-        watch.listen();
+        watchedAsTheApp(watch);
         AppLaunch app;
         QObject asker;
         QElapsedTimer build, asked;
@@ -676,6 +701,11 @@ const ChildTaskRegistration indexStallTask(
                              }
                          });
         QTimer::singleShot(0, qApp, [&] { app.launch(); });
+        // A start that builds nothing (the indexes were there) has nothing to wait for.
+        QTimer::singleShot(60 * 1000, qApp, [&] {
+            if (!building)
+                QCoreApplication::quit();
+        });
         QTimer::singleShot(10 * 60 * 1000, qApp, &QCoreApplication::quit);
         QApplication::exec();
         watch.beat();
@@ -687,8 +717,8 @@ const ChildTaskRegistration indexStallTask(
             return 2;
         if (!overlapped)
             return 3;
-        std::printf("gap %f %f %f %f %f %f %d %s\n", watch.longestMs(), buildS, saveMs, presetMs, saveCallMs,
-                    app.historyMs, watch.over100(), watchLabel(watch).constData());
+        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), buildS, saveMs, presetMs, saveCallMs,
+                    app.historyMs, watchTail(watch).constData());
         std::fflush(stdout);
         return 0;
     },
@@ -707,7 +737,7 @@ void MainThreadStallDuringIndexBuild(benchmark::State &state)
         state.SkipWithError("the store could not be filled");
         return;
     }
-    GapLines lines(7);
+    GapLines lines(8);
     Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
@@ -744,10 +774,8 @@ BENCHMARK(MainThreadStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kSeco
 const ChildTaskRegistration checkStallTask(
     QStringLiteral("check-stall"),
     [](const QStringList &) {
-        setUpAsTheApp();
-        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         StallWatch watch;
-        watch.listen();
+        watchedAsTheApp(watch);
         AppLaunch app;
         QObject asker;
         QElapsedTimer checkClock;
@@ -793,8 +821,8 @@ const ChildTaskRegistration checkStallTask(
         if (!app.live || !done)
             return 2;
         const double checkMs = renewing ? checkGapMs : lastMs, renewalMs = renewing ? lastMs : 0;
-        std::printf("gap %f %f %f %f %d %d %s\n", std::max(checkMs, renewalMs), checkMs, renewalMs, checkS,
-                    renewed ? 1 : 0, watch.over100(), watchLabel(watch).constData());
+        std::printf("gap %f %f %f %f %d %s\n", std::max(checkMs, renewalMs), checkMs, renewalMs, checkS,
+                    renewed ? 1 : 0, watchTail(watch).constData());
         std::fflush(stdout);
         return 0;
     },
@@ -826,7 +854,7 @@ void MainThreadStallDuringCheck(benchmark::State &state)
         return;
     }
     const QString store = templateHome.filePath(QStringLiteral("Documents/sample.sqlite"));
-    GapLines lines(6);
+    GapLines lines(7);
     Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
