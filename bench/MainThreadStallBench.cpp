@@ -45,6 +45,7 @@
 #include "RecordingStore.h"
 #include "StoreService.h"
 #include "StoreTestAccess.h"
+#include "RecordStoreCheck.h"
 #include "StoreUpkeep.h"
 #include "ZOVADBManager.h"
 #include "ZovaResources.h"
@@ -53,6 +54,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QEvent>
@@ -62,13 +64,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+
 #include <memory>
 
 namespace {
 
-// Watches every event the application delivers: the last one before a silence is what ran in it.
 // The app's resources and style, as `zova` sets them up before anything is shown.
 void setUpAsTheApp()
 {
@@ -76,9 +80,48 @@ void setUpAsTheApp()
     AppStyle::apply(*qApp);
 }
 
+// A receiver as the label names it: its class, its name when it has one, and for helpers
+// (timers, notifiers, plain objects) the class of the object that owns it.
+QByteArray receiverName(const QObject *receiver)
+{
+    QByteArray name = receiver->metaObject()->className();
+    if (!receiver->objectName().isEmpty())
+        name += '(' + receiver->objectName().toUtf8() + ')';
+    if (receiver->parent() && !receiver->isWidgetType())
+        name += '@' + QByteArray(receiver->parent()->metaObject()->className());
+    return name;
+}
+
+// The main thread's own CPU time and its time waiting for a core (runnable, the machine's
+// other work ahead of it), as the scheduler counts them; the rest of a gap it was blocked
+// (a lock, a read, a sleep, or idle in the event loop).
+struct ThreadUse
+{
+    qint64 cpuNs = 0, queuedNs = 0;
+    static ThreadUse now()
+    {
+        ThreadUse u;
+        if (FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            long long cpu = 0, queued = 0;
+            if (std::fscanf(f, "%lld %lld", &cpu, &queued) == 2)
+                u.cpuNs = cpu, u.queuedNs = queued;
+            std::fclose(f);
+        }
+        return u;
+    }
+};
+
+// A 5 ms heartbeat on the main thread and a watch on every event the application delivers:
+// the longest silence between two beats, and each silence over 50 ms named by the event
+// that kept the thread longest in it (receiver and event type), with the thread's own CPU
+// time in it, its time waiting for a core and the rest, blocked: a silence the thread spent
+// working or blocked inside an event is the app's; one spent waiting for a core is the
+// machine's.
 class StallWatch : public QObject
 {
 public:
+    static constexpr qint64 NamedNs = 50000000;
+
     StallWatch() { m_clock.start(); }
 
     bool eventFilter(QObject *receiver, QEvent *event) override
@@ -90,6 +133,7 @@ public:
     void listen()
     {
         qApp->installEventFilter(this);
+        m_heartbeat.setObjectName(QStringLiteral("heartbeat")); // a gap after it was idle
         m_heartbeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { beat(); });
         m_heartbeat.start(5);
@@ -98,11 +142,37 @@ public:
     void beat()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        if (m_lastBeat >= 0 && now - m_lastBeat > m_longest) {
-            m_longest = now - m_lastBeat;
-            m_culprit = m_longestRun;
+        const ThreadUse use = ThreadUse::now();
+        if (m_lastBeat >= 0) {
+            const qint64 gap = now - m_lastBeat;
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_culprit = m_longestRun;
+            }
+            m_longestOwn = std::max(m_longestOwn, gap - (use.queuedNs - m_lastUse.queuedNs));
+            if (gap > NamedNs) {
+                ++m_named;
+                if (gap > 2 * NamedNs)
+                    ++m_over100;
+                // The longest few are kept, the longest first.
+                m_gaps.push_back({gap, QByteArray::number(double(gap) / 1e6, 'f', 0) + "ms["
+                                           + (m_longestRun.isEmpty() ? QByteArray("no event") : m_longestRun) + " cpu "
+                                           + QByteArray::number(double(use.cpuNs - m_lastUse.cpuNs) / 1e6, 'f', 0)
+                                           + " queued "
+                                           + QByteArray::number(double(use.queuedNs - m_lastUse.queuedNs) / 1e6, 'f', 0)
+                                           + " blocked "
+                                           + QByteArray::number(double(gap - (use.cpuNs - m_lastUse.cpuNs)
+                                                                       - (use.queuedNs - m_lastUse.queuedNs))
+                                                                    / 1e6,
+                                                                'f', 0)
+                                           + ']'});
+                std::sort(m_gaps.begin(), m_gaps.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+                if (m_gaps.size() > 4)
+                    m_gaps.pop_back();
+            }
         }
         m_lastBeat = now;
+        m_lastUse = use;
         m_longestRun.clear();
         m_longestRunNs = 0;
     }
@@ -111,12 +181,37 @@ public:
     {
         beat();
         m_launch = m_longest;
-        m_longest = 0;
+        m_launchNamed.clear();
+        for (const auto &g : m_gaps)
+            m_launchNamed += ";launch:" + g.second;
+        m_longest = m_longestOwn = 0;
         m_culprit.clear();
+        m_gaps.clear();
+        m_named = m_over100 = 0;
+    }
+    // The longest gap so far, ms; the next ones are counted anew (the gaps named are kept).
+    double split()
+    {
+        beat();
+        const double ms = longestMs();
+        m_longest = 0;
+        return ms;
     }
     double longestMs() const { return double(m_longest) / 1e6; }
     double launchMs() const { return double(m_launch) / 1e6; }
     QByteArray culprit() const { return m_culprit.isEmpty() ? QByteArray("-") : m_culprit; }
+    int over100() const { return m_over100; }
+    // The longest gap less the time the thread waited for a core in it: what the app made.
+    double longestOwnMs() const { return double(m_longestOwn) / 1e6; }
+    // Every gap over 50 ms after the launch (the longest few named), then the launch's, one word.
+    QByteArray named() const
+    {
+        QByteArray out = QByteArray::number(m_named) + "_over_50ms";
+        for (const auto &g : m_gaps)
+            out += ';' + g.second;
+        out += m_launchNamed;
+        return out.replace(' ', '_');
+    }
 
 private:
     // The event that kept the thread longest since the last beat: the time until the next event
@@ -129,15 +224,95 @@ private:
             m_longestRun = m_lastName + ' ' + QByteArray::number(double(m_longestRunNs) / 1e6, 'f', 1) + "ms";
         }
         m_lastEvent = now;
-        m_lastName = QByteArray(receiver->metaObject()->className()) + ':'
-                     + QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        m_lastName = receiverName(receiver) + ':' + QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
     }
 
     QElapsedTimer m_clock;
     QTimer m_heartbeat;
-    qint64 m_lastBeat = -1, m_longest = 0, m_launch = 0, m_lastEvent = 0, m_longestRunNs = 0;
-    QByteArray m_lastName, m_longestRun, m_culprit;
+    qint64 m_lastBeat = -1, m_longest = 0, m_longestOwn = 0, m_launch = 0, m_lastEvent = 0, m_longestRunNs = 0;
+    ThreadUse m_lastUse;
+    int m_named = 0, m_over100 = 0;
+    std::vector<std::pair<qint64, QByteArray>> m_gaps;
+    QByteArray m_lastName, m_longestRun, m_culprit, m_launchNamed;
 };
+
+// What a child prints after its figures: each gap over 50 ms named, then what ran in the
+// longest, one word.
+QByteArray watchLabel(const StallWatch &watch)
+{
+    return watch.named() + "|longest:" + watch.culprit().replace(' ', '_');
+}
+
+// The figures every child prints last: gaps over 100 ms, the longest own gap, the label.
+QByteArray watchTail(const StallWatch &watch)
+{
+    return QByteArray::number(watch.over100()) + ' ' + QByteArray::number(watch.longestOwnMs(), 'f', 3) + ' '
+           + watchLabel(watch);
+}
+
+// The baseline each case is set beside, in the same run: the heartbeat alone in a fresh
+// process of the same Qt, style and platform, nothing else asked, for as long as the case
+// listened. Its gaps are the machine's (its load, its scheduler), not the app's.
+// args: how long to listen (ms). Prints "gap MS OVER_100 LABEL".
+const ChildTaskRegistration baselineStallTask(
+    QStringLiteral("stall-baseline"),
+    [](const QStringList &args) {
+        setUpAsTheApp();
+        QWidget window; // a window drawn, as the app has
+        window.resize(400, 300);
+        window.show();
+        StallWatch watch;
+        watch.listen();
+        QTimer::singleShot(0, qApp, [&] { watch.afterLaunch(); });
+        QTimer::singleShot(std::max(100, args.value(0).toInt()), qApp, &QCoreApplication::quit);
+        QApplication::exec();
+        watch.beat();
+        qApp->removeEventFilter(&watch);
+        std::printf("gap %f %s\n", watch.longestMs(), watchTail(watch).constData());
+        std::fflush(stdout);
+        return 0;
+    },
+    true);
+
+// The baseline's gaps over a run of the case: one baseline child as long as the case's child
+// ran, run right after it.
+struct Baseline
+{
+    std::vector<double> gaps;
+    QByteArray worst;
+    double worstMs = -1;
+    // Runs `child` timed, then the baseline for as long; the child's output.
+    QByteArray around(const std::function<QByteArray()> &child)
+    {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray out = child();
+        const qint64 ms = std::min<qint64>(t.elapsed(), 20000);
+        const QByteArray base = runChild(QStringLiteral("stall-baseline"), {QString::number(ms)});
+        const int at = base.lastIndexOf("gap ");
+        if (at >= 0) {
+            const QList<QByteArray> f = base.mid(at).trimmed().split(' ');
+            gaps.push_back(f.value(1).toDouble());
+            if (gaps.back() > worstMs)
+                worstMs = gaps.back(), worst = f.value(4);
+        }
+        return out;
+    }
+    void report(benchmark::State &state, std::string *label) const
+    {
+        addSpreadCounters(state, "baseline_gap_ms", gaps);
+        *label += " || baseline: " + worst.toStdString();
+    }
+};
+
+// A child set up as `zova` sets itself up, nobody there to read an alert (a start-up one for
+// want of a meter), the watch listening from here on.
+void watchedAsTheApp(StallWatch &watch)
+{
+    setUpAsTheApp();
+    Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
+    watch.listen();
+}
 
 // The app launched as `zova` launches it, each step timed: the checks before the window, then
 // the window and its screens; History opened as a person opens it.
@@ -214,7 +389,7 @@ const ChildTaskRegistration startStallTask(
         if (!app.live)
             return 2;
         std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
-                    app.historyMs, app.cpuMs, watch.culprit().constData());
+                    app.historyMs, app.cpuMs, watchTail(watch).constData());
         std::fflush(stdout);
         app.delegate.reset();
         StoreService::instance().shutdown();
@@ -246,6 +421,20 @@ struct GapLines
             worstMs = figures[0].back(), worst = f.mid(qsizetype(figures.size()) + 1).join(' ');
         return true;
     }
+    // The last two figures are the child's count of gaps over 100 ms and its longest own gap
+    // (less the time waiting for a core); the label names the gaps of the slowest child and
+    // the baseline's.
+    void report(benchmark::State &state, const Baseline &baseline) const
+    {
+        double over = 0;
+        for (double n : figures[figures.size() - 2])
+            over += n;
+        state.counters["gaps_over_100ms"] = over;
+        addSpreadCounters(state, "own_gap_ms", figures.back());
+        std::string label = worst.toStdString();
+        baseline.report(state, &label);
+        state.SetLabel(label);
+    }
     std::vector<std::vector<double>> figures;
     QByteArray worst;
     double worstMs = -1;
@@ -255,12 +444,15 @@ void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    GapLines lines(6);
+    GapLines lines(8);
+    Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
             QTemporaryDir home;
-            if (!lines.add(gapLine(runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
-                                            {QStringLiteral("ZOVA_HOME=") + home.path()})))) {
+            if (!lines.add(gapLine(baseline.around([&] {
+                    return runChild(QStringLiteral("start-stall"), {QString::number(listenMs)},
+                                    {QStringLiteral("ZOVA_HOME=") + home.path()});
+                })))) {
                 state.SkipWithError("the app's start did not finish");
                 return;
             }
@@ -272,7 +464,7 @@ void MainThreadStall(benchmark::State &state)
     state.counters["launch_finish_ms"] = spreadOf(lines.figures[3]).median;
     state.counters["launch_history_ms"] = spreadOf(lines.figures[4]).median;
     addSpreadCounters(state, "launch_cpu_ms", lines.figures[5]);
-    state.SetLabel(lines.worst.toStdString());
+    lines.report(state, baseline);
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -367,7 +559,7 @@ const ChildTaskRegistration exportStallTask(
         if (!done || !answered)
             return 2;
         const QString written = all ? BulkExportFlow::historyFilePath() : CsvExportFlow::pathFor(project.engineerName);
-        std::printf("gap %f %lld %s\n", watch.longestMs(), QFileInfo(written).size(), watch.culprit().constData());
+        std::printf("gap %f %lld %s\n", watch.longestMs(), QFileInfo(written).size(), watchTail(watch).constData());
         std::fflush(stdout);
         return 0;
     },
@@ -390,10 +582,14 @@ void MainThreadStallDuringExport(benchmark::State &state)
     QByteArray worst[2];
     double worstMs[2] = {-1, -1}, megabytes[2] = {0, 0};
     const QString kinds[2] = {QStringLiteral("project"), QStringLiteral("all")};
+    Baseline baseline;
+    double over = 0;
+    std::vector<double> own;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
             for (int k = 0; k < 2; ++k) {
-                const QList<QByteArray> f = gapLine(runChild(QStringLiteral("export-stall"), {kinds[k]}, environment));
+                const QList<QByteArray> f = gapLine(
+                    baseline.around([&] { return runChild(QStringLiteral("export-stall"), {kinds[k]}, environment); }));
                 if (f.isEmpty()) {
                     state.SkipWithError("an export did not finish");
                     return;
@@ -401,8 +597,10 @@ void MainThreadStallDuringExport(benchmark::State &state)
                 const double ms = f.value(1).toDouble();
                 gaps[k].push_back(ms);
                 megabytes[k] = f.value(2).toDouble() / 1e6;
+                over += f.value(3).toDouble();
+                own.push_back(f.value(4).toDouble());
                 if (ms > worstMs[k])
-                    worstMs[k] = ms, worst[k] = f.mid(3).join(' ');
+                    worstMs[k] = ms, worst[k] = f.value(5);
             }
         }
     }
@@ -410,7 +608,11 @@ void MainThreadStallDuringExport(benchmark::State &state)
     addSpreadCounters(state, "all_gap_ms", gaps[1]);
     state.counters["project_csv_mb"] = megabytes[0];
     state.counters["history_csv_mb"] = megabytes[1];
-    state.SetLabel(("project: " + worst[0] + " | all: " + worst[1]).toStdString());
+    state.counters["gaps_over_100ms"] = over;
+    addSpreadCounters(state, "own_gap_ms", own);
+    std::string label = ("project: " + worst[0] + " | all: " + worst[1]).toStdString();
+    baseline.report(state, &label);
+    state.SetLabel(label);
 }
 BENCHMARK(MainThreadStallDuringExport)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -434,10 +636,8 @@ const ChildTaskRegistration indexDropTask(QStringLiteral("index-stall-drop"), []
 const ChildTaskRegistration indexStallTask(
     QStringLiteral("index-stall"),
     [](const QStringList &) {
-        setUpAsTheApp();
-        Alert::setAnswerer([](const Alert::Request &r) -> std::optional<int> { return r.cancelButtonIndex; });
         StallWatch watch;
-        watch.listen();
+        watchedAsTheApp(watch);
         AppLaunch app;
         QObject asker;
         QElapsedTimer build, asked;
@@ -501,6 +701,11 @@ const ChildTaskRegistration indexStallTask(
                              }
                          });
         QTimer::singleShot(0, qApp, [&] { app.launch(); });
+        // A start that builds nothing (the indexes were there) has nothing to wait for.
+        QTimer::singleShot(60 * 1000, qApp, [&] {
+            if (!building)
+                QCoreApplication::quit();
+        });
         QTimer::singleShot(10 * 60 * 1000, qApp, &QCoreApplication::quit);
         QApplication::exec();
         watch.beat();
@@ -512,8 +717,8 @@ const ChildTaskRegistration indexStallTask(
             return 2;
         if (!overlapped)
             return 3;
-        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), buildS, saveMs, presetMs, saveCallMs, app.historyMs,
-                    watch.culprit().constData());
+        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), buildS, saveMs, presetMs, saveCallMs,
+                    app.historyMs, watchTail(watch).constData());
         std::fflush(stdout);
         return 0;
     },
@@ -532,14 +737,16 @@ void MainThreadStallDuringIndexBuild(benchmark::State &state)
         state.SkipWithError("the store could not be filled");
         return;
     }
-    GapLines lines(6);
+    GapLines lines(8);
+    Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
             if (i > 0 && !runChild(QStringLiteral("index-stall-drop"), {}, environment).contains("dropped 1")) {
                 state.SkipWithError("the store's indexes could not be dropped");
                 return;
             }
-            if (!lines.add(gapLine(runChild(QStringLiteral("index-stall"), {}, environment)))) {
+            if (!lines.add(gapLine(
+                    baseline.around([&] { return runChild(QStringLiteral("index-stall"), {}, environment); })))) {
                 state.SkipWithError("the build, or what was asked during it, did not end (or it ended within "
                                     "a second: raise ZOVA_BENCH_STALL_INDEX_READINGS)");
                 return;
@@ -552,8 +759,123 @@ void MainThreadStallDuringIndexBuild(benchmark::State &state)
     addSpreadCounters(state, "preset_ms", lines.figures[3]);
     state.counters["save_call_ms"] = spreadOf(lines.figures[4]).high;
     state.counters["history_call_ms"] = spreadOf(lines.figures[5]).high;
-    state.SetLabel(lines.worst.toStdString());
+    lines.report(state, baseline);
 }
 BENCHMARK(MainThreadStallDuringIndexBuild)->Iterations(1)->Unit(benchmark::kSecond);
+
+// MainThreadStallDuringCheck: the same heartbeat over a start on a damaged store: a page in
+// the middle of its readings overwritten, the app launched as `zova` launches it, History
+// opened as the whole-file check starts, until the check has found the damage, renewed the
+// store and told it. Counters check_gap_ms and renewal_gap_ms (median, _lo, _hi), the longest
+// silences before the renewal began and during it; check_s, the whole check's length. The
+// store holds ZOVA_BENCH_STALL_CHECK_READINGS (2,000,000) readings; ZOVA_BENCH_STALL_CHECKS (4)
+// starts, each a fresh process on a fresh damaged copy.
+// Prints "gap MS CHECK_MS RENEWAL_MS CHECK_S RENEWED OVER_100 LABEL".
+const ChildTaskRegistration checkStallTask(
+    QStringLiteral("check-stall"),
+    [](const QStringList &) {
+        StallWatch watch;
+        watchedAsTheApp(watch);
+        AppLaunch app;
+        QObject asker;
+        QElapsedTimer checkClock;
+        bool checking = false, renewing = false, done = false, renewed = false;
+        double checkGapMs = 0, checkS = 0;
+        // The gaps before the renewal began are the check's.
+        QTimer phase;
+        QObject::connect(&phase, &QTimer::timeout, &asker, [&] {
+            if (!renewing && StoreService::instance().renewing()) {
+                renewing = true;
+                checkGapMs = watch.split();
+            }
+        });
+        QObject::connect(&StoreService::instance().upkeep(), &StoreUpkeep::stepStarted, &asker,
+                         [&](StoreUpkeep::Step step) {
+                             if (step != StoreUpkeep::Step::Check || checking)
+                                 return;
+                             checking = true;
+                             checkClock.start();
+                             watch.afterLaunch();
+                             phase.start(5);
+                             QTimer::singleShot(0, &asker, [&] { app.openHistory(); });
+                         });
+        QObject::connect(&StoreService::instance().upkeep(), &StoreUpkeep::checkFinished, &asker,
+                         [&](const RecordStoreCheck::Result &result) {
+                             if (result.outcome == RecordStoreCheck::Outcome::Busy || done)
+                                 return;
+                             done = true;
+                             renewed = result.outcome == RecordStoreCheck::Outcome::Renewed;
+                             checkS = double(checkClock.nsecsElapsed()) / 1e9;
+                             // Its alert and History's new list come meanwhile.
+                             QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+                         });
+        QTimer::singleShot(0, qApp, [&] { app.launch(); });
+        QTimer::singleShot(10 * 60 * 1000, qApp, &QCoreApplication::quit);
+        QApplication::exec();
+        phase.stop();
+        const double lastMs = watch.split();
+        qApp->removeEventFilter(&watch);
+        app.delegate.reset();
+        StoreService::instance().shutdown();
+        Alert::setAnswerer({});
+        if (!app.live || !done)
+            return 2;
+        const double checkMs = renewing ? checkGapMs : lastMs, renewalMs = renewing ? lastMs : 0;
+        std::printf("gap %f %f %f %f %d %s\n", std::max(checkMs, renewalMs), checkMs, renewalMs, checkS,
+                    renewed ? 1 : 0, watchTail(watch).constData());
+        std::fflush(stdout);
+        return 0;
+    },
+    true);
+
+// A copy of `store` in a fresh home with a page in the middle of it overwritten.
+bool damagedCopy(const QString &store, const QString &home)
+{
+    const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
+    const QString path = QDir(documents).filePath(QStringLiteral("sample.sqlite"));
+    if (!QDir().mkpath(documents) || !QFile::copy(store, path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 pages = file.size() / 4096;
+    return file.seek((pages / 2) * 4096) && file.write(QByteArray(4096, char(0x5a))) == 4096;
+}
+
+void MainThreadStallDuringCheck(benchmark::State &state)
+{
+    const int repeats = int(sizeFromEnvironment("ZOVA_BENCH_STALL_CHECKS", 4));
+    const qint64 readings = sizeFromEnvironment("ZOVA_BENCH_STALL_CHECK_READINGS", 2000000);
+    QTemporaryDir templateHome;
+    if (!runChild(QStringLiteral("export-stall-fill"), {QString::number(readings / 4), QString::number(readings - readings / 4)},
+                  {QStringLiteral("ZOVA_HOME=") + templateHome.path()})
+             .contains("filled 1")) {
+        state.SkipWithError("the store could not be filled");
+        return;
+    }
+    const QString store = templateHome.filePath(QStringLiteral("Documents/sample.sqlite"));
+    GapLines lines(7);
+    Baseline baseline;
+    for (auto _ : state) {
+        for (int i = 0; i < repeats; ++i) {
+            QTemporaryDir home;
+            if (!damagedCopy(store, home.path())) {
+                state.SkipWithError("the damaged copy could not be made");
+                return;
+            }
+            const QList<QByteArray> f = gapLine(baseline.around(
+                [&] { return runChild(QStringLiteral("check-stall"), {}, {QStringLiteral("ZOVA_HOME=") + home.path()}); }));
+            if (f.value(5) != "1" || !lines.add(f)) {
+                state.SkipWithError("the check did not end, or did not renew the damaged store");
+                return;
+            }
+        }
+    }
+    addSpreadCounters(state, "check_gap_ms", lines.figures[1]);
+    addSpreadCounters(state, "renewal_gap_ms", lines.figures[2]);
+    addSpreadCounters(state, "check_s", lines.figures[3]);
+    lines.report(state, baseline);
+}
+BENCHMARK(MainThreadStallDuringCheck)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -343,9 +344,18 @@ QList<StartupProblem> StartupCheck::renewalsNotSeen(const QString &path, const Q
 
 void StartupCheck::seen(const QList<StartupProblem> &problems)
 {
+    QStringList kept;
     for (const StartupProblem &problem : problems)
         if (!problem.renewalKept.isEmpty())
-            RenewalVerdict::seen(problem.renewalKept);
+            kept << problem.renewalKept;
+    if (kept.isEmpty())
+        return;
+    // The note is rewritten on disk: the answer's tap does not wait for the disk. The quit
+    // waits for the pool; a note left by a kill is told once more at the next start.
+    QThreadPool::globalInstance()->start([kept] {
+        for (const QString &path : kept)
+            RenewalVerdict::seen(path);
+    });
 }
 
 StartupProblem StartupCheck::storeTablesProblem(const QString &path)

@@ -3,6 +3,7 @@
 #include "HugePages.h"
 #include "StoredText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -30,13 +31,13 @@ bool packTime(const char *s, int size, int64_t &packed)
 {
     if (size != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
         return false;
+    static constexpr int kDigitAt[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
     int64_t v = 0;
-    for (int i = 0; i < 19; ++i) {
-        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
-            continue;
-        if (!isDigit(s[i]))
+    for (int at : kDigitAt) {
+        const unsigned digit = unsigned(s[at] - '0');
+        if (digit > 9)
             return false;
-        v = v * 10 + (s[i] - '0');
+        v = v * 10 + digit;
     }
     packed = v;
     return true;
@@ -140,6 +141,24 @@ void releaseColumn(const std::vector<T> &column)
 
 } // namespace
 
+void ReadingColumns::Run::spill(uint32_t v)
+{
+    try {
+        reserveColumn(m_flat, std::max(m_reserve, m_count + 1));
+    } catch (const std::bad_alloc &) {
+    }
+    // at() reads the flat array once it holds anything: the run is written out from its terms.
+    for (size_t i = 0; i < m_count; ++i)
+        m_flat.push_back(uint32_t(m_first + m_step * int64_t(i)));
+    m_flat.push_back(v);
+}
+
+void ReadingColumns::Run::releaseSpare()
+{
+    if (!m_flat.empty())
+        releaseColumn(m_flat);
+}
+
 ReadingColumns::Dictionary::Dictionary()
 {
     m_texts.emplace_back();
@@ -186,29 +205,21 @@ void ReadingColumns::reserve(size_t n)
     // A count hint that memory cannot hold leaves the columns to grow as they fill.
     try {
         reserveColumn(m_values, n);
-        reserveColumn(m_ids, n);
-        reserveColumn(m_numbles, n);
-        reserveColumn(m_units, n);
-        reserveColumn(m_types, n);
         reserveColumn(m_times, n);
-        reserveColumn(m_prefixes, n);
-        reserveColumn(m_numbers, n);
         reserveColumn(m_extras, n);
     } catch (const std::bad_alloc &) {
     }
+    for (Run *run : {&m_ids, &m_numbles, &m_units, &m_types, &m_prefixes, &m_numbers})
+        run->reserve(n);
 }
 
 void ReadingColumns::releaseSpare()
 {
     releaseColumn(m_values);
-    releaseColumn(m_ids);
-    releaseColumn(m_numbles);
-    releaseColumn(m_units);
-    releaseColumn(m_types);
     releaseColumn(m_times);
-    releaseColumn(m_prefixes);
-    releaseColumn(m_numbers);
     releaseColumn(m_extras);
+    for (Run *run : {&m_ids, &m_numbles, &m_units, &m_types, &m_prefixes, &m_numbers})
+        run->releaseSpare();
 }
 
 void ReadingColumns::setOwner(int32_t historyRecordID, int32_t engineerID, int32_t engineerRecordID)
@@ -222,8 +233,8 @@ void ReadingColumns::append(int32_t id, int32_t recordNumble, float value, Utf8 
                             Utf8 extra, Utf8 type)
 {
     m_values.push_back(value);
-    m_ids.push_back(id);
-    m_numbles.push_back(recordNumble);
+    m_ids.push_back(uint32_t(id));
+    m_numbles.push_back(uint32_t(recordNumble));
     m_units.push_back(m_unitTexts.indexOf(unit));
     m_types.push_back(m_typeTexts.indexOf(type));
 
@@ -292,11 +303,11 @@ ReadingColumns ReadingColumns::of(const std::vector<ZOVAHistoryDetailModel> &lis
 
 std::optional<QString> ReadingColumns::name(size_t i) const
 {
-    const uint32_t prefix = m_prefixes[i];
+    const uint32_t prefix = m_prefixes.at(i);
     if (!(prefix & kHasNumber))
         return m_nameTexts.text(prefix);
     QString text = *m_nameTexts.text(prefix & ~kHasNumber);
-    text += QString::number(m_numbers[i]);
+    text += QString::number(m_numbers.at(i));
     return text;
 }
 
@@ -310,12 +321,12 @@ std::optional<QString> ReadingColumns::time(size_t i) const
 
 std::optional<QString> ReadingColumns::unit(size_t i) const
 {
-    return m_unitTexts.text(m_units[i]);
+    return m_unitTexts.text(m_units.at(i));
 }
 
 std::optional<QString> ReadingColumns::type(size_t i) const
 {
-    return m_typeTexts.text(m_types[i]);
+    return m_typeTexts.text(m_types.at(i));
 }
 
 std::optional<QString> ReadingColumns::extra(size_t i) const
@@ -336,12 +347,12 @@ std::optional<QString> ReadingColumns::extra(size_t i) const
 
 QByteArrayView ReadingColumns::nameUtf8(size_t i, std::string &scratch) const
 {
-    const uint32_t prefix = m_prefixes[i];
+    const uint32_t prefix = m_prefixes.at(i);
     if (!(prefix & kHasNumber))
         return m_nameTexts.utf8(prefix);
     const QByteArrayView head = m_nameTexts.utf8(prefix & ~kHasNumber);
     char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, m_numbers[i]).ptr;
+    const auto end = std::to_chars(digits, digits + sizeof digits, m_numbers.at(i)).ptr;
     scratch.assign(head.data(), size_t(head.size()));
     scratch.append(digits, end);
     return QByteArrayView(scratch.data(), qsizetype(scratch.size()));
@@ -386,8 +397,8 @@ ZOVAHistoryDetailModel ReadingColumns::model(size_t i) const
 {
     ZOVAHistoryDetailModel m;
     m.value = m_values[i];
-    m.historyDetailRecordID = m_ids[i];
-    m.recordNumble = m_numbles[i];
+    m.historyDetailRecordID = id(i);
+    m.recordNumble = recordNumble(i);
     m.recordTime = time(i);
     m.historyRecordID = m_historyRecordID;
     m.valueName = name(i);
@@ -410,10 +421,10 @@ std::vector<ZOVAHistoryDetailModel> ReadingColumns::models() const
 
 size_t ReadingColumns::bytesHeld() const
 {
-    return m_values.capacity() * sizeof(float) + m_ids.capacity() * sizeof(int32_t)
-        + m_numbles.capacity() * sizeof(int32_t) + m_units.capacity() * sizeof(uint32_t)
-        + m_types.capacity() * sizeof(uint32_t) + m_times.capacity() * sizeof(int64_t)
-        + m_prefixes.capacity() * sizeof(uint32_t) + m_numbers.capacity() * sizeof(uint32_t)
-        + m_extras.capacity() * sizeof(uint64_t) + m_unitTexts.bytesHeld() + m_typeTexts.bytesHeld()
+    size_t runs = 0;
+    for (const Run *run : {&m_ids, &m_numbles, &m_units, &m_types, &m_prefixes, &m_numbers})
+        runs += run->bytesHeld();
+    return m_values.capacity() * sizeof(float) + m_times.capacity() * sizeof(int64_t)
+        + m_extras.capacity() * sizeof(uint64_t) + runs + m_unitTexts.bytesHeld() + m_typeTexts.bytesHeld()
         + m_nameTexts.bytesHeld() + m_timeTexts.bytesHeld() + m_extraTexts.bytesHeld();
 }

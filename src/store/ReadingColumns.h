@@ -13,11 +13,13 @@
 #include <string_view>
 #include <vector>
 
-// The readings of one recording or project record held as columns, about 44 bytes a
-// reading instead of a model with five strings: values, ids and counters in flat arrays,
-// units and functions as indexes into the few distinct texts, times packed as their
-// digits, names split into a shared prefix and a running number, displayed values kept
-// inline when short or number-like. Every text comes back exactly as stored (absent stays absent); a
+// The readings of one recording or project record held as columns, 20 to 44 bytes a
+// reading instead of a model with five strings: values in a flat array; ids, counters,
+// units, functions and names' running numbers as runs (a first value and a step) for as
+// long as the readings follow one, in flat arrays from the first that does not; units and
+// functions as indexes into the few distinct texts, times packed as their digits, names
+// split into a shared prefix and a running number, displayed values kept inline when short
+// or number-like. Every text comes back exactly as stored (absent stays absent); a
 // text that fits no packed form is kept whole in a shared table.
 class ReadingColumns
 {
@@ -49,8 +51,8 @@ public:
     const std::vector<float> &values() const { return m_values; }
     // A value put on another scale (the compare screen's common unit).
     void setValue(size_t i, float v) { m_values[i] = v; }
-    int32_t id(size_t i) const { return m_ids[i]; }
-    int32_t recordNumble(size_t i) const { return m_numbles[i]; }
+    int32_t id(size_t i) const { return int32_t(m_ids.at(i)); }
+    int32_t recordNumble(size_t i) const { return int32_t(m_numbles.at(i)); }
     std::optional<QString> name(size_t i) const;
     std::optional<QString> time(size_t i) const;
     std::optional<QString> unit(size_t i) const;
@@ -61,9 +63,9 @@ public:
     QByteArrayView nameUtf8(size_t i, std::string &scratch) const;
     QByteArrayView timeUtf8(size_t i, std::string &scratch) const;
     QByteArrayView extraUtf8(size_t i, std::string &scratch) const;
-    QByteArrayView typeUtf8(size_t i) const { return m_typeTexts.utf8(m_types[i]); }
+    QByteArrayView typeUtf8(size_t i) const { return m_typeTexts.utf8(m_types.at(i)); }
     // Equal keys for equal unit texts; 0 for an absent unit.
-    uint32_t unitKey(size_t i) const { return m_units[i]; }
+    uint32_t unitKey(size_t i) const { return m_units.at(i); }
     // Whether the displayed value is present and empty (the screens show "0.0000").
     bool extraIsEmpty(size_t i) const;
 
@@ -94,16 +96,50 @@ private:
         uint32_t m_last = 0; // readings mostly repeat the text of the reading before
     };
 
+    // A column of 32-bit values held as a first value and a step while every value follows
+    // them (a reading's id, its counter, a unit that does not change), as a flat array from
+    // the first that does not.
+    class Run
+    {
+    public:
+        uint32_t at(size_t i) const { return m_flat.empty() ? uint32_t(m_first + m_step * int64_t(i)) : m_flat[i]; }
+        void push_back(uint32_t v)
+        {
+            if (!m_flat.empty()) {
+                m_flat.push_back(v);
+                return;
+            }
+            if (m_count == 0)
+                m_first = v;
+            else if (m_count == 1)
+                m_step = int64_t(v) - m_first;
+            else if (int64_t(v) != m_first + m_step * int64_t(m_count))
+                return spill(v);
+            ++m_count;
+        }
+        void reserve(size_t n) { m_reserve = n; }
+        void releaseSpare();
+        size_t bytesHeld() const { return m_flat.capacity() * sizeof(uint32_t); }
+
+    private:
+        // The run ends: its values so far and `v` into the flat array.
+        void spill(uint32_t v);
+
+        std::vector<uint32_t> m_flat; // empty while the values follow the run
+        int64_t m_first = 0, m_step = 0;
+        size_t m_count = 0, m_reserve = 0;
+    };
+
     static QString fromUtf8(std::string_view bytes);
 
     std::vector<float> m_values;
-    std::vector<int32_t> m_ids;
-    std::vector<int32_t> m_numbles;
-    std::vector<uint32_t> m_units;
-    std::vector<uint32_t> m_types;
+    Run m_ids;
+    Run m_numbles;
+    Run m_units;
+    Run m_types;
     std::vector<int64_t> m_times;     // >= 0: the 14 digits of a "yyyy-MM-dd HH:mm:ss" text
-    std::vector<uint32_t> m_prefixes; // name: prefix index, top bit set when a number follows
-    std::vector<uint32_t> m_numbers;
+    Run m_prefixes; // name: prefix index, top bit set when a number follows
+    Run m_numbers;
     std::vector<uint64_t> m_extras;   // byte 0: length, or absent / 4-bit codes / in the table
     Dictionary m_unitTexts;
     Dictionary m_typeTexts;

@@ -95,6 +95,91 @@ TEST(ReadingColumnsTest, UnitKeysMatchExactlyWhenTheUnitTextsMatch)
     EXPECT_EQ(columns.unitKey(4), 0u);
 }
 
+// Ids, counters, units, functions and names' numbers are held as runs while the readings
+// follow one; each sequence comes back exactly whether it follows one, leaves it midway or
+// never does, the 32-bit extremes included.
+TEST(ReadingColumnsTest, NumbersAndTextsComeBackExactlyInOrOutOfARun)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<int32_t> numbers; // ids; the counters are their negatives times ten
+        std::vector<const char16_t *> units, names;
+    };
+    const Case cases[] = {
+        {"one reading", {5}, {u"V"}, {u"A_1"}},
+        {"two readings", {5, 9}, {u"V", u"mV"}, {u"A_1", u"B"}},
+        {"a run throughout", {1, 2, 3, 4, 5, 6}, {u"V", u"V", u"V", u"V", u"V", u"V"},
+         {u"r_1", u"r_2", u"r_3", u"r_4", u"r_5", u"r_6"}},
+        {"a run left midway", {1, 2, 3, 10, 11, 4}, {u"V", u"V", u"V", u"mV", nullptr, u"V"},
+         {u"r_1", u"r_2", u"r_3", u"r_9", u"x", u"r_10"}},
+        {"left at the third", {7, 7, 8, 8}, {u"V", u"V", u"", u""}, {u"a", u"a", u"a_0", u"a_01"}},
+        {"falling", {100, 90, 80, 70, 75}, {nullptr, nullptr, nullptr, nullptr, u"V"}, {u"9", u"8", u"7", u"6", u"5"}},
+        {"32-bit extremes", {INT32_MIN, INT32_MAX, INT32_MIN, 0, -1}, {u"V", u"V", u"V", u"V", u"V"},
+         {u"n_4294967295", u"n_0", u"n_4294967295", u"n_999999999", u"n_1"}},
+    };
+    for (const Case &c : cases) {
+        ReadingColumns columns;
+        columns.reserve(c.numbers.size() / 2); // a count hint too low: the columns grow
+        std::vector<ZOVAHistoryDetailModel> given;
+        for (size_t i = 0; i < c.numbers.size(); ++i) {
+            ZOVAHistoryDetailModel m;
+            m.value = float(i);
+            m.historyDetailRecordID = c.numbers[i];
+            m.recordNumble = int32_t(uint32_t(c.numbers[i]) * 10u) * -1;
+            m.valueName = QString::fromUtf16(c.names[i]);
+            if (c.units[i])
+                m.valueUnit = QString::fromUtf16(c.units[i]);
+            m.valueType = QStringLiteral("DC");
+            m.recordTime = QStringLiteral("2014-05-06 10:11:12");
+            m.valueExtra = QStringLiteral("1.0");
+            m.historyRecordID = 3;
+            m.engineerID = -1;
+            m.engineerRecordID = -1;
+            columns.append(m);
+            given.push_back(m);
+        }
+        columns.releaseSpare();
+        columns.setOwner(3, -1, -1);
+        ASSERT_EQ(columns.size(), given.size()) << c.what;
+        std::string scratch;
+        for (size_t i = 0; i < given.size(); ++i) {
+            EXPECT_EQ(columns.model(i), given[i]) << c.what << " reading " << i;
+            EXPECT_EQ(columns.model(i).valueUnit.has_value(), given[i].valueUnit.has_value()) << c.what << " reading " << i;
+            EXPECT_EQ(columns.id(i), given[i].historyDetailRecordID) << c.what << " reading " << i;
+            EXPECT_EQ(QString::fromUtf8(columns.nameUtf8(i, scratch)), *given[i].valueName) << c.what << " reading " << i;
+        }
+    }
+}
+
+// Readings that follow their runs hold only their values, times and displayed values.
+TEST(ReadingColumnsTest, ReadingsInRunsHoldLessThanReadingsOutOfThem)
+{
+    ReadingColumns inRuns, outOfRuns;
+    constexpr int count = 10000;
+    inRuns.reserve(count);
+    outOfRuns.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ZOVAHistoryDetailModel m;
+        m.historyDetailRecordID = i + 1;
+        m.recordNumble = i * 10;
+        m.valueName = QStringLiteral("bench_%1").arg(i + 1);
+        m.valueUnit = QStringLiteral("V");
+        m.valueType = QStringLiteral("DC");
+        inRuns.append(m);
+        m.historyDetailRecordID = (i * 7919) % count;
+        m.recordNumble = (i * 104729) % count;
+        m.valueUnit = i % 2 ? QStringLiteral("V") : QStringLiteral("mV");
+        outOfRuns.append(m);
+    }
+    EXPECT_LT(inRuns.bytesHeld() + size_t(count) * 12, outOfRuns.bytesHeld());
+    for (int i = 0; i < count; i += 997) {
+        EXPECT_EQ(inRuns.id(size_t(i)), i + 1);
+        EXPECT_EQ(outOfRuns.id(size_t(i)), (i * 7919) % count);
+        EXPECT_EQ(outOfRuns.recordNumble(size_t(i)), (i * 104729) % count);
+    }
+}
+
 class ReadingColumnsLoadTest : public TablesTest
 {
 };
