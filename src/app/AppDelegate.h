@@ -86,6 +86,8 @@ public:
     void dataManager(BTDataManager *manager, const ReadingRecord &record) override;
 
     QMainWindow *window() const;
+    // What takes the window system's close of the window (tests hand it one as X11 does).
+    WindowCloseWatch *closeWatch() const { return m_closeWatch.get(); }
     ScreenHost *screenHost() const { return m_host; }
     // The root screen: the live screen when it is built in, else the link-test screen.
     HostedScreen *viewController() const { return m_viewController; }

@@ -55,6 +55,17 @@ bool WindowCloseWatch::windowHeld()
     return QGuiApplication::modalWindow() != nullptr;
 }
 
+bool WindowCloseWatch::windowSystemClose()
+{
+    if (!m_window || !windowHeld())
+        return false;
+    // Held by a dialog, Qt would drop it: the close goes to the app once this event is done.
+    qCInfo(lcApp) << "the window was closed while a dialog was open over it; the dialog goes with it";
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [close = m_close] { close(); }, Qt::QueuedConnection);
+    return true;
+}
+
 bool WindowCloseWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
 #ifdef ZOVA_WATCH_X11
@@ -67,13 +78,9 @@ bool WindowCloseWatch::nativeEventFilter(const QByteArray &eventType, void *mess
     if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_deleteWindow)
         return false;
     const QWindow *target = m_window->windowHandle();
-    if (!target || client->window != xcb_window_t(target->winId()) || !windowHeld())
+    if (!target || client->window != xcb_window_t(target->winId()))
         return false;
-    // Held by a dialog, Qt would drop it: the close goes to the app once this event is done.
-    qCInfo(lcApp) << "the window was closed while a dialog was open over it; the dialog goes with it";
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [close = m_close] { close(); }, Qt::QueuedConnection);
-    return true;
+    return windowSystemClose();
 #else
     Q_UNUSED(eventType)
     Q_UNUSED(message)

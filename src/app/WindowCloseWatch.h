@@ -22,6 +22,9 @@ public:
 
     // Whether a dialog holds the window now, so that Qt would drop a close sent to it.
     static bool windowHeld();
+    // A close the window system sent to the window: answers true when it is taken here (a
+    // dialog holds the window; `close` runs on the event loop), false when Qt is to have it.
+    bool windowSystemClose();
 
 private:
     QPointer<QWidget> m_window;

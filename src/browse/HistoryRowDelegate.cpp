@@ -86,7 +86,9 @@ void HistoryRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     QFont smallFont = option.font;
     smallFont.setPixelSize(14);
     p->setFont(smallFont);
-    p->setPen(AppStyle::color(AppStyle::Caption));
+    // A recording that waits for the store says so where a stored one shows its date.
+    const bool waiting = index.data(HistoryListModel::WaitingRole).toBool();
+    p->setPen(AppStyle::color(waiting ? AppStyle::Accent : AppStyle::Caption));
     p->drawText(QRect(55 + dx, 41, 213, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(HistoryListModel::DateRole).toString());
     if (index.row() == m_selectedRow) {

@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -56,6 +57,11 @@ void ZOVAHistoryController::viewDidLoad()
     // Recordings that waited for the store show up in an open list as soon as they are in
     // (not while rows are being picked for a comparison).
     connect(&StoreService::instance(), &StoreService::heldSavesStored, this, [this] {
+        if (isVisible() && m_state.filterBarEnabled())
+            getDataByUnit(m_state.filter());
+    });
+    // A recording the store does not take now is listed as waiting at once.
+    connect(&StoreService::instance(), &StoreService::savesHeld, this, [this] {
         if (isVisible() && m_state.filterBarEnabled())
             getDataByUnit(m_state.filter());
     });
@@ -201,10 +207,12 @@ ZOVAHistoryController::Loaded ZOVAHistoryController::load(ZOVADBManager &store, 
     Loaded loaded;
     if (filter == HistoryListState::All) {
         loaded.headers = store.getHistoryHeaderList(std::nullopt, BaseDao::kPageSize);
+        loaded.waiting = HistoryWaitingRows::read(store, std::nullopt);
     } else {
         const QString type = HistoryListState::recordTypeFor(filter);
         loaded.headers = store.getHistoryHeaderList(type, BaseDao::kPageSize);
         loaded.counts = store.getReadingCountsByRecordType(type);
+        loaded.waiting = HistoryWaitingRows::read(store, type);
     }
     return loaded;
 }
@@ -227,15 +235,21 @@ void ZOVAHistoryController::getDataByUnit(HistoryListState::Filter filter)
     }
     // The first screen first: a store of years lists it as soon as a new one, and the rest
     // follows while it is looked at.
-    TaskRunner::read<HistoryHeaderList>(
-        this, [](ZOVADBManager &db) { return db.getHistoryHeaderList(std::nullopt, FirstScreenRows); },
-        [this, asked, failed](HistoryHeaderList first) {
-            const bool whole = first.size() < size_t(FirstScreenRows);
+    TaskRunner::read<Loaded>(
+        this,
+        [](ZOVADBManager &db) {
+            Loaded first{db.getHistoryHeaderList(std::nullopt, FirstScreenRows), std::nullopt};
+            if (first.headers.size() < size_t(FirstScreenRows))
+                first.waiting = HistoryWaitingRows::read(db, std::nullopt);
+            return first;
+        },
+        [this, asked, failed](Loaded first) {
+            const bool whole = first.headers.size() < size_t(FirstScreenRows);
             if (whole) {
-                reloadDataAndRemoveLoadingView(Loaded{std::move(first), std::nullopt}, asked);
+                reloadDataAndRemoveLoadingView(std::move(first), asked);
                 return;
             }
-            showList(Loaded{std::move(first), std::nullopt}, asked);
+            showList(std::move(first), asked);
             if (asked == m_asked && m_pending == 1)
                 m_dataLoadingView->remove();
             TaskRunner::read<Loaded>(
@@ -250,12 +264,50 @@ void ZOVAHistoryController::showList(Loaded loaded, quint64 asked)
     if (asked != m_asked)
         return;
     m_model->setList(std::move(loaded.headers), std::move(loaded.counts),
-                     PresentationTest::textIs(QStringLiteral("History_Title"), QStringLiteral("历史记录")));
+                     PresentationTest::textIs(QStringLiteral("History_Title"), QStringLiteral("历史记录")),
+                     std::move(loaded.waiting));
     m_keys->refresh();
     m_emptyLabel->setText(localized(m_state.filter() == HistoryListState::All ? "History_Empty_Msg"
                                                                               : "History_Empty_Filter_Msg"));
     m_emptyLabel->setVisible(m_model->rowCount() == 0);
     m_emptyLabel->raise();
+    followWaitingRows();
+}
+
+void ZOVAHistoryController::followWaitingRows()
+{
+    // A waiting save may go in without a word to this screen (the store freed before it was
+    // told held): what waits is looked at again, cheaply, while any row waits.
+    if (m_model->waitingKeys().isEmpty()) {
+        if (m_waitingWatch)
+            m_waitingWatch->stop();
+        return;
+    }
+    if (!m_waitingWatch) {
+        m_waitingWatch = new QTimer(this);
+        m_waitingWatch->setInterval(1000);
+        connect(m_waitingWatch, &QTimer::timeout, this, [this] {
+            if (!isVisible() || m_pending > 0 || !m_state.filterBarEnabled())
+                return;
+            const HistoryListState::Filter filter = m_state.filter();
+            std::optional<QString> type;
+            if (filter != HistoryListState::All)
+                type = HistoryListState::recordTypeFor(filter);
+            TaskRunner::read<QList<QByteArray>>(
+                this,
+                [type](ZOVADBManager &db) {
+                    QList<QByteArray> keys;
+                    for (const HistoryWaitingRows::Row &row : HistoryWaitingRows::read(db, type))
+                        keys << row.key;
+                    return keys;
+                },
+                [this, filter](QList<QByteArray> keys) {
+                    if (keys != m_model->waitingKeys() && m_state.filter() == filter && m_pending == 0)
+                        getDataByUnit(filter);
+                });
+        });
+    }
+    m_waitingWatch->start();
 }
 
 void ZOVAHistoryController::loadEnded()
@@ -392,6 +444,12 @@ QString ZOVAHistoryController::deleteRefusedText(const QString &name, const QStr
 
 void ZOVAHistoryController::tableViewDidSelectRow(int row)
 {
+    if (m_model->isWaiting(row)) {
+        const QString name = m_model->data(m_model->index(row, 0), HistoryListModel::NameRole).toString();
+        Alert::alert(localized("Warning_Title"), localized("History_Waiting_Msg").arg(AlertText::elidedName(name)),
+                     localized("Ok_Title"));
+        return;
+    }
     const std::optional<ZOVAHistoryModel> m = m_model->headerAt(row);
     if (!m)
         return;

@@ -2,6 +2,7 @@
 
 #include "HistoryHeaderList.h"
 #include "HistoryListState.h"
+#include "HistoryWaitingRows.h"
 #include "ZOVAHistoryModel.h"
 #include "ZOVARootController.h"
 
@@ -17,6 +18,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QListView;
+class QTimer;
 class RowKeySelection;
 class ZOVADBManager;
 
@@ -63,6 +65,8 @@ public:
     {
         HistoryHeaderList headers;
         std::optional<QHash<int32_t, int64_t>> counts;
+        // Recordings waiting for the store, read after the stored ones.
+        std::vector<HistoryWaitingRows::Row> waiting;
         // After a delete: whether the store took it.
         bool deleteRefused = false;
         QString deleteReason;  // the store's, when it gave one
@@ -81,6 +85,8 @@ private:
     // Shows `loaded` unless a later list was asked meanwhile.
     void showList(Loaded loaded, quint64 asked);
     void loadEnded();
+    // While rows wait for the store: the list is read again once one of them is in.
+    void followWaitingRows();
     void initNavigationBar();
     void refreshRows();
     void layoutViews();
@@ -94,6 +100,7 @@ private:
     QWidget *m_buttonView = nullptr;
     QButtonGroup *m_filters = nullptr;
     BusyOverlay *m_dataLoadingView = nullptr;
+    QTimer *m_waitingWatch = nullptr;
     int m_pending = 0;
     // Which asking of the list the shown rows answer: an older answer never replaces a newer one.
     quint64 m_asked = 0;

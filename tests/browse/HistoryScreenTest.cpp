@@ -20,6 +20,8 @@
 #include "AlarmChecker.h"
 #include "DB.h"
 #include "SettingManager.h"
+#include "RecordingSave.h"
+#include "I18NDriver.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -99,6 +101,20 @@ protected:
     {
         const auto covers = screens.window()->findChildren<BusyOverlay *>();
         return std::any_of(covers.begin(), covers.end(), [](const BusyOverlay *c) { return c->isShowing(); });
+    }
+    // Store work on its own threads, and another program holding the store (nullptr where it
+    // cannot): the writer opens the file again beside it, as at a start.
+    static sqlite3 *holdStore()
+    {
+        TaskRunner::setCurrent(nullptr);
+        StoreService::instance().closeConnections();
+        sqlite3 *other = nullptr;
+        if (sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other) != SQLITE_OK
+            || sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(other);
+            return nullptr;
+        }
+        return other;
     }
     ScreenHost host;
     QList<int32_t> ids;
@@ -462,13 +478,9 @@ TEST_F(HistoryScreenTest, AHeldStoreListsEveryRowAndOpensARecordingWhileTheWrite
     ASSERT_GT(presetId, 0);
     SettingManager::saveSettringData(AlarmChecker::formatAlarmArray({presetId}), SettingKeys::AlarmArray);
 
-    TaskRunner::setCurrent(nullptr);
     StoreService &service = StoreService::instance();
-    // The writer opens the file again beside the other program, as at a start.
-    service.closeConnections();
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3 *other = holdStore();
+    ASSERT_TRUE(other);
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     bool writerFree = false;
@@ -501,6 +513,71 @@ TEST_F(HistoryScreenTest, AHeldStoreListsEveryRowAndOpensARecordingWhileTheWrite
     EXPECT_TRUE(openedWhileHeld);
     EXPECT_TRUE(alerts.empty());
     SettingManager::saveSettringData(QString(), SettingKeys::AlarmArray);
+}
+
+// A recording saved while another program holds the store waits in the outbox: History lists
+// it at once as waiting (in the user's language), not openable, and once the store is free
+// and has it, lists it once, as stored.
+TEST_F(HistoryScreenTest, ASaveWaitingForAHeldStoreIsListedAsWaitingThenOnceAsStored)
+{
+    const struct
+    {
+        const char *language;
+        QString waitingText;
+    } cases[] = {{"en", QStringLiteral("Waiting to be saved")}, {"zh-Hans", QStringLiteral("等待保存")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(QStringLiteral("DELETE FROM tb_History")));
+        ZOVAHistoryModel stored = recording(QStringLiteral("before"));
+        stored.historyRecordCount = QStringLiteral("0");
+        ASSERT_GT(StoreTestAccess::writer().addHistoryWithDetails(stored, {}), 0);
+        I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(c.language));
+
+        StoreService &service = StoreService::instance();
+        sqlite3 *other = holdStore();
+        ASSERT_TRUE(other);
+
+        RecordingSave save;
+        save.header = recording(QStringLiteral("held"));
+        for (int k = 0; k < 3; ++k)
+            save.readings.push_back(reading(float(k), QStringLiteral("V")));
+        save.header.historyRecordCount = QStringLiteral("3");
+        std::optional<StoreService::SaveAnswer> answer;
+        service.saveRecording(save, nullptr, [&answer](StoreService::SaveAnswer a) { answer = a; });
+
+        ScreenHost screens;
+        auto *list = openIn(screens);
+        const auto listed = [&](const QStringList &want) {
+            return names(list) == want && !list->isLoading();
+        };
+        const bool listedWaiting = QTest::qWaitFor([&] { return listed({"before", "held"}); }, 20000);
+        const bool shownWaiting = listedWaiting && list->model()->isWaiting(1) && !list->model()->isWaiting(0)
+                                  && list->model()->data(list->model()->index(1, 0), HistoryListModel::DateRole)
+                                         == c.waitingText
+                                  && list->model()->data(list->model()->index(1, 0), HistoryListModel::CountRole)
+                                         == QStringLiteral("(3)");
+        // Nothing stored to open yet: the tap says so and no viewer opens.
+        alerts.clear();
+        if (listedWaiting)
+            list->tableViewDidSelectRow(1);
+        const bool toldNotOpen = alerts.size() == 1u && alerts.front().message.contains(QStringLiteral("held"))
+                                 && screens.topScreen() == list;
+        const bool wasWaiting = !answer.has_value() || *answer == StoreService::SaveAnswer::Held;
+
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed({"before", "held"}) && !list->model()->isWaiting(1); }, 20000))
+            << names(list).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(list->model()->headerAt(1).has_value());
+        EXPECT_TRUE(listedWaiting) << names(list).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(shownWaiting);
+        EXPECT_TRUE(toldNotOpen);
+        EXPECT_TRUE(wasWaiting);
+        service.waitForPendingWork();
+        TaskRunner::setCurrent(&TaskRunner::synchronous());
+        alerts.clear();
+    }
+    I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
 // A delete the store refuses brings the row back with the reason, as Projects does; an
