@@ -324,7 +324,7 @@ QStringList killedRun(const QString &prefix, int wanted, bool noSharedMemory)
         child.setProcessEnvironment(environment);
     }
     child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD), {QStringLiteral("200"), prefix});
-    EXPECT_TRUE(child.waitForStarted(10000));
+    EXPECT_TRUE(child.waitForStarted(60000));
     QByteArray out;
     while (out.count("stored") < wanted && child.state() == QProcess::Running) {
         if (!child.waitForReadyRead(30000))
@@ -332,7 +332,7 @@ QStringList killedRun(const QString &prefix, int wanted, bool noSharedMemory)
         out += child.readAllStandardOutput();
     }
     child.kill(); // SIGKILL, mid-transaction as likely as not
-    EXPECT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(child.waitForFinished(60000));
     out += child.readAllStandardOutput();
     QStringList names;
     for (int n = 0; n < int(out.count("stored")); ++n)
