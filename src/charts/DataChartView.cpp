@@ -50,9 +50,11 @@ void DataChartView::dataChanged()
     } else if (m_readings && (long long)m_readings->size() >= kAwayReadings) {
         auto loading = std::make_shared<Loading>();
         m_loading = loading;
-        QThreadPool::globalInstance()->start([loading, readings = m_readings, ready = repaintLater()] {
+        QThreadPool::globalInstance()->start([loading, readings = m_readings, ready = repaintLater()]() mutable {
             auto series = std::make_shared<ChartSeries>();
             series->assign(*readings);
+            // Not kept past their use: the screen may have let them go meanwhile.
+            readings.reset();
             series->pyramid();
             {
                 const std::lock_guard<std::mutex> lock(loading->mutex);
