@@ -1,5 +1,6 @@
 #include "BackupImport.h"
 
+#include "IndexedCopyBuild.h"
 #include "Logging.h"
 #include "ZOVADBManager.h"
 
@@ -9,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -126,6 +128,11 @@ QStringList foreignObjects(Connection &c, const QStringList &ours, QStringList &
         const QString sql = s.text(3).trimmed();
         // SQLite's own bookkeeping (statistics, sequences, automatic indexes) is never copied.
         if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        // A store copied while its indexes were being built: its readings table holds every row.
+        if (std::any_of(ours.begin(), ours.end(), [&](const QString &table) {
+                return IndexedCopyBuild::madeByBuild(table.toUtf8(), type.toUtf8(), name.toUtf8(), s.text(2).toUtf8());
+            }))
             continue;
         const bool virtualTable = sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
         if (type == QLatin1String("table") && !virtualTable && !ourName(name).isEmpty())

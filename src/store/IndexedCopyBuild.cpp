@@ -16,9 +16,20 @@
 
 namespace {
 
-std::mutex seamsMutex;
-IndexedCopyBuild::FreeBytes freeBytesSource;
-IndexedCopyBuild::Observer observerOfSteps;
+// Never destroyed: the store's writer may run a step while the process's statics go.
+struct Seams
+{
+    std::mutex mutex;
+    IndexedCopyBuild::FreeBytes freeBytes;
+    IndexedCopyBuild::Observer observer;
+};
+
+Seams &seams()
+{
+    static auto *kept = new Seams;
+    return *kept;
+}
+
 std::atomic<qint64> fixedChunkRows{0};
 
 QByteArray quoted(const QByteArray &name)
@@ -153,8 +164,8 @@ QByteArray IndexedCopyBuild::asideName(const QByteArray &table)
 
 void IndexedCopyBuild::setFreeBytes(FreeBytes source)
 {
-    std::lock_guard lock(seamsMutex);
-    freeBytesSource = std::move(source);
+    std::lock_guard lock(seams().mutex);
+    seams().freeBytes = std::move(source);
 }
 
 void IndexedCopyBuild::setChunkRows(qint64 rows)
@@ -164,8 +175,26 @@ void IndexedCopyBuild::setChunkRows(qint64 rows)
 
 void IndexedCopyBuild::setObserver(Observer observer)
 {
-    std::lock_guard lock(seamsMutex);
-    observerOfSteps = std::move(observer);
+    std::lock_guard lock(seams().mutex);
+    seams().observer = std::move(observer);
+}
+
+bool IndexedCopyBuild::madeByBuild(const QByteArray &table, const QByteArray &type, const QByteArray &name,
+                                   const QByteArray &onTable)
+{
+    const QByteArray shadow = shadowName(table).toLower();
+    const QByteArray aside = asideName(table).toLower();
+    const QByteArray on = onTable.toLower();
+    if (type == "table")
+        return name.toLower() == shadow || name.toLower() == aside;
+    if (type == "index")
+        return on == shadow || on == aside;
+    if (type == "trigger") {
+        for (const char *what : kTriggers)
+            if (name.toLower() == triggerName(shadow, what))
+                return on == table.toLower();
+    }
+    return false;
 }
 
 bool IndexedCopyBuild::unfinished(sqlite3 *db, const QByteArray &table)
@@ -207,8 +236,8 @@ IndexedCopyBuild::Progress IndexedCopyBuild::step(sqlite3 *db)
         return progress;
     Observer observer;
     {
-        std::lock_guard lock(seamsMutex);
-        observer = observerOfSteps;
+        std::lock_guard lock(seams().mutex);
+        observer = seams().observer;
     }
     if (observer) {
         const bool asideNow = exists(db, "table", m_aside);
@@ -281,8 +310,8 @@ bool IndexedCopyBuild::roomForCopy(sqlite3 *db)
     const QString folder = QFileInfo(QString::fromUtf8(sqlite3_db_filename(db, "main"))).absolutePath();
     qint64 free = -1;
     {
-        std::lock_guard lock(seamsMutex);
-        free = freeBytesSource ? freeBytesSource(folder) : QStorageInfo(folder).bytesAvailable();
+        std::lock_guard lock(seams().mutex);
+        free = seams().freeBytes ? seams().freeBytes(folder) : QStorageInfo(folder).bytesAvailable();
     }
     const qint64 used = (number(db, "PRAGMA page_count") - number(db, "PRAGMA freelist_count")) * number(db, "PRAGMA page_size");
     const qint64 needed = 2 * used + MarginBytes;

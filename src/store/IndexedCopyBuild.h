@@ -37,6 +37,10 @@ public:
     static bool unfinished(sqlite3 *db, const QByteArray &table);
     static QByteArray shadowName(const QByteArray &table);
     static QByteArray asideName(const QByteArray &table);
+    // A table, index or trigger a build of `table`'s indexes made (a file copied mid-build
+    // holds them; `table` itself holds every row).
+    static bool madeByBuild(const QByteArray &table, const QByteArray &type, const QByteArray &name,
+                            const QByteArray &onTable);
 
     // What each copy or delete aims to last.
     static constexpr int ChunkMs = 150;

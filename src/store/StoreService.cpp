@@ -40,6 +40,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -331,6 +332,17 @@ struct StoreService::StepBudget
 
 void StoreService::writeInSteps(QObject *context, std::vector<Work> steps, std::function<void()> done)
 {
+    // The process's end cuts the running step and drops the rest, and waits for the step to
+    // let go: a step left running would log and read what the process's statics no longer hold.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        qAddPostRoutine([] {
+            StoreService &s = instance();
+            ++s.m_epoch;
+            s.m_quitting = true;
+            s.m_writer.waitForDone(5000);
+        });
+    });
     auto budget = std::make_shared<StepBudget>();
     budget->service = this;
     submitStep(context, std::make_shared<std::vector<Work>>(std::move(steps)), 0, m_epoch.load(), budget,

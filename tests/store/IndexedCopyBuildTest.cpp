@@ -2,6 +2,7 @@
 // build: every row, rowid and value as before, the indexes exactly as a new store has them,
 // the user's writes and another program's in, and a quit or a kill at any phase finished by
 // the next build.
+#include "BackupImport.h"
 #include "DB.h"
 #include "FMDatabase.h"
 #include "IndexedCopyBuild.h"
@@ -14,7 +15,9 @@
 #include "ZOVADBManager.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -402,4 +405,43 @@ TEST(IndexedCopyBuildTest, ADiskThatFillsDuringTheCopyEndsTheCopyAndBuildsInPlac
     EXPECT_EQ(steps.count(Did::Plain), 2) << "the two reading indexes made in place";
     expectBuiltAsNew(schema, before);
     service().shutdown();
+}
+
+// A copy of the file taken while the indexes are built (the cloud backup may take one at any
+// moment) is accepted as a backup at each phase, and gives back every reading.
+TEST(IndexedCopyBuildTest, AStoreCopiedAtAnyPhaseOfTheBuildRestoresWithEveryReading)
+{
+    olderStore();
+    const QByteArrayList before = readingsOf(writerDb());
+    Seams seams;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QMap<Did, QString> copies;
+    IndexedCopyBuild::setObserver([&](sqlite3 *db, Did did) {
+        if (copies.contains(did) || (did != Did::Copied && did != Did::Swapped && did != Did::Cleared))
+            return;
+        const QString path = folder.filePath(QStringLiteral("copy-%1.sqlite").arg(int(did)));
+        sqlite3 *copy = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &copy), SQLITE_OK);
+        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", db, "main");
+        ASSERT_NE(backup, nullptr);
+        EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+        sqlite3_backup_finish(backup);
+        sqlite3_close(copy);
+        copies.insert(did, path);
+    });
+    QObject asker;
+    ASSERT_TRUE(buildAndWait(&asker));
+    IndexedCopyBuild::setObserver({});
+    ASSERT_EQ(copies.keys(), (QList<Did>{Did::Copied, Did::Swapped, Did::Cleared}));
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        SCOPED_TRACE(int(it.key()));
+        const QString restored = folder.filePath(QStringLiteral("restored-%1.sqlite").arg(int(it.key())));
+        EXPECT_EQ(BackupImport::inspect(it.value()).verdict, BackupImport::Verdict::Accepted);
+        ASSERT_EQ(BackupImport::build(it.value(), restored).verdict, BackupImport::Verdict::Accepted);
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(restored).constData(), &db), SQLITE_OK);
+        EXPECT_TRUE(readingsOf(db) == before) << readingsOf(db).size() << " rows against " << before.size();
+        sqlite3_close(db);
+    }
 }
