@@ -18,6 +18,7 @@ namespace {
 constexpr int LargestCachedGlyph = 64;
 constexpr qsizetype MaxPlacements = 64;
 constexpr qsizetype MaxGlyphBounds = 1024;
+constexpr size_t MaxShapedSizes = 8;
 
 // A paint device that draws nothing and notes where each text item would go: the same
 // text drawn into the same rectangle with the same font lands where the label puts it.
@@ -153,10 +154,10 @@ const DigitsLabel::Placement *DigitsLabel::placementFor(const QString &text, con
     if (m_placements.size() >= MaxPlacements)
         m_placements.clear();
 
-    if (m_shaping && m_shaping->pixelSize != pixelSize)
-        m_shaping.reset();
+    // A text too long for the base size is drawn smaller: each size learns its own pairs.
+    auto learnt = m_shaping.find(pixelSize);
     Shaped shaped;
-    if (!(m_fromPairs && m_shaping && m_shaping->place(text, &shaped))) {
+    if (!(m_fromPairs && learnt != m_shaping.end() && learnt->second.place(text, &shaped))) {
         QTextLayout layout(text, font());
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
@@ -170,9 +171,12 @@ const DigitsLabel::Placement *DigitsLabel::placementFor(const QString &text, con
         ++m_shaped;
         shaped = Shaped{runs.front().rawFont(), runs.front().glyphIndexes(), runs.front().positions(),
                         line.horizontalAdvance(), line.naturalTextWidth(), line.ascent()};
-        if (!m_shaping)
-            m_shaping.emplace(pixelSize, shaped.font, shaped.ascent);
-        m_shaping->learn(text, shaped);
+        if (learnt == m_shaping.end()) {
+            if (m_shaping.size() >= MaxShapedSizes)
+                m_shaping.clear();
+            learnt = m_shaping.try_emplace(pixelSize, pixelSize, shaped.font, shaped.ascent).first;
+        }
+        learnt->second.learn(text, shaped);
     }
 
     // Qt starts a line at the rectangle's edge less the width's share its alignment gives,
@@ -536,7 +540,7 @@ void DigitsLabel::paintEvent(QPaintEvent *event)
         m_pictures.clear();
         m_glyphBounds.clear();
         m_placements.clear();
-        m_shaping.reset();
+        m_shaping.clear();
         m_rule.reset();
         m_lineValid = false;
         m_font = face;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRawFont>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -167,7 +168,7 @@ private:
     QColor m_color;
     QPainter::RenderHints m_hints;
     std::optional<Rule> m_rule;
-    std::optional<Shaping> m_shaping;
+    std::map<int, Shaping> m_shaping; // by pixel size
     // The glyph pictures of the text shown, put together (device pixels at m_lineBounds).
     QImage m_line;
     QRect m_lineBounds;

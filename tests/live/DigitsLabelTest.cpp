@@ -184,9 +184,9 @@ TEST_F(DigitsFixture, ReadingsOfPairsSeenBeforeDrawAsShapedOnes)
             if (i >= 120)   // pairs never seen
                 EXPECT_EQ(digits().textsShaped(), shaped + 1) << texts[i].toStdString();
         }
-        // The panel's digits: the second half mostly brings pairs met in the first.
-        if (size == 65)
-            EXPECT_LT(digits().textsShaped() - shapedBefore, 30);
+        // Of the second half's 63 texts most bring only pairs met in the first, in each size a
+        // text is fitted to (the 88-pixel ones learn two sizes).
+        EXPECT_LE(digits().textsShaped() - shapedBefore, 40);
     }
 }
 
