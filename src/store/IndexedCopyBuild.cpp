@@ -261,7 +261,12 @@ IndexedCopyBuild::Progress IndexedCopyBuild::next(sqlite3 *db)
         return Progress::Done;
     if (!m_decided) {
         m_decided = true;
-        m_plain = !roomForCopy(db);
+        // A table of a few chunks is indexed in less time than one chunk of a copy takes.
+        const qint64 fixed = fixedChunkRows.load();
+        const qint64 plainBelow = fixed > 0 ? fixed : PlainBelowRows;
+        m_plain = number(db, "SELECT count(*) FROM (SELECT 1 FROM " + m_table + " LIMIT "
+                                 + QByteArray::number(plainBelow) + ")") < plainBelow
+                  || !roomForCopy(db);
     }
     if (m_plain)
         return plainStep(db);

@@ -44,6 +44,8 @@ public:
 
     // What each copy or delete aims to last.
     static constexpr int ChunkMs = 150;
+    // Fewer rows than this (or than a chunk fixed by a test) are indexed by CREATE INDEX.
+    static constexpr qint64 PlainBelowRows = 20000;
     // The free space the disk must have beyond twice the file's used bytes: the copy, and a
     // write-ahead log that may hold all of it until a checkpoint.
     static constexpr qint64 MarginBytes = 64LL << 20;

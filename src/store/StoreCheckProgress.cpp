@@ -28,6 +28,10 @@ std::optional<StoreCheckProgress> live; // while a check runs in this process
 QElapsedTimer lastWritten;
 // The writer's changes not yet noted, by table.
 std::mutex changesMutex;
+// This app's writes begun and ended (beforeWrite, afterWrite): a journal proof that ran beside
+// one must not take the file's new state as its own, or the write's rows would go unnoted.
+std::atomic<quint64> writesBegun{0};
+std::atomic<quint64> writesEnded{0};
 QHash<QByteArray, StoreCheckProgress::Changed> pending;
 // Each noting of the writer's changes, and the last at which each table changed.
 quint64 noted = 0;
@@ -250,6 +254,7 @@ void StoreCheckProgress::rowChanged(const char *table, qint64 rowid, bool insert
 
 QByteArray StoreCheckProgress::beforeWrite(const QString &path)
 {
+    ++writesBegun;
     {
         // What an earlier write left unnoted is not this one's.
         std::lock_guard lock(changesMutex);
@@ -265,6 +270,10 @@ QByteArray StoreCheckProgress::beforeWrite(const QString &path)
 
 void StoreCheckProgress::afterWrite(const QString &path, sqlite3 *writer, const QByteArray &before)
 {
+    struct Ended
+    {
+        ~Ended() { ++writesEnded; }
+    } ended;
     QHash<QByteArray, Changed> changes;
     {
         std::lock_guard lock(changesMutex);
@@ -398,9 +407,13 @@ void StoreCheckProgress::keepThrough(const QString &path, const std::function<vo
         std::lock_guard lock(progressMutex);
         noted = live || QFileInfo::exists(RecordStoreCheck::checkProgressNotePath());
     }
+    const quint64 begun = writesBegun.load();
+    const bool writing = begun != writesEnded.load();
     const QByteArray before = noted ? stateOf(path) : QByteArray();
     write();
-    if (before.isEmpty())
+    // Beside a save the state moved by more than the proof: left as it was, the next check
+    // starts over rather than skip what the save changed.
+    if (before.isEmpty() || writing || writesBegun.load() != begun)
         return;
     const QByteArray now = stateOf(path);
     std::lock_guard lock(progressMutex);

@@ -559,6 +559,8 @@ TEST_F(RecordingQuitTest, AQuitThatCannotStoreTheRecordingSaysWhereItIsKeptAndWh
     // The app's store is open; another program takes its write lock.
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(ZOVADBManager::databaseFilePath().toUtf8().constData(), &other), SQLITE_OK);
+    // The app's own upkeep may be writing at this moment: the other program waits its turn.
+    sqlite3_busy_timeout(other, 60000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     app.send("record H");
     app.send("key");
