@@ -985,6 +985,9 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                 settle();
                 quit();
                 service().shutdown();
+                // A quit of a store changed since its backup takes one when its time allows,
+                // as a start does.
+                cloudAfterStart();
                 homes.push_back(std::make_unique<QTemporaryDir>());
                 qputenv("ZOVA_HOME", homes.back()->path().toUtf8());
                 SettingManager::setiCloud(true);
