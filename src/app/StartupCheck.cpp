@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -328,8 +329,26 @@ std::optional<StartupProblem> StartupCheck::recordStoreProblem(const QString &pa
     return problem;
 }
 
+namespace {
+
+// Where answered verdicts are noted seen, one at a time; the next reading of the notes waits
+// for them. Never destroyed: a note may still be written while the process's statics go.
+QThreadPool &seenNotes()
+{
+    static auto *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        qAddPostRoutine([] { seenNotes().waitForDone(1000); });
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 QList<StartupProblem> StartupCheck::renewalsNotSeen(const QString &path, const QList<StartupProblem> &toldNow)
 {
+    seenNotes().waitForDone();
     QList<StartupProblem> problems;
     for (const RecordStoreCheck::Result &verdict : RenewalVerdict::unseen()) {
         const bool told = std::any_of(toldNow.cbegin(), toldNow.cend(),
@@ -350,9 +369,9 @@ void StartupCheck::seen(const QList<StartupProblem> &problems)
             kept << problem.renewalKept;
     if (kept.isEmpty())
         return;
-    // The note is rewritten on disk: the answer's tap does not wait for the disk. The quit
-    // waits for the pool; a note left by a kill is told once more at the next start.
-    QThreadPool::globalInstance()->start([kept] {
+    // The note is rewritten on disk: the answer's tap does not wait for the disk. The process's
+    // end waits for it a moment; a note a kill left is told once more at the next start.
+    seenNotes().start([kept] {
         for (const QString &path : kept)
             RenewalVerdict::seen(path);
     });
