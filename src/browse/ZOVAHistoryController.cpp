@@ -26,7 +26,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -60,6 +59,8 @@ void ZOVAHistoryController::viewDidLoad()
         if (isVisible() && m_state.filterBarEnabled())
             getDataByUnit(m_state.filter());
     });
+    // Any other save that was listed as waiting leaves that row once it is in.
+    connect(&StoreService::instance(), &StoreService::savesStored, this, [this] { savesStored(); });
     // A recording the store does not take now is listed as waiting at once.
     connect(&StoreService::instance(), &StoreService::savesHeld, this, [this] {
         if (isVisible() && m_state.filterBarEnabled())
@@ -165,6 +166,8 @@ void ZOVAHistoryController::viewWillAppear(bool animated)
         m_buttonView->setEnabled(m_state.filterBarEnabled());
     initNavigationBar();
     refreshRows();
+    if (m_storedSinceRead)
+        savesStored();
 }
 
 QAbstractButton *ZOVAHistoryController::filterButton(HistoryListState::Filter filter) const
@@ -271,43 +274,17 @@ void ZOVAHistoryController::showList(Loaded loaded, quint64 asked)
                                                                               : "History_Empty_Filter_Msg"));
     m_emptyLabel->setVisible(m_model->rowCount() == 0);
     m_emptyLabel->raise();
-    followWaitingRows();
 }
 
-void ZOVAHistoryController::followWaitingRows()
+void ZOVAHistoryController::savesStored()
 {
-    // A waiting save may go in without a word to this screen (the store freed before it was
-    // told held): what waits is looked at again, cheaply, while any row waits.
-    if (m_model->waitingKeys().isEmpty()) {
-        if (m_waitingWatch)
-            m_waitingWatch->stop();
+    if (m_pending > 0 || !isVisible() || !m_state.filterBarEnabled()) {
+        m_storedSinceRead = true;
         return;
     }
-    if (!m_waitingWatch) {
-        m_waitingWatch = new QTimer(this);
-        m_waitingWatch->setInterval(1000);
-        connect(m_waitingWatch, &QTimer::timeout, this, [this] {
-            if (!isVisible() || m_pending > 0 || !m_state.filterBarEnabled())
-                return;
-            const HistoryListState::Filter filter = m_state.filter();
-            std::optional<QString> type;
-            if (filter != HistoryListState::All)
-                type = HistoryListState::recordTypeFor(filter);
-            TaskRunner::read<QList<QByteArray>>(
-                this,
-                [type](ZOVADBManager &db) {
-                    QList<QByteArray> keys;
-                    for (const HistoryWaitingRows::Row &row : HistoryWaitingRows::read(db, type))
-                        keys << row.key;
-                    return keys;
-                },
-                [this, filter](QList<QByteArray> keys) {
-                    if (keys != m_model->waitingKeys() && m_state.filter() == filter && m_pending == 0)
-                        getDataByUnit(filter);
-                });
-        });
-    }
-    m_waitingWatch->start();
+    m_storedSinceRead = false;
+    if (!m_model->waitingKeys().isEmpty())
+        getDataByUnit(m_state.filter());
 }
 
 void ZOVAHistoryController::loadEnded()
@@ -315,6 +292,8 @@ void ZOVAHistoryController::loadEnded()
     if (--m_pending <= 0) {
         m_pending = 0;
         m_dataLoadingView->remove();
+        if (m_storedSinceRead)
+            savesStored();
     }
 }
 
@@ -350,6 +329,8 @@ void ZOVAHistoryController::cancelButtonAction()
     initNavigationBar();
     m_buttonView->setEnabled(m_state.filterBarEnabled());
     refreshRows();
+    if (m_storedSinceRead)
+        savesStored();
 }
 
 void ZOVAHistoryController::doneButtonAction()

@@ -85,8 +85,9 @@ private:
     // Shows `loaded` unless a later list was asked meanwhile.
     void showList(Loaded loaded, quint64 asked);
     void loadEnded();
-    // While rows wait for the store: the list is read again once one of them is in.
-    void followWaitingRows();
+    // Saves went into the store: rows shown as waiting are read again, now if the list is
+    // in view and idle, else once it is.
+    void savesStored();
     void initNavigationBar();
     void refreshRows();
     void layoutViews();
@@ -100,7 +101,9 @@ private:
     QWidget *m_buttonView = nullptr;
     QButtonGroup *m_filters = nullptr;
     BusyOverlay *m_dataLoadingView = nullptr;
-    QTimer *m_waitingWatch = nullptr;
+    // Saves went in while the list could not be read again (a load running, hidden, rows
+    // being picked): looked at when that ends.
+    bool m_storedSinceRead = false;
     int m_pending = 0;
     // Which asking of the list the shown rows answer: an older answer never replaces a newer one.
     quint64 m_asked = 0;

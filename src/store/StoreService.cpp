@@ -935,12 +935,14 @@ std::vector<quint64> StoreService::drain()
     }
     if (!unreadable.isEmpty() || !leftInPlace.isEmpty())
         qCWarning(lcStore).noquote() << KeptFilesNotice::logLine(unreadable, leftInPlace, RecordingOutbox::folder());
-    if (!told.isEmpty() || !unreadable.isEmpty() || !leftInPlace.isEmpty())
-        later([this, told, unreadable, leftInPlace] {
+    if (!stored.empty() || !unreadable.isEmpty() || !leftInPlace.isEmpty())
+        later([this, told, unreadable, leftInPlace, anyStored = !stored.empty()] {
             if (!told.isEmpty())
                 emit heldSavesStored(told);
             if (!unreadable.isEmpty() || !leftInPlace.isEmpty())
                 emit keptFilesUnreadable(unreadable, leftInPlace);
+            if (anyStored)
+                emit savesStored();
         });
     return stored;
 }

@@ -239,6 +239,9 @@ signals:
     // Recordings that had waited (held, or kept from an earlier run) went in, each with its
     // name, what it kept and where it is.
     void heldSavesStored(const QList<HeldSaveNote> &notes);
+    // Recordings went from the outbox into the store, told or not: a list that shows them
+    // as waiting looks again.
+    void savesStored();
     // Recordings that could not be kept (count), and why; `keptInPart` of them have a file
     // with what the disk took before it refused, saved at the next start as cut off.
     void savesLost(int count, const QString &reason, int keptInPart);

@@ -580,6 +580,40 @@ TEST_F(HistoryScreenTest, ASaveWaitingForAHeldStoreIsListedAsWaitingThenOnceAsSt
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
 
+// A waiting save that goes in while rows are picked for a comparison keeps the picking
+// undisturbed, and the list shows it stored as soon as the picking ends.
+TEST_F(HistoryScreenTest, ASaveThatGoesInWhileRowsArePickedIsListedStoredAfterwards)
+{
+    ASSERT_TRUE(StoreTestAccess::writer().database()->executeUpdate(QStringLiteral("DELETE FROM tb_History")));
+    StoreService &service = StoreService::instance();
+    sqlite3 *other = holdStore();
+    ASSERT_TRUE(other);
+    RecordingSave save;
+    save.header = recording(QStringLiteral("held"));
+    save.readings.push_back(reading(1.0f, QStringLiteral("V")));
+    save.header.historyRecordCount = QStringLiteral("1");
+    service.saveRecording(save, nullptr, [](StoreService::SaveAnswer) {});
+
+    ScreenHost screens;
+    auto *list = openIn(screens);
+    const bool listedWaiting = QTest::qWaitFor(
+        [&] { return names(list) == QStringList{"held"} && !list->isLoading() && list->model()->isWaiting(0); }, 20000);
+    list->compareButtonAction();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    service.waitForPendingWork();
+    QCoreApplication::processEvents();
+    const bool stillWaitingWhilePicking = list->model()->rowCount() == 1 && list->model()->isWaiting(0);
+    list->cancelButtonAction();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return names(list) == QStringList{"held"} && !list->isLoading() && !list->model()->isWaiting(0); }, 20000))
+        << names(list).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(listedWaiting);
+    EXPECT_TRUE(stillWaitingWhilePicking);
+    service.waitForPendingWork();
+    TaskRunner::setCurrent(&TaskRunner::synchronous());
+}
+
 // A delete the store refuses brings the row back with the reason, as Projects does; an
 // empty list says how a recording gets there, in the user's language.
 TEST_F(HistoryScreenTest, ARefusedDeleteIsToldAndAnEmptyListHasAHint)
