@@ -149,7 +149,7 @@ int StoreCheckPass::run(QByteArray *answer)
     if (const int rc = attempt(listTables); rc != SQLITE_OK)
         return rc;
 
-    m_progress = StoreCheckProgress::begin(fileIdentity(m_path), StoreCheckProgress::stateOf(m_path));
+    m_progress = StoreCheckProgress::begin(fileIdentity(m_path), m_path);
     m_before = int(m_progress.done.size() + m_progress.at.size());
     if (m_before > 0)
         qCInfo(lcStore).noquote() << "the record store's check goes on where the last run left it:" << m_before

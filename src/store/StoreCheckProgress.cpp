@@ -28,14 +28,18 @@ std::optional<StoreCheckProgress> live; // while a check runs in this process
 QElapsedTimer lastWritten;
 // The writer's changes not yet noted, by table.
 std::mutex changesMutex;
-// This app's writes begun and ended (beforeWrite, afterWrite): a journal proof that ran beside
-// one must not take the file's new state as its own, or the write's rows would go unnoted.
-std::atomic<quint64> writesBegun{0};
-std::atomic<quint64> writesEnded{0};
 QHash<QByteArray, StoreCheckProgress::Changed> pending;
 // Each noting of the writer's changes, and the last at which each table changed.
 quint64 noted = 0;
 QHash<QByteArray, quint64> changedAt;
+// This app's changes to the file in flight (its saves, its journal proofs; guarded by
+// progressMutex), and the file's state when the first of them began, while a note was kept.
+// What moves the file while any of them runs is theirs: a save that overlaps a proof, or a
+// check that begins between a save's commit and its noting, does not send the check back to
+// the beginning. Empty `changingFrom`: there was no note to keep.
+int changing = 0;
+QByteArray changingFrom;
+bool changingSpoiled = false;
 std::atomic<int> chunk{StoreCheckProgress::DefaultChunkRows};
 
 QByteArray encode(const StoreCheckProgress::Key &key)
@@ -173,6 +177,42 @@ void StoreCheckProgress::write() const
         qCDebug(lcStore).noquote() << "how far the record store's check got could not be noted:" << note.errorString();
 }
 
+namespace {
+
+// With progressMutex held: one of this app's changes begins. Answers the file's state when a
+// note is kept (empty otherwise).
+QByteArray startChange(const QString &path)
+{
+    const bool kept = live || QFileInfo::exists(RecordStoreCheck::checkProgressNotePath());
+    const QByteArray state = kept ? StoreCheckProgress::stateOf(path) : QByteArray();
+    if (changing++ == 0) {
+        changingFrom = state;
+        changingSpoiled = false;
+    }
+    return state;
+}
+
+// With progressMutex held: one of them ended. Once none runs, a note that was true when the
+// first began is true of the file as they left it.
+void endChange(const QString &path)
+{
+    if (--changing > 0 || changingFrom.isEmpty() || changingSpoiled)
+        return;
+    StoreCheckProgress progress = live ? *live : StoreCheckProgress::read();
+    if (progress.file.isEmpty() || progress.state != changingFrom)
+        return;
+    const QByteArray now = StoreCheckProgress::stateOf(path);
+    if (now == progress.state)
+        return;
+    progress.state = now;
+    progress.write();
+    lastWritten.start();
+    if (live)
+        live = progress;
+}
+
+} // namespace
+
 void StoreCheckProgress::noteRunStarted()
 {
     std::lock_guard lock(progressMutex);
@@ -183,18 +223,27 @@ void StoreCheckProgress::noteRunStarted()
         live = progress;
 }
 
-StoreCheckProgress StoreCheckProgress::begin(const QByteArray &file, const QByteArray &state)
+StoreCheckProgress StoreCheckProgress::begin(const QByteArray &file, const QString &path)
 {
     std::lock_guard lock(progressMutex);
     StoreCheckProgress progress = read();
-    if (progress.file != file || progress.state != state) {
+    // Read under the lock: a change of this app that ends meanwhile has noted itself first.
+    const QByteArray state = stateOf(path);
+    // Moved since by this app's changes still running: they note themselves as they end.
+    const bool ours = changing > 0 && !changingSpoiled && !changingFrom.isEmpty() && progress.state == changingFrom;
+    if (progress.file != file || (progress.state != state && !ours)) {
         if (!progress.file.isEmpty() && (!progress.done.isEmpty() || !progress.at.isEmpty()))
             qCInfo(lcStore) << "the record store changed since its check was cut short; it is read from its beginning";
         progress.done.clear();
         progress.at.clear();
+        progress.state = state;
+        // Nothing read yet: the changes running now are noted against this.
+        if (changing > 0) {
+            changingFrom = state;
+            changingSpoiled = false;
+        }
     }
     progress.file = file;
-    progress.state = state;
     progress.write();
     lastWritten.start();
     live = progress;
@@ -254,44 +303,42 @@ void StoreCheckProgress::rowChanged(const char *table, qint64 rowid, bool insert
 
 QByteArray StoreCheckProgress::beforeWrite(const QString &path)
 {
-    ++writesBegun;
     {
         // What an earlier write left unnoted is not this one's.
         std::lock_guard lock(changesMutex);
         pending.clear();
     }
-    {
-        std::lock_guard lock(progressMutex);
-        if (!live && !QFileInfo::exists(RecordStoreCheck::checkProgressNotePath()))
-            return {};
-    }
-    return stateOf(path);
+    std::lock_guard lock(progressMutex);
+    return startChange(path);
 }
 
 void StoreCheckProgress::afterWrite(const QString &path, sqlite3 *writer, const QByteArray &before)
 {
-    struct Ended
-    {
-        ~Ended() { ++writesEnded; }
-    } ended;
     QHash<QByteArray, Changed> changes;
     {
         std::lock_guard lock(changesMutex);
         changes.swap(pending);
     }
-    if (before.isEmpty())
-        return;
-    const QByteArray now = stateOf(path);
-    if (now == before)
-        return;
     std::lock_guard lock(progressMutex);
-    StoreCheckProgress progress = live ? *live : read();
-    // Changed by someone else before this write: the next check starts again anyway.
-    if (progress.file.isEmpty() || progress.state != before) {
+    struct Ended
+    {
+        const QString &path;
+        ~Ended() { endChange(path); }
+    } ended{path};
+    if (changingFrom.isEmpty() || changingSpoiled)
         return;
-    }
+    StoreCheckProgress progress = live ? *live : read();
+    // Changed by someone else before this app's changes began: the next check starts again anyway.
+    if (progress.file.isEmpty() || progress.state != changingFrom)
+        return;
+    // (A note begun during the write: the state the check began on.)
+    const QByteArray from = before.isEmpty() ? changingFrom : before;
+    const QByteArray now = stateOf(path);
+    const bool schemaChanged = schemaOf(now) != schemaOf(from);
+    if (changes.isEmpty() && !schemaChanged)
+        return;
     ++noted;
-    if (schemaOf(now) != schemaOf(before)) {
+    if (schemaChanged) {
         // Tables or indexes made, dropped or altered: what was read may no longer be them.
         progress.done.clear();
         progress.at.clear();
@@ -299,7 +346,10 @@ void StoreCheckProgress::afterWrite(const QString &path, sqlite3 *writer, const 
     } else {
         progress.apply(changes, writer);
     }
-    progress.state = now;
+    // The state follows once this app's last change running ends (endChange): at once when
+    // this write is it.
+    if (changing == 1)
+        progress.state = now;
     progress.write();
     lastWritten.start();
     if (live)
@@ -402,28 +452,26 @@ int StoreCheckProgress::compare(const Key &a, const Key &b)
 
 void StoreCheckProgress::keepThrough(const QString &path, const std::function<void()> &write)
 {
-    bool noted = false;
+    QByteArray before;
     {
         std::lock_guard lock(progressMutex);
-        noted = live || QFileInfo::exists(RecordStoreCheck::checkProgressNotePath());
+        before = startChange(path);
     }
-    const quint64 begun = writesBegun.load();
-    const bool writing = begun != writesEnded.load();
-    const QByteArray before = noted ? stateOf(path) : QByteArray();
+    struct Ended
+    {
+        const QString &path;
+        const QByteArray &before;
+        ~Ended()
+        {
+            const QByteArray now = before.isEmpty() ? QByteArray() : stateOf(path);
+            std::lock_guard lock(progressMutex);
+            // A proof that moved the schema changed more than the journal: start over.
+            if (!before.isEmpty() && schemaOf(now) != schemaOf(before))
+                changingSpoiled = true;
+            endChange(path);
+        }
+    } ended{path, before};
     write();
-    // Beside a save the state moved by more than the proof: left as it was, the next check
-    // starts over rather than skip what the save changed.
-    if (before.isEmpty() || writing || writesBegun.load() != begun)
-        return;
-    const QByteArray now = stateOf(path);
-    std::lock_guard lock(progressMutex);
-    StoreCheckProgress progress = live ? *live : read();
-    if (now == before || progress.file.isEmpty() || progress.state != before || schemaOf(now) != schemaOf(before))
-        return;
-    progress.state = now;
-    progress.write();
-    if (live)
-        live = progress;
 }
 
 int StoreCheckProgress::chunkRows()

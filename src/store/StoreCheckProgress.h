@@ -53,8 +53,9 @@ public:
     static void noteRunStarted();
 
     // The one progress in this process while the check runs (guarded; see begin/update).
-    // `begin` takes the note as the file is now: places noted for another state are dropped.
-    static StoreCheckProgress begin(const QByteArray &file, const QByteArray &state);
+    // `begin` takes the note as the file at `path` is now: places noted for another state are
+    // dropped, unless this app's own changes still running moved it (they note themselves).
+    static StoreCheckProgress begin(const QByteArray &file, const QString &path);
     // How many times the writer's changes were noted so far (a step's start).
     static quint64 changesNoted();
     // Records a step of the check and answers the progress as it now is, with the writer's
@@ -68,14 +69,14 @@ public:
     // The writer's changes (SQLite's update hook on it): each noted against the progress once
     // the write is over (afterWrite), with the state it left.
     static void rowChanged(const char *table, qint64 rowid, bool insert);
-    // Before each write on the store's writer: the state the progress has to be in for the
-    // write's changes to be noted against it (empty when there is no progress to keep).
+    // Before each write on the store's writer: the file's state (empty when there is no
+    // progress to keep); afterWrite follows every beforeWrite, whatever the write did.
     // `writer` tells where rows it added sit in their table's indexes.
     static QByteArray beforeWrite(const QString &path);
     static void afterWrite(const QString &path, sqlite3 *writer, const QByteArray &before);
 
     // A write of this app that changes no row (proving the journal at an opening): the note
-    // stays true through it.
+    // stays true through it, and through this app's saves that overlap it.
     static void keepThrough(const QString &path, const std::function<void()> &write);
 
     // Chunks of this many rows are read at a time (tests make it small).

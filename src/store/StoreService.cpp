@@ -431,13 +431,18 @@ void StoreService::writeAndWait(const Work &work)
         runCaught(writer(), work);
         return;
     }
-    auto finished = std::make_shared<std::promise<void>>();
-    std::future<void> answer = finished->get_future();
-    submitWrite(nullptr, [work, finished](ZOVADBManager &db) {
+    // Answered once the writer also noted what the write changed (against a check cut short):
+    // what the caller does next finds the write wholly done.
+    auto finished = std::make_shared<std::promise<quint64>>();
+    std::future<quint64> answer = finished->get_future();
+    submitWrite(nullptr, [this, work, finished](ZOVADBManager &db) {
         runCaught(db, work);
-        finished->set_value();
+        std::lock_guard lock(m_mutex);
+        finished->set_value(m_writesDone + 1);
     }, {}, Write::Housekeeping);
-    answer.wait();
+    const quint64 number = answer.get();
+    std::unique_lock lock(m_mutex);
+    m_writesChanged.wait(lock, [&] { return m_writesDone >= number; });
 }
 
 bool StoreService::readAndWait(const Work &work, QString *reason)

@@ -580,6 +580,20 @@ TEST(RecordStoreCheckTest, AnOlderStoreGetsItsKeyTableWithoutAWholeReadBeforeThe
     QFile::remove(checked.keptPath);
 }
 
+// What a run cut short noted: the schema and the small tables read, the readings up to `reached`.
+void noteCutShortAt(const QString &path, qint64 reached)
+{
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    StoreCheckProgress note;
+    note.file = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+    note.state = StoreCheckProgress::stateOf(path);
+    note.runs = 1;
+    note.done = {"sqlite_master", "tb_Alarm_record/*", "tb_Engineer/*", "tb_Engineer_record/*", "tb_History/*"};
+    note.at.insert("tb_History_detail", {StoreCheckProgress::Value{SQLITE_INTEGER, reached, 0, {}}});
+    note.write();
+}
+
 // A whole-file check cut short goes on at the next start from where it stopped, inside a
 // table too, while the file is the one it read and in the state it noted, or changed since
 // only by this app's writer (which sends the check back to where it changed the file); a file
@@ -643,17 +657,7 @@ TEST(RecordStoreCheckTest, ACheckCutShortGoesOnFromWhereItStoppedInsideATable)
             const std::vector<qint64> leaves = leafPagesOf(path, "tb_History_detail");
             ASSERT_GT(leaves.size(), 4u);
             ASSERT_TRUE(damagePages(path, {leaves[leaves.size() / 2]}));
-            struct stat st = {};
-            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-            // What the run cut short noted: the schema and the small tables read, the readings
-            // up to `reached`.
-            StoreCheckProgress note;
-            note.file = QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
-            note.state = StoreCheckProgress::stateOf(path);
-            note.runs = 1;
-            note.done = {"sqlite_master", "tb_Alarm_record/*", "tb_Engineer/*", "tb_Engineer_record/*", "tb_History/*"};
-            note.at.insert("tb_History_detail", {StoreCheckProgress::Value{SQLITE_INTEGER, c.reached, 0, {}}});
-            note.write();
+            noteCutShortAt(path, c.reached);
             // As at a start whose check is pending: the file stays as found but for saves.
             StoreService::instance().awaitCheck();
             ASSERT_NO_FATAL_FAILURE(c.meanwhile(path));
@@ -672,6 +676,113 @@ TEST(RecordStoreCheckTest, ACheckCutShortGoesOnFromWhereItStoppedInsideATable)
         }
     }
     StoreCheckProgress::setChunkRows(0);
+    StoreFiles::removeStoreFiles();
+}
+
+// This app's own changes that overlap each other (a save, the journal proof of a connection's
+// opening, a check's start between a save's commit and its noting) leave the check where it
+// stopped, sent back to the reading the save changed: a busy machine draws the overlaps out but
+// never restarts the check. A change by another program before them still restarts it.
+TEST(RecordStoreCheckTest, OverlappingChangesOfThisAppLeaveTheCheckWhereItStopped)
+{
+    const QString path = DB::databaseFilePath();
+    const QByteArray readings = "tb_History_detail";
+    QByteArray before; // the save's, from beforeWrite
+    const auto saveBegins = [&] { before = StoreCheckProgress::beforeWrite(path); };
+    // The save edits the fifth reading; the writer's update hook tells the note so.
+    const auto saveCommits = [&] {
+        ASSERT_TRUE(execute(path, "UPDATE tb_History_detail SET valueName = 'edited' WHERE historyDetailRecordID = 5"));
+        StoreCheckProgress::rowChanged(readings.constData(), 5, false);
+    };
+    const auto saveIsNoted = [&] { StoreCheckProgress::afterWrite(path, nullptr, before); };
+    const auto saveEnds = [&] {
+        saveCommits();
+        saveIsNoted();
+    };
+    // Without shared memory maps an opening switches the file to the log and back.
+    const auto proof = [&path](const std::function<void()> &meanwhile) {
+        StoreCheckProgress::keepThrough(path, [&] {
+            ASSERT_TRUE(execute(path, "PRAGMA journal_mode=WAL"));
+            meanwhile();
+            ASSERT_TRUE(execute(path, "PRAGMA journal_mode=DELETE"));
+        });
+    };
+    const auto otherProgram = [&path] {
+        ASSERT_TRUE(execute(path, "UPDATE tb_History_detail SET valueName = 'theirs' WHERE historyDetailRecordID = 300"));
+    };
+    const auto checkBegins = [&path] {
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        StoreCheckProgress::begin(QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)),
+                                  path);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> run;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"a check begins between a save's commit and its noting",
+         [&] {
+             saveBegins();
+             saveCommits();
+             checkBegins();
+             saveIsNoted();
+         },
+         true},
+        {"a save begins during an opening's journal proof",
+         [&] {
+             proof(saveBegins);
+             saveEnds();
+             checkBegins();
+         },
+         true},
+        {"an opening's journal proof during a save",
+         [&] {
+             saveBegins();
+             proof([] {});
+             saveEnds();
+             checkBegins();
+         },
+         true},
+        {"another program changed the file before the save",
+         [&] {
+             otherProgram();
+             saveBegins();
+             saveEnds();
+             checkBegins();
+         },
+         false},
+        {"another program changed the file, nothing of this app running",
+         [&] {
+             otherProgram();
+             checkBegins();
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreService::instance().shutdown();
+        StoreFiles::removeStoreFiles();
+        ASSERT_TRUE(realStore(path));
+        StoreService::instance().shutdown();
+        ASSERT_TRUE(execute(path, "PRAGMA journal_mode=DELETE"));
+        ASSERT_NO_FATAL_FAILURE(noteCutShortAt(path, 390));
+
+        ASSERT_NO_FATAL_FAILURE(c.run());
+        const StoreCheckProgress note = StoreCheckProgress::read();
+        // True of the file as left, whichever way.
+        EXPECT_EQ(note.state, StoreCheckProgress::stateOf(path));
+        if (c.goesOn) {
+            EXPECT_TRUE(note.done.contains("tb_History/*"));
+            EXPECT_EQ(note.at.value(readings), StoreCheckProgress::Key({{SQLITE_INTEGER, 4, 0, {}}}));
+        } else {
+            EXPECT_TRUE(note.done.isEmpty());
+            EXPECT_TRUE(note.at.isEmpty());
+        }
+        StoreCheckProgress::end(true);
+    }
     StoreFiles::removeStoreFiles();
 }
 

@@ -7,5 +7,4 @@ set_tests_properties(
   "StoreIdentityTest/RandomSequences.LeaveTheStoreAsTheUserLastSawIt/WriteAheadLog2  # GetParam() = write-ahead log, group 2"
   "StoreIdentityTest/RandomSequences.LeaveTheStoreAsTheUserLastSawIt/RollbackJournal1  # GetParam() = rollback journal, group 1"
   "StoreIdentityTest/RandomSequences.LeaveTheStoreAsTheUserLastSawIt/RollbackJournal2  # GetParam() = rollback journal, group 2"
-  "RecordStoreCheckTest.ACheckCutShortGoesOnFromWhereItStoppedInsideATable"
   PROPERTIES RUN_SERIAL TRUE)
