@@ -18,6 +18,7 @@
 #include "NotificationNames.h"
 #include "PictureLabel.h"
 #include "PicturePanel.h"
+#include "RecordBarLabel.h"
 #include "RecordingSession.h"
 #include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
@@ -283,8 +284,9 @@ void MainViewController::buildRecordBar()
     const QString cyan = AppStyle::css(AppStyle::Reading);
     _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
                                 AppStyle::resolve(QStringLiteral("background: @row; border-bottom: 1px solid @edge;")));
-    _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
-    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
+    // New with each reading: only the characters that changed are drawn again.
+    _recordChildLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
+    _reEditNoLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
     // A name of any length keeps its "_n" readable (FitLabel's fitting rule).
     _reEditNameLabel = makeFitLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
     _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
@@ -297,11 +299,12 @@ void MainViewController::buildRecordBar()
     AppStyle::setTextColour(_recordChildLabel, AppStyle::Body);
     AppStyle::setTextColour(_reEditNameLabel, AppStyle::Text);
     AppStyle::setTextColour(_unitKindLabel, AppStyle::Label);
-    for (QLabel *label : {_reEditNoLabel, _recordValueLabel, _unitLabel})
+    for (QLabel *label : {static_cast<QLabel *>(_reEditNoLabel), _recordValueLabel, _unitLabel})
         AppStyle::setTextColour(label, AppStyle::Reading);
     // New with each sample: they fill the bar's own colour under their text, so Qt repaints
     // them alone, not the bar, the window under it and every key beside them.
-    for (QLabel *label : {_recordChildLabel, _reEditNoLabel, static_cast<QLabel *>(_reEditNameLabel), _recordValueLabel})
+    for (QLabel *label : {static_cast<QLabel *>(_recordChildLabel), static_cast<QLabel *>(_reEditNoLabel),
+                          static_cast<QLabel *>(_reEditNameLabel), _recordValueLabel})
         OpaqueFill::apply(label, AppStyle::color(AppStyle::Row));
     _recordEditView->hide();
 
