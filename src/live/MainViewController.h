@@ -271,7 +271,7 @@ public:
     FitLabel *_reEditNameLabel = nullptr;
     ImageButton *_modifyNameButton = nullptr;
     QLabel *_unitKindLabel = nullptr;
-    QLabel *_recordValueLabel = nullptr;
+    RecordBarLabel *_recordValueLabel = nullptr;
     QLabel *_unitLabel = nullptr;
     QWidget *_editKeyboardView = nullptr;
     QLineEdit *_editKeyboardTextField = nullptr;

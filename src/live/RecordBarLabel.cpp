@@ -1,6 +1,9 @@
 #include "RecordBarLabel.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +42,25 @@ void RecordBarLabel::setText(const QString &text)
         update(area);
     }
     m_lastRepaint = area;
+}
+
+void RecordBarLabel::paintEvent(QPaintEvent *event)
+{
+    const QString shown = text();
+    // Anything beyond one plain line in a bare label is QLabel's own to draw.
+    if (frameShape() != QFrame::NoFrame || margin() != 0 || indent() > 0 || wordWrap() || buddy()
+        || textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))
+        || textInteractionFlags() & ~Qt::LinksAccessibleByMouse || !pixmap().isNull() || movie()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (shown.isEmpty())
+        return;
+    QPainter painter(this);
+    const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags = int(QStyle::visualAlignment(direction, alignment()))
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), shown, foregroundRole());
 }
 
 QRect RecordBarLabel::changedArea(const QString &before, const QString &after)

@@ -9,7 +9,8 @@
 // left-aligned text repaints only from a character before the first one that changed: the
 // characters before it keep their glyphs and places, so they are not blended again. Anything
 // whose glyphs could move or change shape with a later character (right-to-left or joining
-// scripts, marks, other alignments, margins) repaints whole, as QLabel does.
+// scripts, marks, other alignments, margins) repaints whole, as QLabel does. A plain text is
+// drawn as QLabel draws it, by the style's item text, without its frameless frame and options.
 class RecordBarLabel : public QLabel
 {
 public:
@@ -19,6 +20,9 @@ public:
     void setText(const QString &text);
     // The area the last new text asked to repaint, in this label's coordinates.
     QRect lastRepaint() const { return m_lastRepaint; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QRect changedArea(const QString &before, const QString &after);

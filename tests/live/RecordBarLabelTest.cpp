@@ -21,15 +21,23 @@ struct Bar
     {
         window.resize(320, 40);
         label = new RecordBarLabel(&window);
-        label->setGeometry(10, 10, 300, 20);
-        label->setAlignment(alignment);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(0, 214, 230));
-        palette.setColor(label->backgroundRole(), QColor(28, 36, 40));
-        label->setPalette(palette);
-        label->setAutoFillBackground(true);
+        for (QLabel *each : {static_cast<QLabel *>(label), &plain}) {
+            each->setGeometry(10, 10, 300, 20);
+            each->setAlignment(alignment);
+            each->setFont(font);
+            QPalette palette = each->palette();
+            palette.setColor(QPalette::WindowText, QColor(0, 214, 230));
+            palette.setColor(each->backgroundRole(), QColor(28, 36, 40));
+            each->setPalette(palette);
+            each->setAutoFillBackground(true);
+        }
         window.show();
+    }
+    // The text as the label draws it beside a plain QLabel's drawing of it.
+    bool drawnAsAQLabelDrawsIt(const QString &text)
+    {
+        plain.setText(text);
+        return label->grab().toImage() == plain.grab().toImage();
     }
     // What the window shows now (its kept pixels), and what drawing it anew gives.
     QImage shown()
@@ -41,6 +49,7 @@ struct Bar
 
     QWidget window;
     RecordBarLabel *label = nullptr;
+    QLabel plain;
 };
 
 QFont fontOf(int pixelSize, bool italic = false, bool bold = false)
@@ -52,8 +61,9 @@ QFont fontOf(int pixelSize, bool italic = false, bool bold = false)
     return font;
 }
 
-// After each new text the window shows what a fresh draw shows, though a text that keeps its
-// beginning repaints only from there on; where glyphs could move, the whole label repaints.
+// After each new text the window shows what a fresh draw shows, and that is what a QLabel
+// draws, though a text that keeps its beginning repaints only from there on; where glyphs
+// could move, the whole label repaints.
 TEST(RecordBarLabelTest, ShowsWhatAFreshDrawShowsRepaintingOnlyFromWhereTheTextChanged)
 {
     struct Case
@@ -90,6 +100,7 @@ TEST(RecordBarLabelTest, ShowsWhatAFreshDrawShowsRepaintingOnlyFromWhereTheTextC
             bar.label->setText(c.texts[i]);
             const QImage shown = bar.shown();
             EXPECT_TRUE(shown == bar.fresh()) << "the shown window differs from a fresh draw after " << c.texts[i].toStdString();
+            EXPECT_TRUE(bar.drawnAsAQLabelDrawsIt(c.texts[i])) << c.texts[i].toStdString();
             if (i > 0 && c.partOnly) {
                 EXPECT_LT(bar.label->lastRepaint().width(), bar.label->width()) << c.texts[i].toStdString();
             }
