@@ -106,12 +106,6 @@ double processCpu()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double loadNow()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // Resident memory before and after `work`, its seconds and its CPU seconds, as
 // "seconds added_kB cpu_seconds".
 QByteArray measured(const std::function<void()> &work)
@@ -189,7 +183,7 @@ void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
         : 15;
     std::vector<double> load, raw, ratio, cpuRatio, bytesPerReading;
     double heldPerReading = 0;
-    const double loadBefore = loadNow();
+    const double loadBefore = machineLoad();
     for (auto _ : state) {
         for (int pair = 0; pair < pairs; ++pair) {
             // Fields: seconds, added kB, CPU seconds, readings, bytes held.
@@ -221,8 +215,8 @@ void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
     addSpreadCounters(state, "cpu_ratio", cpuRatio);
     addSpreadCounters(state, "bytes_per_reading", bytesPerReading);
     state.counters["held_bytes_per_reading"] = heldPerReading;
-    state.counters["load_lo"] = std::min(loadBefore, loadNow());
-    state.counters["load_hi"] = std::max(loadBefore, loadNow());
+    state.counters["load_lo"] = std::min(loadBefore, machineLoad());
+    state.counters["load_hi"] = std::max(loadBefore, machineLoad());
 }
 BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
 
