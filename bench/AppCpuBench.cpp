@@ -72,13 +72,6 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The machine's load over the last minute, beside each figure.
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // Runs the event loop for `ms`, as the app does: asleep until something comes.
 void runFor(int ms)
 {
@@ -307,7 +300,7 @@ void AppCpu(benchmark::State &state)
     state.counters["recording_ratio"] = plain > 0 ? spreadOf(recording).median / plain : 0;
     state.counters["rss_kb_added"] = spreadOf(added).median;
     state.counters["windows"] = double(idle.size());
-    state.counters["load"] = loadAverage();
+    state.counters["load"] = machineLoad();
 }
 BENCHMARK(AppCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -371,7 +364,7 @@ void AppReadingCost(benchmark::State &state)
             }
         }
     }
-    state.counters["load"] = loadAverage();
+    state.counters["load"] = machineLoad();
 }
 BENCHMARK(AppReadingCost)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -91,6 +92,13 @@ inline long statusKB(const char *field)
             return std::stol(line.substr(key.size()));
     }
     return 0;
+}
+
+// The machine's load over the last minute, given beside a figure; -1 when it cannot be read.
+inline double machineLoad()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // The readings table laid out as the record store makes it, for the raw SQLite baselines.

@@ -4,10 +4,13 @@
 // BM_BrowseFirstLoadVsRawStep: one recording's readings loaded as the viewer keeps them, in
 //   a fresh process (its first load, page faults included), against a fresh process
 //   stepping the same query with raw SQLite (opened as the store opens its connections, worded
-//   so the index on the readings' owner can serve it) and touching every column; nine interleaved
-//   process pairs. Counters load_s, raw_s, ratio (target <= 1.1), bytes_per_reading (resident
-//   memory the loaded readings hold; target <= 48), held_bytes_per_reading (as counted by
-//   the columns themselves); each with _lo and _hi, the spread.
+//   so the index on the readings' owner can serve it) and touching every column; interleaved
+//   process pairs (ZOVA_BENCH_BROWSE_PAIRS, 15), which of the two runs first taking turns.
+//   Counters load_s, raw_s, ratio (target <= 1.1), cpu_ratio (the same of the processes' own
+//   CPU time over the timed part: what the machine's other work moves least),
+//   bytes_per_reading (resident memory the loaded readings hold; target <= 48),
+//   held_bytes_per_reading (as counted by the columns themselves); each with _lo and _hi, the
+//   spread; load (the machine's load over the last minute, at the start and at the end).
 // BM_BrowseRecordingCsvVsSqliteTool: a recording's CSV as the viewer saves it (English
 //   times, the rows streamed from the store), against the sqlite3 tool running the CSV's
 //   own statement into a file. Counters csv_s, sqlite3_s, ratio (target <= 1), added_MB
@@ -49,6 +52,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -93,15 +98,27 @@ std::vector<int32_t> storeRecordings(int count)
     return ids;
 }
 
-// Resident memory before and after `work`, and its seconds, as "seconds added_kB".
+// This process's CPU time (every thread) in seconds.
+double processCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Resident memory before and after `work`, its seconds and its CPU seconds, as
+// "seconds added_kB cpu_seconds".
 QByteArray measured(const std::function<void()> &work)
 {
     const long before = statusKB("VmRSS");
+    const double cpuBefore = processCpu();
     QElapsedTimer t;
     t.start();
     work();
     const double s = seconds(t);
-    return QByteArray::number(s, 'f', 6) + ' ' + QByteArray::number(qlonglong(statusKB("VmRSS") - before));
+    const double cpu = processCpu() - cpuBefore;
+    return QByteArray::number(s, 'f', 6) + ' ' + QByteArray::number(qlonglong(statusKB("VmRSS") - before)) + ' '
+        + QByteArray::number(cpu, 'f', 6);
 }
 
 int printed(const QByteArray &line)
@@ -161,28 +178,45 @@ void BM_BrowseFirstLoadVsRawStep(benchmark::State &state)
     const std::vector<int32_t> ids = storeRecordings(1);
     StoreService::instance().closeConnections(); // the fresh processes open it themselves
     const QString id = QString::number(ids[0]);
-    std::vector<double> load, raw, ratio, bytesPerReading;
+    const int pairs = qEnvironmentVariableIntValue("ZOVA_BENCH_BROWSE_PAIRS") > 0
+        ? qEnvironmentVariableIntValue("ZOVA_BENCH_BROWSE_PAIRS")
+        : 15;
+    std::vector<double> load, raw, ratio, cpuRatio, bytesPerReading;
     double heldPerReading = 0;
+    const double loadBefore = machineLoad();
     for (auto _ : state) {
-        for (int pair = 0; pair < kPairs; ++pair) {
-            const QList<QByteArray> r = runChild(QStringLiteral("raw-step"), {DB::databaseFilePath(), id}).split(' ');
-            const QList<QByteArray> c = runChild(QStringLiteral("columns-load"), {id}).split(' ');
-            if (r.size() < 4 || c.size() < 4 || c[2].toLongLong() != kReadings || r[2].toLongLong() != kReadings) {
+        for (int pair = 0; pair < pairs; ++pair) {
+            // Fields: seconds, added kB, CPU seconds, readings, bytes held.
+            QList<QByteArray> r, c;
+            const auto rawStep = [&] { r = runChild(QStringLiteral("raw-step"), {DB::databaseFilePath(), id}).split(' '); };
+            const auto columnsLoad = [&] { c = runChild(QStringLiteral("columns-load"), {id}).split(' '); };
+            if (pair % 2 == 0) {
+                rawStep();
+                columnsLoad();
+            } else {
+                columnsLoad();
+                rawStep();
+            }
+            if (r.size() < 5 || c.size() < 5 || c[3].toLongLong() != kReadings || r[3].toLongLong() != kReadings) {
                 state.SkipWithError("a fresh-process load failed or lost readings");
                 return;
             }
             raw.push_back(r[0].toDouble());
             load.push_back(c[0].toDouble());
             ratio.push_back(load.back() / raw.back());
+            cpuRatio.push_back(c[2].toDouble() / r[2].toDouble());
             bytesPerReading.push_back(c[1].toDouble() * 1024.0 / double(kReadings));
-            heldPerReading = c[3].toDouble() / double(kReadings);
+            heldPerReading = c[4].toDouble() / double(kReadings);
         }
     }
     addSpreadCounters(state, "load_s", load);
     addSpreadCounters(state, "raw_s", raw);
     addSpreadCounters(state, "ratio", ratio);
+    addSpreadCounters(state, "cpu_ratio", cpuRatio);
     addSpreadCounters(state, "bytes_per_reading", bytesPerReading);
     state.counters["held_bytes_per_reading"] = heldPerReading;
+    state.counters["load_lo"] = std::min(loadBefore, machineLoad());
+    state.counters["load_hi"] = std::max(loadBefore, machineLoad());
 }
 BENCHMARK(BM_BrowseFirstLoadVsRawStep)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -492,8 +492,12 @@ const ChildTaskRegistration startToChartTask(
         if (!runUntil([&] { return chartPaints.paints > 0; }))
             return 7;
         const double chartMs = since();
-        std::printf("%f %f %f %f %d %zu\n", windowMs, historyMs, loadedMs, chartMs, history->model()->rowCount(),
-                    viewer->readings()->size());
+        // The main thread's own CPU time until then: the work the start did, whatever the
+        // machine's other work added to the wait.
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        std::printf("%f %f %f %f %d %zu %f\n", windowMs, historyMs, loadedMs, chartMs, history->model()->rowCount(),
+                    viewer->readings()->size(), double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
         std::fflush(stdout);
 
         // The quit as `zova` makes it: the store checkpointed and closed.
@@ -543,6 +547,7 @@ struct StartTimes
 {
     double window = 0, history = 0, loaded = 0, chart = 0;
     bool ok = false;
+    double mainCpu = 0; // ms of the main thread's CPU time until the chart
 };
 
 // One start of the app in a fresh process on `home`; `cold`: the store's files dropped from
@@ -560,8 +565,8 @@ StartTimes startToChart(const QString &home, bool cold, double *residentBefore =
                                     {QStringLiteral("ZOVA_HOME=") + home});
     StartTimes t;
     const QList<QByteArray> f = out.trimmed().split(' ');
-    if (f.size() == 6 && f[5].toInt() == kPerRecording) {
-        t = {f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), true};
+    if (f.size() == 7 && f[5].toInt() == kPerRecording) {
+        t = {f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), true, f[6].toDouble()};
     } else {
         std::fprintf(stderr, "start-to-chart on %s answered: %s\n", qPrintable(home), out.constData());
     }
@@ -581,7 +586,9 @@ bool homeWithStore(const QTemporaryDir &home, const QString &store)
 // Each round starts both cold (the store's files dropped from the page cache) and then warm
 // (right after), large and small in turns; counters are medians with their range over the
 // rounds (ZOVA_BENCH_START_ROUNDS, default 7): cold_ratio and warm_ratio (the same round's
-// large against small, goal <= 1.2), cold_large_ms, cold_small_ms, warm_large_ms,
+// large against small, goal <= 1.2), cold_cpu_ratio and warm_cpu_ratio (the same of the main
+// thread's CPU time until the chart, which the machine's other work moves least), load_lo and
+// load_hi (the machine's load over the last minute), cold_large_ms, cold_small_ms, warm_large_ms,
 // warm_small_ms, and the stages of the cold starts (window_, history_ and loaded_ with
 // _large_ms and _small_ms: the window shown, the list drawn, the readings loaded).
 // cached_share: the large store's share in the page cache before a cold start (0 when the
@@ -598,7 +605,9 @@ void BM_StoreLargeStartToChart(benchmark::State &state)
         state.SkipWithError("could not copy the stores");
         return;
     }
-    std::vector<double> coldLarge, coldSmall, warmLarge, warmSmall, coldRatio, warmRatio, cached;
+    std::vector<double> coldLarge, coldSmall, warmLarge, warmSmall, coldRatio, warmRatio, cached, coldCpuRatio,
+        warmCpuRatio;
+    double loadLow = machineLoad(), loadHigh = loadLow;
     // The stages of the cold starts: window, History listed, readings loaded.
     std::vector<double> stages[2][3];
     for (auto _ : state) {
@@ -633,6 +642,10 @@ void BM_StoreLargeStartToChart(benchmark::State &state)
             warmSmall.push_back(sw.chart);
             coldRatio.push_back(lc.chart / sc.chart);
             warmRatio.push_back(lw.chart / sw.chart);
+            coldCpuRatio.push_back(lc.mainCpu / sc.mainCpu);
+            warmCpuRatio.push_back(lw.mainCpu / sw.mainCpu);
+            loadLow = std::min(loadLow, machineLoad());
+            loadHigh = std::max(loadHigh, machineLoad());
             for (const auto &[store, t] : {std::pair{0, &lc}, {1, &sc}}) {
                 stages[store][0].push_back(t->window);
                 stages[store][1].push_back(t->history);
@@ -643,7 +656,10 @@ void BM_StoreLargeStartToChart(benchmark::State &state)
     }
     state.counters["store_readings"] = double(large.readings);
     state.counters["store_MB"] = double(QFileInfo(large.path).size()) / 1e6;
+    state.counters["load_lo"] = loadLow;
+    state.counters["load_hi"] = loadHigh;
     for (const auto &[name, figures] : {std::pair{"cold_ratio", &coldRatio}, {"warm_ratio", &warmRatio},
+                                         {"cold_cpu_ratio", &coldCpuRatio}, {"warm_cpu_ratio", &warmCpuRatio},
                                          {"cold_large_ms", &coldLarge}, {"cold_small_ms", &coldSmall},
                                          {"warm_large_ms", &warmLarge}, {"warm_small_ms", &warmSmall}})
         addSpreadCounters(state, name, *figures);

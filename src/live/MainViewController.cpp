@@ -18,6 +18,7 @@
 #include "NotificationNames.h"
 #include "PictureLabel.h"
 #include "PicturePanel.h"
+#include "RecordBarLabel.h"
 #include "RecordingSession.h"
 #include "SoundAlarmOutput.h"
 #include "SwipeGestureRecognizer.h"
@@ -283,25 +284,28 @@ void MainViewController::buildRecordBar()
     const QString cyan = AppStyle::css(AppStyle::Reading);
     _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
                                 AppStyle::resolve(QStringLiteral("background: @row; border-bottom: 1px solid @edge;")));
-    _recordChildLabel = makeLabel(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
-    _reEditNoLabel = makeLabel(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
+    // New with each reading: drawn without QLabel's frame; the count and number from the first
+    // character that changed.
+    _recordChildLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
+    _reEditNoLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
     // A name of any length keeps its "_n" readable (FitLabel's fitting rule).
     _reEditNameLabel = makeFitLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
     _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
     _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, AppStyle::css(AppStyle::Label));
-    _recordValueLabel = makeLabel(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
+    _recordValueLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
                                   Qt::AlignRight | Qt::AlignVCenter);
     _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
     // Repainted with each reading: palette colours (they draw no background of their own).
     AppStyle::setTextColour(_recordChildLabel, AppStyle::Body);
     AppStyle::setTextColour(_reEditNameLabel, AppStyle::Text);
     AppStyle::setTextColour(_unitKindLabel, AppStyle::Label);
-    for (QLabel *label : {_reEditNoLabel, _recordValueLabel, _unitLabel})
+    for (QLabel *label : {static_cast<QLabel *>(_reEditNoLabel), static_cast<QLabel *>(_recordValueLabel), _unitLabel})
         AppStyle::setTextColour(label, AppStyle::Reading);
     // New with each sample: they fill the bar's own colour under their text, so Qt repaints
     // them alone, not the bar, the window under it and every key beside them.
-    for (QLabel *label : {_recordChildLabel, _reEditNoLabel, static_cast<QLabel *>(_reEditNameLabel), _recordValueLabel})
+    for (QLabel *label : {static_cast<QLabel *>(_recordChildLabel), static_cast<QLabel *>(_reEditNoLabel),
+                          static_cast<QLabel *>(_reEditNameLabel), static_cast<QLabel *>(_recordValueLabel)})
         OpaqueFill::apply(label, AppStyle::color(AppStyle::Row));
     _recordEditView->hide();
 

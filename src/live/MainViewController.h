@@ -9,6 +9,7 @@
 #include "PointRenamer.h"
 #include "MailComposer.h"
 #include "ReadingRecord.h"
+#include "RecordBarLabel.h"
 #include "ShareSheetDelegate.h"
 #include "TimerService.h"
 #include "ZOVAEngineerRecordModel.h"
@@ -265,12 +266,12 @@ public:
     // The longest a sample's texts wait for the next live reading before the bar shows them.
     static constexpr int RecordBarWaitMs = 250;
     QWidget *_recordEditView = nullptr;
-    QLabel *_recordChildLabel = nullptr;
-    QLabel *_reEditNoLabel = nullptr;
+    RecordBarLabel *_recordChildLabel = nullptr;
+    RecordBarLabel *_reEditNoLabel = nullptr;
     FitLabel *_reEditNameLabel = nullptr;
     ImageButton *_modifyNameButton = nullptr;
     QLabel *_unitKindLabel = nullptr;
-    QLabel *_recordValueLabel = nullptr;
+    RecordBarLabel *_recordValueLabel = nullptr;
     QLabel *_unitLabel = nullptr;
     QWidget *_editKeyboardView = nullptr;
     QLineEdit *_editKeyboardTextField = nullptr;

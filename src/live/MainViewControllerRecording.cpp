@@ -495,7 +495,7 @@ void MainViewController::resetRecordBar()
     _recordChildLabel->setText(QStringLiteral("%1(0)").arg(LiveSupport::text(QStringLiteral("Record_Title"))));
     _reEditNoLabel->setText(QStringLiteral("0"));
     _reEditNameLabel->setText(QString());
-    for (QLabel *label : {_recordValueLabel, _unitKindLabel, _unitLabel})
+    for (QLabel *label : {static_cast<QLabel *>(_recordValueLabel), _unitKindLabel, _unitLabel})
         label->clear();
 }
 

@@ -141,6 +141,22 @@ void releaseColumn(const std::vector<T> &column)
 
 } // namespace
 
+void ReadingColumns::Run::pushOther(uint32_t v)
+{
+    if (!m_flat.empty()) {
+        m_flat.push_back(v);
+        return;
+    }
+    if (m_count == 0)
+        m_first = v;
+    else if (m_count == 1)
+        m_step = int64_t(v) - m_first;
+    else
+        return spill(v);
+    ++m_count;
+    m_next = m_first + m_step * int64_t(m_count);
+}
+
 void ReadingColumns::Run::spill(uint32_t v)
 {
     try {
@@ -165,23 +181,21 @@ ReadingColumns::Dictionary::Dictionary()
     m_bytes.emplace_back();
 }
 
-uint32_t ReadingColumns::Dictionary::indexOf(Utf8 text)
+uint32_t ReadingColumns::Dictionary::find(Utf8 text)
 {
     if (!text.data)
         return 0;
-    if (m_last) {
-        const QByteArray &last = m_bytes[m_last];
-        if (last.size() == text.size && std::memcmp(last.constData(), text.data, size_t(text.size)) == 0)
-            return m_last;
-    }
     const auto it = m_index.constFind(QByteArray::fromRawData(text.data, text.size));
-    if (it != m_index.constEnd())
-        return m_last = it.value();
-    const QByteArray bytes(text.data, text.size);
-    m_last = uint32_t(m_texts.size());
-    m_texts.push_back(fromUtf8(std::string_view(text.data, size_t(text.size))));
-    m_bytes.push_back(bytes);
-    m_index.insert(bytes, m_last);
+    if (it != m_index.constEnd()) {
+        m_last = it.value();
+    } else {
+        m_last = uint32_t(m_texts.size());
+        m_texts.push_back(fromUtf8(std::string_view(text.data, size_t(text.size))));
+        m_bytes.emplace_back(text.data, text.size);
+        m_index.insert(m_bytes.back(), m_last);
+    }
+    // The bytes stay where they are: a QByteArray's data does not move with the vector.
+    m_lastBytes = std::string_view(m_bytes[m_last].constData(), size_t(m_bytes[m_last].size()));
     return m_last;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,7 +82,13 @@ private:
     {
     public:
         Dictionary();
-        uint32_t indexOf(Utf8 text);
+        uint32_t indexOf(Utf8 text)
+        {
+            if (text.data && m_last && size_t(text.size) == m_lastBytes.size()
+                && std::memcmp(m_lastBytes.data(), text.data, m_lastBytes.size()) == 0)
+                return m_last;
+            return find(text);
+        }
         std::optional<QString> text(uint32_t index) const { return index ? std::optional(m_texts[index]) : std::nullopt; }
         QByteArrayView utf8(uint32_t index) const
         {
@@ -90,10 +97,13 @@ private:
         size_t bytesHeld() const;
 
     private:
+        uint32_t find(Utf8 text);
+
         std::vector<QString> m_texts;
         std::vector<QByteArray> m_bytes;
         QHash<QByteArray, uint32_t> m_index;
         uint32_t m_last = 0; // readings mostly repeat the text of the reading before
+        std::string_view m_lastBytes;
     };
 
     // A column of 32-bit values held as a first value and a step while every value follows
@@ -103,30 +113,27 @@ private:
     {
     public:
         uint32_t at(size_t i) const { return m_flat.empty() ? uint32_t(m_first + m_step * int64_t(i)) : m_flat[i]; }
+        // Inline for the run that goes on (nearly every reading of a load).
         void push_back(uint32_t v)
         {
-            if (!m_flat.empty()) {
-                m_flat.push_back(v);
+            if (m_count >= 2 && m_flat.empty() && int64_t(v) == m_next) {
+                ++m_count;
+                m_next += m_step;
                 return;
             }
-            if (m_count == 0)
-                m_first = v;
-            else if (m_count == 1)
-                m_step = int64_t(v) - m_first;
-            else if (int64_t(v) != m_first + m_step * int64_t(m_count))
-                return spill(v);
-            ++m_count;
+            pushOther(v);
         }
         void reserve(size_t n) { m_reserve = n; }
         void releaseSpare();
         size_t bytesHeld() const { return m_flat.capacity() * sizeof(uint32_t); }
 
     private:
+        void pushOther(uint32_t v);
         // The run ends: its values so far and `v` into the flat array.
         void spill(uint32_t v);
 
         std::vector<uint32_t> m_flat; // empty while the values follow the run
-        int64_t m_first = 0, m_step = 0;
+        int64_t m_first = 0, m_step = 0, m_next = 0; // m_next: the run's next value
         size_t m_count = 0, m_reserve = 0;
     };
 

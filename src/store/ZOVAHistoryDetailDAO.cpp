@@ -45,12 +45,15 @@ size_t boundedHint(FMDatabase &db, int hint)
     return size_t(std::max<int64_t>(0, std::min<int64_t>(hint, bound)));
 }
 
+// One call into SQLite for the value, then its bytes and length from it (a text stays on its
+// page: nothing is copied).
 ReadingColumns::Utf8 utf8At(sqlite3_stmt *stmt, int column)
 {
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (!bytes)
         return {};
-    return {bytes, sqlite3_column_bytes(stmt, column)};
+    return {bytes, sqlite3_value_bytes(value)};
 }
 
 // Steps the owner's readings straight into columns: no model, no string per reading.
@@ -87,22 +90,30 @@ void readColumns(FMDatabase &db, const QString &ownerTerms, const QString &owner
         }
         columns.reserve(hint);
     }
+    // The owner's ids are one reading's: read once, not stepped with every reading.
     auto rs = db.executeQuery(QStringLiteral("select historyDetailRecordID,recordNumble,value,valueName,recordTime,"
-                                             "valueUnit,valueExtra,valueType,historyRecordID,engineerID,engineerRecordID "
-                                             "from tb_History_detail where ")
+                                             "valueUnit,valueExtra,valueType from tb_History_detail where ")
                                   + where + QStringLiteral(" order by historyDetailRecordID"),
                               arguments);
     if (!rs)
         return;
     sqlite3_stmt *stmt = rs->statement() ? rs->statement()->statement() : nullptr;
-    while (rs->next()) {
-        if (columns.empty())
-            columns.setOwner(sqlite3_column_int(stmt, 8), sqlite3_column_int(stmt, 9), sqlite3_column_int(stmt, 10));
+    while (rs->next())
         columns.append(sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1), float(sqlite3_column_double(stmt, 2)),
                        utf8At(stmt, 3), utf8At(stmt, 4), utf8At(stmt, 5), utf8At(stmt, 6), utf8At(stmt, 7));
-    }
     rs->close();
     columns.releaseSpare();
+    if (columns.empty())
+        return;
+    auto first = db.executeQuery(QStringLiteral("select historyRecordID,engineerID,engineerRecordID from tb_History_detail "
+                                                "where historyDetailRecordID = ?"),
+                                 {qlonglong(columns.id(0))});
+    sqlite3_stmt *ownerStmt = first && first->statement() ? first->statement()->statement() : nullptr;
+    if (ownerStmt && first->next())
+        columns.setOwner(sqlite3_column_int(ownerStmt, 0), sqlite3_column_int(ownerStmt, 1),
+                         sqlite3_column_int(ownerStmt, 2));
+    if (first)
+        first->close();
 }
 
 // Binds one text column of the bulk insert from a UTF-8 buffer of its own. Bindings stay

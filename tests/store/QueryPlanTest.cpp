@@ -245,7 +245,9 @@ TEST_F(QueryPlanTest, EveryReadOfOneItemsReadingsIsInReadingOrderWithoutASort)
         call.run(f);
         int reads = 0;
         for (const QString &sql : trace.statements()) {
-            if (!readingRows.match(sql.simplified()).hasMatch() || sql.contains(QStringLiteral("recordNumble FROM")))
+            // One reading picked by its id (a load's owner) is no list of readings.
+            if (!readingRows.match(sql.simplified()).hasMatch() || sql.contains(QStringLiteral("recordNumble FROM"))
+                || sql.simplified().endsWith(QStringLiteral("where historyDetailRecordID = ?")))
                 continue;
             ++reads;
             EXPECT_TRUE(sql.contains(QStringLiteral("historyDetailRecordID"), Qt::CaseInsensitive)
