@@ -209,6 +209,24 @@ TEST(AwayDrawing, MeanwhileOnlyAPictureOfTheSameReadingsStandsIn)
     EXPECT_EQ(paintAway(layer, changed), drawnHere(changed));
 }
 
+// A pan or zoom step after step draws picture after picture in the memory of those given up:
+// each shows only what it was drawn from (never what the memory held, of other readings or
+// another view), and the memory held stays that of the pictures kept and one more.
+TEST(AwayDrawing, PicturesDrawnInTheMemoryOfOthersShowOnlyTheirOwnReadings)
+{
+    const auto a = wave(3000, 0), b = wave(3000, 2.5);
+    CurveLayer layer;
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        // Readings changed every third step, the view every step; dots on and off by turns.
+        const auto &series = (step / 3) % 2 ? b : a;
+        const CurveLayer::Key key = keyOf(geometry(3000, -37.0 * step), series, step % 2 == 0);
+        EXPECT_EQ(shownOnceDrawn(layer, key), drawnHere(key));
+        EXPECT_LE(layer.picturesHeld(), CurveLayer::kKept + 1);
+    }
+    EXPECT_EQ(layer.drawnAway(), 12);
+}
+
 TEST(AwayDrawing, ReadingsHandedOverWhileOthersAreMadeReadyShowOnlyTheLast)
 {
     const size_t n = size_t(ChartView::kAwayReadings) + 1000;
