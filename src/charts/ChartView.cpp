@@ -395,6 +395,7 @@ void ChartView::prepareStored()
         return;
     const double dpr = devicePixelRatioF();
     m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
+    CurveRenderer::prepareLines(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
     m_axisLayer.reserve(CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr));
     // Whether or not the readings are ready yet.
     for (const CurvePass &pass : passes)
@@ -561,9 +562,20 @@ std::vector<ColumnLabels::Label> ChartView::labelsOf(std::vector<GridLine> colum
             ColumnLabels::nameTimes(columns, n, timeOf, days, dayFormat);
         }
     }
-    const QFontMetricsF metrics(labelFont());
-    return ColumnLabels::place(columns, m_geo, width(), times,
-                               [&metrics](const QString &text) { return metrics.size(0, text); });
+    // A pan or zoom shows mostly labels shown before: their sizes are kept, as laying a text
+    // out to measure it is a good part of drawing the axes.
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    if (m_labelSizes.size() > 256 || font != m_labelSizesFont) {
+        m_labelSizes.clear();
+        m_labelSizesFont = font;
+    }
+    return ColumnLabels::place(columns, m_geo, width(), times, [this, &metrics](const QString &text) {
+        auto kept = m_labelSizes.constFind(text);
+        if (kept == m_labelSizes.constEnd())
+            kept = m_labelSizes.insert(text, metrics.size(0, text));
+        return *kept;
+    });
 }
 
 void ChartView::paintRows(QPainter &p, const std::vector<GridLine> &rows) const

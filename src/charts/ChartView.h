@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -236,6 +237,8 @@ private:
     mutable QFont m_fittedFont;
     mutable QStringList m_fittedLabels;
     mutable int m_fittedSize = 0;
+    mutable QHash<QString, QSizeF> m_labelSizes;  // the time axis's labels as measured
+    mutable QFont m_labelSizesFont;
     std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer
     bool m_aheadQueued = false;
     bool m_gestures = false;
