@@ -135,6 +135,9 @@ protected:
     virtual QDateTime readingTime(long long index) const;
     // Whether the readings run over more than one day (the labels then name the days).
     virtual bool readingsSpanDays() const { return false; }
+    // What the time grid's labels are read from, a number no other readings have had: the
+    // axes are drawn anew when it changes.
+    virtual quint64 labelSource() const;
 
     virtual void drawChart(QPainter &p);
     // Grid, axes and labels; a stored chart's through a picture kept until they change.

@@ -113,20 +113,27 @@ ChartGeometry geometry(int xPoints, double xOffset = 0)
 }
 
 // Readings as the viewer loads them, `n` of them.
-std::shared_ptr<const ReadingColumns> loaded(size_t n, double phase)
+std::shared_ptr<const ReadingColumns> loaded(size_t n, double phase, const char *at = "2026-12-12 08:00:00")
 {
     auto columns = std::make_shared<ReadingColumns>();
     columns->reserve(n);
-    const ReadingColumns::Utf8 name{"Point", 5}, time{"2026-12-12 08:00:00", 19}, unit{"V", 1}, type{"VDC", 3};
+    const ReadingColumns::Utf8 name{"Point", 5}, time{at, 19}, unit{"V", 1}, type{"VDC", 3};
     for (size_t i = 0; i < n; ++i)
         columns->append(int32_t(i + 1), int32_t(i + 1), float(10 + 4 * std::sin(phase + double(i) * 0.00003)), name,
                         time, unit, {}, type);
     return columns;
 }
 
-std::unique_ptr<DataChartView> chartOf(const std::shared_ptr<const ReadingColumns> &readings)
+// A stored chart whose paint a test makes as the screen does (not a grab, which waits).
+class PaintedChart : public DataChartView
 {
-    auto chart = std::make_unique<DataChartView>();
+public:
+    using DataChartView::drawChart;
+};
+
+std::unique_ptr<PaintedChart> chartOf(const std::shared_ptr<const ReadingColumns> &readings)
+{
+    auto chart = std::make_unique<PaintedChart>();
     chart->setTouchable(true);
     chart->setReadings(readings);
     chart->setMaxMin(14.6f * 1.3f, 6);
@@ -245,6 +252,43 @@ TEST(AwayDrawing, ReadingsHandedOverWhileOthersAreMadeReadyShowOnlyTheLast)
     auto other = chartOf(second);
     waitUntilLoaded(*other);
     EXPECT_NE(shown, whole(*other));
+}
+
+// While readings are made ready the chart shows its axes, labelled with the times of those
+// readings: never the labels of the readings shown before, even where the axes look alike.
+TEST(AwayDrawing, TheAxesWhileReadingsAreMadeReadyNameTheirTimes)
+{
+    const size_t n = size_t(ChartView::kAwayReadings) + 1000;
+    const auto morning = loaded(n, 0, "2026-12-12 08:00:00"), evening = loaded(n, 0, "2026-12-12 19:45:30");
+    // Every worker kept busy, so that the readings stay being made ready while painted.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    QThreadPool *pool = QThreadPool::globalInstance();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([released] { released.wait(); });
+    const auto painted = [](PaintedChart &chart) {
+        QImage img = blank();
+        QPainter p(&img);
+        chart.drawChart(p);
+        return img;
+    };
+    auto chart = chartOf(morning);
+    const QImage first = painted(*chart);
+    chart->setReadings(evening);
+    chart->setMaxMin(14.6f * 1.3f, 6);
+    const QImage switched = painted(*chart);
+    auto fresh = chartOf(evening);
+    const QImage freshly = painted(*fresh);
+    EXPECT_TRUE(chart->loadingReadings());
+    release->set_value();
+    pool->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(switched, freshly);
+    EXPECT_NE(switched, first);
+    // Once ready, the same labels under the curve.
+    waitUntilLoaded(*chart);
+    waitUntilLoaded(*fresh);
+    EXPECT_EQ(painted(*chart), painted(*fresh));
 }
 
 TEST(AwayDrawing, AGrabWhileReadingsAreMadeReadyShowsThemWhole)
