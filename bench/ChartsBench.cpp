@@ -29,6 +29,7 @@
 #include "BenchSupport.h"
 #include "ChartGeometry.h"
 #include "ChartScaling.h"
+#include "CompareChartView.h"
 #include "DataChartView.h"
 #include "HeartbeatChartView.h"
 #include "ReadingColumns.h"
@@ -38,6 +39,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -474,6 +476,81 @@ const ChildTaskRegistration storedChartTask(
             std::printf("%s %s\n", name.c_str(), joined(list).constData());
         std::printf("slowest_cpu %.4f %s\n", slowestCpuFrame.ms, slowestCpuFrame.what.c_str());
         std::printf("slowest_wall %.4f %s\n", slowestWallFrame.ms, slowestWallFrame.what.c_str());
+        return 0;
+    },
+    true);
+
+// args: readings. The compare chart of two recordings of that many readings each (as the
+// compare screen shows them, on a screen of 2 device pixels a point), eleven rounds each
+// opening it afresh: shown, then a zoom in, a pan, a zoom out, back to the whole recording,
+// the dots off and on, and a 30-frame drag, each change's paint timed in the thread's CPU
+// time. Prints "NAME v1,v2,..." per change and the slowest frame with what ran in it.
+const ChildTaskRegistration compareChartTask(
+    QStringLiteral("compare-chart"),
+    [](const QStringList &args) {
+        if (args.isEmpty())
+            return 1;
+        const size_t n = size_t(args[0].toLongLong());
+        auto readings = std::make_shared<std::vector<ReadingColumns>>();
+        float lo = 0, hi = 0;
+        for (uint32_t seed : {7u, 11u}) {
+            const std::vector<float> values = randomWalk(n, seed);
+            float l = 0, h = 0;
+            ChartScaling::minMaxIgnoreOL(values, l, h);
+            lo = readings->empty() ? l : std::min(lo, l);
+            hi = readings->empty() ? h : std::max(hi, h);
+            readings->push_back(*storedReadings(values));
+        }
+        std::map<std::string, std::vector<double>> figures;
+        double slowest = -1;
+        std::string slowestWhat;
+        const auto timed = [&](const std::string &name, int round, const std::function<void()> &act, QWidget &w) {
+            const double cpu = threadCpuMs();
+            act();
+            w.repaint();
+            const double ms = threadCpuMs() - cpu;
+            figures[name].push_back(ms);
+            if (ms > slowest) {
+                slowest = ms;
+                slowestWhat = name + " round " + std::to_string(round);
+            }
+        };
+        for (int round = 0; round < 11; ++round) {
+            CompareChartView chart(QRect(0, 20, 320, 228));
+            chart.setTouchable(true);
+            chart.setSelectedColors({QStringLiteral("38 190 255"), QStringLiteral("255 120 40")});
+            // The screen hands its readings over (`handed`), then shows the chart.
+            timed("handed", round, [&] {
+                chart.setSelectedReadings(readings);
+                chart.setMaxMin(hi, lo);
+                chart.initCompareData();
+            }, chart);
+            timed("shown", round, [&] {
+                chart.show();
+                QCoreApplication::processEvents();
+            }, chart);
+            // Its readings made ready and drawn off the GUI thread, then shown (twice: the
+            // readings, then their picture).
+            for (int step = 0; step < 2; ++step) {
+                QThreadPool::globalInstance()->waitForDone();
+                timed("shown_ready", round, [] {}, chart);
+            }
+            timed("zoom_in", round, [&] { chart.zoomInAction(); }, chart);
+            timed("pan", round, [&] { chart.handlePan(QPointF(-40 - 5 * round, 0), QPointF(-100, 0)); }, chart);
+            timed("zoom_out", round, [&] { chart.zoomOutAction(); }, chart);
+            timed("restore", round, [&] { chart.restoreAction(); }, chart);
+            timed("dots_off", round, [&] { chart.toggleCircleAction(); }, chart);
+            timed("dots_on", round, [&] { chart.toggleCircleAction(); }, chart);
+            // What was left to other threads, shown.
+            QThreadPool::globalInstance()->waitForDone();
+            timed("restore_shown", round, [] {}, chart);
+            for (int frame = 1; frame <= kDragFrames; ++frame)
+                timed("drag", round, [&] { chart.handlePan(QPointF(-4.0 * frame, 0), QPointF(-250, 0)); }, chart);
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        for (const auto &[name, list] : figures)
+            std::printf("%s %s\n", name.c_str(), joined(list).constData());
+        std::printf("slowest_cpu %.4f %s\n", slowest, slowestWhat.c_str());
         return 0;
     },
     true);

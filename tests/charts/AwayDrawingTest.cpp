@@ -4,6 +4,7 @@
 // chart shows the readings handed over last once they are ready, never the ones before.
 #include "ChartTestSupport.h"
 #include "ChartView.h"
+#include "CompareChartView.h"
 #include "CurveLayer.h"
 #include "CurveRenderer.h"
 #include "DataChartView.h"
@@ -319,4 +320,43 @@ TEST(AwayDrawing, AChartGoneWhileItsReadingsAreMadeReadyLeavesNothingBehind)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(readings.use_count(), 1);
+}
+
+// The compare chart makes many readings ready off the GUI thread the same way: a grab right
+// after they are handed over (what the compare screen shares) shows them whole, and the
+// screen's own paints, once what they left to other threads is done, show that same picture.
+TEST(AwayDrawing, TheCompareChartOfManyReadingsShowsWhatAWholeDrawShows)
+{
+    const size_t n = size_t(ChartView::kAwayReadings) + 1000;
+    auto readings = std::make_shared<std::vector<ReadingColumns>>();
+    readings->push_back(*loaded(n, 0));
+    readings->push_back(*loaded(n, 2));
+    const auto compareOf = [&readings] {
+        auto chart = std::make_unique<CompareChartView>(QRect(0, 0, 320, 228));
+        chart->setTouchable(true);
+        chart->setSelectedColors({QStringLiteral("38 190 255"), QStringLiteral("255 120 40")});
+        chart->setSelectedReadings(readings);
+        chart->setMaxMin(14.5f, 5.5f);
+        chart->initCompareData();
+        return chart;
+    };
+    auto grabbed = compareOf();
+    const QImage whole = grabbed->grab().toImage();
+    EXPECT_FALSE(grabbed->loadingReadings());
+
+    auto shown = compareOf();
+    shown->show();
+    // Until its readings are ready and their picture drawn, a paint each time the chart asks.
+    for (int paints = 0; paints < 20 && (shown->loadingReadings() || shown->curveLayer().drawnAway() == 0
+                                         || shown->curveLayer().drawingAway());
+         ++paints) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        shown->repaint();
+    }
+    EXPECT_FALSE(shown->loadingReadings());
+    EXPECT_EQ(shown->curveLayer().drawnAway(), 1);
+    shown->repaint();
+    // The screen's picture: the backing store's, read through a grab of the kept pictures.
+    EXPECT_EQ(shown->grab().toImage(), whole);
 }
