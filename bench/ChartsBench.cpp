@@ -24,6 +24,8 @@
 //    (control_cpu_ms its median, control_slowest_cpu_ms its slowest). With
 //    ZOVA_BENCH_CHART_FRAMES=1 the child writes every frame to stderr with its CPU and clock
 //    time, the pages it first touched and how often another process took its core.
+//  - CompareChart/N: the compare chart of two recordings of N readings each, the same kind of
+//    changes (see compareChartTask), each change's paint in the thread's CPU time.
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -620,6 +622,38 @@ void StoredChart(benchmark::State &state)
     }
 }
 BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
+
+// The compare chart of two recordings of N readings each: NAME_cpu_ms each change's paint in
+// the thread's CPU time (median over the rounds), slowest_cpu_ms the slowest of them all with
+// what ran in it in the label (the first show of the process included).
+void CompareChart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QByteArray out = runChild(QStringLiteral("compare-chart"), {QString::number(state.range(0))},
+                                        {QStringLiteral("QT_SCALE_FACTOR=2")});
+        std::map<std::string, std::vector<double>> figures;
+        for (const QByteArray &line : out.trimmed().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() == 2)
+                figures[fields[0].toStdString()] = numbers(fields[1]);
+            if (fields.size() > 2 && fields[0] == "slowest_cpu") {
+                state.counters["slowest_cpu_ms"] = fields[1].toDouble();
+                state.SetLabel(line.trimmed().mid(fields[0].size() + 1).toStdString());
+            }
+        }
+        if (!figures.count("shown")) {
+            state.SkipWithError("the chart process failed");
+            return;
+        }
+        std::vector<double> slowest;
+        for (const auto &[name, list] : figures) {
+            state.counters[name + "_cpu_ms"] = spreadOf(list).median;
+            slowest.push_back(*std::max_element(list.begin(), list.end()));
+        }
+        state.SetIterationTime(*std::max_element(slowest.begin(), slowest.end()) / 1000.0);
+    }
+}
+BENCHMARK(CompareChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 void LiveGraph(benchmark::State &state)
 {
