@@ -18,12 +18,20 @@
 //    turn), first_ms (the chart shown: its first paint, which builds the block extremes and
 //    the picture with the dots switched), polyline_ms (a cosmetic 1-px QPainter::drawPolyline
 //    of every point) and ratio (stored against polyline). The chart runs in a process of its
-//    own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2).
+//    own on a screen of 2 device pixels a point (QT_SCALE_FACTOR=2). slowest_cpu_ms and
+//    slowest_wall_ms: the slowest frame of all rounds, named in the label. Beside them the
+//    machine's own spread: a fixed 1 ms of arithmetic timed the same way after every frame
+//    (control_cpu_ms its median, control_slowest_cpu_ms its slowest). With
+//    ZOVA_BENCH_CHART_FRAMES=1 the child writes every frame to stderr with its CPU and clock
+//    time, the pages it first touched and how often another process took its core.
+//  - CompareChart/N: the compare chart of two recordings of N readings each, the same kind of
+//    changes (see compareChartTask), each change's paint in the thread's CPU time.
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
 #include "ChartGeometry.h"
 #include "ChartScaling.h"
+#include "CompareChartView.h"
 #include "DataChartView.h"
 #include "HeartbeatChartView.h"
 #include "ReadingColumns.h"
@@ -33,6 +41,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +50,7 @@
 #include <numeric>
 #include <string>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <benchmark/benchmark.h>
@@ -141,6 +151,75 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// What a frame cost the GUI thread besides its time: the pages it first touched (minor faults)
+// and how often another process took the core from it (involuntary switches).
+struct ThreadCounts
+{
+    long faults = 0, switches = 0;
+    static ThreadCounts now()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {u.ru_minflt + u.ru_majflt, u.ru_nivcsw};
+    }
+    ThreadCounts since() const
+    {
+        const ThreadCounts n = now();
+        return {n.faults - faults, n.switches - switches};
+    }
+};
+
+// ZOVA_BENCH_CHART_FRAMES=1: every timed frame on stderr, to find what the slow ones share.
+// The machine's own spread: a fixed piece of arithmetic (`kControlMs` of CPU time at its
+// fastest) timed the same way after every timed frame. A frame's CPU time can be no steadier
+// than this one's: on a shared virtual machine it also counts time the host gave elsewhere.
+constexpr double kControlMs = 1.0;
+struct Control
+{
+    long long steps = 0;
+    static double run(long long steps)
+    {
+        volatile double sink = 0;
+        double x = 1;
+        for (long long i = 0; i < steps; ++i)
+            x = x * 1.0000001 + 1e-9;
+        sink = x;
+        (void)sink;
+        return x;
+    }
+    void calibrate()
+    {
+        steps = 1 << 16;
+        double fastest = 1e9;
+        for (int i = 0; i < 20; ++i)
+            fastest = std::min(fastest, timed());
+        steps = (long long)(double(steps) * kControlMs / fastest);
+    }
+    // CPU time of one run, ms.
+    double timed() const;
+};
+
+double Control::timed() const
+{
+    const double cpu = threadCpuMs();
+    run(steps);
+    return threadCpuMs() - cpu;
+}
+
+// Each timed frame is followed by the control, its CPU time kept here.
+Control g_control;
+std::vector<double> g_controlCpu;
+
+void logFrame(const std::string &what, int round, double cpu, double wall, const ThreadCounts &counts)
+{
+    static const bool on = qEnvironmentVariableIntValue("ZOVA_BENCH_CHART_FRAMES") != 0;
+    const double control = g_control.steps ? g_control.timed() : 0;
+    g_controlCpu.push_back(control);
+    if (on)
+        std::fprintf(stderr, "frame %d %-22s cpu %7.3f wall %7.3f faults %ld switches %ld control %.3f\n", round,
+                     what.c_str(), cpu, wall, counts.faults, counts.switches, control);
 }
 
 void TimedChart::paintEvent(QPaintEvent *event)
@@ -279,6 +358,7 @@ const ChildTaskRegistration storedChartTask(
         QImage img(640, 456, QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(2);
         std::map<std::string, std::vector<double>> figures;
+        g_control.calibrate();
         // The slowest frame of all rounds, in CPU time and by the clock, and what ran in it.
         struct Slowest
         {
@@ -319,7 +399,9 @@ const ChildTaskRegistration storedChartTask(
             for (const ChartChange &change : chartChanges()) {
                 const int redraws = chart.curveLayer().redraws();
                 double cpu = 0;
+                const ThreadCounts counts = ThreadCounts::now();
                 const double ms = changeMs(change, screen, curveView, chart, round, cpu);
+                logFrame(change.name, round, cpu, ms, counts.since());
                 figures[change.name].push_back(ms);
                 figures[std::string(change.name) + "_cpu"].push_back(cpu);
                 figures[std::string(change.name) + "_drawn"].push_back(chart.curveLayer().redraws() - redraws);
@@ -332,7 +414,10 @@ const ChildTaskRegistration storedChartTask(
                 double shownMs = 0, shownCpu = 0;
                 for (int step = 0; step < 3 && settle(chart); ++step) {
                     chart.paintedMs = chart.paintedCpuMs = 0;
+                    const ThreadCounts shownCounts = ThreadCounts::now();
                     screen.repaint();
+                    logFrame(std::string(change.name) + " (shown)", round, chart.paintedCpuMs, chart.paintedMs,
+                             shownCounts.since());
                     shownMs = std::max(shownMs, chart.paintedMs);
                     shownCpu = std::max(shownCpu, chart.paintedCpuMs);
                 }
@@ -347,9 +432,11 @@ const ChildTaskRegistration storedChartTask(
                 QElapsedTimer t;
                 t.start();
                 const double cpu = threadCpuMs();
+                const ThreadCounts counts = ThreadCounts::now();
                 chart.handlePan(QPointF(-4.0 * frame, 0), QPointF(-250, 0));
                 chart.repaint();
                 const double ms = double(t.nsecsElapsed()) / 1e6, cpuMs = threadCpuMs() - cpu;
+                logFrame("drag frame " + std::to_string(frame), round, cpuMs, ms, counts.since());
                 dragSlowest = std::max(dragSlowest, ms);
                 dragSlowestCpu = std::max(dragSlowestCpu, cpuMs);
                 slowestCpuFrame.note(cpuMs, "drag frame " + std::to_string(frame), round);
@@ -386,10 +473,86 @@ const ChildTaskRegistration storedChartTask(
             figures["idle"].push_back(idlest);
             figures["polyline"].push_back(polylineMs(chart.geometry(), values, img));
         }
+        figures["control_cpu"] = g_controlCpu;
         for (const auto &[name, list] : figures)
             std::printf("%s %s\n", name.c_str(), joined(list).constData());
         std::printf("slowest_cpu %.4f %s\n", slowestCpuFrame.ms, slowestCpuFrame.what.c_str());
         std::printf("slowest_wall %.4f %s\n", slowestWallFrame.ms, slowestWallFrame.what.c_str());
+        return 0;
+    },
+    true);
+
+// args: readings. The compare chart of two recordings of that many readings each (as the
+// compare screen shows them, on a screen of 2 device pixels a point), eleven rounds each
+// opening it afresh: shown, then a zoom in, a pan, a zoom out, back to the whole recording,
+// the dots off and on, and a 30-frame drag, each change's paint timed in the thread's CPU
+// time. Prints "NAME v1,v2,..." per change and the slowest frame with what ran in it.
+const ChildTaskRegistration compareChartTask(
+    QStringLiteral("compare-chart"),
+    [](const QStringList &args) {
+        if (args.isEmpty())
+            return 1;
+        const size_t n = size_t(args[0].toLongLong());
+        auto readings = std::make_shared<std::vector<ReadingColumns>>();
+        float lo = 0, hi = 0;
+        for (uint32_t seed : {7u, 11u}) {
+            const std::vector<float> values = randomWalk(n, seed);
+            float l = 0, h = 0;
+            ChartScaling::minMaxIgnoreOL(values, l, h);
+            lo = readings->empty() ? l : std::min(lo, l);
+            hi = readings->empty() ? h : std::max(hi, h);
+            readings->push_back(*storedReadings(values));
+        }
+        std::map<std::string, std::vector<double>> figures;
+        double slowest = -1;
+        std::string slowestWhat;
+        const auto timed = [&](const std::string &name, int round, const std::function<void()> &act, QWidget &w) {
+            const double cpu = threadCpuMs();
+            act();
+            w.repaint();
+            const double ms = threadCpuMs() - cpu;
+            figures[name].push_back(ms);
+            if (ms > slowest) {
+                slowest = ms;
+                slowestWhat = name + " round " + std::to_string(round);
+            }
+        };
+        for (int round = 0; round < 11; ++round) {
+            CompareChartView chart(QRect(0, 20, 320, 228));
+            chart.setTouchable(true);
+            chart.setSelectedColors({QStringLiteral("38 190 255"), QStringLiteral("255 120 40")});
+            // The screen hands its readings over (`handed`), then shows the chart.
+            timed("handed", round, [&] {
+                chart.setSelectedReadings(readings);
+                chart.setMaxMin(hi, lo);
+                chart.initCompareData();
+            }, chart);
+            timed("shown", round, [&] {
+                chart.show();
+                QCoreApplication::processEvents();
+            }, chart);
+            // Its readings made ready and drawn off the GUI thread, then shown (twice: the
+            // readings, then their picture).
+            for (int step = 0; step < 2; ++step) {
+                QThreadPool::globalInstance()->waitForDone();
+                timed("shown_ready", round, [] {}, chart);
+            }
+            timed("zoom_in", round, [&] { chart.zoomInAction(); }, chart);
+            timed("pan", round, [&] { chart.handlePan(QPointF(-40 - 5 * round, 0), QPointF(-100, 0)); }, chart);
+            timed("zoom_out", round, [&] { chart.zoomOutAction(); }, chart);
+            timed("restore", round, [&] { chart.restoreAction(); }, chart);
+            timed("dots_off", round, [&] { chart.toggleCircleAction(); }, chart);
+            timed("dots_on", round, [&] { chart.toggleCircleAction(); }, chart);
+            // What was left to other threads, shown.
+            QThreadPool::globalInstance()->waitForDone();
+            timed("restore_shown", round, [] {}, chart);
+            for (int frame = 1; frame <= kDragFrames; ++frame)
+                timed("drag", round, [&] { chart.handlePan(QPointF(-4.0 * frame, 0), QPointF(-250, 0)); }, chart);
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        for (const auto &[name, list] : figures)
+            std::printf("%s %s\n", name.c_str(), joined(list).constData());
+        std::printf("slowest_cpu %.4f %s\n", slowest, slowestWhat.c_str());
         return 0;
     },
     true);
@@ -438,6 +601,10 @@ void StoredChart(benchmark::State &state)
         // The slowest frame of all rounds: what the decision counts.
         state.counters["slowest_cpu_ms"] = figures["slowest_cpu_ms"].empty() ? -1 : figures["slowest_cpu_ms"][0];
         state.counters["slowest_wall_ms"] = figures["slowest_wall_ms"].empty() ? -1 : figures["slowest_wall_ms"][0];
+        // The control after each frame: its median and its slowest, the machine's own spread.
+        const std::vector<double> &control = figures["control_cpu"];
+        state.counters["control_cpu_ms"] = spreadOf(control).median;
+        state.counters["control_slowest_cpu_ms"] = control.empty() ? -1 : *std::max_element(control.begin(), control.end());
         addSpreadCounters(state, "stored_ms", stored);
         for (const ChartChange &change : chartChanges()) {
             addSpreadCounters(state, std::string(change.name) + "_ms", figures[change.name]);
@@ -455,6 +622,38 @@ void StoredChart(benchmark::State &state)
     }
 }
 BENCHMARK(StoredChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
+
+// The compare chart of two recordings of N readings each: NAME_cpu_ms each change's paint in
+// the thread's CPU time (median over the rounds), slowest_cpu_ms the slowest of them all with
+// what ran in it in the label (the first show of the process included).
+void CompareChart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QByteArray out = runChild(QStringLiteral("compare-chart"), {QString::number(state.range(0))},
+                                        {QStringLiteral("QT_SCALE_FACTOR=2")});
+        std::map<std::string, std::vector<double>> figures;
+        for (const QByteArray &line : out.trimmed().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() == 2)
+                figures[fields[0].toStdString()] = numbers(fields[1]);
+            if (fields.size() > 2 && fields[0] == "slowest_cpu") {
+                state.counters["slowest_cpu_ms"] = fields[1].toDouble();
+                state.SetLabel(line.trimmed().mid(fields[0].size() + 1).toStdString());
+            }
+        }
+        if (!figures.count("shown")) {
+            state.SkipWithError("the chart process failed");
+            return;
+        }
+        std::vector<double> slowest;
+        for (const auto &[name, list] : figures) {
+            state.counters[name + "_cpu_ms"] = spreadOf(list).median;
+            slowest.push_back(*std::max_element(list.begin(), list.end()));
+        }
+        state.SetIterationTime(*std::max_element(slowest.begin(), slowest.end()) / 1000.0);
+    }
+}
+BENCHMARK(CompareChart)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(medianOfRepeats);
 
 void LiveGraph(benchmark::State &state)
 {

@@ -38,14 +38,17 @@ QFont labelFont()
 void paintGrid(QPainter &p, const std::vector<GridLine> &lines, const QColor &colour, const QFont &font,
                const std::function<QLineF(const GridLine &)> &lineOf)
 {
-    const QPen gridPen(colour, 0.5);
-    const QPen textPen(AppStyle::color(AppStyle::White));
+    // The lines in one go (they lie apart, so alike one by one), then the labels beside them.
+    std::vector<QLineF> drawn;
+    drawn.reserve(lines.size());
+    for (const GridLine &l : lines)
+        drawn.push_back(lineOf(l));
+    p.setPen(QPen(colour, 0.5));
+    p.drawLines(drawn.data(), int(drawn.size()));
+    p.setPen(AppStyle::color(AppStyle::White));
     p.setFont(font);
     for (const GridLine &l : lines) {
-        p.setPen(gridPen);
-        p.drawLine(lineOf(l));
         if (l.labelled) {
-            p.setPen(textPen);
             p.drawText(QRectF(l.labelAt, kLabelBox), Qt::AlignLeft | Qt::AlignTop, l.label);
             if (l.hasSecondLabel)
                 p.drawText(QRectF(l.secondLabelAt, kLabelBox), Qt::AlignLeft | Qt::AlignTop, l.label);
@@ -184,6 +187,12 @@ std::function<void()> ChartView::repaintLater() const
 ZOVAHistoryDetailModel *ChartView::modelAt(int, int, long long)
 {
     return nullptr;
+}
+
+quint64 ChartView::labelSource() const
+{
+    const ChartSeries *s = seriesFor(1, 0);
+    return s ? s->generation() : 0;
 }
 
 QDateTime ChartView::readingTime(long long) const
@@ -395,6 +404,7 @@ void ChartView::prepareStored()
         return;
     const double dpr = devicePixelRatioF();
     m_curveLayer.reserve(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
+    CurveRenderer::prepareLines(CurveLayer::pictureSize(m_geo.plotRect(), dpr));
     m_axisLayer.reserve(CurveLayer::pictureSize(QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1), dpr));
     // Whether or not the readings are ready yet.
     for (const CurvePass &pass : passes)
@@ -485,8 +495,7 @@ void ChartView::drawAxis(QPainter &p)
     // as on the screen, so that every picture is of one size and takes the memory of another.
     key.area = QRectF(rect()) | m_geo.plotRect().adjusted(-1, -1, 1, 1);
     // The labels name the readings' times: new readings, new labels.
-    if (const ChartSeries *s = seriesFor(1, 0))
-        key.source = s->generation();
+    key.source = labelSource();
     const QRectF area = key.area;
     m_axisLayer.paint(
         p, std::move(key),
@@ -523,8 +532,11 @@ void ChartView::paintColumns(QPainter &p, const std::vector<GridLine> &columns) 
     p.setRenderHint(QPainter::Antialiasing);
     const ChartGeometry &g = m_geo;
     p.setPen(QPen(gridColor, 0.5));
+    std::vector<QLineF> lines;
+    lines.reserve(columns.size());
     for (const GridLine &l : columns)
-        p.drawLine(QLineF(l.pos, g.topY, l.pos, g.bottomY));
+        lines.emplace_back(l.pos, g.topY, l.pos, g.bottomY);
+    p.drawLines(lines.data(), int(lines.size()));
     p.setFont(labelFont());
     p.setPen(AppStyle::color(AppStyle::White));
     for (const ColumnLabels::Label &label : labelsOf(columns))
@@ -561,9 +573,20 @@ std::vector<ColumnLabels::Label> ChartView::labelsOf(std::vector<GridLine> colum
             ColumnLabels::nameTimes(columns, n, timeOf, days, dayFormat);
         }
     }
-    const QFontMetricsF metrics(labelFont());
-    return ColumnLabels::place(columns, m_geo, width(), times,
-                               [&metrics](const QString &text) { return metrics.size(0, text); });
+    // A pan or zoom shows mostly labels shown before: their sizes are kept, as laying a text
+    // out to measure it is a good part of drawing the axes.
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    if (m_labelSizes.size() > 256 || font != m_labelSizesFont) {
+        m_labelSizes.clear();
+        m_labelSizesFont = font;
+    }
+    return ColumnLabels::place(columns, m_geo, width(), times, [this, &metrics](const QString &text) {
+        auto kept = m_labelSizes.constFind(text);
+        if (kept == m_labelSizes.constEnd())
+            kept = m_labelSizes.insert(text, metrics.size(0, text));
+        return *kept;
+    });
 }
 
 void ChartView::paintRows(QPainter &p, const std::vector<GridLine> &rows) const

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -134,6 +135,9 @@ protected:
     virtual QDateTime readingTime(long long index) const;
     // Whether the readings run over more than one day (the labels then name the days).
     virtual bool readingsSpanDays() const { return false; }
+    // What the time grid's labels are read from, a number no other readings have had: the
+    // axes are drawn anew when it changes.
+    virtual quint64 labelSource() const;
 
     virtual void drawChart(QPainter &p);
     // Grid, axes and labels; a stored chart's through a picture kept until they change.
@@ -236,6 +240,8 @@ private:
     mutable QFont m_fittedFont;
     mutable QStringList m_fittedLabels;
     mutable int m_fittedSize = 0;
+    mutable QHash<QString, QSizeF> m_labelSizes;  // the time axis's labels as measured
+    mutable QFont m_labelSizesFont;
     std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer
     bool m_aheadQueued = false;
     bool m_gestures = false;

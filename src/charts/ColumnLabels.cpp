@@ -62,7 +62,44 @@ std::vector<ColumnLabels::Label> ColumnLabels::place(const std::vector<GridLine>
     return labels;
 }
 
+namespace {
+
+// The number of `count` digits at `at`, -1 where one is not a digit.
+int digits(const QString &text, qsizetype at, int count)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
 QDateTime ColumnLabels::storedTime(const QString &text)
 {
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Read by hand: the parser and the local time zone (a stat of the zone file for each
+    // time) were a fifth of a chart's paint. The labels show the wall time as stored, so the
+    // time is kept as such, never moved by a daylight-saving change.
+    QDate date;
+    QTime time;
+    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
+        && text[16] == u':') {
+        const int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+        const int h = digits(text, 11, 2), mi = digits(text, 14, 2), sec = digits(text, 17, 2);
+        if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && sec >= 0) {
+            date = QDate(y, mo, d);
+            time = QTime(h, mi, sec);
+        }
+    } else {
+        const QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        date = parsed.date();
+        time = parsed.time();
+    }
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }

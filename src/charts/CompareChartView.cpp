@@ -3,6 +3,8 @@
 #include "AppStyle.h"
 #include "ChartScaling.h"
 
+#include <QThreadPool>
+
 namespace {
 const QColor kFirstPaletteColor = AppStyle::color(AppStyle::Curve);
 }
@@ -71,17 +73,89 @@ void CompareChartView::setSelectedColors(const QStringList &colors)
     m_colors = colors;
 }
 
+CompareChartView::~CompareChartView()
+{
+    letGo(std::move(m_series));
+}
+
+void CompareChartView::letGo(std::vector<std::shared_ptr<ChartSeries>> series)
+{
+    // Handing large series' memory back costs milliseconds: done off the GUI thread.
+    long long readings = 0;
+    for (const auto &s : series)
+        readings += s ? s->size() : 0;
+    if (readings >= kAwayReadings)
+        QThreadPool::globalInstance()->start([series = std::move(series)]() mutable { series.clear(); });
+}
+
+namespace {
+
+// Each recording's series, its block extremes made.
+std::vector<std::shared_ptr<ChartSeries>> seriesOf(const std::vector<ReadingColumns> &readings)
+{
+    std::vector<std::shared_ptr<ChartSeries>> series;
+    for (const ReadingColumns &r : readings) {
+        series.push_back(std::make_shared<ChartSeries>());
+        series.back()->assign(r);
+        series.back()->pyramid();
+    }
+    return series;
+}
+
+} // namespace
+
 void CompareChartView::rebuildSeries()
 {
+    m_loading.reset();
+    letGo(std::move(m_series));
     m_series.clear();
     if (!m_readings)
         return;
-    m_series.resize(m_readings->size());
-    for (size_t i = 0; i < m_readings->size(); ++i)
-        m_series[i].assign((*m_readings)[i]);
-    lineCount = std::max<int>(1, int(m_series.size()));
+    lineCount = std::max<int>(1, int(m_readings->size()));
     if (m_hitMaps.size() < size_t(lineCount) * 2)
         m_hitMaps.resize(size_t(lineCount) * 2);
+    long long readings = 0;
+    for (const ReadingColumns &r : *m_readings)
+        readings += (long long)r.size();
+    if (readings < kAwayReadings) {
+        m_series = seriesOf(*m_readings);
+        return;
+    }
+    // Many readings are made ready off the GUI thread; meanwhile the chart shows its axes.
+    auto loading = std::make_shared<Loading>();
+    m_loading = loading;
+    QThreadPool::globalInstance()->start([loading, readings = m_readings, ready = repaintLater()]() mutable {
+        std::vector<std::shared_ptr<ChartSeries>> series = seriesOf(*readings);
+        readings.reset();
+        {
+            const std::lock_guard<std::mutex> lock(loading->mutex);
+            loading->series = std::move(series);
+            loading->done = true;
+        }
+        loading->ready.notify_all();
+        ready();
+    });
+}
+
+bool CompareChartView::takeLoaded(bool wait) const
+{
+    if (!m_loading)
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(m_loading->mutex);
+        if (wait)
+            m_loading->ready.wait(lock, [this] { return m_loading->done; });
+        if (!m_loading->done)
+            return true;
+        m_series = std::move(m_loading->series);
+    }
+    m_loading.reset();
+    return false;
+}
+
+bool CompareChartView::loadingReadings() const
+{
+    return takeLoaded(false);
 }
 
 void CompareChartView::setMaxMin(float max, float min)
@@ -93,8 +167,9 @@ void CompareChartView::setMaxMin(float max, float min)
 void CompareChartView::initCompareData()
 {
     m_maxChildNumber = 0;
-    for (const ChartSeries &s : m_series)
-        m_maxChildNumber = std::max(m_maxChildNumber, s.size());
+    if (m_readings)
+        for (const ReadingColumns &r : *m_readings)
+            m_maxChildNumber = std::max(m_maxChildNumber, (long long)r.size());
     resetData();
 }
 
@@ -118,9 +193,15 @@ void CompareChartView::touchesEnded(QPointF p)
 
 const ChartSeries *CompareChartView::seriesFor(int curve, int sequence) const
 {
+    return heldSeries(curve, sequence).get();
+}
+
+std::shared_ptr<const ChartSeries> CompareChartView::heldSeries(int curve, int sequence) const
+{
+    takeLoaded(false);
     if (curve != 1 || sequence < 0 || sequence >= int(m_series.size()))
         return nullptr;
-    return &m_series[size_t(sequence)];
+    return m_series[size_t(sequence)];
 }
 
 ZOVAHistoryDetailModel *CompareChartView::modelAt(int curve, int sequence, long long index)
@@ -136,12 +217,15 @@ ZOVAHistoryDetailModel *CompareChartView::modelAt(int curve, int sequence, long 
 
 const std::vector<float> *CompareChartView::windowValues() const
 {
-    // The window rule looks at the recording drawn last.
-    return m_series.empty() ? nullptr : &m_series.back().values;
+    // The window rule looks at the recording drawn last: a zoom waits for it.
+    takeLoaded(true);
+    return m_series.empty() ? nullptr : &m_series.back()->values;
 }
 
 void CompareChartView::drawChart(QPainter &p)
 {
+    // A whole paint (a grab) waits for readings being made ready.
+    takeLoaded(paintingWhole());
     drawAxis(p);
     clearHitMaps();
     drawStoredCurves(p, storedPasses());
@@ -150,7 +234,8 @@ void CompareChartView::drawChart(QPainter &p)
 std::vector<ChartView::CurvePass> CompareChartView::storedPasses() const
 {
     std::vector<CurvePass> passes;
-    for (int i = 0; i < int(m_series.size()); ++i)
+    const int recordings = m_readings ? int(m_readings->size()) : 0;
+    for (int i = 0; i < recordings; ++i)
         passes.push_back({1, i, colorOf(i), true, curveLimitX()});
     return passes;
 }

@@ -6,7 +6,9 @@
 
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Up to five stored recordings over one another on one value axis, each in its own
@@ -19,6 +21,7 @@ class CompareChartView : public FastChartView
     Q_OBJECT
 public:
     explicit CompareChartView(const QRect &frame = QRect(0, 20, 320, 228), QWidget *parent = nullptr);
+    ~CompareChartView() override;
 
     // Each recording's readings, shared and never changed: drawn from their columns, a
     // reading's model made only for a tapped point's pop-up.
@@ -38,6 +41,9 @@ public:
     float minCurrentValue() const { return m_min; }
 
     bool circleStatus() const { return showCircle; }
+    // Recordings of kAwayReadings or more readings together are made ready for drawing off
+    // the GUI thread; meanwhile the chart shows its axes alone. True until they are.
+    bool loadingReadings() const;
     void restoreAction() override;
     void touchesEnded(QPointF p) override;
 
@@ -47,6 +53,7 @@ public:
 
 protected:
     const ChartSeries *seriesFor(int curve, int sequence) const override;
+    std::shared_ptr<const ChartSeries> heldSeries(int curve, int sequence) const override;
     ZOVAHistoryDetailModel *modelAt(int curve, int sequence, long long index) override;
     const std::vector<float> *windowValues() const override;
     void drawChart(QPainter &p) override;
@@ -54,10 +61,23 @@ protected:
 
 private:
     void rebuildSeries();
+    // Takes the series in once they are ready (`wait`: waiting for them); whether they are
+    // still being made ready.
+    bool takeLoaded(bool wait) const;
+    static void letGo(std::vector<std::shared_ptr<ChartSeries>> series);
 
     std::shared_ptr<const std::vector<ReadingColumns>> m_readings;
     ZOVAHistoryDetailModel m_tapped;  // the pop-up's reading
-    std::vector<ChartSeries> m_series;
+    // The series being made ready off the GUI thread, handed over once done.
+    struct Loading
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        std::vector<std::shared_ptr<ChartSeries>> series;
+    };
+    mutable std::vector<std::shared_ptr<ChartSeries>> m_series;
+    mutable std::shared_ptr<Loading> m_loading;
     QStringList m_colors;
     long long m_maxChildNumber = 0;
     float m_max = 0;

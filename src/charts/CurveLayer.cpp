@@ -106,8 +106,11 @@ void CurveLayer::startAway(Wanted wanted)
     auto away = std::make_shared<Away>();
     m_away = away;
     m_awayKey = wanted.key;
-    QThreadPool::globalInstance()->start([away, wanted = std::move(wanted)]() mutable {
-        Picture picture = render(std::move(wanted.key), wanted.draw, wanted.home, QImage());
+    // The memory of a picture given up before, so that a run of pictures (a zoom or a pan
+    // step after step) maps and unmaps none.
+    QImage memory = takeImage(pictureSize(wanted.key.rect(), wanted.key.dpr));
+    QThreadPool::globalInstance()->start([away, wanted = std::move(wanted), memory = std::move(memory)]() mutable {
+        Picture picture = render(std::move(wanted.key), wanted.draw, wanted.home, std::move(memory));
         {
             const std::lock_guard<std::mutex> lock(away->mutex);
             away->picture = std::move(picture);
@@ -141,8 +144,9 @@ void CurveLayer::collectAway()
     m_awayKey = Key();
     ++m_drawnAway;
     if (!std::any_of(m_kept.begin(), m_kept.end(), [&picture](const Picture &k) { return k.key == picture.key; })) {
+        // What the picture given up held is the next one's memory; no more than that is kept.
         QImage spare = makeRoom(picture.image.size());
-        if (!spare.isNull())
+        if (!spare.isNull() && m_kept.size() + m_spare.size() < kKept)
             m_spare.push_back(std::move(spare));
         // Next after the one shown: it is shown when a paint asks for it.
         m_kept.insert(m_kept.begin() + (m_kept.empty() ? 0 : 1), std::move(picture));

@@ -92,6 +92,8 @@ public:
     // How often the layer was drawn anew on a paint (what the tests look at), and ahead of one.
     int redraws() const { return m_redraws; }
     int prepared() const { return m_prepared; }
+    // The pictures' memory held, kept pictures and spare memory together.
+    size_t picturesHeld() const { return m_kept.size() + m_spare.size(); }
 
     static constexpr size_t kKept = 4;
 

@@ -57,27 +57,48 @@ void drawEveryPoint(QPainter &p, const ChartGeometry &g, const ChartSeries &s, I
 // the line's centre less half the width, over one pixel of blending), so a run's overlapping
 // segments blend once as the one shape they make. The stroker this replaces spends its time
 // on the joins of hundreds of short segments.
-namespace RoundLines {
-
-bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const CurveStyle &style)
+// The premultiplied image a painter paints on in plain "source over", and (`box`) the
+// device pixels wholly inside its clip; nullptr where it paints otherwise.
+QImage *plainTarget(QPainter &p, QRect &box)
 {
     QPaintDevice *device = p.device();
     if (!device || device->devType() != QInternal::Image || p.opacity() != 1.0
         || p.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
+        return nullptr;
     QImage &img = *static_cast<QImage *>(device);
-    const QTransform t = p.deviceTransform();
-    if (img.format() != QImage::Format_ARGB32_Premultiplied || t.type() > QTransform::TxScale || t.m11() != t.m22()
-        || !(t.m11() > 0) || style.color.alpha() != 255)
-        return false;
-    QRect box = img.rect();
+    if (img.format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    box = img.rect();
     if (p.hasClipping()) {
         if (p.clipRegion().rectCount() > 1)
-            return false;
-        const QRectF c = t.mapRect(p.clipBoundingRect());
+            return nullptr;
+        const QRectF c = p.deviceTransform().mapRect(p.clipBoundingRect());
         box &= QRect(QPoint(int(std::ceil(c.left() - 1e-6)), int(std::ceil(c.top() - 1e-6))),
                      QPoint(int(std::floor(c.right() + 1e-6)) - 1, int(std::floor(c.bottom() + 1e-6)) - 1));
     }
+    return &img;
+}
+
+namespace RoundLines {
+
+// This thread's coverage of at least `pixels`, all zero.
+std::vector<uint8_t> &coverOf(size_t pixels)
+{
+    thread_local std::vector<uint8_t> cover;
+    if (cover.size() < pixels)
+        cover.assign(pixels, 0);
+    return cover;
+}
+
+bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const CurveStyle &style)
+{
+    QRect box;
+    QImage *target = plainTarget(p, box);
+    const QTransform t = p.deviceTransform();
+    if (!target || t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0)
+        || style.color.alpha() != 255)
+        return false;
+    QImage &img = *target;
     if (box.isEmpty())
         return true;
     const double scale = t.m11();
@@ -85,9 +106,9 @@ bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const Curv
     const double reach2 = reach * reach;
     const double full2 = reach > 1 ? (reach - 1) * (reach - 1) : -1.0;  // wholly covered within
     const int w = box.width(), h = box.height();
-    // Kept from draw to draw: a plot's worth of fresh pages costs more than the drawing.
-    thread_local std::vector<uint8_t> cover;
-    cover.assign(size_t(w) * size_t(h), 0);
+    // Kept from draw to draw, all zero between draws: a plot's worth of fresh pages, or of
+    // clearing, costs more than the drawing.
+    std::vector<uint8_t> &cover = coverOf(size_t(w) * size_t(h));
     std::vector<int> spanLo(size_t(h), w), spanHi(size_t(h), -1);  // columns reached, by row
     int rowLo = h, rowHi = -1;
 
@@ -162,6 +183,9 @@ bool draw(QPainter &p, const std::vector<std::vector<QPointF>> &runs, const Curv
             dst[col] = qRgba(int(mix(uint(qRed(colour)), uint(qRed(d)))), int(mix(uint(qGreen(colour)), uint(qGreen(d)))),
                              int(mix(uint(qBlue(colour)), uint(qBlue(d)))), int(mix(255u, uint(qAlpha(d)))));
         }
+        if (spanHi[size_t(row)] >= spanLo[size_t(row)])
+            std::fill(cover.begin() + qsizetype(row) * w + spanLo[size_t(row)],
+                      cover.begin() + qsizetype(row) * w + spanHi[size_t(row)] + 1, uint8_t(0));
     }
     return true;
 }
@@ -314,18 +338,31 @@ void drawEveryPointStamped(QPainter &p, const ChartGeometry &g, const ChartSerie
 
     const QRectF reach = p.hasClipping() ? p.clipBoundingRect() : QRectF();
     const double margin = style.diameter / 2 + style.lineWidth + 1;
+    // Dots wholly inside the clip of a picture's image are blended into it directly: the
+    // same pixels as the painter's, without its few microseconds a dot.
+    QRect inside;
+    QImage *target = plainTarget(p, inside);
     auto stamp = [&](bool ring) {
         DotSprites &sprites = spritesFor(style, dpr, ring);
         const QTransform world = p.worldTransform();
         p.save();
         p.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
+        const QTransform device = p.deviceTransform();
+        const bool direct = target && device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+                            && device.dy() == std::floor(device.dy());
+        const QPoint shift = direct ? QPoint(int(device.dx()), int(device.dy())) : QPoint();
         for (const QPointF &c : pts) {
             if (!reach.isNull() && !reach.adjusted(-margin, -margin, margin, margin).contains(c))
                 continue;
             const PlacedDot d = sprites.place(c.x() * dpr, c.y() * dpr);
             const QRect inked = sprites.inked(d.phaseX, d.phaseY);
-            if (!inked.isEmpty())
-                p.drawImage(d.topLeft + inked.topLeft(), sprites.image(d.phaseX, d.phaseY), inked);
+            if (inked.isEmpty())
+                continue;
+            const QPoint at = d.topLeft + inked.topLeft();
+            if (direct && inside.contains(QRect(at + shift, inked.size())))
+                CurveRenderer::blendOver(*target, at + shift, sprites.image(d.phaseX, d.phaseY), inked);
+            else
+                p.drawImage(at, sprites.image(d.phaseX, d.phaseY), inked);
         }
         p.restore();
     };
@@ -408,6 +445,44 @@ void drawDecimated(QPainter &p, const ChartGeometry &g, const ChartSeries &s, In
 }
 
 } // namespace
+
+namespace {
+
+// Qt's own rounding of a premultiplied pixel's four channels times a / 255.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+void CurveRenderer::blendOver(QImage &dst, QPoint at, const QImage &src, const QRect &part)
+{
+    uchar *base = dst.bits();
+    const qsizetype stride = dst.bytesPerLine();
+    for (int y = 0; y < part.height(); ++y) {
+        const auto *s = reinterpret_cast<const QRgb *>(src.constScanLine(part.top() + y)) + part.left();
+        auto *d = reinterpret_cast<QRgb *>(base + (at.y() + y) * stride) + at.x();
+        for (int x = 0; x < part.width(); ++x) {
+            const uint sp = s[x];
+            if (sp >= 0xff000000u)
+                d[x] = sp;
+            else if (sp != 0)
+                d[x] = sp + byteMul(d[x], qAlpha(~sp));
+        }
+    }
+}
+
+void CurveRenderer::prepareLines(QSize pixels)
+{
+    RoundLines::coverOf(size_t(std::max(0, pixels.width())) * size_t(std::max(0, pixels.height())));
+}
 
 bool CurveRenderer::prepareDots(const CurveStyle &style, double dpr)
 {

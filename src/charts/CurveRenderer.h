@@ -5,7 +5,11 @@
 #include "ChartSeries.h"
 
 #include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
+class QImage;
 class QPainter;
 
 struct CurveStyle
@@ -39,4 +43,10 @@ public:
     // Draws every image of this look's dots at device pixel ratio dpr ahead of the paints
     // that put them down; false when they were all there.
     static bool prepareDots(const CurveStyle &style, double dpr);
+    // Makes this thread's memory for drawing lines over a picture of `pixels`, its pages
+    // touched, ahead of the paints that draw them.
+    static void prepareLines(QSize pixels);
+    // Puts `part` of premultiplied `src` down on premultiplied `dst` at device pixel `at`
+    // (wholly inside it) as the painter's "source over" does, pixel for pixel.
+    static void blendOver(QImage &dst, QPoint at, const QImage &src, const QRect &part);
 };

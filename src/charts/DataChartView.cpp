@@ -48,6 +48,10 @@ void DataChartView::dataChanged()
     if (m_list) {
         m_series->assign(*m_list);
     } else if (m_readings && (long long)m_readings->size() >= kAwayReadings) {
+        // The empty series meanwhile takes a number of its own, which names these readings'
+        // labels before and after they are ready (the axes are not drawn twice), and no others'.
+        m_series->clear();
+        m_labelSource = m_series->generation();
         auto loading = std::make_shared<Loading>();
         m_loading = loading;
         QThreadPool::globalInstance()->start([loading, readings = m_readings, ready = repaintLater()]() mutable {
@@ -65,6 +69,7 @@ void DataChartView::dataChanged()
         });
     } else if (m_readings) {
         m_series->assign(*m_readings);
+        m_labelSource = m_series->generation();
     }
     requestRedraw();
 }
@@ -185,6 +190,12 @@ QDateTime DataChartView::readingTime(long long index) const
     else if (m_list && index >= 0 && index < (long long)m_list->size())
         text = (*m_list)[size_t(index)].recordTime;
     return text ? ColumnLabels::storedTime(*text) : QDateTime();
+}
+
+quint64 DataChartView::labelSource() const
+{
+    // A list's readings may change under the chart: they are named by the series read last.
+    return m_readings ? m_labelSource : FastChartView::labelSource();
 }
 
 bool DataChartView::readingsSpanDays() const

@@ -59,6 +59,7 @@ protected:
     void drawChart(QPainter &p) override;
     QDateTime readingTime(long long index) const override;
     bool readingsSpanDays() const override;
+    quint64 labelSource() const override;
 
 private:
     std::vector<ZOVAHistoryDetailModel> *m_list = nullptr;
@@ -76,6 +77,7 @@ private:
     static void letGo(std::shared_ptr<ChartSeries> series);
     mutable std::shared_ptr<ChartSeries> m_series = std::make_shared<ChartSeries>();
     mutable std::shared_ptr<Loading> m_loading;
+    quint64 m_labelSource = 0;  // of the loaded readings
     float m_max = 0;
     float m_min = 0;
     QString m_valueFun;

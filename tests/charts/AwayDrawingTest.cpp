@@ -4,6 +4,7 @@
 // chart shows the readings handed over last once they are ready, never the ones before.
 #include "ChartTestSupport.h"
 #include "ChartView.h"
+#include "CompareChartView.h"
 #include "CurveLayer.h"
 #include "CurveRenderer.h"
 #include "DataChartView.h"
@@ -113,20 +114,27 @@ ChartGeometry geometry(int xPoints, double xOffset = 0)
 }
 
 // Readings as the viewer loads them, `n` of them.
-std::shared_ptr<const ReadingColumns> loaded(size_t n, double phase)
+std::shared_ptr<const ReadingColumns> loaded(size_t n, double phase, const char *at = "2026-12-12 08:00:00")
 {
     auto columns = std::make_shared<ReadingColumns>();
     columns->reserve(n);
-    const ReadingColumns::Utf8 name{"Point", 5}, time{"2026-12-12 08:00:00", 19}, unit{"V", 1}, type{"VDC", 3};
+    const ReadingColumns::Utf8 name{"Point", 5}, time{at, 19}, unit{"V", 1}, type{"VDC", 3};
     for (size_t i = 0; i < n; ++i)
         columns->append(int32_t(i + 1), int32_t(i + 1), float(10 + 4 * std::sin(phase + double(i) * 0.00003)), name,
                         time, unit, {}, type);
     return columns;
 }
 
-std::unique_ptr<DataChartView> chartOf(const std::shared_ptr<const ReadingColumns> &readings)
+// A stored chart whose paint a test makes as the screen does (not a grab, which waits).
+class PaintedChart : public DataChartView
 {
-    auto chart = std::make_unique<DataChartView>();
+public:
+    using DataChartView::drawChart;
+};
+
+std::unique_ptr<PaintedChart> chartOf(const std::shared_ptr<const ReadingColumns> &readings)
+{
+    auto chart = std::make_unique<PaintedChart>();
     chart->setTouchable(true);
     chart->setReadings(readings);
     chart->setMaxMin(14.6f * 1.3f, 6);
@@ -209,6 +217,24 @@ TEST(AwayDrawing, MeanwhileOnlyAPictureOfTheSameReadingsStandsIn)
     EXPECT_EQ(paintAway(layer, changed), drawnHere(changed));
 }
 
+// A pan or zoom step after step draws picture after picture in the memory of those given up:
+// each shows only what it was drawn from (never what the memory held, of other readings or
+// another view), and the memory held stays that of the pictures kept and one more.
+TEST(AwayDrawing, PicturesDrawnInTheMemoryOfOthersShowOnlyTheirOwnReadings)
+{
+    const auto a = wave(3000, 0), b = wave(3000, 2.5);
+    CurveLayer layer;
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        // Readings changed every third step, the view every step; dots on and off by turns.
+        const auto &series = (step / 3) % 2 ? b : a;
+        const CurveLayer::Key key = keyOf(geometry(3000, -37.0 * step), series, step % 2 == 0);
+        EXPECT_EQ(shownOnceDrawn(layer, key), drawnHere(key));
+        EXPECT_LE(layer.picturesHeld(), CurveLayer::kKept + 1);
+    }
+    EXPECT_EQ(layer.drawnAway(), 12);
+}
+
 TEST(AwayDrawing, ReadingsHandedOverWhileOthersAreMadeReadyShowOnlyTheLast)
 {
     const size_t n = size_t(ChartView::kAwayReadings) + 1000;
@@ -227,6 +253,43 @@ TEST(AwayDrawing, ReadingsHandedOverWhileOthersAreMadeReadyShowOnlyTheLast)
     auto other = chartOf(second);
     waitUntilLoaded(*other);
     EXPECT_NE(shown, whole(*other));
+}
+
+// While readings are made ready the chart shows its axes, labelled with the times of those
+// readings: never the labels of the readings shown before, even where the axes look alike.
+TEST(AwayDrawing, TheAxesWhileReadingsAreMadeReadyNameTheirTimes)
+{
+    const size_t n = size_t(ChartView::kAwayReadings) + 1000;
+    const auto morning = loaded(n, 0, "2026-12-12 08:00:00"), evening = loaded(n, 0, "2026-12-12 19:45:30");
+    // Every worker kept busy, so that the readings stay being made ready while painted.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    QThreadPool *pool = QThreadPool::globalInstance();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([released] { released.wait(); });
+    const auto painted = [](PaintedChart &chart) {
+        QImage img = blank();
+        QPainter p(&img);
+        chart.drawChart(p);
+        return img;
+    };
+    auto chart = chartOf(morning);
+    const QImage first = painted(*chart);
+    chart->setReadings(evening);
+    chart->setMaxMin(14.6f * 1.3f, 6);
+    const QImage switched = painted(*chart);
+    auto fresh = chartOf(evening);
+    const QImage freshly = painted(*fresh);
+    EXPECT_TRUE(chart->loadingReadings());
+    release->set_value();
+    pool->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(switched, freshly);
+    EXPECT_NE(switched, first);
+    // Once ready, the same labels under the curve.
+    waitUntilLoaded(*chart);
+    waitUntilLoaded(*fresh);
+    EXPECT_EQ(painted(*chart), painted(*fresh));
 }
 
 TEST(AwayDrawing, AGrabWhileReadingsAreMadeReadyShowsThemWhole)
@@ -257,4 +320,43 @@ TEST(AwayDrawing, AChartGoneWhileItsReadingsAreMadeReadyLeavesNothingBehind)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(readings.use_count(), 1);
+}
+
+// The compare chart makes many readings ready off the GUI thread the same way: a grab right
+// after they are handed over (what the compare screen shares) shows them whole, and the
+// screen's own paints, once what they left to other threads is done, show that same picture.
+TEST(AwayDrawing, TheCompareChartOfManyReadingsShowsWhatAWholeDrawShows)
+{
+    const size_t n = size_t(ChartView::kAwayReadings) + 1000;
+    auto readings = std::make_shared<std::vector<ReadingColumns>>();
+    readings->push_back(*loaded(n, 0));
+    readings->push_back(*loaded(n, 2));
+    const auto compareOf = [&readings] {
+        auto chart = std::make_unique<CompareChartView>(QRect(0, 0, 320, 228));
+        chart->setTouchable(true);
+        chart->setSelectedColors({QStringLiteral("38 190 255"), QStringLiteral("255 120 40")});
+        chart->setSelectedReadings(readings);
+        chart->setMaxMin(14.5f, 5.5f);
+        chart->initCompareData();
+        return chart;
+    };
+    auto grabbed = compareOf();
+    const QImage whole = grabbed->grab().toImage();
+    EXPECT_FALSE(grabbed->loadingReadings());
+
+    auto shown = compareOf();
+    shown->show();
+    // Until its readings are ready and their picture drawn, a paint each time the chart asks.
+    for (int paints = 0; paints < 20 && (shown->loadingReadings() || shown->curveLayer().drawnAway() == 0
+                                         || shown->curveLayer().drawingAway());
+         ++paints) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        shown->repaint();
+    }
+    EXPECT_FALSE(shown->loadingReadings());
+    EXPECT_EQ(shown->curveLayer().drawnAway(), 1);
+    shown->repaint();
+    // The screen's picture: the backing store's, read through a grab of the kept pictures.
+    EXPECT_EQ(shown->grab().toImage(), whole);
 }

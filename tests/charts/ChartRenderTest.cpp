@@ -343,3 +343,49 @@ TEST(ChartRender, QuickDrawingsMatchDrawingEveryPoint)
         }
     }
 }
+
+// Dots blended straight into a picture are what the painter puts down, pixel for pixel:
+// every level of coverage over every kind of ground, whole and partly transparent.
+TEST(ChartRender, DotsBlendedStraightIntoAPictureAreThePaintersPixels)
+{
+    uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto premultiplied = [&next](int alphaKind) {
+        const int a = alphaKind == 0 ? 0 : alphaKind == 1 ? 255 : int(next() % 256);
+        const auto ch = [&next, a] { return a == 0 ? 0 : int(next() % uint32_t(a + 1)); };
+        return qRgba(ch(), ch(), ch(), a);
+    };
+    QImage src(23, 19, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            src.setPixel(x, y, premultiplied(int(next() % 3)));
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QRect part;
+        bool opaqueGround;
+    };
+    const Case cases[] = {
+        {"whole, on an opaque ground", {3, 4}, src.rect(), true},
+        {"whole, on a partly transparent ground", {0, 0}, src.rect(), false},
+        {"a part, at the far corner", {40 - 9, 30 - 7}, QRect(5, 6, 9, 7), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage ground(40, 30, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < ground.height(); ++y)
+            for (int x = 0; x < ground.width(); ++x)
+                ground.setPixel(x, y, c.opaqueGround ? (premultiplied(1)) : premultiplied(int(next() % 3)));
+        QImage painted = ground.copy(), blended = ground.copy();
+        {
+            QPainter p(&painted);
+            p.drawImage(c.at, src, c.part);
+        }
+        CurveRenderer::blendOver(blended, c.at, src, c.part);
+        EXPECT_EQ(blended, painted);
+    }
+}

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace charttest;
@@ -185,4 +186,50 @@ TEST(ColumnLabels, NumberedLabelsStayWholeInsideTheChart)
             lastRight = l.box.right();
         }
     }
+}
+
+// A stored time is read as the wall time it names, whatever the zone the app runs in; any
+// other text names no time.
+TEST(ColumnLabels, AStoredTimeIsTheWallTimeItNames)
+{
+    struct Case
+    {
+        const char *text;
+        bool valid;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"2026-12-12 08:00:00", true, QDate(2026, 12, 12), QTime(8, 0, 0)},
+        {"2024-02-29 23:59:59", true, QDate(2024, 2, 29), QTime(23, 59, 59)},
+        // The hour skipped where clocks go forward in spring is still named as stored.
+        {"2026-03-29 02:30:00", true, QDate(2026, 3, 29), QTime(2, 30, 0)},
+        {"2026-03-08 02:30:00", true, QDate(2026, 3, 8), QTime(2, 30, 0)},
+        {"2026-02-30 10:00:00", false, {}, {}},
+        {"2026-12-12 24:00:00", false, {}, {}},
+        {"2026-12-12 08:61:00", false, {}, {}},
+        {"2026-12-12T08:00:00", false, {}, {}},
+        {"2026-1a-12 08:00:00", false, {}, {}},
+        {"2026-12-12 08:00", false, {}, {}},
+        {"", false, {}, {}},
+        {"0.0000", false, {}, {}},
+    };
+    const QByteArray zone = qgetenv("TZ");
+    for (const char *tz : {"Europe/Berlin", "America/New_York", "Asia/Shanghai"}) {
+        qputenv("TZ", tz);
+        tzset();
+        for (const Case &c : cases) {
+            const QDateTime t = ColumnLabels::storedTime(QString::fromLatin1(c.text));
+            EXPECT_EQ(t.isValid(), c.valid) << c.text << " in " << tz;
+            if (c.valid) {
+                EXPECT_EQ(t.date(), c.date) << c.text << " in " << tz;
+                EXPECT_EQ(t.time(), c.time) << c.text << " in " << tz;
+            }
+        }
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
