@@ -833,13 +833,7 @@ bool damagedCopy(const QString &store, const QString &home)
 {
     const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
     const QString path = QDir(documents).filePath(QStringLiteral("sample.sqlite"));
-    if (!QDir().mkpath(documents) || !QFile::copy(store, path))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const qint64 pages = file.size() / 4096;
-    return file.seek((pages / 2) * 4096) && file.write(QByteArray(4096, char(0x5a))) == 4096;
+    return QDir().mkpath(documents) && QFile::copy(store, path) && damageMiddlePage(path);
 }
 
 void MainThreadStallDuringCheck(benchmark::State &state)
