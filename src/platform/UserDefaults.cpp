@@ -34,10 +34,14 @@ UserDefaults &UserDefaults::standardUserDefaults()
 
 UserDefaults::UserDefaults(const QString &iniPath)
 {
-    // The writer reads the file first; reads answer from what it found.
+    // Read here, so the caller waits for no thread to start; the writer's own object finds
+    // the file parsed already (QSettings shares it within the process).
+    {
+        const QSettings file(iniPath, QSettings::IniFormat);
+        m_fileName = file.fileName();
+        m_view = valuesOf(file);
+    }
     m_writer = std::thread([this, iniPath] { writeLoop(iniPath); });
-    std::unique_lock lock(m_mutex);
-    m_written.wait(lock, [this] { return m_loaded; });
 }
 
 UserDefaults::~UserDefaults()
@@ -279,10 +283,6 @@ void UserDefaults::writeLoop(const QString &iniPath)
     // The file is this thread's alone: made here, so no other thread's event loop syncs it.
     auto file = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     std::unique_lock lock(m_mutex);
-    m_fileName = file->fileName();
-    m_view = valuesOf(*file);
-    m_loaded = true;
-    m_written.notify_all();
     for (;;) {
         m_work.wait(lock, [this] { return m_ending || m_handed > m_done || m_syncAsked > m_syncDone; });
         if (m_handed == m_done && m_syncAsked == m_syncDone)

@@ -132,7 +132,6 @@ private:
     bool m_lastWriteOk = true;
     bool m_failing = false;
     bool m_ending = false;
-    bool m_loaded = false;
     int m_holds = 0;
     std::atomic<quint64> m_generation{0};
     std::thread m_writer;

@@ -397,7 +397,9 @@ TEST(UserDefaultsTest, ReadsSeeEveryChangeAndWhatAWriteTookIn)
     // Reads alone move nothing.
     EXPECT_EQ(d.string("k"), QStringLiteral("held"));
     EXPECT_FALSE(moved());
-    // Another program's write shows after this one's next write.
+    // Another program's write, after this one's own is on disk, shows after this one's next write.
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(moved());
     UserDefaults other(path);
     other.setString("k", "theirs");
     ASSERT_TRUE(other.synchronize());
