@@ -26,10 +26,21 @@ void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler)
     g_writeFailureHandler = std::move(handler);
 }
 
+namespace {
+std::atomic<UserDefaults *> g_standard{nullptr};
+} // namespace
+
 UserDefaults &UserDefaults::standardUserDefaults()
 {
     static UserDefaults defaults(AppPaths::preferencesFile());
+    g_standard.store(&defaults, std::memory_order_release);
     return defaults;
+}
+
+void UserDefaults::rereadStandard()
+{
+    if (UserDefaults *standard = g_standard.load(std::memory_order_acquire))
+        standard->reread();
 }
 
 UserDefaults::UserDefaults(const QString &iniPath)
@@ -245,6 +256,15 @@ bool UserDefaults::synchronize(QDeadlineTimer deadline)
     return m_lastWriteOk;
 }
 
+void UserDefaults::reread()
+{
+    // After a write that is under way, so the later reading of the file is the one kept.
+    std::lock_guard fileLock(m_fileMutex);
+    const QMap<QString, QVariant> base = valuesOf(QSettings(fileName(), QSettings::IniFormat));
+    std::lock_guard lock(m_mutex);
+    viewFrom(base);
+}
+
 UserDefaults::HeldWrites::HeldWrites(UserDefaults &defaults) : m_defaults(defaults)
 {
     std::lock_guard lock(m_defaults.m_mutex);
@@ -296,6 +316,7 @@ void UserDefaults::writeLoop(const QString &iniPath)
         }
         const bool failing = m_failing;
         lock.unlock();
+        std::unique_lock fileLock(m_fileMutex);
         const bool ok = writeFile(file, changes, failing);
         QMap<QString, QVariant> base = valuesOf(*file);
         const bool tell = !ok && !failing;
@@ -303,6 +324,7 @@ void UserDefaults::writeLoop(const QString &iniPath)
         while (!m_changes.empty() && m_changes.front().number <= upTo)
             m_changes.pop_front();
         viewFrom(std::move(base));
+        fileLock.unlock();
         // Told before the write counts as done: whoever waited for it finds the failure told.
         if (tell) {
             m_failing = true;

@@ -67,6 +67,13 @@ public:
     // to let a child process read the file waits here; under a hold it answers true at once.
     bool synchronize(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
+    // Reads the file again on the caller's thread, waiting for no write: what it holds now and
+    // the changes not yet written are what reads answer from then on (a start that checked
+    // the file, or set an unreadable one aside, under a store made before).
+    void reread();
+    // The same for the store at AppPaths::preferencesFile() if one was made; none is made here.
+    static void rereadStandard();
+
     // While one is held, changes stay in memory (reads see them), the setters and synchronize()
     // answer true, and the file is written once as the last is let go; a failure then is told
     // as any other. The start holds one: the values it sets cost one write, not one each.
@@ -120,6 +127,7 @@ private:
     void tellFailure() const;
 
     mutable std::mutex m_mutex;
+    std::mutex m_fileMutex; // a write, from the file's sync until reads see it; reread() waits for it
     std::condition_variable m_work;    // the writer waits for changes handed over or an end
     std::condition_variable m_written; // synchronize() and the end wait for writes done
     QString m_fileName;
