@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QByteArray>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -157,6 +159,17 @@ inline void removeRawStore(sqlite3 *db, const std::string &path)
     sqlite3_close(db);
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         std::remove((path + suffix).c_str());
+}
+
+// Damage the whole-file check finds amid the readings: the page in the middle of the store
+// file at `path` overwritten with filler.
+inline bool damageMiddlePage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 pages = file.size() / 4096;
+    return file.seek((pages / 2) * 4096) && file.write(QByteArray(4096, char(0x5a))) == 4096;
 }
 
 // Work a benchmark runs in a fresh zova-bench process of its own ("zova-bench --child NAME

@@ -8,7 +8,8 @@
 // after the launch's turn), and the steps' medians: launch_check_ms (the store's check before
 // launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened);
 // launch_cpu_ms (with _lo and _hi), the main thread's own time in those steps, which a busy
-// machine does not stretch. The label names what
+// machine does not stretch; launch_own_gap_ms, the launch's longest silence less the time the
+// thread waited for a core in it (what the app made of it). The label names what
 // ran in the slowest start's longest gap: the receiver's class and the event Qt delivered last
 // before the silence (a queued call, a timer, a paint...).
 // ZOVA_BENCH_STALL_STARTS (5) and ZOVA_BENCH_STALL_START_MS (2000) set the sizes.
@@ -181,6 +182,7 @@ public:
     {
         beat();
         m_launch = m_longest;
+        m_launchOwn = m_longestOwn;
         m_launchNamed.clear();
         for (const auto &g : m_gaps)
             m_launchNamed += ";launch:" + g.second;
@@ -199,6 +201,8 @@ public:
     }
     double longestMs() const { return double(m_longest) / 1e6; }
     double launchMs() const { return double(m_launch) / 1e6; }
+    // The launch's longest gap less the time the thread waited for a core in it.
+    double launchOwnMs() const { return double(m_launchOwn) / 1e6; }
     QByteArray culprit() const { return m_culprit.isEmpty() ? QByteArray("-") : m_culprit; }
     int over100() const { return m_over100; }
     // The longest gap less the time the thread waited for a core in it: what the app made.
@@ -229,7 +233,8 @@ private:
 
     QElapsedTimer m_clock;
     QTimer m_heartbeat;
-    qint64 m_lastBeat = -1, m_longest = 0, m_longestOwn = 0, m_launch = 0, m_lastEvent = 0, m_longestRunNs = 0;
+    qint64 m_lastBeat = -1, m_longest = 0, m_longestOwn = 0, m_launch = 0, m_launchOwn = 0, m_lastEvent = 0,
+           m_longestRunNs = 0;
     ThreadUse m_lastUse;
     int m_named = 0, m_over100 = 0;
     std::vector<std::pair<qint64, QByteArray>> m_gaps;
@@ -388,8 +393,8 @@ const ChildTaskRegistration startStallTask(
         qApp->removeEventFilter(&watch);
         if (!app.live)
             return 2;
-        std::printf("gap %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
-                    app.historyMs, app.cpuMs, watchTail(watch).constData());
+        std::printf("gap %f %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
+                    app.historyMs, app.cpuMs, watch.launchOwnMs(), watchTail(watch).constData());
         std::fflush(stdout);
         app.delegate.reset();
         StoreService::instance().shutdown();
@@ -444,7 +449,7 @@ void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    GapLines lines(8);
+    GapLines lines(9);
     Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
@@ -464,6 +469,7 @@ void MainThreadStall(benchmark::State &state)
     state.counters["launch_finish_ms"] = spreadOf(lines.figures[3]).median;
     state.counters["launch_history_ms"] = spreadOf(lines.figures[4]).median;
     addSpreadCounters(state, "launch_cpu_ms", lines.figures[5]);
+    addSpreadCounters(state, "launch_own_gap_ms", lines.figures[6]);
     lines.report(state, baseline);
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
@@ -833,13 +839,7 @@ bool damagedCopy(const QString &store, const QString &home)
 {
     const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
     const QString path = QDir(documents).filePath(QStringLiteral("sample.sqlite"));
-    if (!QDir().mkpath(documents) || !QFile::copy(store, path))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const qint64 pages = file.size() / 4096;
-    return file.seek((pages / 2) * 4096) && file.write(QByteArray(4096, char(0x5a))) == 4096;
+    return QDir().mkpath(documents) && QFile::copy(store, path) && damageMiddlePage(path);
 }
 
 void MainThreadStallDuringCheck(benchmark::State &state)

@@ -140,13 +140,7 @@ const std::vector<QuitCase> &cases()
         {"renewal",
          [](const QString &home) {
              const QString store = templateStore(QStringLiteral("damaged"), [](const QString &path) {
-                 if (!makeStore(path, kDamagedReadings, 3, true))
-                     return false;
-                 QFile file(path);
-                 if (!file.open(QIODevice::ReadWrite))
-                     return false;
-                 const qint64 pages = file.size() / 4096;
-                 return file.seek((pages / 2) * 4096) && file.write(QByteArray(4096, char(0x5a))) == 4096;
+                 return makeStore(path, kDamagedReadings, 3, true) && damageMiddlePage(path);
              });
              return copyStore(store, home);
          },

@@ -103,6 +103,9 @@ QList<StartupProblem> AppDelegate::checkBeforeLaunch(bool *storeContentsPending)
         *storeContentsPending = false;
     QList<StartupProblem> problems;
     problems << StartupCheck::checkSettings(AppPaths::preferencesFile(), StoreService::keptSavesFolder());
+    // The settings as the check left the file (an unreadable one set aside), when the store was
+    // asked before.
+    UserDefaults::rereadStandard();
     if (auto problem = StartupCheck::checkDocuments(AppPaths::documents()))
         problems << *problem;
     else {

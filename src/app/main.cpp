@@ -17,6 +17,7 @@
 #include "SingleInstanceLock.h"
 #include "StartupCheck.h"
 #include "StoreService.h"
+#include "UserDefaults.h"
 #include "iCloudSynchronizer.h"
 
 #include <QApplication>
@@ -276,6 +277,11 @@ int main(int argc, char **argv)
     // A recording handed to the store on the way out is stored (or kept for the next start),
     // then the store is checkpointed and closed: "sample.sqlite" alone holds every save.
     StoreService::instance().shutdown();
+    // Settings asked before the quit are written by the settings' own writer thread; the quit
+    // waits for them within its budget (the store's end waits again as the process ends, and
+    // a kill at the limit leaves the old file or the new one whole).
+    if (!UserDefaults::standardUserDefaults().synchronize(QuitBudget::deadline()))
+        qCWarning(lcApp) << "the settings file was not written by the end of the quit's steps";
     qCDebug(lcApp) << "the quit's steps took" << QuitBudget::elapsedMs() << "ms";
     return status;
 }

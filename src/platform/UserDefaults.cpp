@@ -3,12 +3,21 @@
 #include "AppPaths.h"
 #include "Logging.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSettings>
 
 namespace {
 std::mutex g_handlerMutex;
 UserDefaults::WriteFailureHandler g_writeFailureHandler;
+
+// A key as QSettings keeps it: no leading, trailing or doubled slashes.
+QString normalizedKey(const QString &key)
+{
+    if (!key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) && !key.contains(QLatin1String("//")))
+        return key;
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
 } // namespace
 
 void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler)
@@ -17,51 +26,67 @@ void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler)
     g_writeFailureHandler = std::move(handler);
 }
 
+namespace {
+std::atomic<UserDefaults *> g_standard{nullptr};
+} // namespace
+
 UserDefaults &UserDefaults::standardUserDefaults()
 {
     static UserDefaults defaults(AppPaths::preferencesFile());
+    g_standard.store(&defaults, std::memory_order_release);
     return defaults;
 }
 
-UserDefaults::UserDefaults(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+void UserDefaults::rereadStandard()
 {
+    if (UserDefaults *standard = g_standard.load(std::memory_order_acquire))
+        standard->reread();
+}
+
+UserDefaults::UserDefaults(const QString &iniPath)
+{
+    // Read here, so the caller waits for no thread to start; the writer's own object finds
+    // the file parsed already (QSettings shares it within the process).
+    {
+        const QSettings file(iniPath, QSettings::IniFormat);
+        m_fileName = file.fileName();
+        m_view = valuesOf(file);
+    }
+    m_writer = std::thread([this, iniPath] { writeLoop(iniPath); });
 }
 
 UserDefaults::~UserDefaults()
 {
-    std::lock_guard lock(m_mutex);
-    m_settings->sync();
+    {
+        std::unique_lock lock(m_mutex);
+        // Every change asked is written before the store goes, a hold or not.
+        m_holds = 0;
+        handOver();
+        m_ending = true;
+        m_work.notify_all();
+    }
+    m_writer.join();
 }
 
 QString UserDefaults::fileName() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings->fileName();
+    return m_fileName;
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings->contains(key);
+    return m_view.contains(normalizedKey(key));
 }
 
 std::optional<QVariant> UserDefaults::value(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
-    if (const auto known = m_read.constFind(key); known != m_read.constEnd())
-        return *known;
-    std::optional<QVariant> value;
-    if (m_settings->contains(key))
-        value = m_settings->value(key);
-    m_read.insert(key, value);
-    return value;
-}
-
-void UserDefaults::changed()
-{
-    m_read.clear();
-    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    const auto found = m_view.constFind(normalizedKey(key));
+    if (found == m_view.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 std::optional<QString> UserDefaults::string(const QString &key) const
@@ -162,54 +187,82 @@ std::optional<double> UserDefaults::number(const QString &key) const
 
 bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    bool tell = false;
-    bool ok = false;
-    {
-        std::lock_guard lock(m_mutex);
-        // Doubles go in as C-locale text so a reader under any locale gets the same number.
-        if (!value.isValid())
-            m_settings->remove(key);
-        else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            m_settings->setValue(key, QLocale::c().toString(value.toDouble(), 'g', 17));
-        else
-            m_settings->setValue(key, value);
-        changed();
-        ok = writeUnlessHeld(tell);
-    }
-    return finishWrite(ok, tell);
+    std::optional<QVariant> stored;
+    // Doubles go in as C-locale text so a reader under any locale gets the same number.
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        stored = QVariant(QLocale::c().toString(value.toDouble(), 'g', 17));
+    else if (value.isValid())
+        stored = value;
+    std::lock_guard lock(m_mutex);
+    return ask(key, std::move(stored));
 }
 
 bool UserDefaults::remove(const QString &key)
 {
-    bool tell = false;
-    bool ok = false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->remove(key);
-        changed();
-        ok = writeUnlessHeld(tell);
-    }
-    return finishWrite(ok, tell);
+    std::lock_guard lock(m_mutex);
+    return ask(key, std::nullopt);
 }
 
-bool UserDefaults::synchronize()
+bool UserDefaults::ask(const QString &key, std::optional<QVariant> value)
 {
-    bool tell = false;
-    bool ok = false;
-    {
-        std::lock_guard lock(m_mutex);
-        ok = writeUnlessHeld(tell);
-    }
-    return finishWrite(ok, tell);
+    Change change{++m_asked, normalizedKey(key), std::move(value)};
+    apply(m_view, change);
+    m_changes.push_back(std::move(change));
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    if (m_holds == 0)
+        handOver();
+    return !m_failing;
 }
 
-bool UserDefaults::writeUnlessHeld(bool &tell)
+void UserDefaults::handOver()
 {
-    if (m_holds > 0) {
-        m_heldChanges = true;
+    if (m_handed == m_asked)
+        return;
+    m_handed = m_asked;
+    m_work.notify_all();
+}
+
+void UserDefaults::apply(QMap<QString, QVariant> &values, const Change &change)
+{
+    // As QSettings does: a removal takes the key's group with it; an empty key is every key.
+    if (!change.value) {
+        if (change.key.isEmpty()) {
+            values.clear();
+            return;
+        }
+        values.remove(change.key);
+        const QString group = change.key + QLatin1Char('/');
+        for (auto it = values.lowerBound(group); it != values.end() && it.key().startsWith(group);)
+            it = values.erase(it);
+        return;
+    }
+    values.insert(change.key, *change.value);
+}
+
+bool UserDefaults::synchronize(QDeadlineTimer deadline)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_holds > 0)
         return true;
-    }
-    return writeThrough(tell);
+    handOver();
+    const quint64 changes = m_handed;
+    const quint64 ticket = ++m_syncAsked;
+    m_work.notify_all();
+    const auto done = [&] { return m_done >= changes && m_syncDone >= ticket; };
+    if (deadline.isForever())
+        m_written.wait(lock, done);
+    else if (!m_written.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), done))
+        return false;
+    return m_lastWriteOk;
+}
+
+void UserDefaults::reread()
+{
+    // After a write that is under way, so the later reading of the file is the one kept.
+    std::lock_guard fileLock(m_fileMutex);
+    const QMap<QString, QVariant> base = valuesOf(QSettings(fileName(), QSettings::IniFormat));
+    std::lock_guard lock(m_mutex);
+    viewFrom(base);
 }
 
 UserDefaults::HeldWrites::HeldWrites(UserDefaults &defaults) : m_defaults(defaults)
@@ -220,52 +273,112 @@ UserDefaults::HeldWrites::HeldWrites(UserDefaults &defaults) : m_defaults(defaul
 
 UserDefaults::HeldWrites::~HeldWrites()
 {
-    bool tell = false;
-    bool ok = true;
-    {
-        std::lock_guard lock(m_defaults.m_mutex);
-        if (--m_defaults.m_holds == 0 && m_defaults.m_heldChanges) {
-            m_defaults.m_heldChanges = false;
-            ok = m_defaults.writeThrough(tell);
-        }
-    }
-    m_defaults.finishWrite(ok, tell);
+    std::lock_guard lock(m_defaults.m_mutex);
+    if (m_defaults.m_holds > 0 && --m_defaults.m_holds == 0)
+        m_defaults.handOver();
 }
 
-bool UserDefaults::writeThrough(bool &tell)
+void UserDefaults::viewFrom(QMap<QString, QVariant> base)
 {
+    // What the file holds now, and the changes asked since the writer took its own.
+    for (const Change &change : m_changes)
+        apply(base, change);
+    // A read sees the same values as before unless another program's write brought new ones.
+    if (base != m_view) {
+        m_view = std::move(base);
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+QMap<QString, QVariant> UserDefaults::valuesOf(const QSettings &file)
+{
+    QMap<QString, QVariant> values;
+    for (const QString &key : file.allKeys())
+        values.insert(key, file.value(key));
+    return values;
+}
+
+void UserDefaults::writeLoop(const QString &iniPath)
+{
+    // The file is this thread's alone: made here, so no other thread's event loop syncs it.
+    auto file = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] { return m_ending || m_handed > m_done || m_syncAsked > m_syncDone; });
+        if (m_handed == m_done && m_syncAsked == m_syncDone)
+            return; // ending, and everything asked is written
+        const quint64 upTo = m_handed, syncs = m_syncAsked;
+        std::vector<Change> changes;
+        for (const Change &change : m_changes) {
+            if (change.number > upTo)
+                break;
+            changes.push_back(change);
+        }
+        const bool failing = m_failing;
+        lock.unlock();
+        std::unique_lock fileLock(m_fileMutex);
+        const bool ok = writeFile(file, changes, failing);
+        QMap<QString, QVariant> base = valuesOf(*file);
+        const bool tell = !ok && !failing;
+        lock.lock();
+        while (!m_changes.empty() && m_changes.front().number <= upTo)
+            m_changes.pop_front();
+        viewFrom(std::move(base));
+        fileLock.unlock();
+        // Told before the write counts as done: whoever waited for it finds the failure told.
+        if (tell) {
+            m_failing = true;
+            lock.unlock();
+            tellFailure();
+            lock.lock();
+        }
+        m_failing = !ok;
+        m_lastWriteOk = ok;
+        m_done = upTo;
+        m_syncDone = syncs;
+        m_written.notify_all();
+    }
+}
+
+bool UserDefaults::writeFile(std::unique_ptr<QSettings> &file, const std::vector<Change> &changes, bool failing)
+{
+    for (const Change &change : changes) {
+        if (change.value)
+            file->setValue(change.key, *change.value);
+        else
+            file->remove(change.key);
+    }
     // A sync takes in what another program wrote to the file.
-    changed();
-    m_settings->sync();
-    bool ok = m_settings->status() == QSettings::NoError;
-    if (!ok && m_failing) {
+    file->sync();
+    bool ok = file->status() == QSettings::NoError;
+    if (!ok && failing) {
         // QSettings keeps its first error for good: a fresh object holding the same values
         // tells whether this write went through.
-        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
-        const QStringList keys = m_settings->allKeys();
+        auto fresh = std::make_unique<QSettings>(file->fileName(), QSettings::IniFormat);
+        const QStringList keys = file->allKeys();
         for (const QString &key : fresh->allKeys()) {
             if (!keys.contains(key))
                 fresh->remove(key);
         }
         for (const QString &key : keys)
-            fresh->setValue(key, m_settings->value(key));
+            fresh->setValue(key, file->value(key));
         fresh->sync();
         ok = fresh->status() == QSettings::NoError;
-        m_settings = std::move(fresh);
-        changed();
+        QCoreApplication::removePostedEvents(file.get());
+        file = std::move(fresh);
     }
+    // A change posts the object a request to sync in its thread's event loop, which this
+    // thread has not: the sync is done.
+    QCoreApplication::removePostedEvents(file.get());
     if (ok) {
-        if (m_failing)
-            qCInfo(lcSettings) << "the settings file is written again:" << m_settings->fileName();
-        m_failing = false;
+        if (failing)
+            qCInfo(lcSettings) << "the settings file is written again:" << file->fileName();
         return true;
     }
-    if (m_failing)
-        qCDebug(lcSettings) << "settings file could not be written:" << m_settings->fileName();
+    if (failing)
+        qCDebug(lcSettings) << "settings file could not be written:" << file->fileName();
     else
-        qCWarning(lcSettings) << "settings file could not be written:" << m_settings->fileName();
-    tell = !m_failing;
-    m_failing = true;
+        qCWarning(lcSettings) << "settings file could not be written:" << file->fileName();
     return false;
 }
 
@@ -275,22 +388,19 @@ void UserDefaults::writeFailureTold()
     m_failing = true;
 }
 
-bool UserDefaults::finishWrite(bool ok, bool tell)
+void UserDefaults::tellFailure() const
 {
-    if (tell) {
-        WriteFailureHandler handler;
-        {
-            std::lock_guard lock(g_handlerMutex);
-            handler = g_writeFailureHandler;
-        }
-        if (handler)
-            handler(fileName());
+    WriteFailureHandler handler;
+    {
+        std::lock_guard lock(g_handlerMutex);
+        handler = g_writeFailureHandler;
     }
-    return ok;
+    if (handler)
+        handler(m_fileName);
 }
 
 QStringList UserDefaults::allKeys() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings->allKeys();
+    return m_view.keys();
 }

@@ -7,8 +7,10 @@
 #include "ZOVADBManager.h"
 #include "iCloudManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 StoreUpkeep::StoreUpkeep(StoreService &service)
     : m_service(service), m_cloudCopy([] { iCloudManager::takePendingBackup(); })
@@ -113,21 +115,46 @@ void StoreUpkeep::buildIndexes()
         [next](const QString &) { next(); });
 }
 
+void StoreUpkeep::afterNotes(std::function<int()> notes, std::function<void(int)> then)
+{
+    const quint64 run = m_run;
+    const QPointer<StoreUpkeep> self(this);
+    QThreadPool::globalInstance()->start([self, run, notes = std::move(notes), then = std::move(then)]() mutable {
+        const int answer = notes();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, run, answer, then = std::move(then)] {
+                    if (self && self->m_run == run)
+                        then(answer);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
 void StoreUpkeep::check(bool headerPending)
 {
-    // Counted before it reads: a kill cuts a run short as a quit does.
-    const int runs = RecordStoreCheck::checkRunsCutShort();
-    if (runs >= CutShortRunsTold) {
-        qCWarning(lcStore) << "the whole-file check of the record store was cut short" << runs
-                           << "starts in a row; it goes on where it stopped";
-        emit checkKeepsBeingCutShort(runs);
-    }
-    RecordStoreCheck::noteCheckRunStarted();
-    if (!m_check) {
-        m_check = new LateStoreCheck(m_path, this);
-        connect(m_check, &LateStoreCheck::finished, this, [this](const RecordStoreCheck::Result &result) { checked(result); });
-    }
-    m_check->start(headerPending);
+    // Counted on disk before it reads (a kill cuts a run short as a quit does); the note's
+    // flush is a pool thread's, and the check begins once it is written.
+    afterNotes(
+        [] {
+            const int runs = RecordStoreCheck::checkRunsCutShort();
+            RecordStoreCheck::noteCheckRunStarted();
+            return runs;
+        },
+        [this, headerPending](int runs) {
+            if (runs >= CutShortRunsTold) {
+                qCWarning(lcStore) << "the whole-file check of the record store was cut short" << runs
+                                   << "starts in a row; it goes on where it stopped";
+                emit checkKeepsBeingCutShort(runs);
+            }
+            if (!m_check) {
+                m_check = new LateStoreCheck(m_path, this);
+                connect(m_check, &LateStoreCheck::finished, this,
+                        [this](const RecordStoreCheck::Result &result) { checked(result); });
+            }
+            m_check->start(headerPending);
+        });
 }
 
 void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
@@ -137,13 +164,22 @@ void StoreUpkeep::checked(const RecordStoreCheck::Result &result)
         return; // tried again until the store is free
     m_whole = result.outcome == RecordStoreCheck::Outcome::Renewed
               || (result.outcome == RecordStoreCheck::Outcome::Sound && result.contentsChecked);
-    m_copyable = copyable(result);
-    // Passed, or renewed: the file no longer needs to stay as found, and the outbox lets go
-    // of what the store has. A check that could not read leaves both as they are.
-    m_service.storeChecked(m_whole);
-    // The run was not cut short (it may have found the file unreadable): counted no more.
-    QFile::remove(RecordStoreCheck::checkProgressNotePath());
-    finish();
+    // The verdict that holds the cloud backup, and the end of the run's count, are flushed to
+    // disk on a pool thread; what follows waits for them, not the main thread.
+    afterNotes(
+        [result] {
+            const bool copy = copyable(result);
+            // The run was not cut short (it may have found the file unreadable): counted no more.
+            QFile::remove(RecordStoreCheck::checkProgressNotePath());
+            return int(copy);
+        },
+        [this](int copy) {
+            m_copyable = copy != 0;
+            // Passed, or renewed: the file no longer needs to stay as found, and the outbox
+            // lets go of what the store has. A check that could not read leaves both as they are.
+            m_service.storeChecked(m_whole);
+            finish();
+        });
 }
 
 bool StoreUpkeep::copyable(const RecordStoreCheck::Result &result)

@@ -65,6 +65,9 @@ signals:
 private:
     void enter(Step step);
     void buildIndexes();
+    // Runs `notes` (writes to disk) on a pool thread, then `then` with its answer on this
+    // object's thread, unless a new start or a cancel came between.
+    void afterNotes(std::function<int()> notes, std::function<void(int)> then);
     void check(bool headerPending);
     void checked(const RecordStoreCheck::Result &result);
     void finish();

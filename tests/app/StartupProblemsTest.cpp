@@ -19,6 +19,7 @@
 #include "StartupCheck.h"
 #include "StoreFileRows.h"
 #include "StoreService.h"
+#include "StoreUpkeep.h"
 #include "UbiquityContainer.h"
 #include "UnfinishedUploads.h"
 #include "UnwritableFolders.h"
@@ -592,12 +593,22 @@ TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
 TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
 {
     launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
+    // The launch's own writes (the store's tables and upkeep, the screens' settings) have
+    // ended: the full disk below meets the settings alone, not a table or index the store is
+    // still making.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return StoreService::instance().upkeep().step() == StoreUpkeep::Step::Done; }, Timeout));
+    StoreService::instance().waitForPendingWork();
+    ASSERT_TRUE(UserDefaults::standardUserDefaults().synchronize());
+    QCoreApplication::processEvents();
     alerts.clear();
     {
         FileSizeLimit full(0);
         ASSERT_TRUE(full.ok());
         UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_rate"), QStringLiteral("2"));
         UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_size"), QStringLiteral("9"));
+        // Written on the settings' own thread: waited for while the disk is still full.
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().synchronize());
     }
     QCoreApplication::processEvents();
     // Named on failure: which part of the app told the full disk too.
@@ -663,6 +674,8 @@ TEST_F(StartupProblemsTest, ASettingsFileThatCanBeNeitherReadNorWrittenIsToldOnc
                 I18NDriver::defaultDriver().reset();
                 launch(AppDelegate::LaunchOptions{568, false, problems});
                 UserDefaults::standardUserDefaults().setString(QStringLiteral("sample_rate"), QStringLiteral("5"));
+                // Written on the settings' own thread: done before the file's mode is given back.
+                UserDefaults::standardUserDefaults().synchronize();
                 QCoreApplication::processEvents();
                 app.reset();
             }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,10 @@ TEST(UserDefaultsTest, TypedValuesInOneProcess)
     EXPECT_FALSE(d.contains("s"));
     d.setValue("b", QVariant());
     EXPECT_FALSE(d.contains("b"));
+    d.remove("l");
+    d.remove("n");
+    // Written before the next case: a full disk there is the whole process's.
+    ASSERT_TRUE(d.synchronize());
 }
 
 TEST(UserDefaultsTest, BooleanValueOfTexts)
@@ -76,17 +81,26 @@ TEST(UserDefaultsTest, ChildWriter)
     ASSERT_TRUE(d.synchronize());
 }
 
-TEST(UserDefaultsTest, ValuesSurviveANewProcess)
+// Runs one case of this program in a child process writing the settings file `ini`; false
+// (with the child's output) when it did not end well.
+static ::testing::AssertionResult childWrote(const char *testCase, const QString &ini)
 {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("zova.ini");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZOVA_TEST_INI", ini);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UserDefaultsTest.ChildWriter"});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UserDefaultsTest.") + testCase});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return ::testing::AssertionFailure() << child.readAll().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+TEST(UserDefaultsTest, ValuesSurviveANewProcess)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("zova.ini");
+    ASSERT_TRUE(childWrote("ChildWriter", ini));
 
     UserDefaults d(ini);
     EXPECT_EQ(d.boolean("flag"), true);
@@ -103,13 +117,30 @@ TEST(UserDefaultsTest, ValuesSurviveANewProcess)
 }
 
 #include "FileSizeLimit.h"
+#include "LogCapture.h"
 
 #include <QDir>
 #include <QFile>
 
-// A write that fails (a full disk, a folder that cannot be made) is answered as failed and
-// told once; the values stay and go out with the first write that works again, and a new
-// failure after that is told again.
+#include <atomic>
+#include <thread>
+
+// A full disk or a broken folder is the whole process's: the process's own settings store
+// writes nothing into it.
+static void standardStoreWritten()
+{
+    ASSERT_TRUE(UserDefaults::standardUserDefaults().synchronize());
+}
+
+static QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// A write that fails (a full disk, a folder that cannot be made) is logged, told once and
+// answered as failed by the wait for it; the values stay and go out with the first write that
+// works again, and a new failure after that is told again.
 TEST(UserDefaultsTest, FailedWritesAreToldOnceAndNothingIsLost)
 {
     struct Break
@@ -132,6 +163,7 @@ TEST(UserDefaultsTest, FailedWritesAreToldOnceAndNothingIsLost)
     };
     for (const Break &b : breaks) {
         SCOPED_TRACE(b.name);
+        standardStoreWritten();
         QTemporaryDir dir;
         const QString folder = dir.filePath("Preferences");
         QDir().mkpath(folder);
@@ -141,24 +173,39 @@ TEST(UserDefaultsTest, FailedWritesAreToldOnceAndNothingIsLost)
             UserDefaults d(folder + "/zova.ini");
             EXPECT_TRUE(d.setString("kept", "1"));
             EXPECT_TRUE(d.setString("dropped", "x"));
+            ASSERT_TRUE(d.synchronize());
             {
+                LogCapture log;
                 const auto broken = b.apply(folder);
-                EXPECT_FALSE(d.setString("sample_rate", "2"));
-                EXPECT_FALSE(d.setBool("gps", true));
-                EXPECT_FALSE(d.remove("dropped"));
+                d.setString("sample_rate", "2");
+                d.setBool("gps", true);
+                d.remove("dropped");
                 EXPECT_FALSE(d.synchronize());
-                EXPECT_EQ(d.string("sample_rate"), QStringLiteral("2")); // still there for this run
+                EXPECT_EQ(log.linesOfType(QtWarningMsg).filter("settings file could not be written").size(), 1)
+                    << log.lines().join('\n').toStdString();
+                // Known to fail now: the next change says so, and stays for this run.
+                EXPECT_FALSE(d.setString("unit", "V"));
+                EXPECT_FALSE(d.synchronize());
+                EXPECT_EQ(d.string("sample_rate"), QStringLiteral("2"));
+                EXPECT_EQ(d.string("unit"), QStringLiteral("V"));
+                EXPECT_FALSE(d.contains("dropped"));
             }
             EXPECT_EQ(told, QStringList{d.fileName()});
-            EXPECT_TRUE(d.setNumber("n", 0.5));
-            UserDefaults reread(d.fileName());
-            EXPECT_EQ(reread.string("kept"), QStringLiteral("1"));
-            EXPECT_EQ(reread.string("sample_rate"), QStringLiteral("2"));
-            EXPECT_EQ(reread.boolean("gps"), true);
-            EXPECT_FALSE(reread.contains("dropped"));
+            d.setNumber("n", 0.5);
+            EXPECT_TRUE(d.synchronize());
+            EXPECT_TRUE(d.setString("after", "1"));
+            ASSERT_TRUE(d.synchronize());
+            const QByteArray text = fileText(d.fileName());
+            EXPECT_TRUE(text.contains("kept=1"));
+            EXPECT_TRUE(text.contains("sample_rate=2"));
+            EXPECT_TRUE(text.contains("gps=true"));
+            EXPECT_TRUE(text.contains("unit=V"));
+            EXPECT_TRUE(text.contains("n=0.5"));
+            EXPECT_FALSE(text.contains("dropped"));
             {
                 const auto broken = b.apply(folder);
-                EXPECT_FALSE(d.setString("again", "3"));
+                d.setString("again", "3");
+                EXPECT_FALSE(d.synchronize());
             }
             EXPECT_EQ(told.size(), 2);
         }
@@ -166,10 +213,98 @@ TEST(UserDefaultsTest, FailedWritesAreToldOnceAndNothingIsLost)
     }
 }
 
-static QByteArray fileText(const QString &path)
+// A change asked just before the store goes (the process's end) and found unwritable is
+// logged and told there, not dropped without a word.
+TEST(UserDefaultsTest, AWriteThatFailsAtTheEndIsLoggedAndTold)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    standardStoreWritten();
+    QTemporaryDir dir;
+    QStringList told;
+    UserDefaults::setWriteFailureHandler([&](const QString &file) { told << file; });
+    LogCapture log;
+    QString path;
+    {
+        const FileSizeLimit full(0); // still full as the store goes
+        UserDefaults d(dir.filePath("zova.ini"));
+        path = d.fileName();
+        d.setString("orientation", "landscape");
+    }
+    UserDefaults::setWriteFailureHandler({});
+    EXPECT_EQ(told, QStringList{path});
+    EXPECT_EQ(log.linesOfType(QtWarningMsg).filter("settings file could not be written").size(), 1)
+        << log.lines().join('\n').toStdString();
+}
+
+// Runs in a child process: changes asked and the process ended at once, no wait asked, one
+// of them under a hold never let go.
+TEST(UserDefaultsTest, ChildExitsRightAfterItsWrites)
+{
+    const QString ini = qEnvironmentVariable("ZOVA_TEST_INI");
+    if (ini.isEmpty())
+        GTEST_SKIP() << "only run as the child of ChangesAskedBeforeAnExitAreOnDisk";
+    static UserDefaults d(ini); // gone at the exit, as the app's store is
+    d.setString("k", "first");
+    d.setString("gone", "x");
+    d.setString("k", "second");
+    d.remove("gone");
+    new UserDefaults::HeldWrites(d);
+    d.setBool("held", true);
+    std::exit(0);
+}
+
+TEST(UserDefaultsTest, ChangesAskedBeforeAnExitAreOnDisk)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("zova.ini");
+    ASSERT_TRUE(childWrote("ChildExitsRightAfterItsWrites", ini));
+    const QByteArray text = fileText(ini);
+    EXPECT_TRUE(text.contains("k=second")) << text.toStdString();
+    EXPECT_FALSE(text.contains("gone")) << text.toStdString();
+    EXPECT_TRUE(text.contains("held=true")) << text.toStdString();
+}
+
+// The writer takes the changes in the order asked: a reader of the file, reading all along,
+// finds it whole every time (the first key always there, never a part of a file) and the
+// count never going back; the end holds the last change.
+TEST(UserDefaultsTest, ChangesReachTheFileInTheOrderAskedAndWhole)
+{
+    QTemporaryDir dir;
+    UserDefaults d(dir.filePath("zova.ini"));
+    d.setString("anchor", "1");
+    ASSERT_TRUE(d.synchronize());
+    std::atomic<bool> done{false};
+    std::vector<QByteArray> seen;
+    std::thread reader([&] {
+        while (!done.load()) {
+            const QByteArray text = fileText(d.fileName());
+            seen.push_back(text);
+        }
+    });
+    constexpr int Count = 300;
+    for (int i = 1; i <= Count; ++i) {
+        d.setString("count", QString::number(i));
+        // A removal asked after a value wins over it, and a value after a removal over that.
+        d.setString("flip", "on");
+        d.remove("flip");
+        if (i == Count)
+            d.setString("flip", "last");
+    }
+    ASSERT_TRUE(d.synchronize());
+    done = true;
+    reader.join();
+    seen.push_back(fileText(d.fileName()));
+    int last = 0;
+    for (const QByteArray &text : seen) {
+        ASSERT_TRUE(text.contains("anchor=1")) << text.toStdString();
+        const int at = text.indexOf("count=");
+        if (at < 0)
+            continue;
+        const int count = text.mid(at + 6).split('\n').value(0).trimmed().toInt();
+        ASSERT_GE(count, last);
+        last = count;
+        EXPECT_EQ(text.contains("flip=last"), count == Count) << text.toStdString();
+    }
+    EXPECT_EQ(last, Count);
 }
 
 // Changes made under held writes are read back at once but reach the file only as the last
@@ -183,12 +318,14 @@ TEST(UserDefaultsTest, HeldWritesGoOutAsTheLastHoldEnds)
     } cases[] = {{"written", false}, {"disk full at the end", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        standardStoreWritten();
         QTemporaryDir dir;
         QStringList told;
         UserDefaults::setWriteFailureHandler([&](const QString &file) { told << file; });
         {
             UserDefaults d(dir.filePath("zova.ini"));
             ASSERT_TRUE(d.setString("dropped", "x"));
+            ASSERT_TRUE(d.synchronize());
             std::shared_ptr<void> full;
             {
                 const UserDefaults::HeldWrites outer(d);
@@ -201,7 +338,6 @@ TEST(UserDefaultsTest, HeldWritesGoOutAsTheLastHoldEnds)
                 EXPECT_TRUE(d.synchronize());
                 EXPECT_EQ(d.string("orientation"), QStringLiteral("portrait"));
                 EXPECT_FALSE(d.contains("dropped"));
-                // Another settings object in this process would see the unsaved values too.
                 const QByteArray text = fileText(d.fileName());
                 EXPECT_FALSE(text.contains("orientation"));
                 EXPECT_FALSE(text.contains("alarm"));
@@ -209,6 +345,8 @@ TEST(UserDefaultsTest, HeldWritesGoOutAsTheLastHoldEnds)
                 if (c.diskFull)
                     full = std::make_shared<FileSizeLimit>(0);
             }
+            // The write the hold's end handed over, waited for while the disk is still full.
+            EXPECT_EQ(d.synchronize(), !c.diskFull);
             full.reset();
             EXPECT_EQ(told, c.diskFull ? QStringList{d.fileName()} : QStringList{});
             EXPECT_EQ(d.string("orientation"), QStringLiteral("portrait"));
@@ -259,9 +397,12 @@ TEST(UserDefaultsTest, ReadsSeeEveryChangeAndWhatAWriteTookIn)
     // Reads alone move nothing.
     EXPECT_EQ(d.string("k"), QStringLiteral("held"));
     EXPECT_FALSE(moved());
-    // Another program's write shows after this one's next write.
+    // Another program's write, after this one's own is on disk, shows after this one's next write.
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(moved());
     UserDefaults other(path);
     other.setString("k", "theirs");
+    ASSERT_TRUE(other.synchronize());
     EXPECT_TRUE(d.synchronize());
     EXPECT_TRUE(moved());
     EXPECT_EQ(d.string("k"), QStringLiteral("theirs"));
