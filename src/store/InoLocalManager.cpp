@@ -17,9 +17,7 @@ InoLocalManager &InoLocalManager::sharedManager()
 
 void InoLocalManager::saveData(const QVariant &value, const QString &key)
 {
-    UserDefaults &d = UserDefaults::standardUserDefaults();
-    d.setValue(key, value);
-    d.synchronize();
+    UserDefaults::standardUserDefaults().setValue(key, value);
 }
 
 std::optional<QVariant> InoLocalManager::getDataByKey(const QString &key) const

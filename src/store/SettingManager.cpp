@@ -12,17 +12,16 @@ UserDefaults &store()
 std::optional<QVariant> SettingManager::loadSettingData(const QString &key)
 {
     auto value = store().value(key);
-    if (!value) {
+    if (!value)
         store().remove(key);
-        store().synchronize();
-    }
     return value;
 }
 
 void SettingManager::saveSettringData(const QVariant &value, const QString &key)
 {
+    // Handed to the settings' own writer: the caller, often the main thread, never waits
+    // for the file.
     store().setValue(key, value);
-    store().synchronize();
 }
 
 std::optional<QString> SettingManager::loadSetData(const QString &key)
@@ -35,22 +34,20 @@ bool SettingManager::isOn(const QString &key)
     return store().boolForKey(key);
 }
 
-void SettingManager::setFlag(const QString &key, bool on, bool flush)
+void SettingManager::setFlag(const QString &key, bool on)
 {
     store().setBool(key, on);
-    if (flush)
-        store().synchronize();
 }
 
-void SettingManager::setAutoRecord(bool on) { setFlag(SettingKeys::AutoRecord, on, true); }
+void SettingManager::setAutoRecord(bool on) { setFlag(SettingKeys::AutoRecord, on); }
 bool SettingManager::isAutoRecord() { return store().boolForKey(SettingKeys::AutoRecord); }
-void SettingManager::setVoiceReporting(bool on) { setFlag(SettingKeys::VoiceReporting, on, true); }
+void SettingManager::setVoiceReporting(bool on) { setFlag(SettingKeys::VoiceReporting, on); }
 bool SettingManager::isVoiceReporting() { return store().boolForKey(SettingKeys::VoiceReporting); }
-void SettingManager::setGPS(bool on) { setFlag(SettingKeys::GPS, on, true); }
+void SettingManager::setGPS(bool on) { setFlag(SettingKeys::GPS, on); }
 bool SettingManager::isGPS() { return store().boolForKey(SettingKeys::GPS); }
-void SettingManager::setiCloud(bool on) { setFlag(SettingKeys::ICloudOn, on, true); }
+void SettingManager::setiCloud(bool on) { setFlag(SettingKeys::ICloudOn, on); }
 bool SettingManager::iCloudTurnOn() { return store().boolForKey(SettingKeys::ICloudOn); }
-void SettingManager::setUnitChange(bool on) { setFlag(SettingKeys::UnitChange, on, false); }
+void SettingManager::setUnitChange(bool on) { setFlag(SettingKeys::UnitChange, on); }
 bool SettingManager::isUnitChange() { return store().boolForKey(SettingKeys::UnitChange); }
 
 const QList<QPair<QString, QString>> &SettingManager::settingsScreenDefaults()

@@ -49,7 +49,7 @@ class SettingManager
 public:
     SettingManager() = delete;
 
-    // Reads the key; an absent key is removed again and the store flushed (a no-op in effect).
+    // Reads the key; an absent key is removed again (a no-op in effect).
     static std::optional<QVariant> loadSettingData(const QString &key);
     // Stores the value (in practice a text) and writes the store to disk at once. An invalid
     // QVariant removes the key.
@@ -79,5 +79,5 @@ public:
     static void writeAbsentDefaults();
 
 private:
-    static void setFlag(const QString &key, bool on, bool flush);
+    static void setFlag(const QString &key, bool on);
 };
