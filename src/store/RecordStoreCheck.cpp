@@ -7,6 +7,7 @@
 #include "RenewalVerdict.h"
 #include "StoreCheckPass.h"
 #include "StoreCheckProgress.h"
+#include "StoreFileHeader.h"
 #include "StorePages.h"
 #include "StoreSalvage.h"
 #include "StoreService.h"
@@ -216,19 +217,19 @@ Problem sizeProblem(const QString &path)
     // is copied in (a checkpoint cut short); SQLite finishes that on opening.
     if (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
         return Problem::None;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    qint64 fileSize = -1;
+    const QByteArray header = StoreFileHeader::read(path, 100, &fileSize);
+    if (fileSize < 0)
         return Problem::NotDatabase;
-    const QByteArray header = file.read(100);
     if (header.size() < 100)
         return Problem::None; // empty: SQLite makes it a database on first write
     qint64 pageSize = quint16(quint8(header[16]) << 8 | quint8(header[17]));
     if (pageSize == 1)
         pageSize = 65536;
     const quint32 pages = bigEndian32(header, 28);
-    if (pages != 0 && bigEndian32(header, 24) == bigEndian32(header, 92) && pages * pageSize > file.size()) {
+    if (pages != 0 && bigEndian32(header, 24) == bigEndian32(header, 92) && pages * pageSize > fileSize) {
         qCWarning(lcStore).noquote() << "the record store" << path << "is shorter than its header says:"
-                                     << file.size() << "of" << pages * pageSize << "bytes";
+                                     << fileSize << "of" << pages * pageSize << "bytes";
         return Problem::Malformed;
     }
     return Problem::None;

@@ -3,6 +3,7 @@
 #include "Logging.h"
 #include "RecordStoreCheck.h"
 #include "StoreCheckPass.h"
+#include "StoreFileHeader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,10 +120,7 @@ QByteArray schemaOf(const QByteArray &state)
 
 QByteArray StoreCheckProgress::stateOf(const QString &path)
 {
-    QFile file(path);
-    QByteArray header;
-    if (file.open(QIODevice::ReadOnly))
-        header = file.read(100);
+    const QByteArray header = StoreFileHeader::read(path, 100);
     const auto field = [&header](int at) {
         if (header.size() < at + 4)
             return qint64(-1);

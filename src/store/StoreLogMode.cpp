@@ -1,14 +1,14 @@
 #include "StoreLogMode.h"
 
+#include "StoreFileHeader.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <sqlite3.h>
 
 bool StoreLogMode::fileUsesLog(const QString &path)
 {
-    QFile file(path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    const QByteArray header = StoreFileHeader::read(path, 20);
     return header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 
