@@ -1,6 +1,7 @@
 // The real chain over a pty: simulated meter -> serial session -> connector -> link manager
 // -> driver -> "Notification_Receive_Data" -> frame finder -> readings.
 #include "LinkChain.h"
+#include "EventWait.h"
 #include "LinkFixture.h"
 #include "MeterFamilies.h"
 #include "NotificationRecorder.h"
@@ -36,7 +37,7 @@
 #endif
 
 namespace {
-constexpr int Timeout = 10000; // generous: each wait ends as soon as its condition holds
+constexpr int Timeout = kEventWaitMs;
 
 class LinkPtyTest : public LinkFixture
 {

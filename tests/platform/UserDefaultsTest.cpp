@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "EventWait.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ TEST(UserDefaultsTest, ValuesSurviveANewProcess)
     env.insert("ZOVA_TEST_INI", ini);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UserDefaultsTest.ChildWriter"});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(kEventWaitMs));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 
     UserDefaults d(ini);
