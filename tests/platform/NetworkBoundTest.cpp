@@ -78,9 +78,9 @@ public:
                                     LoopbackHttpServer::testDataFile(QStringLiteral("server.pem"))});
             m_process.setProcessChannelMode(QProcess::MergedChannels);
             m_process.start();
-            if (!m_process.waitForStarted(10000))
+            if (!m_process.waitForStarted(kEventWaitMs))
                 return false;
-            const QDeadlineTimer deadline(10000);
+            const QDeadlineTimer deadline(kEventWaitMs);
             while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
                 QTcpSocket probe;
                 probe.connectToHost(QHostAddress::LocalHost, m_port);
