@@ -20,6 +20,7 @@
 #include "StartupCheck.h"
 #include "StoreFileRows.h"
 #include "StoreService.h"
+#include "StoreUpkeep.h"
 #include "UbiquityContainer.h"
 #include "UnfinishedUploads.h"
 #include "UnwritableFolders.h"
@@ -593,6 +594,12 @@ TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
 TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
 {
     launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
+    // The disk fills once the start's own store work (tables, indexes, kept saves) is through:
+    // the limit holds for every thread of this process, and a busy machine would otherwise
+    // have the store meet it too, which is a second cause told in its own right.
+    ASSERT_TRUE(QTest::qWaitFor([] { return StoreService::instance().upkeep().step() == StoreUpkeep::Step::Done; },
+                                kEventWaitMs));
+    QCoreApplication::processEvents();
     alerts.clear();
     {
         FileSizeLimit full(0);
