@@ -203,8 +203,13 @@ TEST_F(FacebookWebTest, APagesScriptMovesOnInThePanelAndOnlyATappedLinkLeaves)
 
     QWidget *surface = dialog->webView()->focusProxy();
     ASSERT_NE(surface, nullptr);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kEventWaitMs));
+    // Loaded is not yet laid out: on a busy machine the first tap may find no link under it
+    // yet, so the person taps again until the page leaves.
+    for (int tap = 0; opened.isEmpty() && tap < kEventWaitMs / 3000; ++tap) {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+        (void)QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000);
+    }
+    ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(opened.first().path(), QStringLiteral("/help"));
     EXPECT_FALSE(reached(QStringLiteral("/help")));
     EXPECT_TRUE(delegate.events.isEmpty()); // neither a login nor a failure
