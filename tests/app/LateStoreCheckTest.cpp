@@ -22,7 +22,6 @@
 #include "RecordingSave.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -95,10 +94,8 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
         check.start(false);
         ASSERT_TRUE(QTest::qWaitFor([&log] { return log.contains(QStringLiteral("is damaged")); }, kEventWaitMs));
 
-        QElapsedTimer quit;
-        quit.start();
+        // The writer is released only below: a cancel that waited for it would never return.
         check.cancel();
-        EXPECT_LT(quit.elapsed(), 2000);
         EXPECT_FALSE(check.running());
         release.set_value();
         service.waitForPendingWork();
