@@ -99,7 +99,9 @@ void GAIURLConnection::finished()
     if (!reply)
         return;
     reply->deleteLater();
-    if (NetworkBound::breached(reply)) {
+    // A body that broke off after its status is judged by the status, as a reset is: the
+    // collector had the hit.
+    if (NetworkBound::breached(reply) && NetworkBound::breachOf(reply) != NetworkBound::Breach::Cut) {
         // Cut short, whatever status came first: the hit was not taken for certain.
         complete(-1, {}, GAIError::inDomain(ErrorDomain, Unknown, NetworkBound::describe(reply)));
         return;

@@ -373,7 +373,25 @@ public:
         connect(reply, &QNetworkReply::redirected, reply, [reply, limit] { QMetaObject::invokeMethod(reply, limit, Qt::QueuedConnection); });
         connect(reply, &QNetworkReply::readyRead, this, &BodyReader::read);
         // Whatever came with the end, before any client's own handler of finished() asks.
-        connect(reply, &QNetworkReply::finished, this, &BodyReader::read);
+        connect(reply, &QNetworkReply::finished, this, &BodyReader::ended);
+    }
+    void ended()
+    {
+        read();
+        // Qt 6.4 may finish a reply whose connection broke off inside an announced body as if
+        // the body were whole (the socket's end raced a read it had queued): it is cut all the same.
+        if (!NetworkBound::breached(m_reply) && m_reply->error() == QNetworkReply::NoError && m_count < announced())
+            breach(m_reply, NetworkBound::Breach::Cut);
+    }
+    // The body length the head announced, or -1 where none is owed.
+    qint64 announced() const
+    {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (m_reply->operation() == QNetworkAccessManager::HeadOperation || status < 200 || status == 204
+            || status == 304 || !length.isValid())
+            return -1;
+        return length.toLongLong();
     }
     void read()
     {
@@ -494,6 +512,7 @@ QNetworkReply::NetworkError NetworkBound::errorOf(Breach breach)
     case Breach::None: return QNetworkReply::NoError;
     case Breach::Deadline: return QNetworkReply::TimeoutError;
     case Breach::TooLarge: return QNetworkReply::UnknownContentError;
+    case Breach::Cut: return QNetworkReply::RemoteHostClosedError;
     }
     return QNetworkReply::UnknownNetworkError;
 }
@@ -516,6 +535,10 @@ QString NetworkBound::describe(const QNetworkReply *reply)
         return inSeconds("no complete reply within %1 %2", reply->property(kDeadline).toLongLong());
     case Breach::TooLarge:
         return QStringLiteral("the reply is larger than %1 bytes").arg(reply->property(kCap).toLongLong());
+    case Breach::Cut:
+        if (const BodyReader *body = bodyReaderOf(reply))
+            return QStringLiteral("the reply broke off after %1 of its %2 body bytes").arg(body->count()).arg(body->announced());
+        return QStringLiteral("the reply broke off");
     }
     return QString();
 }

@@ -17,7 +17,9 @@
 // and fails the reply when it names a bound.
 //
 // The body is read off the reply as it arrives (Qt holds at most kReadBufferBytes of it) and
-// counted; a client takes it with takeBody(), never with the reply's own read functions.
+// counted; a client takes it with takeBody(), never with the reply's own read functions. A
+// reply that ends short of the length its head announced is marked cut, even where Qt calls
+// it whole: a broken-off body is never an answer.
 //
 // The head is bounded by time: Qt 6.4 buffers a reply's header lines without a limit and
 // shows nothing of them before metaDataChanged, which comes only once the head is complete.
@@ -31,7 +33,8 @@
 class NetworkBound
 {
 public:
-    enum class Breach { None, Deadline, TooLarge };
+    // Cut: the reply ended short of the body its head announced, though Qt called it whole.
+    enum class Breach { None, Deadline, TooLarge, Cut };
     struct Limits
     {
         // Zero: the client runs a deadline of its own.
@@ -62,7 +65,8 @@ public:
     static QByteArray takeBody(QNetworkReply *reply);
     // The reply was cut at a bound: whatever came of it is no answer.
     static bool breached(const QNetworkReply *reply) { return breachOf(reply) != Breach::None; }
-    // The error a client reports for a breach (TimeoutError, or UnknownContentError for size).
+    // The error a client reports for a breach (TimeoutError, UnknownContentError for size,
+    // RemoteHostClosedError for a cut body).
     static QNetworkReply::NetworkError errorOf(Breach breach);
     // The connection broke off (reset, closed, cancelled) after the status line may have come:
     // the part of a body that arrived is no answer. HTTP error statuses are not meant.

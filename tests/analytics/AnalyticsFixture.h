@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GAIEnvironment.h"
+#include "EventWait.h"
 #include "GAIReachabilityApi.h"
 #include "LoopbackHttpServer.h"
 #include "LoopbackOnlyNetworkAccessManager.h"
@@ -16,7 +17,7 @@
 #include <vector>
 
 // Runs events until the condition holds; false after ms milliseconds.
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000);
+bool waitUntil(const std::function<bool()> &condition, int ms = kEventWaitMs);
 
 // Virtual time: now() moves only with advance(), which fires due timers in order.
 class FakeEnvironment : public GAIEnvironment

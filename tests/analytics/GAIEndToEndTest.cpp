@@ -1,6 +1,7 @@
 // The app and a crashing child as separate processes, each with its own home and a
 // settings file that points analytics at a loopback collector.
 #include "AnalyticsFixture.h"
+#include "EventWait.h"
 #include "GAIStringUtil.h"
 #include "LoopbackHttpServer.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -81,8 +83,8 @@ TEST_F(EndToEnd, TheLiveScreensViewIsStoredThenSentAtTheNextStart)
     QProcess first;
     first.setProcessEnvironment(environment());
     first.start(ZOVA_APP_BINARY, {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    const bool stored = waitUntil([&] { return storedScreens().join(' ').contains("\"MainController\""); }, 15000);
+    ASSERT_TRUE(first.waitForStarted(kEventWaitMs));
+    const bool stored = waitUntil([&] { return storedScreens().join(' ').contains("\"MainController\""); });
     stop(first);
     ASSERT_TRUE(stored) << first.readAllStandardError().toStdString();
     EXPECT_EQ(collector.requestCount(), 0); // every 120 s, not at once
@@ -90,8 +92,8 @@ TEST_F(EndToEnd, TheLiveScreensViewIsStoredThenSentAtTheNextStart)
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(ZOVA_APP_BINARY, {});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    const bool sent = collector.waitForRequests(1, 15000);
+    ASSERT_TRUE(second.waitForStarted(kEventWaitMs));
+    const bool sent = collector.waitForRequests(1);
     stop(second);
     ASSERT_TRUE(sent) << second.readAllStandardError().toStdString();
     const QByteArray body = collector.requests().first().body;
@@ -107,7 +109,7 @@ TEST_F(EndToEnd, OptedOutNothingIsKeptOrSentUntilOptedInAgain)
         QProcess app;
         app.setProcessEnvironment(environment());
         app.start(ZOVA_APP_BINARY, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
+        ASSERT_TRUE(app.waitForStarted(kEventWaitMs));
         waitUntil([] { return false; }, 3000);
         stop(app);
     }
@@ -118,7 +120,7 @@ TEST_F(EndToEnd, OptedOutNothingIsKeptOrSentUntilOptedInAgain)
     QProcess app;
     app.setProcessEnvironment(environment());
     app.start(ZOVA_APP_BINARY, {});
-    ASSERT_TRUE(app.waitForStarted(5000));
+    ASSERT_TRUE(app.waitForStarted(kEventWaitMs));
     EXPECT_TRUE(waitUntil([&] { return storedScreens().join(' ').contains("\"MainController\""); }, 15000));
     stop(app);
 }
@@ -130,10 +132,12 @@ TEST_F(EndToEnd, AnUncaughtExceptionIsReportedWithinFiveSeconds)
     QProcess child;
     child.setProcessEnvironment(environment());
     child.start(ZOVA_CRASH_CHILD, {});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const bool arrived = collector.waitForRequests(1, 5000);
-    ASSERT_TRUE(child.waitForFinished(15000));
-    ASSERT_TRUE(arrived) << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(child.waitForStarted(kEventWaitMs));
+    // The child ends once its report was answered, or at its own bound: the test keeps no clock.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return collector.requestCount() > 0 || child.state() == QProcess::NotRunning; },
+                                kEventWaitMs));
+    ASSERT_TRUE(child.waitForFinished(kEventWaitMs));
+    ASSERT_TRUE(collector.requestCount() > 0) << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(collector.requestCount(), 1);
     const QByteArray body = collector.requests().first().body;

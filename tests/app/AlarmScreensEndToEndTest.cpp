@@ -1,6 +1,7 @@
 // Alarms made on the Tools tab and the settings screen, checked against readings that the
 // simulator sends and the protocol layer decodes, as the live screen checks them.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "AlarmChecker.h"
 #include "WidgetTestSupport.h"
@@ -53,7 +54,7 @@ int playsFor(const QList<ReadingRecord> &readings)
     AlarmChecker checker(&output);
     bool arrived = false;
     checker.updateAlarmModelArray([&] { arrived = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived; }, kEventWaitMs));
     for (const ReadingRecord &r : readings)
         checker.check(r);
     return output.plays;
@@ -98,7 +99,7 @@ TEST_F(AlarmScreensTest, PresetFromTheEditorPutInUseSoundsForTheSimulatedReading
     editor->doneButtonAction();
     // The preset is stored on the store worker; the editor goes once it has answered and the
     // list shows the new preset once its own answer arrives.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.topScreen() == tools; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.topScreen() == tools; }, kEventWaitMs));
     StoreService::instance().waitForPendingWork();
     QCoreApplication::processEvents();
     const auto presets = StoreTestAccess::writer().getAllTools();

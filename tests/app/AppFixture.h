@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppDelegate.h"
+#include "EventWait.h"
 #include "MeterSimProcess.h"
 #include "NotificationCenter.h"
 
@@ -42,7 +43,7 @@ QProcessEnvironment appEnvironment(const QString &home);
 class AppFixture : public ::testing::Test
 {
 protected:
-    static constexpr int Timeout = 4000;
+    static constexpr int Timeout = kEventWaitMs;
 
     void SetUp() override;
     void TearDown() override;

@@ -1,6 +1,7 @@
 // The zova program with a simulated meter: --meter and --link-test wire it up, and a
 // termination signal still runs the way out (cancel and save) before it exits.
 #include "AppFixture.h"
+#include "EventWait.h"
 #include "MeterSimProcess.h"
 
 #include <QDeadlineTimer>
@@ -26,7 +27,7 @@ TEST(BinaryTest, ShowsReadingsOfTheGivenMeterAndSavesOnTermination)
     zova.setProcessEnvironment(env);
     zova.start(QStringLiteral(ZOVA_APP_BINARY),
                {QStringLiteral("--meter"), meter.firstLine() + QStringLiteral("@VK-7370"), QStringLiteral("--link-test")});
-    ASSERT_TRUE(zova.waitForStarted(5000));
+    ASSERT_TRUE(zova.waitForStarted(kEventWaitMs));
 
     QByteArray output;
     QDeadlineTimer deadline(10000);
@@ -38,7 +39,7 @@ TEST(BinaryTest, ShowsReadingsOfTheGivenMeterAndSavesOnTermination)
     EXPECT_FALSE(output.contains("No meter is configured"));
 
     zova.terminate();
-    ASSERT_TRUE(zova.waitForFinished(10000));
+    ASSERT_TRUE(zova.waitForFinished(kEventWaitMs));
     output += zova.readAllStandardError();
     EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zova.exitCode(), 0);

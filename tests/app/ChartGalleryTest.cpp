@@ -1,5 +1,6 @@
 // Developer → Chart gallery: fed by the store, or a generated series when it is empty.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "AppFixture.h"
 
@@ -56,7 +57,7 @@ TEST_F(ChartGalleryTest, EmptyStoreShowsAGeneratedSeriesOnEveryPage)
     QPointer<ChartGalleryViewController> gallery = app->showChartGallery();
     ASSERT_TRUE(gallery);
     EXPECT_EQ(app->showChartGallery(), gallery.data());  // opened once
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isReady(); }, kEventWaitMs));
     EXPECT_TRUE(gallery->samples().generated);
     EXPECT_EQ(gallery->samples().lines.series.size(), 2u);
     ASSERT_TRUE(gallery->dragCurveView());
@@ -101,7 +102,7 @@ TEST_F(ChartGalleryTest, NewestRecordingsFeedTheCharts)
         EXPECT_FALSE(gallery->isReady());
         EXPECT_EQ(gallery->dragCurveView(), nullptr);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isReady(); }, kEventWaitMs));
     const ChartGallerySamples &s = gallery->samples();
     EXPECT_FALSE(s.generated);
     ASSERT_EQ(s.lines.series.size(), 5u);  // the five newest

@@ -3,6 +3,7 @@
 // asked for is taken at the next start, and no backup replaces a sound one with damage or
 // another computer's without asking.
 #include "AppFixture.h"
+#include "EventWait.h"
 #include "StoreFileRows.h"
 
 #include "RecordingSave.h"
@@ -155,7 +156,7 @@ protected:
         env.insert(QStringLiteral("ZOVA_CLOUD_DIR"), cloud->path());
         zova.setProcessEnvironment(env);
         zova.start(QStringLiteral(ZOVA_APP_BINARY), {});
-        ASSERT_TRUE(zova.waitForStarted(15000));
+        ASSERT_TRUE(zova.waitForStarted(kEventWaitMs));
     }
     // Waits until the app's console (gathered into `console`) holds `text` or `done` holds.
     static bool waitFor(QProcess &zova, QString &console, const QString &text, const std::function<bool()> &done,
@@ -174,7 +175,7 @@ protected:
         QElapsedTimer took;
         took.start();
         ::kill(pid_t(zova.processId()), SIGTERM);
-        EXPECT_TRUE(zova.waitForFinished(60000));
+        EXPECT_TRUE(zova.waitForFinished(kEventWaitMs));
         const qint64 ms = took.elapsed();
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
         console += output;
@@ -206,7 +207,7 @@ TEST_F(CloudQuitTest, AQuitLeavesTheBackupToTheNextStart)
     {
         QProcess zova;
         start(zova);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsIn(store(), "tb_History") == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsIn(store(), "tb_History") == 1; }, kEventWaitMs));
         EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
     }
     expectWholeBackup();
@@ -216,7 +217,7 @@ TEST_F(CloudQuitTest, AQuitLeavesTheBackupToTheNextStart)
     {
         QProcess zova;
         start(zova);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(pendingNote()); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(pendingNote()); }, kEventWaitMs));
         EXPECT_EQ(presetIn(cloudFile("sample.sqlite")), QStringLiteral("new"));
         EXPECT_EQ(rowsIn(cloudFile("sample.sqlite"), "tb_History"), 1);
         EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
@@ -231,7 +232,7 @@ TEST_F(CloudQuitTest, AQuitDuringTheCopyEndsWithinTheBoundAndLeavesAWholeBackup)
     ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
     QProcess zova;
     start(zova);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !staging().isEmpty() || !QFileInfo::exists(pendingNote()); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !staging().isEmpty() || !QFileInfo::exists(pendingNote()); }, kEventWaitMs));
     EXPECT_LT(quit(zova), QuitBoundMs + MarginMs);
     expectWholeBackup();
     // Asked for again by the quit, to be taken at the next start.
@@ -392,16 +393,16 @@ TEST_F(CloudQuitTest, TheNextStartRemovesTheCopiesAKilledRunLeft)
     QProcess zova;
     ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
     start(zova);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !staging().isEmpty() || !QFileInfo::exists(pendingNote()); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !staging().isEmpty() || !QFileInfo::exists(pendingNote()); }, kEventWaitMs));
     ::kill(pid_t(zova.processId()), SIGKILL);
-    ASSERT_TRUE(zova.waitForFinished(10000));
+    ASSERT_TRUE(zova.waitForFinished(kEventWaitMs));
     const QString others = QStringLiteral(".sample.sqlite.upload-00000000p1-aBcDeF");
     ASSERT_TRUE(writeFile(cloudFile(others), "arriving"));
     const QStringList left = staging();
 
     QProcess next;
     start(next);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return staging() == QStringList{others}; }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return staging() == QStringList{others}; }, kEventWaitMs))
         << "left by the kill: " << left.join(", ").toStdString() << "; now: " << staging().join(", ").toStdString();
     EXPECT_LT(quit(next), QuitBoundMs + MarginMs);
     EXPECT_EQ(quickCheck(cloudFile("sample.sqlite")), QStringLiteral("ok"));

@@ -1,5 +1,6 @@
 // --help and --version answer without a display (over SSH) and touch nothing.
 #include "AppFixture.h"
+#include "EventWait.h"
 #include "Bundle.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ TEST(CommandLineTest, HelpAndVersionNeedNoDisplay)
         QProcess zova;
         zova.setProcessEnvironment(env);
         zova.start(QStringLiteral(ZOVA_APP_BINARY), {QString::fromLatin1(c.option)});
-        ASSERT_TRUE(zova.waitForFinished(10000)) << c.option;
+        ASSERT_TRUE(zova.waitForFinished(kEventWaitMs)) << c.option;
         const QString out = QString::fromLocal8Bit(zova.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(zova.readAllStandardError());
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << c.option << ": " << err.toStdString();

@@ -3,6 +3,7 @@
 // link and the digits. How fast, from the bytes on the line to the digits painted, is the
 // MeterToPanel benchmark's matter (zova-bench --benchmark_filter=MeterToPanel).
 #include "AppFixture.h"
+#include "EventWait.h"
 
 #include "FitLabel.h"
 #include "MainViewController.h"
@@ -70,7 +71,7 @@ TEST_P(FirstReadingTest, IsOnThePanelAsSoonAsItIsRead)
             first.digits = panel->digitsLabel->text();
             first.clockTicked = !panel->time4PorLabel->text().isEmpty();
         }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.seen; }, 20000)) << "no reading came";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.seen; }, kEventWaitMs)) << "no reading came";
     EXPECT_FALSE(first.reading.isEmpty());
     EXPECT_EQ(first.digits, first.reading) << (first.clockTicked ? "after" : "before") << " the clock's first tick";
     EXPECT_TRUE(panel->digitsLabel->isVisible());

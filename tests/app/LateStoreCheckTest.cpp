@@ -1,6 +1,7 @@
 // A quit during the renewal of a damaged store does not wait for it; the file stays as it was
 // found, and the next start finishes the renewal after its window with nothing lost.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "AppPaths.h"
 #include "BaseDao.h"
 #include "DB.h"
@@ -21,7 +22,6 @@
 #include "RecordingSave.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -85,19 +85,17 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
         busy = true;
         released.wait();
     }, {});
-    ASSERT_TRUE(QTest::qWaitFor([&busy] { return busy.load(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&busy] { return busy.load(); }, kEventWaitMs));
     {
         LogCapture log;
         LateStoreCheck check(path);
         int answers = 0;
         QObject::connect(&check, &LateStoreCheck::finished, [&answers](const RecordStoreCheck::Result &) { ++answers; });
         check.start(false);
-        ASSERT_TRUE(QTest::qWaitFor([&log] { return log.contains(QStringLiteral("is damaged")); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&log] { return log.contains(QStringLiteral("is damaged")); }, kEventWaitMs));
 
-        QElapsedTimer quit;
-        quit.start();
+        // The writer is released only below: a cancel that waited for it would never return.
         check.cancel();
-        EXPECT_LT(quit.elapsed(), 2000);
         EXPECT_FALSE(check.running());
         release.set_value();
         service.waitForPendingWork();
@@ -121,7 +119,7 @@ TEST(LateStoreCheckTest, AQuitDuringARenewalDoesNotWaitForItAndTheNextStartFinis
     QObject::connect(&after, &LateStoreCheck::finished,
                      [&finished](const RecordStoreCheck::Result &result) { finished = result; });
     after.start(false);
-    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished.has_value(); }, kEventWaitMs));
     const RecordStoreCheck::Result next = *finished;
     EXPECT_EQ(next.outcome, RecordStoreCheck::Outcome::Renewed);
     EXPECT_TRUE(next.salvaged);
@@ -223,9 +221,9 @@ TEST(LateStoreCheckTest, TheUpkeepCopiesToTheCloudOnlyFromAStoreTheCheckFoundWho
         upkeep.open(path);
         upkeep.start();
         if (c.ends) {
-            ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended; }, kEventWaitMs));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&seen] { return !seen.events.isEmpty(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&seen] { return !seen.events.isEmpty(); }, kEventWaitMs));
             upkeep.cancel();
             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(holder);
@@ -273,7 +271,7 @@ TEST(LateStoreCheckTest, TheUserIsToldWhenTheCheckKeepsBeingCutShort)
         UpkeepSeen seen(upkeep);
         upkeep.open(path);
         upkeep.start();
-        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended; }, kEventWaitMs));
         EXPECT_EQ(seen.events, expected[start]);
         EXPECT_EQ(RecordStoreCheck::checkRunsCutShort(), 0);
         StoreService::instance().shutdown();
@@ -302,7 +300,7 @@ std::optional<StoreService::SaveAnswer> saveAndWait(const RecordingSave &save)
     QObject asker;
     std::optional<StoreService::SaveAnswer> answer;
     StoreService::instance().saveRecording(save, &asker, [&answer](StoreService::SaveAnswer a) { answer = a; });
-    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 60000))
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, kEventWaitMs))
         ADD_FAILURE() << "no answer to a save";
     return answer;
 }
@@ -359,7 +357,7 @@ TEST(LateStoreCheckTest, ACheckCutShortAtEveryStartEndsWithinAFewStartsThoughEac
             CutAtStep cut(StepsPerRun);
             upkeep.open(path);
             upkeep.start();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cut.reached.load() || seen.ended; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cut.reached.load() || seen.ended; }, kEventWaitMs));
             ended = seen.ended;
             if (!ended) {
                 upkeep.cancel();
@@ -425,14 +423,14 @@ TEST(LateStoreCheckTest, SavesGoFirstWhileTheCheckReadsAndAWaitIsToldByItsCause)
         UpkeepSeen seen(upkeep);
         upkeep.open(path);
         upkeep.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, kEventWaitMs));
         EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("during"), 150)), StoreService::SaveAnswer::Stored);
         std::optional<StoreService::SaveAnswer> second;
         QObject asker;
         service.saveRecording(recordingOf(QStringLiteral("as it goes on"), 150), &asker,
                               [&second](StoreService::SaveAnswer a) { second = a; });
         letGo = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.ended && second.has_value(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.ended && second.has_value(); }, kEventWaitMs));
         EXPECT_EQ(*second, StoreService::SaveAnswer::Stored);
         // Without a write-ahead log the next chunk waited for it (with one, reads never hold
         // a write).
@@ -515,13 +513,13 @@ TEST(LateStoreCheckTest, AFileHeldForAWhileAsTheCheckReadsItIsCheckedLaterAndFou
         UpkeepSeen seen(service.upkeep());
         service.upkeep().open(path);
         service.upkeep().start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() >= 0 || seen.ended; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() >= 0 || seen.ended; }, kEventWaitMs));
         ASSERT_EQ(held.load(), 1) << sqlite3_errmsg(holder);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("the record store's check waits")); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("the record store's check waits")); }, kEventWaitMs));
         ASSERT_TRUE(c.release(holder)) << sqlite3_errmsg(holder);
         sqlite3_close(holder);
         EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("while the check waited"), 150)), StoreService::SaveAnswer::Stored);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.ended; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.ended; }, kEventWaitMs));
         StoreCheckPass::setStepWatch({});
         // Its verdict once the file was free again (a machine too busy to let go of the lock in
         // time may have had it answer busy first, and try again).

@@ -1,6 +1,7 @@
 // A project record made in the Projects tab is handed to the real live screen, which
 // records the next readings of a simulated meter into exactly that record.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "AppFixture.h"
 
@@ -87,7 +88,7 @@ TEST_F(ProjectRecordHandOverTest, TheLiveScreenRecordsIntoTheInsertedRecordPastT
     // Back on the live screen the record waits for the record key; three samples follow.
     ASSERT_TRUE(QTest::qWaitFor([&] { return recording.state() == RecordingSession::State::WaitingForKey; }, Timeout));
     recording.recordKey(RecordingSession::Key::Portrait, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recording.state() == RecordingSession::State::Idle; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording.state() == RecordingSession::State::Idle; }, kEventWaitMs));
     const auto readings = store.getHistoryDetailByEngineerID(project, id);
     EXPECT_EQ(readings.size(), 3u);
     for (const ZOVAHistoryDetailModel &r : readings)

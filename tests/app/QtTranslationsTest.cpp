@@ -1,5 +1,6 @@
 // Qt's own dialogs follow the app's language: the photo file dialog reads Chinese in Chinese.
 #include "AppFileDialog.h"
+#include "EventWait.h"
 #include "I18NDriver.h"
 #include "ImagePicker.h"
 #include "QtTranslations.h"
@@ -83,7 +84,7 @@ TEST(QtTranslationsTest, TheFileDialogsTypeColumnNamesAFolderInTheAppsLanguage)
         ASSERT_NE(model, nullptr);
         const QString photos = dir.filePath(QStringLiteral("Photos"));
         // The model reads the folder on a thread of its own.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->index(photos, 2).data().toString().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->index(photos, 2).data().toString().isEmpty(); }, kEventWaitMs));
         EXPECT_EQ(model->index(photos, 2).data().toString(), QString::fromUtf8(c.folder));
         EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
         // Size, type and date show their texts whole, the name takes what is left.

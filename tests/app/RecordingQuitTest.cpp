@@ -1,6 +1,7 @@
 // A recording survives the way out: running at quit, it is stored after the event loop
 // ends; killed while recording or saving, the next start stores it once, as far as it went.
 #include "StoreService.h"
+#include "EventWait.h"
 #include "StoreTestAccess.h"
 #include "HeldSaveNote.h"
 #include "HeldSavesText.h"
@@ -76,7 +77,7 @@ public:
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     bool finished()
     {
-        const bool ended = m_process.waitForFinished(30000);
+        const bool ended = m_process.waitForFinished(kEventWaitMs);
         read();
         return ended;
     }
@@ -317,13 +318,13 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
         child.start(QStringLiteral(ZOVA_RECORDING_CRASH_CHILD),
                     {QString::number(kReadings), prefix,
                      QString::number(c.point == Point::BeforeFirstReading ? c.recording : -1)});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(kEventWaitMs));
         const QString awaited = c.point == Point::BeforeFirstReading ? QStringLiteral("started %1").arg(target)
                                 : c.point == Point::Midway ? QStringLiteral("reading %1 %2").arg(target).arg(kMidway)
                                                            : QStringLiteral("saving %1 %2").arg(target).arg(kReadings);
         QByteArray out = "\n";
         while (!out.contains("\n" + awaited.toUtf8() + "\n")) {
-            ASSERT_TRUE(child.waitForReadyRead(30000))
+            ASSERT_TRUE(child.waitForReadyRead(kEventWaitMs))
                 << "waiting for \"" << awaited.toStdString() << "\"; " << out.constData()
                 << child.readAllStandardError().constData();
             out += child.readAllStandardOutput();
@@ -331,7 +332,7 @@ TEST_F(RecordingQuitTest, KilledWhileRecordingOrSavingEachRecordingIsStoredOnceA
         if (c.point == Point::BeforeFirstReading)
             QThread::msleep(300); // the recording runs, its meter silent
         child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(kEventWaitMs));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         out += child.readAllStandardOutput();
         const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);

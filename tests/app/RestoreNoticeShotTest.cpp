@@ -2,6 +2,7 @@
 // questions answered yes, and then the app's dialog saying it is done and what came back,
 // whole over the More page.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "AlertDialogFixture.h"
 #include "AppStyle.h"
@@ -86,7 +87,7 @@ TEST_F(RestoreNoticeShotTest, TheNoticeShowsWholeOverTheMorePage)
             return std::nullopt;
         });
         QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return shown() != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return shown() != nullptr; }, kEventWaitMs));
         settle();
         QMessageBox *box = shown();
         expectWholeTextInSight(box);

@@ -1,6 +1,7 @@
 // One running copy per home: a second start leaves the first and its files alone, and a
 // lock left by a killed copy does not keep the app from starting.
 #include "AppFixture.h"
+#include "EventWait.h"
 #include "SingleInstanceLock.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,7 @@ TEST(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing)
         QProcess second;
         second.setProcessEnvironment(appEnvironment(home.path()));
         second.start(QStringLiteral(ZOVA_APP_BINARY), {});
-        ASSERT_TRUE(second.waitForFinished(60000));
+        ASSERT_TRUE(second.waitForFinished(kEventWaitMs));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
         said = second.readAllStandardError();
@@ -135,7 +136,7 @@ TEST(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing)
     EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
     EXPECT_EQ(after, before);
 
-    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(first.waitForFinished(kEventWaitMs));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/shot.png")));
 }
@@ -146,7 +147,7 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
     QProcess killed;
     ASSERT_TRUE(startAndWaitUntilUp(killed, home.path(), 30));
     ::kill(pid_t(killed.processId()), SIGKILL);
-    ASSERT_TRUE(killed.waitForFinished(5000));
+    ASSERT_TRUE(killed.waitForFinished(kEventWaitMs));
     ASSERT_TRUE(QFileInfo::exists(SingleInstanceLock::path(home.path())));
 
     // The start after a kill replays the store's log and syncs the lock and the store's files
@@ -154,7 +155,7 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
     // starts' here; a quiet machine ends in a few seconds all the same.
     QProcess next;
     startApp(next, home.path(), 1);
-    ASSERT_TRUE(next.waitForFinished(60000)) << next.readAllStandardError().toStdString();
+    ASSERT_TRUE(next.waitForFinished(kEventWaitMs)) << next.readAllStandardError().toStdString();
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/shot.png")));
 }
@@ -172,7 +173,7 @@ TEST(SingleInstanceTest, ALockFromAnotherComputerIsTakenOverAndToldOnce)
     for (int run = 0; run < 2; ++run) {
         QProcess zova;
         startApp(zova, home.path(), 1);
-        ASSERT_TRUE(zova.waitForFinished(20000));
+        ASSERT_TRUE(zova.waitForFinished(kEventWaitMs));
         const QByteArray said = zova.readAllStandardError();
         EXPECT_EQ(zova.exitCode(), 0) << said.toStdString();
         EXPECT_EQ(said.contains("far-away.example"), run == 0) << run << ": " << said.toStdString();

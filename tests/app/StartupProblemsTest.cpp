@@ -1,6 +1,7 @@
 // The app starts in a poor environment and says what is wrong: no meter, a settings file
 // it cannot read, a Documents folder it cannot write.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "AppFixture.h"
 
 #include "AccessoryManager.h"
@@ -466,7 +467,7 @@ TEST_F(StartupProblemsTest, QuittingStopsTheWholeFileCheckAndTheNextStartChecksA
         result.reset();
         QObject::connect(&again, &LateStoreCheck::finished, [&result](const RecordStoreCheck::Result &r) { result = r; });
         again.start(false);
-        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, kEventWaitMs));
         EXPECT_EQ(result->outcome, RecordStoreCheck::Outcome::Sound);
         EXPECT_TRUE(result->contentsChecked);
         EXPECT_TRUE(QFileInfo::exists(LateStoreCheck::stampPath()));
@@ -593,6 +594,7 @@ TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
 TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
 {
     launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
+<<<<<<< HEAD
     // The launch's own writes (the store's tables and upkeep, the screens' settings) have
     // ended: the full disk below meets the settings alone, not a table or index the store is
     // still making.
@@ -600,6 +602,13 @@ TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
         [] { return StoreService::instance().upkeep().step() == StoreUpkeep::Step::Done; }, Timeout));
     StoreService::instance().waitForPendingWork();
     ASSERT_TRUE(UserDefaults::standardUserDefaults().synchronize());
+=======
+    // The disk fills once the start's own store work (tables, indexes, kept saves) is through:
+    // the limit holds for every thread of this process, and a busy machine would otherwise
+    // have the store meet it too, which is a second cause told in its own right.
+    ASSERT_TRUE(QTest::qWaitFor([] { return StoreService::instance().upkeep().step() == StoreUpkeep::Step::Done; },
+                                kEventWaitMs));
+>>>>>>> any-load
     QCoreApplication::processEvents();
     alerts.clear();
     {
@@ -783,9 +792,9 @@ TEST_F(StartupProblemsTest, AStartRemovesTemporaryCopiesOfKilledRuns)
     const QString otherMachine = machine == QLatin1String("00000000") ? QStringLiteral("11111111") : QStringLiteral("00000000");
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted(10000));
+    ASSERT_TRUE(ended.waitForStarted(kEventWaitMs));
     const QString deadPid = QString::number(ended.processId());
-    ASSERT_TRUE(ended.waitForFinished(10000));
+    ASSERT_TRUE(ended.waitForFinished(kEventWaitMs));
     const struct
     {
         QString path;
@@ -873,7 +882,7 @@ TEST_F(StartupProblemsTest, TheBinaryStartsAndSaysWhatIsWrong)
         zova.start(QStringLiteral(ZOVA_APP_BINARY),
                    QStringList{QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-after"),
                                QStringLiteral("0.3")} + c.arguments);
-        ASSERT_TRUE(zova.waitForFinished(15000)) << c.name;
+        ASSERT_TRUE(zova.waitForFinished(kEventWaitMs)) << c.name;
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
         EXPECT_EQ(zova.exitStatus(), QProcess::NormalExit) << c.name;
         EXPECT_EQ(zova.exitCode(), 0) << c.name << "\n" << output.toStdString();
@@ -928,7 +937,7 @@ TEST_F(StartupProblemsTest, TheBinaryKeepsEveryReadingOfAStoreWhoseFirstPageIsDa
             zova.start(QStringLiteral(ZOVA_APP_BINARY),
                        {QStringLiteral("--screenshot"), home.filePath(QStringLiteral("shot.png")),
                         QStringLiteral("--screenshot-after"), seconds});
-            EXPECT_TRUE(zova.waitForStarted(10000));
+            EXPECT_TRUE(zova.waitForStarted(kEventWaitMs));
             QByteArray output;
             if (killOnceAside) {
                 QDeadlineTimer deadline(60000);
@@ -939,7 +948,7 @@ TEST_F(StartupProblemsTest, TheBinaryKeepsEveryReadingOfAStoreWhoseFirstPageIsDa
                 EXPECT_TRUE(output.contains("was kept as")) << output.toStdString();
                 zova.kill();
             }
-            EXPECT_TRUE(zova.waitForFinished(60000));
+            EXPECT_TRUE(zova.waitForFinished(kEventWaitMs));
             return QString::fromLocal8Bit(output + zova.readAllStandardError());
         };
         if (c.killed)
@@ -970,7 +979,7 @@ TEST_F(StartupProblemsTest, TheBinaryRefusesBadArguments)
     for (const Case &c : cases) {
         QProcess zova;
         zova.start(QStringLiteral(ZOVA_APP_BINARY), c.arguments);
-        ASSERT_TRUE(zova.waitForFinished(10000));
+        ASSERT_TRUE(zova.waitForFinished(kEventWaitMs));
         EXPECT_EQ(zova.exitCode(), 2) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(QString::fromLocal8Bit(zova.readAllStandardError()).contains(QLatin1String(c.said)))
             << c.arguments.join(' ').toStdString();

@@ -2,6 +2,7 @@
 // none, in the user's language (full-width brackets and 秒 in Chinese), and the window is its
 // own size again once the work ends.
 #include "I18NDriver.h"
+#include "EventWait.h"
 #include "StoreProgressBanner.h"
 #include "WidgetTestSupport.h"
 
@@ -44,7 +45,7 @@ TEST(StoreProgressBannerTest, TheLineLiesBesideTheControlsInTheUsersLanguage)
         StoreProgressBanner banner(&window);
         banner.begin(QStringLiteral("Checking"));
         // It shows once the work has lasted a second.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return banner.showing(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return banner.showing(); }, kEventWaitMs));
         QCoreApplication::processEvents();
         auto *line = window.findChild<QLabel *>(QStringLiteral("storeProgress"));
         ASSERT_TRUE(line);
@@ -61,7 +62,7 @@ TEST(StoreProgressBannerTest, TheLineLiesBesideTheControlsInTheUsersLanguage)
         banner.end();
         QCoreApplication::processEvents();
         EXPECT_FALSE(banner.showing());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == before; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == before; }, kEventWaitMs));
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }

@@ -1,6 +1,7 @@
 // However the app ends (the end of --screenshot, SIGTERM), the store file alone holds what
 // was saved in the run: a user who copies "sample.sqlite" after quitting copies every save.
 #include "AppFixture.h"
+#include "EventWait.h"
 #include "StoreFileRows.h"
 
 #include "RecordingSave.h"
@@ -68,15 +69,15 @@ TEST(StoreQuitTest, EachWayOfQuittingLeavesTheStoreFileWholeAndAlone)
             arguments << QStringLiteral("--screenshot") << home.filePath(QStringLiteral("shot.png"))
                       << QStringLiteral("--screenshot-after") << QString::number(kScreenshotAfterSeconds);
         zova.start(QStringLiteral(ZOVA_APP_BINARY), arguments);
-        ASSERT_TRUE(zova.waitForStarted(15000));
+        ASSERT_TRUE(zova.waitForStarted(kEventWaitMs));
         // The save is in (in the log beside the file) before the app ends: what the quit does
         // with it is what this shows, not whether a busy machine got to it in time.
         const bool savedBeforeTheEnd = QTest::qWaitFor(
-            [&] { return rowsIn(store, "tb_History") == 1 || zova.state() == QProcess::NotRunning; }, 60000)
+            [&] { return rowsIn(store, "tb_History") == 1 || zova.state() == QProcess::NotRunning; }, kEventWaitMs)
                                        && rowsIn(store, "tb_History") == 1 && zova.state() != QProcess::NotRunning;
         if (c.signal && savedBeforeTheEnd)
             ::kill(pid_t(zova.processId()), SIGTERM);
-        ASSERT_TRUE(zova.waitForFinished(60000));
+        ASSERT_TRUE(zova.waitForFinished(kEventWaitMs));
         ASSERT_TRUE(savedBeforeTheEnd) << "the app ended before its start-up save went in: "
                                        << zova.readAllStandardError().constData();
         const QString output = QString::fromLocal8Bit(zova.readAllStandardError());
@@ -130,13 +131,12 @@ TEST(StoreQuitTest, ASignalDuringAStartHeldByAnotherProgramEndsItAndChangesNothi
     QProcess zova;
     zova.setProcessEnvironment(appEnvironment(home.path()));
     zova.start(QStringLiteral(ZOVA_APP_BINARY), {QStringLiteral("--verbose")});
-    ASSERT_TRUE(zova.waitForStarted(15000));
+    ASSERT_TRUE(zova.waitForStarted(kEventWaitMs));
     // However slowly a busy machine loads it, the signal comes once the app can take it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return catchesSigterm(zova.processId()) || zova.state() == QProcess::NotRunning; },
-                                60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catchesSigterm(zova.processId()) || zova.state() == QProcess::NotRunning; }, kEventWaitMs));
     QTest::qWait(300);
     ::kill(pid_t(zova.processId()), SIGTERM);
-    const bool ended = zova.waitForFinished(10000);
+    const bool ended = zova.waitForFinished(kEventWaitMs);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     if (!ended) {
@@ -230,7 +230,7 @@ TEST(StoreQuitTest, AQuitWhileTheStoreIsBusyEndsAndTheNextStartMakesGoodWhatItLe
         QProcess zova;
         zova.setProcessEnvironment(appEnvironment(home.path()));
         zova.start(QStringLiteral(ZOVA_APP_BINARY), {QStringLiteral("--verbose")});
-        ASSERT_TRUE(zova.waitForStarted(15000));
+        ASSERT_TRUE(zova.waitForStarted(kEventWaitMs));
         QByteArray err;
         // The window is up and the store's work under way.
         const bool up = QTest::qWaitFor(
@@ -238,11 +238,11 @@ TEST(StoreQuitTest, AQuitWhileTheStoreIsBusyEndsAndTheNextStartMakesGoodWhatItLe
                 err += zova.readAllStandardError();
                 return err.contains("No meter is configured") || zova.state() == QProcess::NotRunning;
             },
-            60000);
+            kEventWaitMs);
         QTest::qWait(300);
         if (zova.state() == QProcess::Running)
             ::kill(pid_t(zova.processId()), SIGTERM);
-        const bool ended = zova.waitForFinished(30000);
+        const bool ended = zova.waitForFinished(kEventWaitMs);
         if (!ended) {
             zova.kill();
             zova.waitForFinished(5000);

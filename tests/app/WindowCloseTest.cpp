@@ -1,6 +1,7 @@
 // The zova program in a real X server: a close the window manager sends (WM_DELETE_WINDOW)
 // ends the run whenever it comes, an alert or a question open over the window included.
 #include "AppFixture.h"
+#include "EventWait.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int Timeout = 30000;
+constexpr int Timeout = kEventWaitMs;
 
 // A private X server for one case, on a display it picks itself.
 class XServer

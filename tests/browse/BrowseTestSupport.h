@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "WidgetTestSupport.h"
 
@@ -38,7 +39,7 @@ inline int32_t addPreset(const QString &name, const QString &type, int min, int 
 // Screens ask the store on its worker: waits (running the event loop) until `answered`.
 inline bool storeAnswers(const std::function<bool()> &answered)
 {
-    return QTest::qWaitFor(answered, 10000);
+    return QTest::qWaitFor(answered, kEventWaitMs);
 }
 
 // Lets the store worker finish what was asked of it, then delivers its answers.

@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "HistoryTestSupport.h"
@@ -491,19 +492,19 @@ TEST_F(HistoryScreenTest, AHeldStoreListsEveryRowAndOpensARecordingWhileTheWrite
     checker.updateAlarmModelArray([&presetsIn] { presetsIn = true; });
     auto *list = open();
     const bool listedWhileHeld =
-        QTest::qWaitFor([&] { return presetsIn && names(list) == all && !list->isLoading(); }, 20000);
+        QTest::qWaitFor([&] { return presetsIn && names(list) == all && !list->isLoading(); }, kEventWaitMs);
     bool openedWhileHeld = false;
     if (listedWhileHeld) {
         QTest::mouseClick(list->historyTableView()->viewport(), Qt::LeftButton, {}, rowPoint(list, 0, {100, 38}));
         auto *viewer = qobject_cast<ZOVAHistoryDetailController *>(host.topScreen());
-        openedWhileHeld = viewer && QTest::qWaitFor([&] { return viewer->readings() && !viewer->isWaiting(); }, 20000)
+        openedWhileHeld = viewer && QTest::qWaitFor([&] { return viewer->readings() && !viewer->isWaiting(); }, kEventWaitMs)
                           && viewer->readings()->size() == 12u;
     }
     const bool writerWasHeld = !writerFree;
     release->set_value();
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return writerFree; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return writerFree; }, kEventWaitMs));
 
     EXPECT_TRUE(writerWasHeld);
     EXPECT_TRUE(presetsIn);
@@ -550,7 +551,7 @@ TEST_F(HistoryScreenTest, ASaveWaitingForAHeldStoreIsListedAsWaitingThenOnceAsSt
         const auto listed = [&](const QStringList &want) {
             return names(list) == want && !list->isLoading();
         };
-        const bool listedWaiting = QTest::qWaitFor([&] { return listed({"before", "held"}); }, 20000);
+        const bool listedWaiting = QTest::qWaitFor([&] { return listed({"before", "held"}); }, kEventWaitMs);
         const bool shownWaiting = listedWaiting && list->model()->isWaiting(1) && !list->model()->isWaiting(0)
                                   && list->model()->data(list->model()->index(1, 0), HistoryListModel::DateRole)
                                          == c.waitingText
@@ -566,7 +567,7 @@ TEST_F(HistoryScreenTest, ASaveWaitingForAHeldStoreIsListedAsWaitingThenOnceAsSt
 
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return listed({"before", "held"}) && !list->model()->isWaiting(1); }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed({"before", "held"}) && !list->model()->isWaiting(1); }, kEventWaitMs))
             << names(list).join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(list->model()->headerAt(1).has_value());
         EXPECT_TRUE(listedWaiting) << names(list).join(QLatin1Char(',')).toStdString();

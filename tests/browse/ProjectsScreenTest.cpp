@@ -1,6 +1,7 @@
 // The Projects list, the new project form, the project detail and its new-record panel,
 // inside a real tab container over a host, with the store on disk and the work run at once.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "BrowseTestSupport.h"
 #include "HistoryTestSupport.h"
@@ -571,7 +572,7 @@ TEST_F(ProjectsScreenTest, DetailCallsNeverWaitForTheStore)
              EXPECT_EQ(posted[0].engineerRecordPicture, "2014-03-05 14:07:09");
              EXPECT_GT(posted[0].engineerRecordID, r2);
              EXPECT_EQ(StoreTestAccess::writer().getEngineerByEngineerID(p).projectRecordCount, "2");
-             EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, 5000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return host.presentedScreen() == nullptr; }, kEventWaitMs));
          }},
     };
     for (const Case &c : cases) {
@@ -904,7 +905,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
         EXPECT_FALSE(source->running);   // one fix is enough
         if (c.answerBeforeSave && c.service) {
             ASSERT_TRUE(server.waitForRequests(1));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->engineerRecordModel().engineerRecGPS.has_value(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->engineerRecordModel().engineerRecGPS.has_value(); }, kEventWaitMs));
         }
         EXPECT_EQ(detail->engineerRecordModel().engineerRecGPS, c.answerBeforeSave ? c.inMemory : std::nullopt);
         QPointer<ZOVAEngineerDetailContoller> alive(detail);
@@ -916,7 +917,7 @@ TEST_F(ProjectsScreenTest, RecordAddressFromALoopbackGeocoder)
             // The answer comes once the container and its screens are gone: the stored row
             // keeps no address.
             ASSERT_TRUE(server.waitForRequests(1));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, kEventWaitMs));
             QCoreApplication::processEvents();
             EXPECT_EQ(StoreTestAccess::writer().getEngineerRecordsByEngineerID(p).back().engineerRecGPS,
                       std::nullopt);
@@ -953,7 +954,7 @@ TEST_F(ProjectsScreenTest, APhotoStillInTheCloudShowsThePlaceholderUntilItArrive
     ASSERT_EQ(held.queue.size(), 1u);   // one fetch
     held.flush();
     TaskRunner::setCurrent(&TaskRunner::synchronous());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->cellAt(1)->thumbnail().size() == QSize(70, 50); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->cellAt(1)->thumbnail().size() == QSize(70, 50); }, kEventWaitMs));
     EXPECT_TRUE(ImageLocalManager::LocalHaveImage("Remote_2014-03-01 10:00:00"));
     iCloudSynchronizer::synchronizer().setContainer(nullptr);
 }
@@ -1181,8 +1182,9 @@ TEST_F(ProjectsScreenTest, RecordPanelWhileTypingInBothLanguages)
             QTest::keyClicks(panel->newRecordNameTextField, QStringLiteral("Pump 3"));
         else
             panel->newRecordNameTextField->insert(QStringLiteral("泵站三号"));
-        QTest::qWait(600); // the panel fades in
-        EXPECT_EQ(panel->addEngContainView->y(), 60);
+        // The panel slides in: where it comes to rest.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->addEngContainView->y() == 60; }, kEventWaitMs))
+            << panel->addEngContainView->y();
         for (QWidget *button : {static_cast<QWidget *>(panel->addEngCancelButton), static_cast<QWidget *>(panel->addEngReSaveButton)}) {
             const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
             EXPECT_TRUE(window->rect().contains(at));
@@ -1234,7 +1236,7 @@ TEST_F(ProjectsScreenTest, AProjectsRecordListTakesKeysAsSoonAsItShows)
             QCoreApplication::processEvents();
             auto *detail = qobject_cast<ZOVAEngineerDetailContoller *>(stack->topViewController());
             ASSERT_NE(detail, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->cellAt(1) != nullptr; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return detail->cellAt(1) != nullptr; }, kEventWaitMs));
             // Typed into the window, as a person would: the key goes wherever focus is.
             for (Qt::Key key : c.keys)
                 QTest::keyClick(window.windowHandle(), key);

@@ -1,6 +1,7 @@
 // Profile commands through the real chain over a pty: driver -> link manager -> session ->
 // the meter's end of the pty.
 #include "LinkFixture.h"
+#include "EventWait.h"
 #include "PtyPair.h"
 
 #include "BTDriver.h"
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int Timeout = 3000;
+constexpr int Timeout = kEventWaitMs;
 
 QVariantMap field(qlonglong shift, qlonglong max)
 {

@@ -1,6 +1,7 @@
 // The real chain over a pty: simulated meter -> serial session -> connector -> link manager
 // -> driver -> "Notification_Receive_Data" -> frame finder -> readings.
 #include "LinkChain.h"
+#include "EventWait.h"
 #include "LinkFixture.h"
 #include "MeterFamilies.h"
 #include "NotificationRecorder.h"
@@ -25,10 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #ifdef ZOVA_HAVE_METER_SIM_LIB
@@ -36,7 +39,7 @@
 #endif
 
 namespace {
-constexpr int Timeout = 10000; // generous: each wait ends as soon as its condition holds
+constexpr int Timeout = kEventWaitMs;
 
 class LinkPtyTest : public LinkFixture
 {
@@ -219,12 +222,19 @@ struct UnusableDevice
 
 bool linkTo(const PtyPair &pty, const QString &path)
 {
-    QFileInfo info(path);
-    if (info.isDir())
-        QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
-    return QFile::link(pty.slavePath(), path);
+    // In one step: a poll in between would find the path missing, a cause told of its own.
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!QFile::link(pty.slavePath(), fresh))
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QFile::rename(fresh, path);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(fresh).constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                    RENAME_EXCHANGE) != 0)
+        return false;
+    const QFileInfo old(fresh); // what stood at the path before
+    return old.isDir() && !old.isSymLink() ? QDir(fresh).removeRecursively() : QFile::remove(fresh);
 }
 
 TEST_F(LinkPtyTest, UnusableDevicesAreToldOnceRetriedEachSecondAndLinkWhenUsable)
@@ -282,7 +292,8 @@ TEST_F(LinkPtyTest, UnusableDevicesAreToldOnceRetriedEachSecondAndLinkWhenUsable
         driver().setupBTEnvironment();
         plug(path, QStringLiteral("VK-7370"));
         driver().setupBTEnvironment();
-        QTest::qWait(AccessoryManager::pollIntervalMs + 200); // at least one more poll
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unavailable.size() > 0; }, Timeout));
+        QTest::qWait(AccessoryManager::pollIntervalMs + 200); // at least one more poll, which tells nothing
 
         EXPECT_TRUE(accessories().connectedAccessories().isEmpty());
         EXPECT_EQ(connected.size(), 0);

@@ -1,5 +1,6 @@
 // The link against the meter-sim tool running as its own process on a pty.
 #include "LinkChain.h"
+#include "EventWait.h"
 #include "LinkFixture.h"
 #include "MeterFamilies.h"
 #include "MeterSimProcess.h"
@@ -21,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int Timeout = 10000; // generous: each wait ends as soon as its condition holds
+constexpr int Timeout = kEventWaitMs;
 
 class MeterSimProcessTest : public LinkFixture
 {

@@ -1,4 +1,5 @@
 #include "LinkChain.h"
+#include "EventWait.h"
 #include "LinkFixture.h"
 #include "MeterSimProcess.h"
 #include "NotificationRecorder.h"
@@ -18,7 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int Timeout = 3000;
+constexpr int Timeout = kEventWaitMs;
 const QString Loopback = QStringLiteral("127.0.0.1");
 
 class ZPRSocketConnectorTest : public LinkFixture

@@ -1,4 +1,5 @@
 #include "AlarmChecker.h"
+#include "EventWait.h"
 #include "CountingAlarmOutput.h"
 #include "LiveReadingModel.h"
 #include "SettingManager.h"
@@ -160,14 +161,14 @@ TEST(AlarmCheckerTest, InUsePresetsComeFromTheAlarmArrayInOrder)
     int arrived = 0;
     UserDefaults::standardUserDefaults().setString("ALARM_ARRAY", " 3 7");
     checker.updateAlarmModelArray([&] { ++arrived; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 1; }, kEventWaitMs));
     EXPECT_EQ(asked, (std::vector<int>{3, 7}));
     ASSERT_EQ(checker.alarmModelArray().size(), 2u);
     EXPECT_EQ(checker.alarmModelArray()[0].alarmID, 3);
 
     UserDefaults::standardUserDefaults().setValue("ALARM_ARRAY", QVariant());
     checker.updateAlarmModelArray([&] { ++arrived; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 2; }, kEventWaitMs));
     EXPECT_TRUE(checker.alarmModelArray().empty());
 
     // A list set meanwhile (the Tools tab's) wins over an answer asked for before it; a

@@ -1,4 +1,5 @@
 #include "LiveTestSupport.h"
+#include "EventWait.h"
 
 #include "FitLabel.h"
 #include "HeartbeatChartView.h"
@@ -342,7 +343,7 @@ TEST(LiveNavigationTest, ThePortraitPanelIsHiddenOnlyWhileTheLandscapeViewCovers
         s.willAnimateRotationToInterfaceOrientation(3, 1.0);
         // Shown while the landscape view slides over it, hidden once covered.
         EXPECT_EQ(s.mainView->isHidden(), !animated);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mainView->isHidden(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mainView->isHidden(); }, kEventWaitMs));
         s.resize(320, 568);
         s.willAnimateRotationToInterfaceOrientation(1, 1.0);
         EXPECT_FALSE(s.mainView->isHidden());

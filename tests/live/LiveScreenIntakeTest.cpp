@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "ZOVADBManager.h"
 #include "AlarmNotice.h"
 #include "AppStyle.h"
@@ -129,7 +130,7 @@ TEST(LiveScreenIntakeTest, AlarmLimitsFromTheSettingsSoundForEachReadingPastThem
     SettingManager::saveSettringData("1", "ZOVA_MULTIP_ALARM");
     SettingManager::saveSettringData(" 99", "ALARM_ARRAY");
     post(Notifications::UpdateAlarms);   // no list with it: the screen asks the store
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.s().alarmModelArray.size() == 1u; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.s().alarmModelArray.size() == 1u; }, kEventWaitMs));
     w.reading(meterReading("11", "VDC", "VDC"));
     EXPECT_EQ(w.alarm.plays, 4); // the unknown preset never applies
     // The Tools tab posts the list it holds: taken as it is, at once.

@@ -1,4 +1,5 @@
 #include "LiveTestSupport.h"
+#include "EventWait.h"
 #include "WidgetTestSupport.h"
 
 #include "Alert.h"
@@ -51,7 +52,7 @@ struct ShareHarness
     // Waits until the composer has answered and gone.
     bool mailDone()
     {
-        return QTest::qWaitFor([this] { return composers > 0 && composer.isNull(); }, 20000);
+        return QTest::qWaitFor([this] { return composers > 0 && composer.isNull(); }, kEventWaitMs);
     }
     QList<Alert::Request> alerts;
     QPointer<MailComposer> composer;

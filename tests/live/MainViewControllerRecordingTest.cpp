@@ -1,6 +1,7 @@
 // The live screen's recording views: the add-record dialog, the recording bar, the
 // loading view and the confirmation, driven through the screen's own handlers.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "CountingAlarmOutput.h"
 #include "LiveTestSupport.h"
 #include "ReadingTestSupport.h"
@@ -659,7 +660,7 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
                                          });
                     renewalEnded = true;
                 });
-                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 30000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, kEventWaitMs));
             } else if (c.hold == Hold::AnotherProgram) {
                 ASSERT_EQ(sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other), SQLITE_OK);
                 ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -669,14 +670,14 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
                     reading = true;
                     released.wait();
                 }, {});
-                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 30000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, kEventWaitMs));
             }
             w.pressRecord();
             s._addRecordNameTextField->setText("Held");
             s.addViewSaveButtonAction();
             w.pressRecord();
             s.shareButtonAction(); // Save
-            const bool told = QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, 30000);
+            const bool told = QTest::qWaitFor([&] { return !w.alerts.isEmpty(); }, kEventWaitMs);
             const bool renewalRan = !renewalEnded.load();
             if (renewal.joinable()) {
                 // Released before the failure, if any, is reported: the renewal holds the writer.
@@ -696,8 +697,7 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
             }
             if (c.hold != Hold::Renewal)
                 release.set_value();
-            ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; },
-                                        60000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; }, kEventWaitMs));
             EXPECT_EQ(StoreTestAccess::writer().getAllHistory().front().recordName, "Held");
             StoreService::instance().waitForPendingWork();
         }

@@ -1,6 +1,7 @@
 // The recording's saves, discards and hand-overs against the real record store (a fresh
 // database in the test's own $ZOVA_HOME), through the store's worker thread.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "ReadOnlyStore.h"
 #include "RecordingTestSupport.h"
 
@@ -278,8 +279,8 @@ TEST(RecordingStoreTest, AStoreHeldByAnotherProgramLetsTheWindowGoAndTheRecordin
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isEmpty() || stored.count() > 0; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isEmpty() || stored.count() > 0; }, kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return StoreTestAccess::writer().getAllHistory().size() == 1; }, kEventWaitMs));
     EXPECT_EQ(db().getAllHistory().front().recordName, "Held");
     EXPECT_EQ(db().getHistoryDetailByRecordId(db().getAllHistory().front().historyRecordID).size(), 3u);
 }
@@ -384,7 +385,7 @@ TEST(RecordingStoreTest, ARecordWhoseProjectWentKeepsItsOwnHeaderInHistory)
         }
         waitForSave(*f.session);
         StoreService::instance().waitForPendingWork();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return instead.count() > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return instead.count() > 0; }, kEventWaitMs));
         EXPECT_EQ(instead.first().at(0).toString(), QStringLiteral("T1"));
         EXPECT_EQ(instead.first().at(1).toULongLong(), 3u);
         const auto headers = db().getAllHistory();

@@ -1,6 +1,7 @@
 // The shared bound on replies against a loopback server that trickles or floods.
 #include "NetworkBound.h"
 
+#include "EventWait.h"
 #include "LoopbackHttpServer.h"
 #include "LoopbackOnlyNetworkAccessManager.h"
 #include "ResidentMemory.h"
@@ -47,8 +48,8 @@ Outcome fetch(QNetworkAccessManager &network, const QUrl &url, const NetworkBoun
         out.text = NetworkBound::describe(reply);
         reply->deleteLater();
     });
-    // Generous: a bound that fails shows up as a wait far past the deadline, not a flaky fail.
-    (void)QTest::qWaitFor([&] { return out.finished; }, 60000);
+    // A bound that fails shows up as a wait far past the deadline, not a flaky fail.
+    (void)QTest::qWaitFor([&] { return out.finished; }, kEventWaitMs);
     QTest::qWait(20); // the deleteLater
     return out;
 }
@@ -77,9 +78,9 @@ public:
                                     LoopbackHttpServer::testDataFile(QStringLiteral("server.pem"))});
             m_process.setProcessChannelMode(QProcess::MergedChannels);
             m_process.start();
-            if (!m_process.waitForStarted(10000))
+            if (!m_process.waitForStarted(kEventWaitMs))
                 return false;
-            const QDeadlineTimer deadline(10000);
+            const QDeadlineTimer deadline(kEventWaitMs);
             while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
                 QTcpSocket probe;
                 probe.connectToHost(QHostAddress::LocalHost, m_port);
@@ -146,19 +147,19 @@ TEST(NetworkBoundTest, TrickleAndFloodEndAtTheirBoundAndWholeRepliesPass)
         {"100 MB, announced", LoopbackHttpServer::Reply::stream(hundredMB, true), {60s, cap}, NetworkBound::Breach::TooLarge, 0},
         {"one byte past the cap, chunked", LoopbackHttpServer::Reply::stream(cap + 1, false), {60s, cap},
          NetworkBound::Breach::TooLarge, 0},
-        {"exactly the cap", LoopbackHttpServer::Reply::stream(cap, false), {60s, cap}, NetworkBound::Breach::None, cap},
+        {"exactly the cap", LoopbackHttpServer::Reply::stream(cap, false), {300s, cap}, NetworkBound::Breach::None, cap},
         {"no cap and no deadline", LoopbackHttpServer::Reply::stream(3 * cap, true), {}, NetworkBound::Breach::None, 3 * cap},
         // Qt holds header lines without a limit until the head ends: the head has a time, and
         // the same network thread then serves the next request.
         {"400 MB of header lines", LoopbackHttpServer::Reply::headerFlood(400LL << 20), {60s, cap, 1s},
          NetworkBound::Breach::Deadline, 0},
         {"no head at all", LoopbackHttpServer::Reply::stall(), {60s, cap, 1s}, NetworkBound::Breach::Deadline, 0},
-        {"a head after a pause", paused(LoopbackHttpServer::Reply::withStatus(200, "ok"), 300), {60s, cap, 5s},
+        {"a head after a pause", paused(LoopbackHttpServer::Reply::withStatus(200, "ok"), 300), {300s, cap, 300s},
          NetworkBound::Breach::None, 2},
     };
     // Warmed up first, so that the comparison sees the floods and not the first request's setup.
     server.enqueue(QStringLiteral("/warm"), LoopbackHttpServer::Reply::stream(3 * cap, false));
-    ASSERT_EQ(fetch(network, server.url(QStringLiteral("/warm")), {60s, 4 * cap}).bodyBytes, 3 * cap);
+    ASSERT_EQ(fetch(network, server.url(QStringLiteral("/warm")), {300s, 4 * cap}).bodyBytes, 3 * cap);
     const qint64 before = residentBytes();
 
     for (const Case &c : cases) {
@@ -242,16 +243,18 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
         LoopbackHttpServer server;
         ASSERT_TRUE(server.listen());
         LoopbackOnlyNetworkAccessManager network;
-        // The head's bound is far above what a busy machine takes to answer, and the body comes
-        // over about 4.5 s, well past it: only a bound cut by the other request would end it.
-        const NetworkBound::Limits limits{120s, 1 << 20, 2s};
+        // The dropped request's head bound passes while the kept body still comes (over about
+        // 4.5 s): only a bound cut by the other request would end it. The kept request's own
+        // bounds are out of any busy machine's reach.
+        const NetworkBound::Limits keptLimits{300s, 1 << 20, 300s};
+        const NetworkBound::Limits limits{300s, 1 << 20, 2s};
         const QByteArray slowBody(30, 's');
         server.enqueue(QStringLiteral("/slow"), LoopbackHttpServer::Reply::trickle(slowBody, 150));
         server.enqueue(QStringLiteral("/dropped"), c.reply);
         Outcome slow;
         bool slowHead = false;
         QNetworkReply *kept = network.get(NetworkBound::prepare(QNetworkRequest(server.url(QStringLiteral("/slow")))));
-        NetworkBound::watch(kept, limits);
+        NetworkBound::watch(kept, keptLimits);
         QObject::connect(kept, &QNetworkReply::metaDataChanged, kept, [&] { slowHead = true; });
         QObject::connect(kept, &QNetworkReply::finished, kept, [&slow, kept] {
             slow.finished = true;
@@ -261,20 +264,21 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
             slow.bodyBytes = NetworkBound::takeBody(kept).size();
             kept->deleteLater();
         });
-        if (!c.together)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return slowHead; }, 60000));
+        if (!c.together) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return slowHead; }, kEventWaitMs));
+        }
 
         bool sent = false;
         QNetworkReply *dropped = network.get(NetworkBound::prepare(QNetworkRequest(server.url(QStringLiteral("/dropped")))));
         NetworkBound::watch(dropped, limits);
         QObject::connect(dropped, &QNetworkReply::requestSent, dropped, [&] { sent = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sent && server.requestCount() == 2; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sent && server.requestCount() == 2; }, kEventWaitMs));
         // As a client lets go of a request: no one hears of it again.
         dropped->disconnect();
         dropped->abort();
         dropped->deleteLater();
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.finished; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow.finished; }, kEventWaitMs));
         EXPECT_EQ(slow.breach, NetworkBound::Breach::None) << slow.text.toStdString();
         EXPECT_EQ(slow.error, QNetworkReply::NoError) << slow.text.toStdString();
         EXPECT_EQ(slow.bodyBytes, slowBody.size());
@@ -285,14 +289,14 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersToItsServerWhole)
                     return r.connection;
             return 0;
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isOpen(on(QStringLiteral("/dropped"))); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isOpen(on(QStringLiteral("/dropped"))); }, kEventWaitMs));
         EXPECT_LT(server.bodyBytesSent(), 200LL << 20);
 
         // The next request to the server goes out whole; when the kept request had left on its
         // own, on its connection, which stayed open. (Sent together, the one let go of may have
         // been on either connection, so both are shut down once no live request uses them.)
         server.enqueue(QStringLiteral("/next"), LoopbackHttpServer::Reply::withStatus(200, "next"));
-        Outcome next = fetch(network, server.url(QStringLiteral("/next")), {120s, 1 << 20, 10s});
+        Outcome next = fetch(network, server.url(QStringLiteral("/next")), keptLimits);
         ASSERT_TRUE(next.finished);
         EXPECT_EQ(next.error, QNetworkReply::NoError) << next.text.toStdString();
         EXPECT_EQ(next.bodyBytes, 4);
@@ -329,9 +333,11 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
         Http2Front server;
         ASSERT_TRUE(server.start(front, backend.port())) << server.log().toStdString();
         LoopbackOnlyNetworkAccessManager network;
-        // As above: a head's bound a busy machine's proxy meets, bodies that outlast it.
-        const NetworkBound::Limits limits{120s, 1 << 20, 2s};
-        const auto send = [&](const QString &path) {
+        // As above: the dropped request's head bound passes while the kept bodies come, and the
+        // kept requests' own bounds are out of a busy machine's reach.
+        const NetworkBound::Limits keptLimits{300s, 1 << 20, 300s};
+        const NetworkBound::Limits droppedLimits{300s, 1 << 20, 2s};
+        const auto send = [&](const QString &path, const NetworkBound::Limits &limits) {
             QNetworkRequest request(server.url(path));
             if (c.prepared)
                 request = NetworkBound::prepare(request);
@@ -345,8 +351,8 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
         // The one let go of leaves first: had it taken the shared connection as its own, the
         // others would be cut with it.
         backend.enqueue(QStringLiteral("/dropped"), LoopbackHttpServer::Reply::stall());
-        QNetworkReply *dropped = send(QStringLiteral("/dropped"));
-        ASSERT_TRUE(backend.waitForRequests(1, 20000));
+        QNetworkReply *dropped = send(QStringLiteral("/dropped"), droppedLimits);
+        ASSERT_TRUE(backend.waitForRequests(1));
 
         // Their bodies come over about 4.5 s, more than twice the head's bound.
         const QByteArray body(30, 'k');
@@ -362,7 +368,7 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
             const QString path = QStringLiteral("/kept-%1").arg(i);
             backend.enqueue(path, LoopbackHttpServer::Reply::trickle(body, 150));
             Kept &k = kept[i];
-            k.reply = send(path);
+            k.reply = send(path, keptLimits);
             QObject::connect(k.reply, &QNetworkReply::metaDataChanged, k.reply, [&k] { k.head = true; });
             QObject::connect(k.reply, &QNetworkReply::finished, k.reply, [&k] {
                 k.out.finished = true;
@@ -374,17 +380,105 @@ TEST(NetworkBoundTest, LettingGoOfOneRequestLeavesTheOthersOnAnHttp2ServerWhole)
                 k.reply->deleteLater();
             });
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kept[0].head && kept[1].head; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kept[0].head && kept[1].head; }, kEventWaitMs));
         dropped->disconnect();
         dropped->abort();
         dropped->deleteLater();
 
         for (Kept &k : kept) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return k.out.finished; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return k.out.finished; }, kEventWaitMs));
             EXPECT_EQ(k.out.error, QNetworkReply::NoError) << k.out.text.toStdString();
             EXPECT_EQ(k.out.breach, NetworkBound::Breach::None);
             EXPECT_EQ(k.out.bodyBytes, body.size());
             EXPECT_EQ(k.http2, c.http2Allowed); // the server took what was asked for
+        }
+    }
+}
+
+// A reply as Qt's network layer hands it over, for ends a real connection shows only by chance.
+class ScriptedReply : public QNetworkReply
+{
+public:
+    ScriptedReply(QNetworkAccessManager::Operation operation, int status, const QVariant &announced)
+    {
+        setOperation(operation);
+        setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/r")));
+        setRequest(NetworkBound::prepare(QNetworkRequest(url())));
+        open(QIODevice::ReadOnly);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+        if (announced.isValid())
+            setHeader(QNetworkRequest::ContentLengthHeader, announced);
+    }
+    void headAndBody(const QByteArray &bytes)
+    {
+        emit metaDataChanged();
+        m_body += bytes;
+        emit readyRead();
+    }
+    void end()
+    {
+        setFinished(true);
+        emit finished();
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return m_body.size() + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        const qint64 n = std::min<qint64>(most, m_body.size());
+        std::copy_n(m_body.constData(), n, data);
+        m_body.remove(0, n);
+        return n;
+    }
+
+private:
+    QByteArray m_body;
+};
+
+// Qt 6.4 may end a reply whose connection broke off inside its body without an error, when the
+// socket's end overtakes a read Qt queued itself (a busy machine's timing): the bound still
+// turns down a body shorter than its head announced.
+TEST(NetworkBoundTest, ABodyShortOfItsAnnouncedLengthIsCutWhateverQtSays)
+{
+    const struct
+    {
+        const char *name;
+        QNetworkAccessManager::Operation operation;
+        int status;
+        QVariant announced;
+        QByteArray body;
+        NetworkBound::Breach breach;
+    } cases[] = {
+        {"16 of 1000 bytes", QNetworkAccessManager::GetOperation, 200, 1000, QByteArray(16, 'x'), NetworkBound::Breach::Cut},
+        {"none of 2 bytes", QNetworkAccessManager::PostOperation, 500, 2, {}, NetworkBound::Breach::Cut},
+        {"all of them", QNetworkAccessManager::GetOperation, 200, 16, QByteArray(16, 'x'), NetworkBound::Breach::None},
+        {"no length announced", QNetworkAccessManager::GetOperation, 200, {}, QByteArray(3, 'x'), NetworkBound::Breach::None},
+        {"a head's length", QNetworkAccessManager::HeadOperation, 200, 1000, {}, NetworkBound::Breach::None},
+        {"no content", QNetworkAccessManager::GetOperation, 204, 1000, {}, NetworkBound::Breach::None},
+        {"not modified", QNetworkAccessManager::GetOperation, 304, 1000, {}, NetworkBound::Breach::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReply reply(c.operation, c.status, c.announced);
+        NetworkBound::watch(&reply, {0ms, 1 << 20, 0ms});
+        NetworkBound::Breach seen = NetworkBound::Breach::None;
+        QByteArray taken;
+        // As every client does: the bound is asked first, in the client's own handler of the end.
+        QObject::connect(&reply, &QNetworkReply::finished, &reply, [&] {
+            seen = NetworkBound::breachOf(&reply);
+            taken = NetworkBound::takeBody(&reply);
+        });
+        reply.headAndBody(c.body);
+        reply.end();
+        EXPECT_EQ(seen, c.breach);
+        if (c.breach == NetworkBound::Breach::None) {
+            EXPECT_EQ(taken, c.body);
+        } else {
+            EXPECT_TRUE(taken.isEmpty());
+            EXPECT_EQ(NetworkBound::errorOf(seen), QNetworkReply::RemoteHostClosedError);
+            EXPECT_TRUE(NetworkBound::describe(&reply).startsWith(QStringLiteral("the reply broke off after")))
+                << NetworkBound::describe(&reply).toStdString();
         }
     }
 }

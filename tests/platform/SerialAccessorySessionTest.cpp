@@ -1,4 +1,5 @@
 #include "Accessory.h"
+#include "EventWait.h"
 #include "AccessorySession.h"
 #include "ByteStream.h"
 #include "LogCapture.h"
@@ -65,12 +66,12 @@ TEST_F(SerialAccessorySessionTest, StreamsReportOpenDataAndSpaceFromTheEventLoop
     in->open();
     out->open();
     EXPECT_TRUE(log.events.isEmpty()); // never from inside open()
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(out, ByteStream::HasSpaceAvailable) > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(out, ByteStream::HasSpaceAvailable) > 0; }, kEventWaitMs));
     EXPECT_EQ(log.count(in, ByteStream::OpenCompleted), 1);
     EXPECT_EQ(log.count(out, ByteStream::OpenCompleted), 1);
 
     ASSERT_EQ(::write(master, "\x10\x20\x30", 3), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(in, ByteStream::HasBytesAvailable) > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(in, ByteStream::HasBytesAvailable) > 0; }, kEventWaitMs));
     char buffer[8];
     EXPECT_TRUE(in->hasBytesAvailable());
     EXPECT_EQ(in->read(buffer, 2), 2);
@@ -102,7 +103,7 @@ TEST_F(SerialAccessorySessionTest, OutputTakesAtMostTheQueueLimitAndRegainsSpace
         while ((n = ::read(master, buffer, sizeof buffer)) > 0)
             drained.append(buffer, n);
         return out->hasSpaceAvailable() && log.count(out, ByteStream::HasSpaceAvailable) > 0;
-    }, 10000));
+    }, kEventWaitMs));
     EXPECT_GT(drained.size(), 0);
 }
 
@@ -148,7 +149,7 @@ TEST_F(SerialAccessorySessionTest, VanishedDeviceClosesTheStreamsAndReportsAnErr
     LogCapture lines;
     ::close(master);
     master = -1;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(in, ByteStream::ErrorOccurred) > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(in, ByteStream::ErrorOccurred) > 0; }, kEventWaitMs));
     QTest::qWait(50);
     EXPECT_EQ(log.count(in, ByteStream::ErrorOccurred), 1); // no storm of errors
     EXPECT_FALSE(in->hasBytesAvailable());

@@ -10,6 +10,8 @@
 
 TEST(UbiquityContainerTest, FolderChoice)
 {
+    // This program keeps one settings object for all its cases: a folder set before is gone.
+    UserDefaults::standardUserDefaults().remove("cloud_folder");
     qunsetenv("ZOVA_CLOUD_DIR");
     bool explicitlySet = true;
     EXPECT_EQ(UbiquityContainer::configuredFolder(&explicitlySet), AppPaths::home() + "/Cloud");
@@ -24,6 +26,7 @@ TEST(UbiquityContainerTest, FolderChoice)
     // A configured folder that is not there means no container.
     EXPECT_FALSE(UbiquityContainer::defaultContainer()->root());
     qunsetenv("ZOVA_CLOUD_DIR");
+    UserDefaults::standardUserDefaults().remove("cloud_folder");
 }
 
 TEST(UbiquityContainerTest, FilesStayInsideTheContainer)

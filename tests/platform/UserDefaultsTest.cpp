@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "EventWait.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ static ::testing::AssertionResult childWrote(const char *testCase, const QString
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UserDefaultsTest.") + testCase});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if (!child.waitForFinished(kEventWaitMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return ::testing::AssertionFailure() << child.readAll().toStdString();
     return ::testing::AssertionSuccess();
 }

@@ -1,6 +1,7 @@
 // A cloud restore started from the More tab's switch, answered yes twice: once the backup has
 // replaced the local store, one alert says so and what came back, in the person's language.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "CloudBackupFiles.h"
 #include "CloudRestoreNotice.h"
@@ -55,7 +56,7 @@ protected:
         QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
         ASSERT_TRUE(SettingManager::iCloudTurnOn());
         if (untilNotice) {
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !notices().isEmpty(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !notices().isEmpty(); }, kEventWaitMs));
         }
         settle();
     }

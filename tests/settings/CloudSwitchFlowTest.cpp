@@ -3,6 +3,7 @@
 // it ("Cancel") leaves the folder as it is; replacing that backup is a question of its own,
 // asked once, and only its yes replaces it (kept beside).
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "Alert.h"
 #include "HostedScreen.h"
@@ -104,7 +105,7 @@ TEST(CloudSwitchFlowTest, DecliningTheRestoreLeavesTheCloudFolderAsItIs)
             auto *more = presentOver(host, new ZOVAMoreController(true));
             QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
             ASSERT_TRUE(SettingManager::iCloudTurnOn());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, kEventWaitMs));
             settle();
             QList<int> tags;
             for (const Alert::Request &r : asked)
@@ -132,7 +133,7 @@ TEST(CloudSwitchFlowTest, DecliningTheRestoreLeavesTheCloudFolderAsItIs)
             QTest::mouseClick(more->icloudSwitch(), Qt::LeftButton);
             ASSERT_TRUE(SettingManager::iCloudTurnOn());
             if (!c.replaced) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 20000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, kEventWaitMs));
             }
             settle();
             ASSERT_EQ(asked.size(), c.replaced ? 0 : 1);

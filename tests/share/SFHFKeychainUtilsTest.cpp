@@ -1,4 +1,5 @@
 #include "LibsecretBackend.h"
+#include "EventWait.h"
 #include "MemorySecretBackend.h"
 #include "SFHFKeychainUtils.h"
 
@@ -151,7 +152,7 @@ TEST(SFHFKeychainUtils, EdgeCasesOnTheSecretService)
         "echo -n test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
         "exec \"$0\" --gtest_filter=SFHFKeychainUtils.EdgeCasesOnTheSecretService");
     child.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, self});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(kEventWaitMs));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();

@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "BulkCsvBuilder.h"
 #include "BulkExportTestSupport.h"
@@ -149,7 +150,7 @@ TEST_F(BulkCsvBuilderTest, QuotedFieldsReadBackByPythonCsv)
                      {QStringLiteral("-c"), QStringLiteral("import csv,json,sys\n"
                                                            "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))"),
                       file.fileName()});
-        ASSERT_TRUE(python.waitForFinished(30000));
+        ASSERT_TRUE(python.waitForFinished(kEventWaitMs));
         ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
         const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
         bool found = false;

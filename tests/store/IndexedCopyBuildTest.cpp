@@ -3,6 +3,7 @@
 // the user's writes and another program's in, and a quit or a kill at any phase finished by
 // the next build.
 #include "BackupImport.h"
+#include "EventWait.h"
 #include "DB.h"
 #include "FMDatabase.h"
 #include "IndexedCopyBuild.h"
@@ -34,7 +35,7 @@ using Did = IndexedCopyBuild::Did;
 
 namespace {
 
-constexpr int Timeout = 60000;
+constexpr int Timeout = kEventWaitMs;
 // A reading of the second recording, renamed during the build.
 constexpr int Renamed = 1600;
 const QByteArray kReadings = "tb_History_detail";
@@ -334,7 +335,7 @@ TEST(IndexedCopyBuildTest, AQuitOrAKillAtAnyPhaseIsFinishedByTheNextBuild)
         child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD),
                     {QStringLiteral("build"), QString::number(int(c.at)), QString::number(c.times),
                      QLatin1String(c.kill ? "kill" : "quit")});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(kEventWaitMs));
         ASSERT_TRUE(child.waitForFinished(Timeout)) << child.readAllStandardError().constData();
         const QByteArray out = child.readAllStandardOutput();
         EXPECT_TRUE(out.contains("at ")) << out.constData();

@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "ZOVADBManager.h"
 #include "CsvWriter.h"
@@ -224,7 +225,7 @@ TEST(ItemCsvTest, TrickyTextsReadBackThroughPythonsCsvModule)
                                      "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                                      "    print(json.dumps(list(csv.reader(f))))\n"),
                       path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(kEventWaitMs));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     const QByteArray out = py.readAllStandardOutput();
     // Parse Python's JSON with Qt's.

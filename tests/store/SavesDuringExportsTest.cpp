@@ -2,6 +2,7 @@
 // list asked while one is half-way are answered before it ends, and the export holds the store
 // as it was when it began.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreTestSupport.h"
 
 #include "BulkCsvBuilder.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int Timeout = 60000;
+constexpr int Timeout = kEventWaitMs;
 
 // Takes the export's bytes, but holds its first write until released: the export is then
 // stopped half-way with its snapshot open.

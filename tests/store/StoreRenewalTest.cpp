@@ -2,6 +2,7 @@
 // one alone; a renewal cut short by a quit or a kill is finished at the next start, and the
 // file set aside is the damaged file exactly as it was found.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreTestSupport.h"
 #include "StoreFileRows.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 using StoreTest::recordingSave;
 
-constexpr int Timeout = 60000;
+constexpr int Timeout = kEventWaitMs;
 
 StoreService &service()
 {

@@ -2,6 +2,7 @@
 // readers, answers on the asker's thread or not at all, failures told, saves never dropped,
 // and at quit one whole file.
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreTestSupport.h"
 #include "StoreFileRows.h"
 
@@ -55,7 +56,7 @@ namespace {
 
 using StoreTest::recordingSave;
 
-constexpr int Timeout = 60000;
+constexpr int Timeout = kEventWaitMs;
 // The promise to a user whose store another program holds: a list answers within the wait a
 // read gives the writes asked before it. The slack is for a busy machine, not for a list that
 // waits for the store to be free.
@@ -1622,7 +1623,7 @@ TEST(StoreServiceTest, ASaveAskedDuringARenewalIsAnsweredAtOnceAndToldWhenItIsIn
     QSignalSpy told(&service(), &StoreService::heldSavesStored);
     std::optional<Answer> answer;
     service().saveRecording(recordingSave(QStringLiteral("during"), 20), &asker, [&answer](Answer a) { answer = a; });
-    const bool answeredDuringRenewal = QTest::qWaitFor([&] { return answer.has_value(); }, 30000);
+    const bool answeredDuringRenewal = QTest::qWaitFor([&] { return answer.has_value(); }, kEventWaitMs);
     const bool renewalRan = !renewalEnded.load();
     const int waiting = outboxFiles();
     release->set_value();

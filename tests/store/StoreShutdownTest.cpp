@@ -4,6 +4,7 @@
 // record's) outlasts it, and every change the user asked before it is in the store after the
 // next start, whether the quit or a kill came while the readings were going.
 #include "StoreShutdown.h"
+#include "EventWait.h"
 
 #include "PendingDeletes.h"
 #include "StoreFilesSupport.h"
@@ -185,7 +186,7 @@ const Kind kinds[] = {
 
 // Many more readings than one step of the delete takes, so that it runs for a while.
 constexpr int kLongDelete = 1000000;
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kEventWaitMs;
 
 bool hasPreset(const QString &name)
 {
@@ -281,7 +282,7 @@ TEST(StoreShutdownTest, AKillDuringALongDeleteIsFinishedAtTheNextStart)
                 if (deleted.kind == Owner::Kind::ProjectRecord)
                     arguments << QString::number(deleted.record);
                 child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD), arguments);
-                ASSERT_TRUE(child.waitForStarted(10000));
+                ASSERT_TRUE(child.waitForStarted(kEventWaitMs));
                 // Killed once the item is gone from the lists and its readings are going.
                 const char *rows = deleted.kind == Owner::Kind::Recording
                                        ? "SELECT count(*) FROM tb_History WHERE historyRecordID = ?1"

@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "ReadOnlyStore.h"
 #include "ZOVADBManager.h"
 #include "StoreService.h"
@@ -107,7 +108,7 @@ TEST(ZOVADBManagerTest, FileOpensInTheSqliteToolWithTheRows)
                    QStringLiteral("select recordName, recordType, recordCount from tb_History; "
                                   "select historyRecordID, recordNumble, valueName, valueUnit from tb_History_detail; "
                                   "select alarmName, alarmMin, alarmMax from tb_Alarm_record;")});
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(kEventWaitMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
               QStringLiteral("cli|A|3\n%1|0|rec_1|V\n%1|100|rec_2|V\n%1|200|rec_3|V\nlow|-20|-5\n").arg(id));
@@ -304,13 +305,13 @@ TEST(ZOVADBManagerTest, KilledWhileStoringLeavesWholeRecordingsOnly)
     for (int attempt = 0; attempt < 2; ++attempt) {
         QProcess child;
         child.start(QStringLiteral(ZOVA_STORE_CRASH_CHILD), {QStringLiteral("100000")});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(kEventWaitMs));
         // Wait for one finished recording, then kill it while it stores the next one.
         while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().constData();
+            ASSERT_TRUE(child.waitForReadyRead(kEventWaitMs)) << child.readAllStandardError().constData();
         QThread::msleep(15 + 20 * attempt);
         child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(kEventWaitMs));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         stored += int(child.readAllStandardOutput().count("stored"));
         if (QFileInfo(ZOVADBManager::databaseFilePath() + QStringLiteral("-wal")).size() > 0)

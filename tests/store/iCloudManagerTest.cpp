@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "Alert.h"
 #include "AlertText.h"
@@ -510,7 +511,7 @@ TEST_F(ManagerFixture, ABackupOfThisAppWithItsOutboxKeysRestoresWhole)
     std::optional<StoreService::SaveAnswer> answer;
     QObject asker;
     service.saveRecording(save, &asker, [&answer](StoreService::SaveAnswer a) { answer = a; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kEventWaitMs));
     ASSERT_EQ(*answer, StoreService::SaveAnswer::Stored);
     service.waitForPendingWork();
     ASSERT_TRUE(iCloudManager::shareManager()->syn2iCloud());
@@ -549,8 +550,8 @@ TEST_F(ManagerFixture, AQuitNeverWaitsForTheBackupAndTheNextStartTakesIt)
 
     // Entering the background: asked (noted off the caller's thread), and copied off it.
     iCloudManager::askForBackup();
-    EXPECT_TRUE(QTest::qWaitFor([] { return QFile::exists(iCloudManager::pendingBackupNotePath()); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFile::exists(iCloudManager::pendingBackupNotePath()); }, kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, kEventWaitMs));
 
     // The quit.
     const auto quitAt = std::chrono::steady_clock::now();
@@ -725,7 +726,7 @@ TEST_F(ManagerFixture, OnlyASoundStoreReachesTheCloud)
         EXPECT_EQ(left, (QStringList{"sample.sqlite", "SQLversion.plist"}));
         if (c.checkPending) {
             service.storeChecked(true);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return version(cloudVersion()) == 4; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return version(cloudVersion()) == 4; }, kEventWaitMs));
             settle();
             EXPECT_EQ(tagOf(cloud.filePath("sample.sqlite")), "local");
             EXPECT_FALSE(QFile::exists(iCloudManager::pendingBackupNotePath()));
@@ -861,7 +862,7 @@ TEST_F(ManagerFixture, ARenewalThatStartedEmptyOffersTheBackupAndReplacesItOnlyW
         ASSERT_EQ(opened.outcome, RecordStoreCheck::Outcome::Renewed);
         ASSERT_FALSE(opened.salvaged);
         upkeep.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return upkeep.step() == StoreUpkeep::Step::Done && !asked.isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return upkeep.step() == StoreUpkeep::Step::Done && !asked.isEmpty(); }, kEventWaitMs));
         settle();
         EXPECT_EQ(tagsAsked(), c.tags);
         EXPECT_EQ(asked[0].message, I18NDriver::defaultDriver().getString("iCloudManager_Renewed_Empty"));
@@ -900,9 +901,9 @@ TEST_F(ManagerFixture, ARenewalThatStartedEmptyOffersTheBackupAndReplacesItOnlyW
         ASSERT_TRUE(UbiquityContainer::writeFileAtomically(iCloudManager::pendingBackupNotePath(), {}));
         upkeep.open(localDb());
         upkeep.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return upkeep.step() == StoreUpkeep::Step::Done; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return upkeep.step() == StoreUpkeep::Step::Done; }, kEventWaitMs));
         if (held) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, kEventWaitMs));
         }
         settle();
         EXPECT_EQ(tagsAsked(), held ? QList<int>{103} : QList<int>{});

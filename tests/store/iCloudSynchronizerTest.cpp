@@ -1,4 +1,5 @@
 #include "StoreTestAccess.h"
+#include "EventWait.h"
 #include "StoreService.h"
 #include "BaseDao.h"
 #include "AppPaths.h"
@@ -604,9 +605,9 @@ TEST_F(CloudFixture, TheNextStartRemovesThisAppsUnfinishedUploadsWhateverTheirAg
     ASSERT_EQ(machine.size(), 8) << own.toStdString();
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted(10000));
+    ASSERT_TRUE(ended.waitForStarted(kEventWaitMs));
     const QString deadPid = QString::number(ended.processId());
-    ASSERT_TRUE(ended.waitForFinished(10000));
+    ASSERT_TRUE(ended.waitForFinished(kEventWaitMs));
     const QString livePid = QStringLiteral("1"); // init: runs wherever the test does
     const QString otherMachine = machine == "00000000" ? "11111111" : "00000000";
     const struct

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventWait.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -91,7 +93,7 @@ public:
     int requestCount() const { return int(m_requests.size()); }
     void clearRequests() { m_requests.clear(); }
     // Runs the event loop until at least n requests arrived; false after timeoutMs.
-    bool waitForRequests(int n, int timeoutMs = 60000);
+    bool waitForRequests(int n, int timeoutMs = kEventWaitMs);
     // From now on every new connection's request bytes are taken in at about this rate (a slow
     // uplink's server side), with small socket buffers so that the client's writes wait for it.
     // Zero: as fast as they come. Call after listen().

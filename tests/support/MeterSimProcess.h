@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventWait.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -17,9 +19,9 @@ public:
 
     // Starts meter-sim with these arguments; false when it does not start or print its
     // first line within the timeout.
-    bool start(const QStringList &arguments, int timeoutMs = 3000);
+    bool start(const QStringList &arguments, int timeoutMs = kEventWaitMs);
     // Starts `meter-sim --model MODEL --pty --rate RATE`: the meter a test plugs in and pulls out.
-    bool startOnPty(int model, int rate = 20, int timeoutMs = 3000);
+    bool startOnPty(int model, int rate = 20, int timeoutMs = kEventWaitMs);
     QString firstLine() const { return m_firstLine; }
     // Everything the simulator logged so far (key frames it received...).
     QString log();

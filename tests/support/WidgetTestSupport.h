@@ -3,6 +3,7 @@
 // Helpers for widget tests of several screens (header-only: include it only where the test
 // links the platform widgets).
 #include "Alert.h"
+#include "EventWait.h"
 #include "AppPaths.h"
 #include "LogCapture.h"
 #include "MailComposer.h"
@@ -117,7 +118,7 @@ inline SavedMailSeen sendToOutboxAndClose(MailComposer *composer, const QString 
     shown->show();
     shown->send();
     // The message is built and written off the window's thread.
-    (void)QTest::qWaitFor([&] { return !shown || !shown->savedPath().isEmpty() || !shown->lastError().isEmpty(); }, 20000);
+    (void)QTest::qWaitFor([&] { return !shown || !shown->savedPath().isEmpty() || !shown->lastError().isEmpty(); }, kEventWaitMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     MailComposer::setSendmailSearchPath({});

@@ -1,4 +1,5 @@
 #include "LocalNotificationCenter.h"
+#include "EventWait.h"
 
 #include <QTest>
 
@@ -59,7 +60,7 @@ TEST(LocalNotificationCenterTest, RealTimerFiresWhileTheAppRuns)
     int fired = 0;
     QObject::connect(&center, &LocalNotificationCenter::notificationFired, [&] { ++fired; });
     center.scheduleLocalNotification(keyed(QDateTime::currentDateTime().addMSecs(20), "tolv"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, kEventWaitMs));
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(center.scheduledLocalNotifications().isEmpty());
 }

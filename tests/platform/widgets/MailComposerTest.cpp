@@ -1,4 +1,5 @@
 #include "MailComposer.h"
+#include "EventWait.h"
 
 #include "AppPaths.h"
 
@@ -379,7 +380,7 @@ TEST_F(MailComposerTest, SendReportsSentOnlyWhenSendmailSucceeds)
         }
         // Nothing falls back to the Outbox once a sendmail is there.
         EXPECT_FALSE(QDir(AppPaths::documents() + "/Outbox").exists());
-        QTRY_VERIFY_WITH_TIMEOUT(composer.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(composer.isNull(), kEventWaitMs);
     }
 }
 
@@ -393,7 +394,7 @@ TEST_F(MailComposerTest, FailedSendKeepsTheDialogOpenWithTheError)
     QSignalSpy finished(&c, &MailComposer::didFinishWithResult);
     c.show();
     c.send();
-    QTRY_VERIFY_WITH_TIMEOUT(!c.lastError().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.lastError().isEmpty(), kEventWaitMs);
     EXPECT_TRUE(c.isVisible());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(c.lastError().contains("no relay"));
@@ -422,7 +423,7 @@ TEST_F(MailComposerTest, WithoutSendmailTheMailIsSavedToTheOutbox)
         EXPECT_TRUE(c.findChild<QProgressBar *>()->isVisible());
         c.reject(); // nothing to cancel while the file may be half written
         EXPECT_TRUE(c.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!c.savedPath().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.savedPath().isEmpty(), kEventWaitMs);
         const QString path = c.savedPath();
         EXPECT_FALSE(c.findChild<QProgressBar *>()->isVisible());
         EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(AppPaths::documents() + "/Outbox").absolutePath());
@@ -488,7 +489,7 @@ TEST_F(MailComposerTest, ScreenshotOfTheComposer)
     dir.mkpath(".");
     EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer.png")));
     c.send();
-    QTRY_VERIFY_WITH_TIMEOUT(!c.savedPath().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.savedPath().isEmpty(), kEventWaitMs);
     EXPECT_TRUE(c.grab().save(dir.filePath("mail-composer-saved.png")));
     MailComposer::setSendmailSearchPath({});
 }

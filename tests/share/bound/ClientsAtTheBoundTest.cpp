@@ -3,6 +3,7 @@
 // runs past it (cut in the body), one the server resets after its head. Each client survives,
 // reports once, and hands on nothing of what arrived as an answer.
 #include "FBRequest.h"
+#include "EventWait.h"
 #include "GAIURLConnection.h"
 #include "KeychainTwitterService.h"
 #include "LogCapture.h"
@@ -329,7 +330,7 @@ TEST_F(ClientsAtTheBoundTest, EveryClientSurvivesAReplyEndingInItsHeadInItsBodyO
             Told told;
             std::shared_ptr<void> keep;
             client.start(server.url(client.path), told, keep);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, kEventWaitMs));
             QTest::qWait(50); // anything more it would tell
             EXPECT_EQ(told.count(), 1);
             if (c.reset && client.judgedByStatus) {
@@ -371,7 +372,7 @@ TEST_F(ClientsAtTheBoundTest, EveryClientStopsAtItsCapWhateverTheFraming)
             Told told;
             std::shared_ptr<void> keep;
             client.start(flatOut ? flatOut->url(client.path) : server.url(client.path), told, keep);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, kEventWaitMs));
             EXPECT_TRUE(told.failed);
             EXPECT_TRUE(told.data.isEmpty());
             const QStringList lines = log.lines().filter(stopped);
@@ -416,7 +417,7 @@ TEST_F(ClientsAtTheBoundTest, ATweetWithAPictureReachesAServerReadingItSlowly)
         LogCapture log;
         Told told;
         twitter.post(request, [&told](int status, const QByteArray &body) { told.tell(status / 100 != 2, body); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, kEventWaitMs));
         EXPECT_EQ(told.failed, c.failed) << log.lines().join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(server.requestCount(), before + 1); // the server took the whole picture
         EXPECT_GT(server.requests().last().body.size(), picture);

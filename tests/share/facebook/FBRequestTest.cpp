@@ -1,4 +1,5 @@
 #include "FacebookTestSupport.h"
+#include "EventWait.h"
 
 #include "LogCapture.h"
 #include "PercentEncoding.h"
@@ -200,6 +201,7 @@ TEST_F(FBRequestTest, RedirectDeliversOnlyTheFinalBody)
 
 TEST_F(FBRequestTest, TransportFailuresFailWithoutLoad)
 {
+    FBRequest::setTimeout(std::chrono::milliseconds(500));
     server.enqueue("/stall", LoopbackHttpServer::Reply::stall());
     auto stalled = send("/stall", {}, "GET");
     ASSERT_TRUE(waitFor([&] { return delegate.done(); }));
@@ -271,7 +273,7 @@ TEST_F(FBRequestTest, TrickledAndFloodedRepliesFailAtTheirDeadlineAndCap)
         server.enqueue("/me", c.reply);
         const qint64 sentBefore = server.bodyBytesSent();
         auto r = send("/me", {}, "GET");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.done(); }, 120000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.done(); }, kEventWaitMs)) << c.name;
         EXPECT_EQ(delegate.events, (QStringList{"loading", "fail"})) << c.name;
         EXPECT_EQ(delegate.failed->code, int(c.code)) << c.name;
         EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name; // stopped, not read through

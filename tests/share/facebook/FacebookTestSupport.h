@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FBRequest.h"
+#include "EventWait.h"
 
 #include "LoopbackHttpServer.h"
 #include "LoopbackOnlyNetworkAccessManager.h"
@@ -37,8 +38,9 @@ struct RecordingRequestDelegate : FBRequestDelegate
     bool done() const { return loaded || failed; }
 };
 
-// A loopback server standing for every service address, a loopback-only network manager for
-// the requests and short time-outs.
+// A loopback server standing for every service address and a loopback-only network manager for
+// the requests. Requests keep their own deadline, out of a busy machine's reach; a case about
+// the deadline sets a short one.
 class FacebookServerTest : public ::testing::Test
 {
 protected:
@@ -51,7 +53,6 @@ protected:
         qputenv("ZOVA_FACEBOOK_DIALOG_URL", (base + QStringLiteral("/dialog/")).toUtf8());
         qputenv("ZOVA_FACEBOOK_LOGIN_URL", (base + QStringLiteral("/")).toUtf8());
         FBRequest::setNetworkAccessManager(&nam);
-        FBRequest::setTimeout(std::chrono::milliseconds(500));
     }
     void TearDown() override
     {
@@ -62,7 +63,7 @@ protected:
         EXPECT_EQ(nam.refused(), 0);
     }
     // Far above what a busy machine takes; only a fault reaches it.
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 60000); }
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kEventWaitMs); }
 
     TestHome home;
     LoopbackHttpServer server;

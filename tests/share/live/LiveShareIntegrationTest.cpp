@@ -1,4 +1,5 @@
 #include "ActionSheet.h"
+#include "EventWait.h"
 #include "Facebook.h"
 #include "Alert.h"
 #include "LiveSupport.h"
@@ -67,7 +68,7 @@ TEST(LiveShareIntegration, ShareButtonOverTheRealServices)
     EXPECT_EQ(host.presentedCount(), 0);
     press = 0; // Email
     live->shareButtonAction();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mails == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mails == 1; }, kEventWaitMs));
     EXPECT_EQ(alerts.size(), 1);
     qunsetenv("ZOVA_OFFLINE");
     MailComposer::setTestAnswerer({});

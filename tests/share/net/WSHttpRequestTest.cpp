@@ -1,4 +1,5 @@
 #include "WSHttpRequest.h"
+#include "EventWait.h"
 #include "WebServiceManager.h"
 
 #include "Reachability.h"
@@ -67,7 +68,7 @@ protected:
     int run(WSHttpRequest *request, RecordingDelegate &d)
     {
         WebServiceManager::defaultManager().addNetworkRequest(request);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && request->isCompleted(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && request->isCompleted(); }, kEventWaitMs));
         return request->status();
     }
 
@@ -164,7 +165,7 @@ TEST_F(WSHttpRequestTest, CancelledWhileRunningEndsWithFour)
     WebServiceManager::defaultManager().addNetworkRequest(r.get());
     ASSERT_TRUE(server.waitForRequests(1));
     r->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && r->isCompleted(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && r->isCompleted(); }, kEventWaitMs));
     EXPECT_EQ(r->status(), 4);
     EXPECT_EQ(d.count(), 1);
 }
@@ -186,7 +187,7 @@ TEST_F(WSHttpRequestTest, AtMostFiveRunAtOnce)
     EXPECT_TRUE(WebServiceManager::defaultManager().networkActivityIndicatorVisible());
     for (auto &r : requests)
         r->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WebServiceManager::defaultManager().operationQueue()->activeThreadCount() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WebServiceManager::defaultManager().operationQueue()->activeThreadCount() == 0; }, kEventWaitMs));
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(delegates[i].count(), 1);
         EXPECT_EQ(requests[i]->status(), 4);
@@ -205,7 +206,7 @@ TEST(WSHttpRequestTlsTest, UntrustedCertificateIsRefusedUntilItsCaIsTrusted)
         RecordingDelegate d;
         std::unique_ptr<WSHttpRequest> r(WSHttpRequest::requestWithBaseURL(server.url("/ok").toString(), &d));
         WebServiceManager::defaultManager().addNetworkRequest(r.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && r->isCompleted(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.count() > 0 && r->isCompleted(); }, kEventWaitMs));
         return r->status();
     };
     EXPECT_EQ(attempt(), 5);

@@ -1,4 +1,5 @@
 #include "KeychainTwitterService.h"
+#include "EventWait.h"
 #include "OAuth1Signer.h"
 
 #include "LoopbackHttpServer.h"
@@ -225,7 +226,7 @@ TEST_F(TwitterTest, TrickledAndFloodedRepliesEndAsFailuresAtTheirDeadlineAndCap)
             status = s;
             body = b;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 120000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, kEventWaitMs)) << c.name;
         EXPECT_EQ(*status, 0) << c.name; // no answer, whatever status line came first
         EXPECT_TRUE(body.isEmpty()) << c.name;
         EXPECT_LT(server.bodyBytesSent() - sentBefore, 32LL << 20) << c.name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopbackHttpServer.h"
+#include "EventWait.h"
 #include "LoopbackOnlyNetworkAccessManager.h"
 #include "MemorySecretBackend.h"
 #include "ManualTimerService.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     // Runs the event loop until `done` holds; false after timeoutMs.
-    static bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+    static bool waitFor(const std::function<bool()> &done, int timeoutMs = kEventWaitMs)
     {
         QElapsedTimer clock;
         clock.start();

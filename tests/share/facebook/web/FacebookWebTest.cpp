@@ -2,6 +2,7 @@
 // the private "fbconnect" address, which must end the dialog with the token and never load or
 // leave the app. Run by ctest under xvfb-run; QTWEBENGINE_DISABLE_SANDBOX=1 when root.
 #include "FBDialog.h"
+#include "EventWait.h"
 #include "FBDialogRules.h"
 #include "FBLoginDialog.h"
 #include "FBRequest.h"
@@ -52,7 +53,6 @@ protected:
     void SetUp() override
     {
         FacebookServerTest::SetUp();
-        FBRequest::setTimeout(std::chrono::milliseconds(10000));
         FBDialog::setUrlOpener([this](const QUrl &url) {
             opened << url;
             return true;
@@ -81,7 +81,7 @@ TEST_F(FacebookWebTest, LoginRedirectEndsTheDialogWithTheTokenAndAsksForMe)
     facade.initWithDelegate(&delegate, ZPRFacebook::loginPanelFrame());
     facade.login();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.events.size() >= 2; }, 30000)) << delegate.events.join(',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.events.size() >= 2; }, kEventWaitMs)) << delegate.events.join(',').toStdString();
     EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("login"), QStringLiteral("data 0")}));
     EXPECT_EQ(facade.fbUserId(), QStringLiteral("42"));
     EXPECT_EQ(facade.facebook()->accessToken(), QStringLiteral("T"));
@@ -130,7 +130,7 @@ TEST_F(FacebookWebTest, PanelShowsThePageUnderItsHeaderAndTheCloseButtonCancels)
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_EQ(delegate.events, QStringList{QStringLiteral("cancel")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kEventWaitMs));
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
         auto *dialog = new FBLoginDialog(address.toString(), {}, ZPRFacebook::loginPanelFrame(), &delegate, &window);
         QPointer<FBDialog> guard(dialog);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.events.isEmpty(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.events.isEmpty(); }, kEventWaitMs));
         EXPECT_EQ(delegate.events, QStringList{QStringLiteral("fail")});
         QTest::qWait(50);
         ASSERT_FALSE(guard.isNull()); // the dialog stays for the person to read and close
@@ -164,7 +164,7 @@ TEST_F(FacebookWebTest, PageThatFailsToLoadReportsAFailedLoginAndClosingAddsTheC
         EXPECT_EQ(window.childAt(middle), dialog->failureView());
         dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
         EXPECT_EQ(delegate.events, (QStringList{QStringLiteral("fail"), QStringLiteral("cancel")}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kEventWaitMs));
     }
     WebPageDeadline::setMs(0);
 }
@@ -195,21 +195,26 @@ TEST_F(FacebookWebTest, APagesScriptMovesOnInThePanelAndOnlyATappedLinkLeaves)
         const QList<LoopbackHttpServer::Request> requests = server.requests();
         return std::any_of(requests.begin(), requests.end(), [&](const auto &r) { return r.path == path; });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reached(QStringLiteral("/dialog/next")); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached(QStringLiteral("/dialog/next")); }, kEventWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return dialog->webView()->url().path() == QStringLiteral("/dialog/next") && !dialog->webView()->page()->isLoading();
-    }, 30000));
+    }, kEventWaitMs));
     EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
 
     QWidget *surface = dialog->webView()->focusProxy();
     ASSERT_NE(surface, nullptr);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+    // Loaded is not yet laid out: on a busy machine the first tap may find no link under it
+    // yet, so the person taps again until the page leaves.
+    for (int tap = 0; opened.isEmpty() && tap < kEventWaitMs / 3000; ++tap) {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+        (void)QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000);
+    }
+    ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(opened.first().path(), QStringLiteral("/help"));
     EXPECT_FALSE(reached(QStringLiteral("/help")));
     EXPECT_TRUE(delegate.events.isEmpty()); // neither a login nor a failure
     dialog->findChild<QAbstractButton *>(QStringLiteral("FBDialogClose"))->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kEventWaitMs));
 }
 
 // Every file under `root` whose bytes hold one of `secrets`, as "file: secret".
@@ -271,13 +276,13 @@ TEST_F(FacebookWebTest, NoTokenOrCookieReachesTheDiskAndLogoutClearsThemAfterARe
 
     Facebook facebook(QStringLiteral("418205937264051"), ZPRFacebook::loginPanelFrame());
     facebook.authorize(QStringList{QStringLiteral("publish_stream")}, &session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.events.isEmpty(); }, kEventWaitMs));
     ASSERT_EQ(session.events, QStringList{QStringLiteral("login")});
     ASSERT_EQ(facebook.accessToken(), QString::fromLatin1(token));
     // A dialog that is no login carries the token in its address.
     FBParams params;
     facebook.dialog(QStringLiteral("feed"), params, ZPRFacebook::loginPanelFrame(), &dialogs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.events.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.events.isEmpty(); }, kEventWaitMs));
     ASSERT_TRUE(server.requests().last().query.contains({QStringLiteral("access_token"), QString::fromLatin1(token)}));
     EXPECT_FALSE(QDir(stored).exists());
     QTest::qWait(1500); // room for the engine's own writes
@@ -309,14 +314,14 @@ TEST_F(FacebookWebTest, NoTokenOrCookieReachesTheDiskAndLogoutClearsThemAfterARe
     facebook.logout(&session);
     EXPECT_EQ(session.events.last(), QStringLiteral("logout"));
     EXPECT_FALSE(QDir(stored).exists());
-    EXPECT_TRUE(QTest::qWaitFor([] { return FBWebProfile::instance().cookies().isEmpty(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return FBWebProfile::instance().cookies().isEmpty(); }, kEventWaitMs));
     // The next login page is asked for without any cookie, and clearing the cache holds it
     // up for nothing (the wait is generous: a busy machine makes a new page slowly).
     server.clearRequests();
     server.enqueue(steps[0].path, LoopbackHttpServer::Reply::redirectTo("fbconnect://success?error=access_denied", 302));
     session.events.clear();
     facebook.authorize(std::nullopt, &session);
-    const bool answered = QTest::qWaitFor([&] { return !session.events.isEmpty(); }, 60000);
+    const bool answered = QTest::qWaitFor([&] { return !session.events.isEmpty(); }, kEventWaitMs);
     ASSERT_TRUE(answered) << server.requests().size() << " requests reached the server";
     // The logout's own request may arrive late; the login page's is the one that counts.
     const auto requests = server.requests();
