@@ -594,21 +594,13 @@ TEST_F(StartupProblemsTest, AReadOnlyDocumentsFolderIsTold)
 TEST_F(StartupProblemsTest, AFullDiskAtStartIsTold)
 {
     launch(AppDelegate::LaunchOptions{568, false, AppDelegate::checkBeforeLaunch()});
-<<<<<<< HEAD
     // The launch's own writes (the store's tables and upkeep, the screens' settings) have
-    // ended: the full disk below meets the settings alone, not a table or index the store is
-    // still making.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return StoreService::instance().upkeep().step() == StoreUpkeep::Step::Done; }, Timeout));
-    StoreService::instance().waitForPendingWork();
-    ASSERT_TRUE(UserDefaults::standardUserDefaults().synchronize());
-=======
-    // The disk fills once the start's own store work (tables, indexes, kept saves) is through:
-    // the limit holds for every thread of this process, and a busy machine would otherwise
-    // have the store meet it too, which is a second cause told in its own right.
+    // ended: the limit holds for every thread of this process, so the full disk below meets
+    // the settings alone, not a table or index the store is still making.
     ASSERT_TRUE(QTest::qWaitFor([] { return StoreService::instance().upkeep().step() == StoreUpkeep::Step::Done; },
                                 kEventWaitMs));
->>>>>>> any-load
+    StoreService::instance().waitForPendingWork();
+    ASSERT_TRUE(UserDefaults::standardUserDefaults().synchronize());
     QCoreApplication::processEvents();
     alerts.clear();
     {
