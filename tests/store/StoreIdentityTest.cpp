@@ -1130,6 +1130,41 @@ TEST(StoreIdentityTest, ABackupAskedWhileTheCheckIsPendingIsCountedUntilTakenOnc
         QFile::remove(note);
 }
 
+// A restore replaces the store whole: a recording saved while the check was pending (its
+// outbox file kept for the check) is gone with the store it was in, and stays gone at the
+// next start, whether its check is pending or passes.
+TEST(StoreIdentityTest, ARecordingARestoreReplacedStaysGoneAfterTheNextStart)
+{
+    Seen seen;
+    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
+        QFile::remove(note);
+    CloudSide cloud;
+    SettingManager::setiCloud(true);
+    service().storeChecked(true);
+    EXPECT_TRUE(iCloudManager::shareManager()->syn2iCloud());
+    settle();
+    ASSERT_EQ(backupIn(cloud.file()), seen);
+    quit();
+
+    service().awaitCheck();
+    ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("replaced"), 5)));
+    ASSERT_EQ(StoreFiles::outboxFiles(), 1);
+    EXPECT_TRUE(iCloudManager::shareManager()->download());
+    settle();
+    EXPECT_EQ(history(), seen.history);
+    EXPECT_EQ(StoreFiles::outboxFiles(), 0);
+    quit();
+    for (const Check check : {Check::StaysPending, Check::Passes}) {
+        SCOPED_TRACE(int(check));
+        ASSERT_NO_FATAL_FAILURE(start(check));
+        EXPECT_EQ(history(), seen.history);
+        quit();
+    }
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path()})
+        QFile::remove(note);
+}
+
 // A renewal after a run whose saves waited for the check (their outbox files kept) writes a
 // recording it lost any of again whole from its file: the key's page damaged, the headers'
 // page, a page of readings. Each recording is there once, under its own name, with all its
