@@ -288,8 +288,16 @@ bool StoreService::replaceWith(const QString &checkedFile)
         std::lock_guard guard(db.database()->lock());
         ok = StorePageCopy::copyIn(checkedFile, db.database()->sqliteHandle());
         // Fresh statements, and the tables an older copy may lack.
-        if (ok)
+        if (ok) {
             db.reopenDatabase();
+            // What the replaced store held is gone with it: the outbox no longer keeps the
+            // recordings it had stored (a later start or renewal would bring them back), nor
+            // the note of what a renewal of it lost. Recordings not yet stored stay.
+            for (const QString &file : m_storedUnchecked)
+                QFile::remove(file);
+            m_storedUnchecked.clear();
+            StoreSalvage::Lost::forget();
+        }
         closeReaders();
     });
     return ok;

@@ -81,24 +81,44 @@ void iCloudManager::askForBackup()
         QMetaObject::invokeMethod(app, &iCloudManager::uploadInBackground, Qt::QueuedConnection);
 }
 
+namespace {
+
+std::atomic<int> awaitingCheck{0};
+
+// Looked at again from the main thread's loop until the check is no longer pending; a quit
+// ends the wait with the loop.
+void lookAgainAfterCheck(std::function<void()> fn)
+{
+    QTimer::singleShot(250, QCoreApplication::instance(), [fn = std::move(fn)]() mutable {
+        if (StoreService::instance().checkPending()) {
+            lookAgainAfterCheck(std::move(fn));
+            return;
+        }
+        // Counted out as it starts: what it starts is then on its way (a worker's task).
+        --awaitingCheck;
+        fn();
+    });
+}
+
+} // namespace
+
+int iCloudManager::backupsAwaitingCheck()
+{
+    return awaitingCheck.load();
+}
+
 void iCloudManager::afterStoreCheck(std::function<void()> fn)
 {
     if (!StoreService::instance().checkPending()) {
         fn();
         return;
     }
-    // Looked at again from the main thread's loop: a quit ends the wait with the loop.
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
+    ++awaitingCheck;
     QMetaObject::invokeMethod(
-        app,
-        [fn = std::move(fn)]() mutable {
-            QTimer::singleShot(250, QCoreApplication::instance(), [fn = std::move(fn)]() mutable {
-                afterStoreCheck(std::move(fn));
-            });
-        },
-        Qt::QueuedConnection);
+        app, [fn = std::move(fn)]() mutable { lookAgainAfterCheck(std::move(fn)); }, Qt::QueuedConnection);
 }
 
 void iCloudManager::takePendingBackup()

@@ -50,6 +50,9 @@ public:
     static void takePendingBackup();
     // The note that an upload was asked for and has not succeeded since.
     static QString pendingBackupNotePath();
+    // Backups asked while the store's check was pending that have not been started since:
+    // each is taken on the main thread's loop once the check is no longer pending.
+    static int backupsAwaitingCheck();
 
     // Fills the four texts from the localisation tables.
     void upDate18NUI();

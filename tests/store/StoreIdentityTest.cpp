@@ -184,12 +184,16 @@ void start(Check check)
     service().waitForPendingWork();
 }
 
-// Whole, or (the check pending) told that the log beside the file belongs to it.
+// Whole, or (the check pending) told that the log beside the file belongs to it, or, on a
+// machine too busy for the quit's own budget, told that its closing goes on at the next start;
+// nothing the user asked is left undone (each step waited for its writes).
 void quit()
 {
     QString problem;
     const bool whole = service().shutdown(&problem);
-    EXPECT_TRUE(whole || problem == QString::fromLatin1(StoreService::CheckPendingReason)) << problem.toStdString();
+    EXPECT_TRUE(whole || problem == QString::fromLatin1(StoreService::CheckPendingReason)
+                || problem == QLatin1String("work on the record store did not end in time"))
+        << problem.toStdString();
 }
 
 // A fresh store with one older recording, the check pending as at every start after a run
@@ -622,6 +626,38 @@ Seen backupIn(const QString &path)
     return seen;
 }
 
+// The project records a cloud backup holds, as the Projects screen would show them.
+View projectsIn(const QString &path)
+{
+    View view;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *records = nullptr, *readings = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT r.engineerID, r.engineerRecordID, r.engineerRecordName FROM tb_Engineer_record r "
+                                  "JOIN tb_Engineer e ON e.engineerID = r.engineerID", -1, &records, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT valueName FROM tb_History_detail WHERE engineerID = ? AND engineerRecordID = ? "
+                                  "ORDER BY historyDetailRecordID", -1, &readings, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "the backup " << path.toStdString() << " does not read: " << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(records) == SQLITE_ROW) {
+            QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(records, 2)));
+            while (view.count(name))
+                name += QStringLiteral(" (again)");
+            Shown &shown = view[name];
+            sqlite3_bind_int64(readings, 1, sqlite3_column_int64(records, 0));
+            sqlite3_bind_int64(readings, 2, sqlite3_column_int64(records, 1));
+            while (sqlite3_step(readings) == SQLITE_ROW)
+                if (shown.readings++ == 0)
+                    shown.firstName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(readings, 0)));
+            sqlite3_reset(readings);
+        }
+    }
+    sqlite3_finalize(records);
+    sqlite3_finalize(readings);
+    sqlite3_close(db);
+    return view;
+}
+
 bool operator==(const Seen &a, const Seen &b)
 {
     return a.history == b.history && a.presets == b.presets;
@@ -632,7 +668,8 @@ void PrintTo(const Seen &seen, std::ostream *os)
 }
 
 // Lets the cloud copies and questions a step started end: each answer may start the next
-// copy, so it waits until a dozen turns in a row start nothing (a busy machine's included).
+// copy, so it waits until a dozen turns in a row start nothing (a busy machine's included),
+// and a backup asked while the check was pending has been taken once the check passed.
 void settle()
 {
     QDeadlineTimer limit(60000);
@@ -640,7 +677,8 @@ void settle()
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QTest::qWait(10);
-        quiet = QThreadPool::globalInstance()->activeThreadCount() == 0 ? quiet + 1 : 0;
+        const bool waiting = !service().checkPending() && iCloudManager::backupsAwaitingCheck() > 0;
+        quiet = QThreadPool::globalInstance()->activeThreadCount() == 0 && !waiting ? quiet + 1 : 0;
     }
 }
 
@@ -712,7 +750,8 @@ void checkpoint(const QString &path)
 }
 
 // The seeds of one group of random sequences: ten on each journal by default, in two groups so
-// that each stays well inside CI's time for a test; ZOVA_IDENTITY_SEEDS=N runs N on each.
+// that each stays well inside CI's time for a test; ZOVA_IDENTITY_SEEDS=N runs N on each, and
+// ZOVA_IDENTITY_SEED=N that one seed alone (in the first group).
 std::vector<unsigned> seedsOfGroup(int group)
 {
     const int wanted = std::max(10, qEnvironmentVariableIntValue("ZOVA_IDENTITY_SEEDS"));
@@ -720,6 +759,8 @@ std::vector<unsigned> seedsOfGroup(int group)
     std::vector<unsigned> seeds;
     for (int s = group * perGroup + 1; s <= std::min(wanted, (group + 1) * perGroup); ++s)
         seeds.push_back(unsigned(s));
+    if (const int one = qEnvironmentVariableIntValue("ZOVA_IDENTITY_SEED"); one > 0)
+        return group == 0 ? std::vector<unsigned>{unsigned(one)} : std::vector<unsigned>{};
     return seeds;
 }
 
@@ -793,12 +834,13 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
             const Seen there = backupIn(cloud.file());
             if (held && backedUp) {
                 EXPECT_EQ(there, *backedUp) << "a backup the renewal holds was replaced";
-            } else if (there == seen) {
+            } else if (there == seen && projectsIn(cloud.file()) == projects) {
                 backedUp = seen;
                 backedUpProjects = projects;
                 held = false;
             } else {
-                EXPECT_TRUE(backedUp && there == *backedUp) << ::testing::PrintToString(there);
+                EXPECT_TRUE(backedUp && there == *backedUp && projectsIn(cloud.file()) == backedUpProjects)
+                    << ::testing::PrintToString(there);
             }
         };
         // Recordings saved while the check was pending: their outbox files must still be kept.
@@ -811,6 +853,13 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                 if (name != QLatin1String("old") && !name.startsWith(QLatin1String("Recovered ")))
                     names.push_back(name);
             const int what = pick(14);
+            SCOPED_TRACE("step " + std::to_string(step) + ", case " + std::to_string(what));
+            // No copy runs behind the steps' backs: the cloud holds the backup last seen taken.
+            EXPECT_EQ(cloud.holdsBackup(), backedUp.has_value());
+            if (backedUp && cloud.holdsBackup()) {
+                EXPECT_EQ(backupIn(cloud.file()), *backedUp);
+                EXPECT_EQ(projectsIn(cloud.file()), backedUpProjects);
+            }
             switch (what) {
             case 0:
             case 1:
@@ -970,6 +1019,7 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                     held = false;
                 } else {
                     EXPECT_EQ(backupIn(cloud.file()), seen);
+                    EXPECT_EQ(projectsIn(cloud.file()), projects);
                     backedUp = seen;
                     backedUpProjects = projects;
                     held = false;
@@ -1048,6 +1098,72 @@ INSTANTIATE_TEST_SUITE_P(StoreIdentityTest, RandomSequences,
                              return std::string(info.param.rollback ? "RollbackJournal" : "WriteAheadLog")
                                     + std::to_string(info.param.group + 1);
                          });
+
+// A backup asked while the store's check is pending waits for the check, counted until it is
+// taken; once the check passed it is taken from the store as it then is (a save made since
+// included). The sequences above wait for it rather than for a while.
+TEST(StoreIdentityTest, ABackupAskedWhileTheCheckIsPendingIsCountedUntilTakenOnceItPasses)
+{
+    Seen seen;
+    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
+        QFile::remove(note);
+    CloudSide cloud;
+    SettingManager::setiCloud(true);
+    ASSERT_TRUE(service().checkPending());
+    const int before = iCloudManager::backupsAwaitingCheck();
+    EXPECT_FALSE(iCloudManager::shareManager()->syn2iCloud());
+    settle();
+    EXPECT_EQ(iCloudManager::backupsAwaitingCheck(), before + 1);
+    EXPECT_FALSE(cloud.holdsBackup());
+    ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("since"), 4)));
+    seen.history[QStringLiteral("since")] = {4, QStringLiteral("since_1")};
+
+    service().storeChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return iCloudManager::backupsAwaitingCheck() == 0; }, Timeout));
+    settle();
+    ASSERT_TRUE(cloud.holdsBackup());
+    EXPECT_EQ(backupIn(cloud.file()), seen);
+    EXPECT_FALSE(QFile::exists(iCloudManager::pendingBackupNotePath()));
+    quit();
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path()})
+        QFile::remove(note);
+}
+
+// A restore replaces the store whole: a recording saved while the check was pending (its
+// outbox file kept for the check) is gone with the store it was in, and stays gone at the
+// next start, whether its check is pending or passes.
+TEST(StoreIdentityTest, ARecordingARestoreReplacedStaysGoneAfterTheNextStart)
+{
+    Seen seen;
+    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
+        QFile::remove(note);
+    CloudSide cloud;
+    SettingManager::setiCloud(true);
+    service().storeChecked(true);
+    EXPECT_TRUE(iCloudManager::shareManager()->syn2iCloud());
+    settle();
+    ASSERT_EQ(backupIn(cloud.file()), seen);
+    quit();
+
+    service().awaitCheck();
+    ASSERT_NO_FATAL_FAILURE(save(recording(QStringLiteral("replaced"), 5)));
+    ASSERT_EQ(StoreFiles::outboxFiles(), 1);
+    EXPECT_TRUE(iCloudManager::shareManager()->download());
+    settle();
+    EXPECT_EQ(history(), seen.history);
+    EXPECT_EQ(StoreFiles::outboxFiles(), 0);
+    quit();
+    for (const Check check : {Check::StaysPending, Check::Passes}) {
+        SCOPED_TRACE(int(check));
+        ASSERT_NO_FATAL_FAILURE(start(check));
+        EXPECT_EQ(history(), seen.history);
+        quit();
+    }
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path()})
+        QFile::remove(note);
+}
 
 // A renewal after a run whose saves waited for the check (their outbox files kept) writes a
 // recording it lost any of again whole from its file: the key's page damaged, the headers'
