@@ -253,6 +253,9 @@ TEST(AlarmCheckerTest, ASettingsChangeCountsFromTheNextReading)
         {"on again", [&] { d.setString("ZOVA_ALARM_ON", "1"); }, 1},
         {"another program raised the limit",
          [&] {
+             // After the app's own changes reached the file: its writer writes them apart
+             // from the caller, and a later one of them would outlast this program's.
+             d.synchronize();
              QSettings other(d.fileName(), QSettings::IniFormat);
              other.setValue("Alarm_max", "DC 30 V");
              other.sync();
