@@ -210,6 +210,14 @@ void freshStart(Seen &seen)
     service().awaitCheck();
 }
 
+// The same, with no note of an earlier case's backup left to steer this one's.
+void freshStartWithoutBackupNotes(Seen &seen)
+{
+    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
+    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
+        QFile::remove(note);
+}
+
 } // namespace
 
 // The steps users met: a recording deleted while the check was pending came back after the
@@ -1105,9 +1113,7 @@ INSTANTIATE_TEST_SUITE_P(StoreIdentityTest, RandomSequences,
 TEST(StoreIdentityTest, ABackupAskedWhileTheCheckIsPendingIsCountedUntilTakenOnceItPasses)
 {
     Seen seen;
-    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
-    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
-        QFile::remove(note);
+    ASSERT_NO_FATAL_FAILURE(freshStartWithoutBackupNotes(seen));
     CloudSide cloud;
     SettingManager::setiCloud(true);
     ASSERT_TRUE(service().checkPending());
@@ -1136,9 +1142,7 @@ TEST(StoreIdentityTest, ABackupAskedWhileTheCheckIsPendingIsCountedUntilTakenOnc
 TEST(StoreIdentityTest, ARecordingARestoreReplacedStaysGoneAfterTheNextStart)
 {
     Seen seen;
-    ASSERT_NO_FATAL_FAILURE(freshStart(seen));
-    for (const QString &note : {CloudCopyVerdict::path(), PlacedBackupNote::path(), iCloudManager::pendingBackupNotePath()})
-        QFile::remove(note);
+    ASSERT_NO_FATAL_FAILURE(freshStartWithoutBackupNotes(seen));
     CloudSide cloud;
     SettingManager::setiCloud(true);
     service().storeChecked(true);
