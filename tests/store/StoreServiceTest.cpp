@@ -176,7 +176,9 @@ TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeI
     EXPECT_EQ(*order, expected);
     // Every delete found the preset the add before it made: one preset, the newest.
     EXPECT_EQ(*seen, 1u);
-    EXPECT_EQ(StoreTestAccess::writer().getAllTools().front().alarmID, *last);
+    const std::vector<ZOVAToolModel> kept = StoreTestAccess::writer().getAllTools();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().alarmID, *last);
 }
 
 TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
