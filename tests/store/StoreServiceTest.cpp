@@ -1813,6 +1813,46 @@ TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterT
     }
 }
 
+// A quit while the writer waited for another program's lock: once started again, a read
+// still waits for the user's write asked before it however long the writer takes; the last
+// run's wait is not taken for a hold.
+TEST(StoreServiceTest, AfterAQuitWhileAnotherProgramHeldTheStoreAReadWaitsForTheWritesAskedBeforeIt)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
+    ShownAlerts shown;
+    QObject asker;
+    askPreset(&asker, QStringLiteral("asked while held"), [](int32_t) {});
+    const bool waited = QTest::qWaitFor([] { return DB::lastWriterLockWaitMs() > 0; }, Timeout);
+    service().shutdown();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(waited);
+
+    QSignalSpy wentAhead(&service(), &StoreService::readAheadOfHeldWrites);
+    std::promise<void> release;
+    std::atomic<bool> holding{false};
+    service().write(nullptr, [released = release.get_future().share(), &holding](ZOVADBManager &) {
+        holding = true;
+        released.wait();
+    }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, Timeout));
+    std::optional<int32_t> made;
+    askPreset(&asker, QStringLiteral("asked first"), [&made](int32_t id) { made = id; });
+    std::optional<size_t> listed;
+    service().read<size_t>(&asker, [](ZOVADBManager &store) { return store.getAllTools().size(); },
+                           [&listed](size_t n) { listed = n; });
+    QTest::qWait(StoreService::ReadWaitsForWritesMs + 1000);
+    const bool answeredWhileHeld = listed.has_value();
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value() && made.has_value(); }, Timeout));
+    EXPECT_FALSE(answeredWhileHeld);
+    EXPECT_GT(*made, 0);
+    EXPECT_EQ(*listed, 1u);
+    EXPECT_EQ(wentAhead.count(), 0);
+    service().waitForPendingWork();
+}
+
 // Only another program's hold lets a read go ahead of the user's write, and then the app
 // says so; once the program lets go the write is made and the next read shows it.
 TEST(StoreServiceTest, AReadGoesAheadOfTheUsersWriteOnlyWhileAnotherProgramHoldsTheStoreAndSaysSo)
