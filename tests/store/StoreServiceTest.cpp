@@ -1741,8 +1741,8 @@ TEST(StoreServiceTest, ALongBuildStepEndsWhileTheUserGoesOnWritingAndEveryWriteI
 
 // A read asked right after the user's write shows it, however long the writer takes before
 // it gets to that write: a build step that cannot be cut, the service's own write (the
-// check's hold, a retry), a long write of the user's. Held past the wait a read used to give
-// writes.
+// check's hold, a retry), a long write of the user's (also just after a quit that cut short a
+// wait for another program's lock). Held past the wait a read used to give writes.
 TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterTakes)
 {
     using Hold = std::function<void(std::shared_future<void> released, std::atomic<bool> &holding)>;
@@ -1750,6 +1750,12 @@ TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterT
     {
         const char *name;
         Hold hold;
+    };
+    const Hold longWrite = [](std::shared_future<void> released, std::atomic<bool> &holding) {
+        service().write(nullptr, [released, &holding](ZOVADBManager &) {
+            holding = true;
+            released.wait();
+        }, {});
     };
     const Case cases[] = {
         {"an index build's step",
@@ -1769,12 +1775,22 @@ TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterT
                  });
              }).detach();
          }},
-        {"a long write of the user's",
-         [](std::shared_future<void> released, std::atomic<bool> &holding) {
-             service().write(nullptr, [released, &holding](ZOVADBManager &) {
-                 holding = true;
-                 released.wait();
-             }, {});
+        {"a long write of the user's", longWrite},
+        // The last run's wait for another program's lock is not taken for a hold.
+        {"a long write of the user's after a quit while another program held the store",
+         [&longWrite](std::shared_future<void> released, std::atomic<bool> &holding) {
+             sqlite3 *other = nullptr;
+             sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other);
+             sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+             ShownAlerts notMade;
+             QObject asker;
+             askPreset(&asker, QStringLiteral("asked while held"), [](int32_t) {});
+             if (!QTest::qWaitFor([] { return DB::lastWriterLockWaitMs() > 0; }, Timeout))
+                 ADD_FAILURE() << "the writer did not wait for the other program's lock";
+             service().shutdown();
+             sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+             longWrite(released, holding);
          }},
     };
     for (const Case &c : cases) {
@@ -1811,46 +1827,6 @@ TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterT
         EXPECT_EQ(wentAhead.count(), 0);
         service().waitForPendingWork();
     }
-}
-
-// A quit while the writer waited for another program's lock: once started again, a read
-// still waits for the user's write asked before it however long the writer takes; the last
-// run's wait is not taken for a hold.
-TEST(StoreServiceTest, AfterAQuitWhileAnotherProgramHeldTheStoreAReadWaitsForTheWritesAskedBeforeIt)
-{
-    sqlite3 *other = nullptr;
-    ASSERT_NO_FATAL_FAILURE(holdFreshStore(&other));
-    ShownAlerts shown;
-    QObject asker;
-    askPreset(&asker, QStringLiteral("asked while held"), [](int32_t) {});
-    const bool waited = QTest::qWaitFor([] { return DB::lastWriterLockWaitMs() > 0; }, Timeout);
-    service().shutdown();
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    ASSERT_TRUE(waited);
-
-    QSignalSpy wentAhead(&service(), &StoreService::readAheadOfHeldWrites);
-    std::promise<void> release;
-    std::atomic<bool> holding{false};
-    service().write(nullptr, [released = release.get_future().share(), &holding](ZOVADBManager &) {
-        holding = true;
-        released.wait();
-    }, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, Timeout));
-    std::optional<int32_t> made;
-    askPreset(&asker, QStringLiteral("asked first"), [&made](int32_t id) { made = id; });
-    std::optional<size_t> listed;
-    service().read<size_t>(&asker, [](ZOVADBManager &store) { return store.getAllTools().size(); },
-                           [&listed](size_t n) { listed = n; });
-    QTest::qWait(StoreService::ReadWaitsForWritesMs + 1000);
-    const bool answeredWhileHeld = listed.has_value();
-    release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.has_value() && made.has_value(); }, Timeout));
-    EXPECT_FALSE(answeredWhileHeld);
-    EXPECT_GT(*made, 0);
-    EXPECT_EQ(*listed, 1u);
-    EXPECT_EQ(wentAhead.count(), 0);
-    service().waitForPendingWork();
 }
 
 // Only another program's hold lets a read go ahead of the user's write, and then the app
