@@ -101,6 +101,11 @@ qint64 DB::lastWriterLockWaitMs()
     return writerLockWaitMs.load();
 }
 
+void DB::forgetWriterLockWait()
+{
+    writerLockWaitMs = 0;
+}
+
 void DB::giveUpWaiting(bool on)
 {
     givingUp = on;

@@ -59,4 +59,7 @@ public:
     // Milliseconds since the epoch when the store service's writer last waited for another
     // program's lock (0: never).
     static qint64 lastWriterLockWaitMs();
+    // A closed service's writer waits for nothing: the next start does not take a wait of
+    // the last run's for another program's hold.
+    static void forgetWriterLockWait();
 };

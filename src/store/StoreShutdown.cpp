@@ -172,6 +172,8 @@ void StoreShutdown::reset()
     s.m_quitting = false;
     DB::giveUpWaiting(false);
     DB::askQuit(false);
+    DB::forgetWriterLockWait();
+    s.m_readAheadTold = false;
     {
         std::lock_guard lock(s.m_mutex);
         s.m_waiting.clear();

@@ -176,7 +176,9 @@ TEST(StoreServiceTest, WritesRunInTheOrderAskedAndAReadSeesTheWritesAskedBeforeI
     EXPECT_EQ(*order, expected);
     // Every delete found the preset the add before it made: one preset, the newest.
     EXPECT_EQ(*seen, 1u);
-    EXPECT_EQ(StoreTestAccess::writer().getAllTools().front().alarmID, *last);
+    const std::vector<ZOVAToolModel> kept = StoreTestAccess::writer().getAllTools();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().alarmID, *last);
 }
 
 TEST(StoreServiceTest, AnswersComeOnTheAskersThreadAndNotAtAllOnceItIsGone)
@@ -1739,8 +1741,8 @@ TEST(StoreServiceTest, ALongBuildStepEndsWhileTheUserGoesOnWritingAndEveryWriteI
 
 // A read asked right after the user's write shows it, however long the writer takes before
 // it gets to that write: a build step that cannot be cut, the service's own write (the
-// check's hold, a retry), a long write of the user's. Held past the wait a read used to give
-// writes.
+// check's hold, a retry), a long write of the user's (also just after a quit that cut short a
+// wait for another program's lock). Held past the wait a read used to give writes.
 TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterTakes)
 {
     using Hold = std::function<void(std::shared_future<void> released, std::atomic<bool> &holding)>;
@@ -1748,6 +1750,12 @@ TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterT
     {
         const char *name;
         Hold hold;
+    };
+    const Hold longWrite = [](std::shared_future<void> released, std::atomic<bool> &holding) {
+        service().write(nullptr, [released, &holding](ZOVADBManager &) {
+            holding = true;
+            released.wait();
+        }, {});
     };
     const Case cases[] = {
         {"an index build's step",
@@ -1767,12 +1775,22 @@ TEST(StoreServiceTest, AReadShowsTheUsersWriteAskedBeforeItHoweverLongTheWriterT
                  });
              }).detach();
          }},
-        {"a long write of the user's",
-         [](std::shared_future<void> released, std::atomic<bool> &holding) {
-             service().write(nullptr, [released, &holding](ZOVADBManager &) {
-                 holding = true;
-                 released.wait();
-             }, {});
+        {"a long write of the user's", longWrite},
+        // The last run's wait for another program's lock is not taken for a hold.
+        {"a long write of the user's after a quit while another program held the store",
+         [&longWrite](std::shared_future<void> released, std::atomic<bool> &holding) {
+             sqlite3 *other = nullptr;
+             sqlite3_open(QFile::encodeName(DB::databaseFilePath()).constData(), &other);
+             sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+             ShownAlerts notMade;
+             QObject asker;
+             askPreset(&asker, QStringLiteral("asked while held"), [](int32_t) {});
+             if (!QTest::qWaitFor([] { return DB::lastWriterLockWaitMs() > 0; }, Timeout))
+                 ADD_FAILURE() << "the writer did not wait for the other program's lock";
+             service().shutdown();
+             sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+             longWrite(released, holding);
          }},
     };
     for (const Case &c : cases) {

@@ -79,6 +79,10 @@ class FreshStatePerCase : public ::testing::EmptyTestEventListener
             for (const char *name : kEnvironment)
                 m_environment.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
             m_locale = QLocale();
+            // The settings store is made once per process, on the home of its first use: made
+            // here, it is the process's own, not the home a first case makes for itself and
+            // removes (every later case's settings would go to a folder that is gone).
+            UserDefaults::standardUserDefaults();
             return;
         }
         // Work a case left queued would land in the next case's store.
