@@ -21,6 +21,7 @@
 // says otherwise, e.g. xcb under xvfb-run, where drawing also pays for the X server's copy).
 #include "BenchSupport.h"
 #include "LiveAppHarness.h"
+#include "ProcessCpu.h"
 
 #include "AppStyle.h"
 #include "ImageButton.h"
@@ -30,7 +31,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <QHash>
 #include <QPaintEvent>
@@ -48,7 +48,6 @@
 
 #include <valgrind/callgrind.h>
 
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,28 +56,15 @@
 
 namespace {
 
+using processcpu::cpuSeconds;
+using processcpu::runFor;
+
 int settingOr(const char *name, int fallback)
 {
     const int value = qEnvironmentVariableIntValue(name);
     return value > 0 ? value : fallback;
 }
 
-// CPU seconds of every thread of this process so far.
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Runs the event loop for `ms`, as the app does: asleep until something comes.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 bool runUntil(const std::function<bool()> &done, int timeoutMs)
 {

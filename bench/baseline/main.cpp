@@ -4,38 +4,22 @@
 // reading and a settling time it prints "cpu" and its share of one core over each window.
 #include "BTDataManager.h"
 #include "DeviceType.h"
+#include "ProcessCpu.h"
 #include "ReadingNumber.h"
 #include "TrendLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QSerialPort>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
-namespace {
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-} // namespace
+using processcpu::cpuSeconds;
+using processcpu::runFor;
 
 int main(int argc, char **argv)
 {
