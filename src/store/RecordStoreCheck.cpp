@@ -507,11 +507,20 @@ RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, co
     removeWithSides(fresh);
     Result result{Outcome::Renewed, note.problem, note.kept, true};
     sqlite3 *kept = nullptr;
+    // Reading it makes an empty log and its index beside a file that had none; they go again,
+    // so that the kept file stands as it was set aside.
+    QStringList madeSides;
+    for (const char *side : {"-wal", "-shm"})
+        if (!QFileInfo::exists(note.kept + QLatin1String(side)))
+            madeSides << note.kept + QLatin1String(side);
     if (createFreshStore(fresh) && openForCheck(note.kept, SQLITE_OPEN_READWRITE, &kept)) {
         // Read with its log, which stays beside it as it was: no checkpoint on closing.
         sqlite3_db_config(kept, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         const StoreSalvage::Counts counts = StoreSalvage::copyReadable(kept, fresh);
         sqlite3_close(kept);
+        for (const QString &made : std::as_const(madeSides))
+            if (made.endsWith(QLatin1String("-shm")) || QFileInfo(made).size() == 0)
+                QFile::remove(made);
         // A file nothing could be read from is told as the new, empty store it leaves.
         result.salvaged = counts.copied > 0;
         result.readingsLost = counts.readingsLost;

@@ -144,6 +144,9 @@ TEST(RecordStoreCheckTest, DamagedFilesAreKeptAsTheyWereAndAFreshStoreTakesTheir
         EXPECT_EQ(result.problem, c.problem);
         EXPECT_EQ(result.keptPath, earlier ? expectedKept + QStringLiteral("-2") : expectedKept);
         EXPECT_EQ(checksum(result.keptPath), before);
+        // It stands alone, as it was set aside: reading it left no log beside it.
+        EXPECT_FALSE(QFileInfo::exists(result.keptPath + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(result.keptPath + QStringLiteral("-shm")));
         if (earlier) {
             EXPECT_EQ(readAll(expectedKept), QByteArray("earlier"));
         }
