@@ -586,7 +586,7 @@ StoreSalvage::Counts StoreSalvage::copyReadable(sqlite3 *from, const QString &fr
     }
     sqlite3_finalize(attach);
     if (!attached && plan.byPages.isEmpty()) {
-        qCWarning(lcStore).noquote() << "the new record store could not be opened for the rows of the damaged one:"
+        qCWarning(lcStore).noquote() << "no row of the damaged record store could be copied into the new one:"
                                      << sqlite3_errmsg(from);
         return counts;
     }
