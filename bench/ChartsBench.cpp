@@ -221,7 +221,8 @@ Control g_control;
 std::vector<double> g_controlCpu;
 
 // Every timed frame, for the parent to match with the same frame of other runs: "frame CPU WALL
-// NAME round N" (the frames of a run, and their order, are the same in every run).
+// NAME round N" (every run makes the same changes; only how many paints show what a change
+// left to other threads may differ by one).
 std::vector<std::string> g_frames;
 
 void printFrames()
@@ -616,6 +617,14 @@ struct RepeatedFrames
     }
 };
 
+// The label also on stderr: a label that differs between repetitions (the frame that was
+// slowest) is dropped from the medians the benchmark reports.
+void setLabel(benchmark::State &state, const char *name, const std::string &label)
+{
+    state.SetLabel(label);
+    std::fprintf(stderr, "%s/%lld: %s\n", name, (long long)state.range(0), label.c_str());
+}
+
 // Runs of a chart child in fresh processes making the same changes.
 constexpr int kRepeatedRuns = 3;
 
@@ -651,7 +660,7 @@ void StoredChart(benchmark::State &state)
         }
         const auto [repeatableMs, repeatableWhat] = repeated.slowestRepeatable();
         slowest << "repeatable_cpu " + QByteArray::number(repeatableMs, 'f', 4) + " ms " + QByteArray::fromStdString(repeatableWhat);
-        state.SetLabel(slowest.join("; ").toStdString());
+        setLabel(state, "StoredChart", slowest.join("; ").toStdString());
         if (!figures.count("first") || !figures.count("changed") || !figures.count("stored")
             || !figures.count("polyline")) {
             state.SkipWithError("the chart process failed");
@@ -719,7 +728,7 @@ void CompareChart(benchmark::State &state)
         }
         const auto [repeatableMs, repeatableWhat] = repeated.slowestRepeatable();
         state.counters["slowest_repeatable_cpu_ms"] = repeatableMs;
-        state.SetLabel(label + "; repeatable " + std::to_string(repeatableMs) + " ms " + repeatableWhat);
+        setLabel(state, "CompareChart", label + "; repeatable " + std::to_string(repeatableMs) + " ms " + repeatableWhat);
         if (!figures.count("shown")) {
             state.SkipWithError("the chart process failed");
             return;
