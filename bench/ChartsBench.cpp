@@ -24,8 +24,16 @@
 //    (control_cpu_ms its median, control_slowest_cpu_ms its slowest). With
 //    ZOVA_BENCH_CHART_FRAMES=1 the child writes every frame to stderr with its CPU and clock
 //    time, the pages it first touched and how often another process took its core.
+//    slowest_repeatable_cpu_ms: the chart's own cost apart from the machine's spikes. The child
+//    runs three times, each a fresh process making the same changes, so each frame (named by
+//    its change and round, a drag frame by its number) is painted three times; a frame's cost
+//    is the least of its three CPU times, and the figure is the slowest of those, named in the
+//    label ("repeatable_cpu"). A spike of this machine (another thread of the process, the
+//    host) lands on one run's frame and not the others'; a frame slow every time stays slow.
+//    The other figures are the first run's.
 //  - CompareChart/N: the compare chart of two recordings of N readings each, the same kind of
-//    changes (see compareChartTask), each change's paint in the thread's CPU time.
+//    changes (see compareChartTask), each change's paint in the thread's CPU time;
+//    slowest_repeatable_cpu_ms as above, over three runs.
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
@@ -212,11 +220,24 @@ double Control::timed() const
 Control g_control;
 std::vector<double> g_controlCpu;
 
+// Every timed frame, for the parent to match with the same frame of other runs: "frame CPU WALL
+// NAME round N" (every run makes the same changes; only how many paints show what a change
+// left to other threads may differ by one).
+std::vector<std::string> g_frames;
+
+void printFrames()
+{
+    for (const std::string &line : g_frames)
+        std::printf("%s\n", line.c_str());
+}
+
 void logFrame(const std::string &what, int round, double cpu, double wall, const ThreadCounts &counts)
 {
     static const bool on = qEnvironmentVariableIntValue("ZOVA_BENCH_CHART_FRAMES") != 0;
     const double control = g_control.steps ? g_control.timed() : 0;
     g_controlCpu.push_back(control);
+    g_frames.push_back("frame " + std::to_string(cpu) + ' ' + std::to_string(wall) + ' ' + what + " round "
+                       + std::to_string(round));
     if (on)
         std::fprintf(stderr, "frame %d %-22s cpu %7.3f wall %7.3f faults %ld switches %ld control %.3f\n", round,
                      what.c_str(), cpu, wall, counts.faults, counts.switches, control);
@@ -478,6 +499,7 @@ const ChildTaskRegistration storedChartTask(
             std::printf("%s %s\n", name.c_str(), joined(list).constData());
         std::printf("slowest_cpu %.4f %s\n", slowestCpuFrame.ms, slowestCpuFrame.what.c_str());
         std::printf("slowest_wall %.4f %s\n", slowestWallFrame.ms, slowestWallFrame.what.c_str());
+        printFrames();
         return 0;
     },
     true);
@@ -507,10 +529,14 @@ const ChildTaskRegistration compareChartTask(
         double slowest = -1;
         std::string slowestWhat;
         const auto timed = [&](const std::string &name, int round, const std::function<void()> &act, QWidget &w) {
+            QElapsedTimer t;
+            t.start();
             const double cpu = threadCpuMs();
             act();
             w.repaint();
             const double ms = threadCpuMs() - cpu;
+            g_frames.push_back("frame " + std::to_string(ms) + ' ' + std::to_string(double(t.nsecsElapsed()) / 1e6) + ' '
+                               + name + " round " + std::to_string(round));
             figures[name].push_back(ms);
             if (ms > slowest) {
                 slowest = ms;
@@ -553,9 +579,54 @@ const ChildTaskRegistration compareChartTask(
         for (const auto &[name, list] : figures)
             std::printf("%s %s\n", name.c_str(), joined(list).constData());
         std::printf("slowest_cpu %.4f %s\n", slowest, slowestWhat.c_str());
+        printFrames();
         return 0;
     },
     true);
+
+// The frames of runs of one child task, each by what ran in it (the n-th frame of that name
+// when a name comes more than once), with their CPU times in the runs that painted them.
+struct RepeatedFrames
+{
+    std::map<std::string, std::vector<double>> cpu;
+
+    void add(const QByteArray &out)
+    {
+        std::map<std::string, int> seen;
+        for (const QByteArray &line : out.split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() < 4 || fields[0] != "frame")
+                continue;
+            std::string what = line.trimmed().mid(fields[0].size() + fields[1].size() + fields[2].size() + 3).toStdString();
+            if (const int n = seen[what]++)
+                what += " #" + std::to_string(n + 1);
+            cpu[what].push_back(fields[1].toDouble());
+        }
+    }
+    // The slowest frame by its least CPU time over the runs: the cost that comes back each
+    // time, a spike of the machine's in one run not counted. -1 without frames.
+    std::pair<double, std::string> slowestRepeatable() const
+    {
+        std::pair<double, std::string> slowest{-1.0, std::string()};
+        for (const auto &[what, times] : cpu) {
+            const double least = *std::min_element(times.begin(), times.end());
+            if (least > slowest.first)
+                slowest = {least, what};
+        }
+        return slowest;
+    }
+};
+
+// The label also on stderr: a label that differs between repetitions (the frame that was
+// slowest) is dropped from the medians the benchmark reports.
+void setLabel(benchmark::State &state, const char *name, const std::string &label)
+{
+    state.SetLabel(label);
+    std::fprintf(stderr, "%s/%lld: %s\n", name, (long long)state.range(0), label.c_str());
+}
+
+// Runs of a chart child in fresh processes making the same changes.
+constexpr int kRepeatedRuns = 3;
 
 std::vector<double> numbers(const QByteArray &list)
 {
@@ -570,6 +641,11 @@ void StoredChart(benchmark::State &state)
     for (auto _ : state) {
         const QByteArray out = runChild(QStringLiteral("stored-chart"), {QString::number(state.range(0))},
                                         {QStringLiteral("QT_SCALE_FACTOR=2")});
+        RepeatedFrames repeated;
+        repeated.add(out);
+        for (int run = 1; run < kRepeatedRuns; ++run)
+            repeated.add(runChild(QStringLiteral("stored-chart"), {QString::number(state.range(0))},
+                                  {QStringLiteral("QT_SCALE_FACTOR=2")}));
         std::map<std::string, std::vector<double>> figures;
         QByteArrayList slowest;
         for (const QByteArray &line : out.trimmed().split('\n')) {
@@ -582,7 +658,9 @@ void StoredChart(benchmark::State &state)
                 slowest << fields[0].mid(8) + ' ' + fields[1] + " ms " + line.trimmed().mid(fields[0].size() + fields[1].size() + 2);
             }
         }
-        state.SetLabel(slowest.join("; ").toStdString());
+        const auto [repeatableMs, repeatableWhat] = repeated.slowestRepeatable();
+        slowest << "repeatable_cpu " + QByteArray::number(repeatableMs, 'f', 4) + " ms " + QByteArray::fromStdString(repeatableWhat);
+        setLabel(state, "StoredChart", slowest.join("; ").toStdString());
         if (!figures.count("first") || !figures.count("changed") || !figures.count("stored")
             || !figures.count("polyline")) {
             state.SkipWithError("the chart process failed");
@@ -601,6 +679,7 @@ void StoredChart(benchmark::State &state)
         // The slowest frame of all rounds: what the decision counts.
         state.counters["slowest_cpu_ms"] = figures["slowest_cpu_ms"].empty() ? -1 : figures["slowest_cpu_ms"][0];
         state.counters["slowest_wall_ms"] = figures["slowest_wall_ms"].empty() ? -1 : figures["slowest_wall_ms"][0];
+        state.counters["slowest_repeatable_cpu_ms"] = repeatableMs;
         // The control after each frame: its median and its slowest, the machine's own spread.
         const std::vector<double> &control = figures["control_cpu"];
         state.counters["control_cpu_ms"] = spreadOf(control).median;
@@ -631,16 +710,25 @@ void CompareChart(benchmark::State &state)
     for (auto _ : state) {
         const QByteArray out = runChild(QStringLiteral("compare-chart"), {QString::number(state.range(0))},
                                         {QStringLiteral("QT_SCALE_FACTOR=2")});
+        RepeatedFrames repeated;
+        repeated.add(out);
+        for (int run = 1; run < kRepeatedRuns; ++run)
+            repeated.add(runChild(QStringLiteral("compare-chart"), {QString::number(state.range(0))},
+                                  {QStringLiteral("QT_SCALE_FACTOR=2")}));
         std::map<std::string, std::vector<double>> figures;
+        std::string label;
         for (const QByteArray &line : out.trimmed().split('\n')) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             if (fields.size() == 2)
                 figures[fields[0].toStdString()] = numbers(fields[1]);
             if (fields.size() > 2 && fields[0] == "slowest_cpu") {
                 state.counters["slowest_cpu_ms"] = fields[1].toDouble();
-                state.SetLabel(line.trimmed().mid(fields[0].size() + 1).toStdString());
+                label = line.trimmed().mid(fields[0].size() + 1).toStdString();
             }
         }
+        const auto [repeatableMs, repeatableWhat] = repeated.slowestRepeatable();
+        state.counters["slowest_repeatable_cpu_ms"] = repeatableMs;
+        setLabel(state, "CompareChart", label + "; repeatable " + std::to_string(repeatableMs) + " ms " + repeatableWhat);
         if (!figures.count("shown")) {
             state.SkipWithError("the chart process failed");
             return;

@@ -409,6 +409,7 @@ void ChartView::prepareStored()
     // Whether or not the readings are ready yet.
     for (const CurvePass &pass : passes)
         CurveRenderer::prepareDots(styleOf(pass, true), dpr);
+    ValueLabelFit::prepare(labelFont(), dpr);
 }
 
 void ChartView::showEvent(QShowEvent *event)
@@ -601,29 +602,13 @@ void ChartView::paintRows(QPainter &p, const std::vector<GridLine> &rows) const
 QFont ChartView::valueFont(const std::vector<GridLine> &rows) const
 {
     // Value labels sit in the 45 points left of the axis; long ones are all set a little
-    // smaller rather than run into the axis. Measuring them is most of an axis's drawing, so
-    // the size found is kept for the same labels.
+    // smaller rather than run into the axis.
     QStringList labels;
     for (const GridLine &l : rows)
         if (l.labelled)
             labels << l.label;
     QFont font = labelFont();
-    if (m_fittedSize > 0 && labels == m_fittedLabels && font == m_fittedFont) {
-        font.setPixelSize(m_fittedSize);
-        return font;
-    }
-    const auto widest = [&labels](const QFont &f) {
-        const QFontMetricsF metrics(f);
-        double w = 0;
-        for (const QString &label : labels)
-            w = std::max(w, metrics.horizontalAdvance(label));
-        return w;
-    };
-    while (font.pixelSize() > 8 && widest(font) > 42)
-        font.setPixelSize(font.pixelSize() - 1);
-    m_fittedFont = labelFont();
-    m_fittedLabels = labels;
-    m_fittedSize = font.pixelSize();
+    font.setPixelSize(m_valueFit.pixelSize(font, labels));
     return font;
 }
 

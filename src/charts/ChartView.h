@@ -7,6 +7,7 @@
 #include "CurveLayer.h"
 #include "CurveRenderer.h"
 #include "PopupLayout.h"
+#include "ValueLabelFit.h"
 #include "ZOVAPopView.h"
 #include "ZoomPanState.h"
 
@@ -236,10 +237,7 @@ private:
     bool m_whole = false;
     CurveLayer m_curveLayer;
     CurveLayer m_axisLayer;
-    // The value labels last fitted and the pixel size they were set in.
-    mutable QFont m_fittedFont;
-    mutable QStringList m_fittedLabels;
-    mutable int m_fittedSize = 0;
+    mutable ValueLabelFit m_valueFit;
     mutable QHash<QString, QSizeF> m_labelSizes;  // the time axis's labels as measured
     mutable QFont m_labelSizesFont;
     std::vector<CurvePass> m_storedPasses;  // of the last paint through the layer

@@ -33,7 +33,6 @@ bool CurveLayer::landsOnPixels(const QPainter &p)
 void CurveLayer::paint(QPainter &p, Key key, const std::function<void(QPainter &)> &drawCurves, bool home)
 {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QTransform world = p.worldTransform();
     if (!landsOnPixels(p) || key.rect().isEmpty()) {
         drawCurves(p);
         return;

@@ -11,6 +11,10 @@
 #include <array>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 QPen curvePen(const CurveStyle &style)
@@ -469,7 +473,25 @@ void CurveRenderer::blendOver(QImage &dst, QPoint at, const QImage &src, const Q
     for (int y = 0; y < part.height(); ++y) {
         const auto *s = reinterpret_cast<const QRgb *>(src.constScanLine(part.top() + y)) + part.left();
         auto *d = reinterpret_cast<QRgb *>(base + (at.y() + y) * stride) + at.x();
-        for (int x = 0; x < part.width(); ++x) {
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels at a time by the same arithmetic: an opaque source pixel's inverse alpha
+        // is 0 and a transparent one's 255, and d times 255 / 255 rounds back to d exactly,
+        // so no pixel needs a case of its own.
+        const __m128i lowBytes = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80);
+        for (; x + 4 <= part.width(); x += 4) {
+            const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+            __m128i ia = _mm_srli_epi32(_mm_xor_si128(sp, _mm_set1_epi32(-1)), 24);
+            ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+            __m128i rb = _mm_mullo_epi16(_mm_and_si128(dp, lowBytes), ia);
+            __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(dp, 8), ia);
+            rb = _mm_srli_epi16(_mm_add_epi16(rb, _mm_add_epi16(_mm_srli_epi16(rb, 8), half)), 8);
+            ag = _mm_andnot_si128(lowBytes, _mm_add_epi16(ag, _mm_add_epi16(_mm_srli_epi16(ag, 8), half)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), _mm_add_epi32(sp, _mm_or_si128(rb, ag)));
+        }
+#endif
+        for (; x < part.width(); ++x) {
             const uint sp = s[x];
             if (sp >= 0xff000000u)
                 d[x] = sp;
