@@ -4,9 +4,10 @@
 //   zova-bench --benchmark_filter=MainThreadStall
 // Counters: longest_gap_ms (median of the starts, with _lo and _hi), the longest silence between
 // two heartbeats over the first seconds after the launch; launch_gap_ms, the longest silence
-// from the loop's first turn, where the launch runs, until History is open (a click of its own
-// after the launch's turn), and the steps' medians: launch_check_ms (the store's check before
-// launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened);
+// from the loop's first turn, where the launch begins, until History is open (a click of its
+// own after the launch's last turn), and the steps' medians: launch_check_ms (the store's check
+// before launch), launch_finish_ms (the window and screens made, over the launch's turns),
+// launch_history_ms (History opened);
 // launch_cpu_ms (with _lo and _hi), the main thread's own time from the launch's start until
 // History is open (the first paints included), which a busy machine does not stretch;
 // launch_own_gap_ms, the launch's longest silence less the time the thread waited for a core
@@ -332,6 +333,7 @@ struct AppLaunch
 {
     std::unique_ptr<AppDelegate> delegate;
     MainViewController *live = nullptr;
+    QElapsedTimer step;
     double checkMs = 0, finishMs = 0, historyMs = 0;
 
     static double threadCpuMs()
@@ -340,19 +342,24 @@ struct AppLaunch
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
-    void launch()
+    // `done` runs once the launch's last turn has.
+    void launch(const std::function<void()> &done = {})
     {
         AppDelegate::LaunchOptions options;
-        QElapsedTimer step;
+        options.inTurns = true;
         step.start();
         options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
         checkMs = double(step.nsecsElapsed()) / 1e6;
         step.restart();
         delegate = std::make_unique<AppDelegate>();
         delegate->attachToApplication(qApp);
+        QObject::connect(delegate.get(), &AppDelegate::launchFinished, delegate.get(), [this, done] {
+            finishMs = double(step.nsecsElapsed()) / 1e6;
+            live = qobject_cast<MainViewController *>(delegate->viewController());
+            if (done)
+                done();
+        });
         delegate->didFinishLaunchingWithOptions(options);
-        finishMs = double(step.nsecsElapsed()) / 1e6;
-        live = qobject_cast<MainViewController *>(delegate->viewController());
     }
     void openHistory()
     {
@@ -384,13 +391,14 @@ const ChildTaskRegistration startStallTask(
         double launchCpuMs = 0;
         QTimer::singleShot(0, qApp, [&] {
             const double cpu = AppLaunch::threadCpuMs();
-            app.launch();
             // History as a person opens it: a click of its own once the window is up; the launch
             // ends with History open, and its gap is the longest silence till then.
-            QTimer::singleShot(0, qApp, [&, cpu] {
-                app.openHistory();
-                launchCpuMs = AppLaunch::threadCpuMs() - cpu;
-                watch.afterLaunch();
+            app.launch([&, cpu] {
+                QTimer::singleShot(0, qApp, [&, cpu] {
+                    app.openHistory();
+                    launchCpuMs = AppLaunch::threadCpuMs() - cpu;
+                    watch.afterLaunch();
+                });
             });
         });
         QTimer::singleShot(listenMs, qApp, &QCoreApplication::quit);

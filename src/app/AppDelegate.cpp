@@ -135,6 +135,11 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     m_timer.setInterval(ReconnectIntervalMs);
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, [this] { connectBluetooth(); });
+    // A timer, not a posted call: the heartbeats, clicks and paints due meanwhile come between
+    // two steps (posted calls that post the next would keep timers out until they end).
+    m_launchTurn.setSingleShot(true);
+    m_launchTurn.setInterval(0);
+    connect(&m_launchTurn, &QTimer::timeout, this, [this] { runLaunchTurn(); });
 }
 
 AppDelegate::~AppDelegate()
@@ -245,13 +250,22 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
                     tablesNotMade();
             });
 
-    {
-        // The screens set a few values as they are made: written once, as the window is up.
-        const UserDefaults::HeldWrites oneWrite(UserDefaults::standardUserDefaults());
+    // 9-11 and what follows: a step a turn when the launch is made in turns.
+    m_launchLeft.push_back([this] {
         // 9. The root screen.
         step("rootScreen");
+        m_heldWrites.emplace(UserDefaults::standardUserDefaults());
         m_viewController = createRootScreen();
-
+        return false;
+    });
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    // The live screen's views, a part a turn.
+    m_launchLeft.push_back([this] {
+        auto *live = qobject_cast<MainViewController *>(m_viewController.data());
+        return live && live->buildNextPart();
+    });
+#endif
+    m_launchLeft.push_back([this] {
         // 10. The screen stack (a navigation controller without a bar) as the window's content.
         step("navigation");
         m_host = new ScreenHost;
@@ -260,12 +274,51 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         m_host->setRootScreen(m_viewController);
         buildMenus();
         m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-
+        return false;
+    });
+    m_launchLeft.push_back([this] {
         // 11. Show.
         step("show");
         m_window->show();
-    }
+        m_heldWrites.reset();
+        return false;
+    });
+    m_launchLeft.push_back([this, storeBusy, linkTest = options.linkTest] {
+        finishLaunch(storeBusy, linkTest);
+        return false;
+    });
+    if (options.inTurns)
+        m_launchTurn.start();
+    else
+        while (runLaunchStep()) {
+        }
+    return true;
+}
 
+bool AppDelegate::runLaunchStep()
+{
+    // A quit asked meanwhile ends the launch where it is.
+    if (m_terminated || !m_window)
+        m_launchLeft.clear();
+    if (m_launchLeft.empty())
+        return false;
+    if (!m_launchLeft.front()())
+        m_launchLeft.pop_front();
+    if (!m_launchLeft.empty())
+        return true;
+    m_launchDone = true;
+    emit launchFinished();
+    return false;
+}
+
+void AppDelegate::runLaunchTurn()
+{
+    if (runLaunchStep())
+        m_launchTurn.start();
+}
+
+void AppDelegate::finishLaunch(bool storeBusy, bool linkTest)
+{
     step("storeContents");
     listenToStoreService();
     m_storeProgress = new StoreProgressBanner(m_window);
@@ -292,9 +345,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     }
     reportStartupProblems();
 
-    if (options.linkTest)
+    if (linkTest)
         showLinkTest();
-    return true;
 }
 
 void AppDelegate::tablesNotMade()
@@ -610,6 +662,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // A launch cut short by the quit writes what its screens set before the quit's own writes.
+    m_launchTurn.stop();
+    m_heldWrites.reset();
     // Quitting never waits for the whole-file check; the next start checks again.
     StoreService::instance().upkeep().cancel();
     NotificationCenter::defaultCenter().post(Notifications::Cancel);
