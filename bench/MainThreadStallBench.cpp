@@ -333,7 +333,7 @@ struct AppLaunch
 {
     std::unique_ptr<AppDelegate> delegate;
     MainViewController *live = nullptr;
-    QElapsedTimer step;
+    QElapsedTimer launchClock;
     double checkMs = 0, finishMs = 0, historyMs = 0;
 
     static double threadCpuMs()
@@ -347,14 +347,14 @@ struct AppLaunch
     {
         AppDelegate::LaunchOptions options;
         options.inTurns = true;
-        step.start();
+        launchClock.start();
         options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
-        checkMs = double(step.nsecsElapsed()) / 1e6;
-        step.restart();
+        checkMs = double(launchClock.nsecsElapsed()) / 1e6;
+        launchClock.restart();
         delegate = std::make_unique<AppDelegate>();
         delegate->attachToApplication(qApp);
         QObject::connect(delegate.get(), &AppDelegate::launchFinished, delegate.get(), [this, done] {
-            finishMs = double(step.nsecsElapsed()) / 1e6;
+            finishMs = double(launchClock.nsecsElapsed()) / 1e6;
             live = qobject_cast<MainViewController *>(delegate->viewController());
             if (done)
                 done();
@@ -363,6 +363,9 @@ struct AppLaunch
     }
     void openHistory()
     {
+        // Asked before the launch's last turn (as the store's upkeep starts), the screen is up.
+        if (!live && delegate)
+            live = qobject_cast<MainViewController *>(delegate->viewController());
         QElapsedTimer step;
         step.start();
         if (live)

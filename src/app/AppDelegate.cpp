@@ -151,6 +151,9 @@ AppDelegate::~AppDelegate()
         dispatcher.setDelegate(nullptr);
     LocalNotificationCenter::defaultCenter().setReceiver({});
     UserDefaults::setWriteFailureHandler({});
+    // A root screen the launch made but did not get to put in the window.
+    if (m_viewController && !m_viewController->parent())
+        delete m_viewController.data();
     delete m_window.data();
 }
 
@@ -196,14 +199,20 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     QThreadPool::globalInstance()->start([font = QGuiApplication::font()] { QFontMetricsF(font).height(); });
     // A changed setting that cannot be written is told, not lost without a word.
     // Whole path; told once the start is done, so that a notice to be read first holds it back.
-    UserDefaults::setWriteFailureHandler([](const QString &file) {
+    UserDefaults::setWriteFailureHandler([self = QPointer<AppDelegate>(this)](const QString &file) {
         const QString message = localized("Settings_Write_Failed", QStringLiteral("A setting could not be saved to %1."))
                                     .arg(AlertText::path(QDir::toNativeSeparators(file)));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [message] {
-                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
-                             localized("Ok_Title", QStringLiteral("OK")));
+            [self, message] {
+                const auto tell = [message] {
+                    Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
+                                 localized("Ok_Title", QStringLiteral("OK")));
+                };
+                if (self)
+                    self->whenLaunched(tell);
+                else
+                    tell();
             },
             Qt::QueuedConnection);
     });
@@ -215,9 +224,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
     m_closeWatch = std::make_unique<WindowCloseWatch>(m_window, [this] { obeyClose(); });
-    // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
-    // while: a turn of its own once the window is up.
-    QTimer::singleShot(0, this, [] { SoundAlarmOutput::reportAudioOutputs(); });
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");
@@ -287,6 +293,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         finishLaunch(storeBusy, linkTest);
         return false;
     });
+    // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
+    // while: a turn of its own once the window is up.
+    m_launchLeft.push_back([] {
+        SoundAlarmOutput::reportAudioOutputs();
+        return false;
+    });
     if (options.inTurns)
         m_launchTurn.start();
     else
@@ -315,6 +327,14 @@ void AppDelegate::runLaunchTurn()
 {
     if (runLaunchStep())
         m_launchTurn.start();
+}
+
+void AppDelegate::whenLaunched(const std::function<void()> &then)
+{
+    if (m_launchDone)
+        then();
+    else
+        connect(this, &AppDelegate::launchFinished, this, then, Qt::SingleShotConnection);
 }
 
 void AppDelegate::finishLaunch(bool storeBusy, bool linkTest)
@@ -362,6 +382,9 @@ void AppDelegate::tablesNotMade()
         return;
     const StartupProblem problem = StartupCheck::storeTablesProblem(ZOVADBManager::databaseFilePath());
     m_problems << problem;
+    // Found while the launch is under way, it is told with the start's other problems.
+    if (!m_problemsReported)
+        return;
     Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem.message,
                  localized("Ok_Title", QStringLiteral("OK")));
 }
@@ -448,6 +471,7 @@ QMainWindow *AppDelegate::window() const
 
 void AppDelegate::reportStartupProblems()
 {
+    m_problemsReported = true;
     if (m_problems.isEmpty())
         return;
     QStringList messages;

@@ -129,6 +129,9 @@ private:
     void runLaunchTurn();
     // The store's upkeep followed, the meters' and the start's problems told.
     void finishLaunch(bool storeBusy, bool linkTest);
+    // Runs `then` once the launch is done (at once if it is): an alert then comes over the
+    // window and after the start-up report, and a notice to be read first holds it back.
+    void whenLaunched(const std::function<void()> &then);
     HostedScreen *createRootScreen();
     void buildMenus();
     void rotate();
@@ -175,6 +178,7 @@ private:
     std::deque<LaunchStep> m_launchLeft;
     QTimer m_launchTurn;
     bool m_launchDone = false;
+    bool m_problemsReported = false;
     // The screens set a few values as they are made: written once, as the window is up.
     std::optional<UserDefaults::HeldWrites> m_heldWrites;
 };

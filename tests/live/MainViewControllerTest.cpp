@@ -401,3 +401,46 @@ TEST(MainViewControllerTest, TheSavedConfirmationIsOpaque)
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
 }
+
+// The app makes the screen's views a part a turn before loading it: however many parts were made
+// first, loading makes the rest once, and the screen is the one made at once, pixel for pixel, in
+// portrait and turned on its side.
+TEST(MainViewControllerTest, AScreenMadeInPartsIsTheScreenMadeAtOnce)
+{
+    MainScreen::setHeight(568);
+    MainViewController::setAnimationsEnabled(false);
+    const QDateTime now(QDate(2026, 3, 4), QTime(10, 42, 17));
+    struct Shots
+    {
+        QImage portrait, landscape;
+        qsizetype widgets = 0;
+    };
+    const auto shotsOf = [&](int partsFirst) {
+        ManualTimerService timers;
+        MainViewController s(timers);
+        for (int i = 0; i < partsFirst; ++i)
+            EXPECT_TRUE(s.buildNextPart()) << "part " << i;
+        s.loadViewIfNeeded();
+        EXPECT_FALSE(s.buildNextPart());
+        s.setClock([&] { return now; });
+        s.viewWillAppear(false);
+        timers.advance(1000);
+        Shots shots;
+        shots.widgets = s.findChildren<QWidget *>().size();
+        shots.portrait = s.grab().toImage();
+        s.resize(s.height(), 320);
+        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+        shots.landscape = s._orientationView->grab().toImage();
+        s.willAnimateRotationToInterfaceOrientation(1, 1.0);
+        return shots;
+    };
+    const Shots atOnce = shotsOf(0);
+    ASSERT_FALSE(atOnce.portrait.isNull());
+    for (const int partsFirst : {1, 3, 6}) {
+        SCOPED_TRACE(partsFirst);
+        const Shots inParts = shotsOf(partsFirst);
+        EXPECT_EQ(inParts.widgets, atOnce.widgets);
+        EXPECT_TRUE(inParts.portrait == atOnce.portrait);
+        EXPECT_TRUE(inParts.landscape == atOnce.landscape);
+    }
+}
