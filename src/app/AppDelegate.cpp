@@ -265,10 +265,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         return false;
     });
 #ifdef ZOVA_HAVE_LIVE_SCREEN
-    // The live screen's views, a part a turn.
+    // The live screen's views, a batch a turn.
     m_launchLeft.push_back([this] {
         auto *live = qobject_cast<MainViewController *>(m_viewController.data());
-        return live && live->buildNextPart();
+        return live && live->buildNextBatch();
     });
 #endif
     m_launchLeft.push_back([this] {

@@ -204,10 +204,10 @@ bool MainViewController::isPortraitMode() const
 
 // ----------------------------------------------------------------------------- layout file
 
-bool MainViewController::buildNextPart()
+bool MainViewController::buildNextBatch()
 {
     // In the order the views were always made: each lies over those made before it.
-    switch (m_partsBuilt) {
+    switch (m_batchesBuilt) {
     case 0:
         resize(320, m_is568 ? 568 : 480);
         setAttribute(Qt::WA_StyledBackground);
@@ -238,7 +238,7 @@ bool MainViewController::buildNextPart()
     default:
         return false;
     }
-    ++m_partsBuilt;
+    ++m_batchesBuilt;
     return true;
 }
 
@@ -549,9 +549,9 @@ void MainViewController::buildOverlays()
 
 void MainViewController::viewDidLoad()
 {
-    // The views the app has not made in turns before (buildNextPart), with the meter panel (4)
+    // The views the app has not made in turns before (buildNextBatch), with the meter panel (4)
     // and the landscape graph (14).
-    while (buildNextPart()) {
+    while (buildNextBatch()) {
     }
 
     // 1-2

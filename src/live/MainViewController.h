@@ -88,10 +88,10 @@ public:
     static bool animationsEnabled();
 
     // Lifecycle.
-    // Makes the next part of the screen's views (none is shown before the screen is), in the
-    // order viewDidLoad makes them; false once all are made. The app makes them a part a turn of the event loop, so
-    // that none holds it long; viewDidLoad makes whatever is left.
-    bool buildNextPart();
+    // Makes the next batch of the screen's views (none is shown before the screen is), in the
+    // order viewDidLoad makes them; false once all are made. The app makes them a batch a turn
+    // of the event loop, so that none holds it long; viewDidLoad makes whatever is left.
+    bool buildNextBatch();
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -429,5 +429,5 @@ private:
     RecordingSession *m_recording = nullptr;
     std::optional<RecordBarTexts> m_heldRecordBar;
     TimerService::Id m_recordBarWait = 0;
-    int m_partsBuilt = 0;
+    int m_batchesBuilt = 0;
 };

@@ -69,7 +69,7 @@ TEST_F(LaunchInTurnsTest, WhatComesBetweenTheTurnsIsAnsweredAndTheLaunchEndsAsOn
         auto *live = qobject_cast<MainViewController *>(app->viewController());
         ASSERT_NE(live, nullptr);
         EXPECT_TRUE(live->isVisible());
-        EXPECT_FALSE(live->buildNextPart()); // every part made, once
+        EXPECT_FALSE(live->buildNextBatch()); // every batch made, once
         app.reset();
     }
 }
