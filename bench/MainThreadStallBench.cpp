@@ -4,12 +4,16 @@
 //   zova-bench --benchmark_filter=MainThreadStall
 // Counters: longest_gap_ms (median of the starts, with _lo and _hi), the longest silence between
 // two heartbeats over the first seconds after the launch; launch_gap_ms, the longest silence
-// from the loop's first turn, where the launch runs, until History is open (a click of its own
-// after the launch's turn), and the steps' medians: launch_check_ms (the store's check before
-// launch), launch_finish_ms (the window and screens made), launch_history_ms (History opened);
-// launch_cpu_ms (with _lo and _hi), the main thread's own time in those steps, which a busy
-// machine does not stretch; launch_own_gap_ms, the launch's longest silence less the time the
-// thread waited for a core in it (what the app made of it). The label names what
+// from the loop's first turn, where the launch begins, until History is open (a click of its
+// own after the launch's last turn), and the steps' medians: launch_check_ms (the store's check
+// before launch), launch_finish_ms (the window and screens made, over the launch's turns),
+// launch_history_ms (History opened);
+// launch_cpu_ms (with _lo and _hi), the main thread's own time from the launch's start until
+// History is open (the first paints included), which a busy machine does not stretch;
+// launch_own_gap_ms, the launch's longest silence less the time the thread waited for a core
+// in it (what the app made of it); launch_turn_cpu_ms (with _lo and _hi), the most CPU time
+// the thread spent between two heartbeats of the launch: the longest turn it gave nothing
+// else, which a busy machine stretches into a silence. The label names what
 // ran in the slowest start's longest gap: the receiver's class and the event Qt delivered last
 // before the silence (a queued call, a timer, a paint...).
 // ZOVA_BENCH_STALL_STARTS (5) and ZOVA_BENCH_STALL_START_MS (2000) set the sizes.
@@ -151,6 +155,7 @@ public:
                 m_culprit = m_longestRun;
             }
             m_longestOwn = std::max(m_longestOwn, gap - (use.queuedNs - m_lastUse.queuedNs));
+            m_longestCpu = std::max(m_longestCpu, use.cpuNs - m_lastUse.cpuNs);
             if (gap > NamedNs) {
                 ++m_named;
                 if (gap > 2 * NamedNs)
@@ -183,10 +188,11 @@ public:
         beat();
         m_launch = m_longest;
         m_launchOwn = m_longestOwn;
+        m_launchCpu = m_longestCpu;
         m_launchNamed.clear();
         for (const auto &g : m_gaps)
             m_launchNamed += ";launch:" + g.second;
-        m_longest = m_longestOwn = 0;
+        m_longest = m_longestOwn = m_longestCpu = 0;
         m_culprit.clear();
         m_gaps.clear();
         m_named = m_over100 = 0;
@@ -203,6 +209,8 @@ public:
     double launchMs() const { return double(m_launch) / 1e6; }
     // The launch's longest gap less the time the thread waited for a core in it.
     double launchOwnMs() const { return double(m_launchOwn) / 1e6; }
+    // The most CPU time the thread spent between two beats of the launch.
+    double launchTurnCpuMs() const { return double(m_launchCpu) / 1e6; }
     QByteArray culprit() const { return m_culprit.isEmpty() ? QByteArray("-") : m_culprit; }
     int over100() const { return m_over100; }
     // The longest gap less the time the thread waited for a core in it: what the app made.
@@ -233,8 +241,8 @@ private:
 
     QElapsedTimer m_clock;
     QTimer m_heartbeat;
-    qint64 m_lastBeat = -1, m_longest = 0, m_longestOwn = 0, m_launch = 0, m_launchOwn = 0, m_lastEvent = 0,
-           m_longestRunNs = 0;
+    qint64 m_lastBeat = -1, m_longest = 0, m_longestOwn = 0, m_longestCpu = 0, m_launch = 0, m_launchOwn = 0,
+           m_launchCpu = 0, m_lastEvent = 0, m_longestRunNs = 0;
     ThreadUse m_lastUse;
     int m_named = 0, m_over100 = 0;
     std::vector<std::pair<qint64, QByteArray>> m_gaps;
@@ -325,8 +333,8 @@ struct AppLaunch
 {
     std::unique_ptr<AppDelegate> delegate;
     MainViewController *live = nullptr;
+    QElapsedTimer launchClock;
     double checkMs = 0, finishMs = 0, historyMs = 0;
-    double cpuMs = 0; // the main thread's own time in both: what a busy machine stretches
 
     static double threadCpuMs()
     {
@@ -334,31 +342,35 @@ struct AppLaunch
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
-    void launch()
+    // `done` runs once the launch's last turn has.
+    void launch(const std::function<void()> &done = {})
     {
-        const double cpu = threadCpuMs();
         AppDelegate::LaunchOptions options;
-        QElapsedTimer step;
-        step.start();
+        options.inTurns = true;
+        launchClock.start();
         options.problems = AppDelegate::checkBeforeLaunch(&options.checkStoreContents);
-        checkMs = double(step.nsecsElapsed()) / 1e6;
-        step.restart();
+        checkMs = double(launchClock.nsecsElapsed()) / 1e6;
+        launchClock.restart();
         delegate = std::make_unique<AppDelegate>();
         delegate->attachToApplication(qApp);
+        QObject::connect(delegate.get(), &AppDelegate::launchFinished, delegate.get(), [this, done] {
+            finishMs = double(launchClock.nsecsElapsed()) / 1e6;
+            live = qobject_cast<MainViewController *>(delegate->viewController());
+            if (done)
+                done();
+        });
         delegate->didFinishLaunchingWithOptions(options);
-        finishMs = double(step.nsecsElapsed()) / 1e6;
-        live = qobject_cast<MainViewController *>(delegate->viewController());
-        cpuMs += threadCpuMs() - cpu;
     }
     void openHistory()
     {
-        const double cpu = threadCpuMs();
+        // Asked before the launch's last turn (as the store's upkeep starts), the screen is up.
+        if (!live && delegate)
+            live = qobject_cast<MainViewController *>(delegate->viewController());
         QElapsedTimer step;
         step.start();
         if (live)
             live->historyButtonAction();
         historyMs = double(step.nsecsElapsed()) / 1e6;
-        cpuMs += threadCpuMs() - cpu;
     }
 };
 
@@ -379,13 +391,17 @@ const ChildTaskRegistration startStallTask(
         watch.listen();
         watch.beat();
         AppLaunch app;
+        double launchCpuMs = 0;
         QTimer::singleShot(0, qApp, [&] {
-            app.launch();
+            const double cpu = AppLaunch::threadCpuMs();
             // History as a person opens it: a click of its own once the window is up; the launch
             // ends with History open, and its gap is the longest silence till then.
-            QTimer::singleShot(0, qApp, [&] {
-                app.openHistory();
-                watch.afterLaunch();
+            app.launch([&, cpu] {
+                QTimer::singleShot(0, qApp, [&, cpu] {
+                    app.openHistory();
+                    launchCpuMs = AppLaunch::threadCpuMs() - cpu;
+                    watch.afterLaunch();
+                });
             });
         });
         QTimer::singleShot(listenMs, qApp, &QCoreApplication::quit);
@@ -393,8 +409,9 @@ const ChildTaskRegistration startStallTask(
         qApp->removeEventFilter(&watch);
         if (!app.live)
             return 2;
-        std::printf("gap %f %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
-                    app.historyMs, app.cpuMs, watch.launchOwnMs(), watchTail(watch).constData());
+        std::printf("gap %f %f %f %f %f %f %f %f %s\n", watch.longestMs(), watch.launchMs(), app.checkMs, app.finishMs,
+                    app.historyMs, launchCpuMs, watch.launchOwnMs(), watch.launchTurnCpuMs(),
+                    watchTail(watch).constData());
         std::fflush(stdout);
         app.delegate.reset();
         StoreService::instance().shutdown();
@@ -449,7 +466,7 @@ void MainThreadStall(benchmark::State &state)
 {
     const int starts = std::max(1, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_STARTS") ?: 5);
     const int listenMs = std::max(100, qEnvironmentVariableIntValue("ZOVA_BENCH_STALL_START_MS") ?: 2000);
-    GapLines lines(9);
+    GapLines lines(10);
     Baseline baseline;
     for (auto _ : state) {
         for (int i = 0; i < starts; ++i) {
@@ -470,6 +487,7 @@ void MainThreadStall(benchmark::State &state)
     state.counters["launch_history_ms"] = spreadOf(lines.figures[4]).median;
     addSpreadCounters(state, "launch_cpu_ms", lines.figures[5]);
     addSpreadCounters(state, "launch_own_gap_ms", lines.figures[6]);
+    addSpreadCounters(state, "launch_turn_cpu_ms", lines.figures[7]);
     lines.report(state, baseline);
 }
 BENCHMARK(MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);

@@ -135,6 +135,11 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     m_timer.setInterval(ReconnectIntervalMs);
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, [this] { connectBluetooth(); });
+    // A timer, not a posted call: the heartbeats, clicks and paints due meanwhile come between
+    // two steps (posted calls that post the next would keep timers out until they end).
+    m_launchTurn.setSingleShot(true);
+    m_launchTurn.setInterval(0);
+    connect(&m_launchTurn, &QTimer::timeout, this, [this] { runLaunchTurn(); });
 }
 
 AppDelegate::~AppDelegate()
@@ -146,6 +151,9 @@ AppDelegate::~AppDelegate()
         dispatcher.setDelegate(nullptr);
     LocalNotificationCenter::defaultCenter().setReceiver({});
     UserDefaults::setWriteFailureHandler({});
+    // A root screen the launch made but did not get to put in the window.
+    if (m_viewController && !m_viewController->parent())
+        delete m_viewController.data();
     delete m_window.data();
 }
 
@@ -191,14 +199,20 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     QThreadPool::globalInstance()->start([font = QGuiApplication::font()] { QFontMetricsF(font).height(); });
     // A changed setting that cannot be written is told, not lost without a word.
     // Whole path; told once the start is done, so that a notice to be read first holds it back.
-    UserDefaults::setWriteFailureHandler([](const QString &file) {
+    UserDefaults::setWriteFailureHandler([self = QPointer<AppDelegate>(this)](const QString &file) {
         const QString message = localized("Settings_Write_Failed", QStringLiteral("A setting could not be saved to %1."))
                                     .arg(AlertText::path(QDir::toNativeSeparators(file)));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [message] {
-                Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
-                             localized("Ok_Title", QStringLiteral("OK")));
+            [self, message] {
+                const auto tell = [message] {
+                    Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), message,
+                                 localized("Ok_Title", QStringLiteral("OK")));
+                };
+                if (self)
+                    self->whenLaunched(tell);
+                else
+                    tell();
             },
             Qt::QueuedConnection);
     });
@@ -210,9 +224,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("ZOVA Meter"));
     m_closeWatch = std::make_unique<WindowCloseWatch>(m_window, [this] { obeyClose(); });
-    // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
-    // while: a turn of its own once the window is up.
-    QTimer::singleShot(0, this, [] { SoundAlarmOutput::reportAudioOutputs(); });
 
     // 5. This object receives the decoded readings.
     step("readingReceiver");
@@ -245,13 +256,22 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
                     tablesNotMade();
             });
 
-    {
-        // The screens set a few values as they are made: written once, as the window is up.
-        const UserDefaults::HeldWrites oneWrite(UserDefaults::standardUserDefaults());
+    // 9-11 and what follows: a step a turn when the launch is made in turns.
+    m_launchLeft.push_back([this] {
         // 9. The root screen.
         step("rootScreen");
+        m_heldWrites.emplace(UserDefaults::standardUserDefaults());
         m_viewController = createRootScreen();
-
+        return false;
+    });
+#ifdef ZOVA_HAVE_LIVE_SCREEN
+    // The live screen's views, a batch a turn.
+    m_launchLeft.push_back([this] {
+        auto *live = qobject_cast<MainViewController *>(m_viewController.data());
+        return live && live->buildNextBatch();
+    });
+#endif
+    m_launchLeft.push_back([this] {
         // 10. The screen stack (a navigation controller without a bar) as the window's content.
         step("navigation");
         m_host = new ScreenHost;
@@ -260,12 +280,65 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
         m_host->setRootScreen(m_viewController);
         buildMenus();
         m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-
+        return false;
+    });
+    m_launchLeft.push_back([this] {
         // 11. Show.
         step("show");
         m_window->show();
-    }
+        m_heldWrites.reset();
+        return false;
+    });
+    m_launchLeft.push_back([this, storeBusy, linkTest = options.linkTest] {
+        finishLaunch(storeBusy, linkTest);
+        return false;
+    });
+    // A silent alarm has its reason in the log. Asking starts the sound system, which takes a
+    // while: a turn of its own once the window is up.
+    m_launchLeft.push_back([] {
+        SoundAlarmOutput::reportAudioOutputs();
+        return false;
+    });
+    if (options.inTurns)
+        m_launchTurn.start();
+    else
+        while (runLaunchStep()) {
+        }
+    return true;
+}
 
+bool AppDelegate::runLaunchStep()
+{
+    // A quit asked meanwhile ends the launch where it is.
+    if (m_terminated || !m_window)
+        m_launchLeft.clear();
+    if (m_launchLeft.empty())
+        return false;
+    if (!m_launchLeft.front()())
+        m_launchLeft.pop_front();
+    if (!m_launchLeft.empty())
+        return true;
+    m_launchDone = true;
+    emit launchFinished();
+    return false;
+}
+
+void AppDelegate::runLaunchTurn()
+{
+    if (runLaunchStep())
+        m_launchTurn.start();
+}
+
+void AppDelegate::whenLaunched(const std::function<void()> &then)
+{
+    if (m_launchDone)
+        then();
+    else
+        connect(this, &AppDelegate::launchFinished, this, then, Qt::SingleShotConnection);
+}
+
+void AppDelegate::finishLaunch(bool storeBusy, bool linkTest)
+{
     step("storeContents");
     listenToStoreService();
     m_storeProgress = new StoreProgressBanner(m_window);
@@ -292,9 +365,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions &options)
     }
     reportStartupProblems();
 
-    if (options.linkTest)
+    if (linkTest)
         showLinkTest();
-    return true;
 }
 
 void AppDelegate::tablesNotMade()
@@ -310,6 +382,9 @@ void AppDelegate::tablesNotMade()
         return;
     const StartupProblem problem = StartupCheck::storeTablesProblem(ZOVADBManager::databaseFilePath());
     m_problems << problem;
+    // Found while the launch is under way, it is told with the start's other problems.
+    if (!m_problemsReported)
+        return;
     Alert::alert(localized("Warning_Title", QStringLiteral("Warning")), problem.message,
                  localized("Ok_Title", QStringLiteral("OK")));
 }
@@ -396,6 +471,7 @@ QMainWindow *AppDelegate::window() const
 
 void AppDelegate::reportStartupProblems()
 {
+    m_problemsReported = true;
     if (m_problems.isEmpty())
         return;
     QStringList messages;
@@ -610,6 +686,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // A launch cut short by the quit writes what its screens set before the quit's own writes.
+    m_launchTurn.stop();
+    m_heldWrites.reset();
     // Quitting never waits for the whole-file check; the next start checks again.
     StoreService::instance().upkeep().cancel();
     NotificationCenter::defaultCenter().post(Notifications::Cancel);

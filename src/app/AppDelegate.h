@@ -8,6 +8,7 @@
 #include "TestProtocolViewController.h"
 #include "NotificationCenter.h"
 #include "StartupCheck.h"
+#include "UserDefaults.h"
 
 #include <QList>
 #include <QObject>
@@ -17,7 +18,9 @@
 #include <QTimer>
 
 #include <any>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BTDataManager;
@@ -48,6 +51,10 @@ public:
         QList<StartupProblem> problems;  // found before launch (checkBeforeLaunch)
         bool checkStoreContents = false; // the record store's quick check, left for after the window
                                          // (also run when the store was busy at start)
+        // The window and its screens are made over several turns of the event loop, none of them
+        // long, so that a click or a timer asked meanwhile is answered on a busy machine; off,
+        // the launch is done when didFinishLaunchingWithOptions returns.
+        bool inTurns = false;
     };
 
     // The settings file, the Documents folder and the record store's header, checked before
@@ -58,7 +65,8 @@ public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // Start-up; returns true.
+    // Start-up; returns true. Made in turns, the launch goes on after the call returns, and
+    // launchFinished() tells its last step done.
     bool didFinishLaunchingWithOptions(const LaunchOptions &options);
     bool didFinishLaunchingWithOptions() { return didFinishLaunchingWithOptions(LaunchOptions()); }
     // Maps the application's state changes, session end and quitting onto the lifecycle
@@ -103,12 +111,27 @@ public:
     int reconnectTimersStarted() const { return m_timersStarted; }
 
     bool isInBackground() const { return m_inBackground; }
+    // The launch's last step has run (the window up, the start-up problems told).
+    bool isLaunchDone() const { return m_launchDone; }
     // Names of the start-up steps in the order they ran.
     QStringList launchSteps() const { return m_launchSteps; }
     // Everything reported to the user at start-up.
     QList<StartupProblem> startupProblems() const { return m_problems; }
 
+signals:
+    void launchFinished();
+
 private:
+    // A step of the launch after the link's set-up; true when it has more to do, in the next turn.
+    using LaunchStep = std::function<bool()>;
+    // Runs the next step; true while steps are left.
+    bool runLaunchStep();
+    void runLaunchTurn();
+    // The store's upkeep followed, the meters' and the start's problems told.
+    void finishLaunch(bool storeBusy, bool linkTest);
+    // Runs `then` once the launch is done (at once if it is): an alert then comes over the
+    // window and after the start-up report, and a notice to be read first holds it back.
+    void whenLaunched(const std::function<void()> &then);
     HostedScreen *createRootScreen();
     void buildMenus();
     void rotate();
@@ -151,4 +174,11 @@ private:
     std::vector<ObserverToken> m_observers;
     QStringList m_launchSteps;
     QList<StartupProblem> m_problems;
+    // The launch's steps still to run, one a turn of the event loop.
+    std::deque<LaunchStep> m_launchLeft;
+    QTimer m_launchTurn;
+    bool m_launchDone = false;
+    bool m_problemsReported = false;
+    // The screens set a few values as they are made: written once, as the window is up.
+    std::optional<UserDefaults::HeldWrites> m_heldWrites;
 };

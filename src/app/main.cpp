@@ -92,6 +92,13 @@ QPixmap grabWindowWithDialogs(QMainWindow *window)
 
 void scheduleScreenshot(AppDelegate &delegate, const QString &path, double seconds)
 {
+    // Counted from the window's being made: the launch makes it in turns of the loop.
+    if (!delegate.isLaunchDone()) {
+        QObject::connect(
+            &delegate, &AppDelegate::launchFinished, &delegate,
+            [&delegate, path, seconds] { scheduleScreenshot(delegate, path, seconds); }, Qt::SingleShotConnection);
+        return;
+    }
     QTimer::singleShot(int(seconds * 1000), &delegate, [&delegate, path] {
         QMainWindow *window = delegate.window();
         const bool saved = window && grabWindowWithDialogs(window).save(path, "PNG");
@@ -245,6 +252,7 @@ int main(int argc, char **argv)
     }
     launch.screenHeight = options.screenHeight;
     launch.linkTest = options.linkTest;
+    launch.inTurns = true;
 
     for (const MeterConfig &meter : options.meters)
         AccessoryManager::sharedAccessoryManager().addConfiguredMeter(meter);

@@ -204,19 +204,54 @@ bool MainViewController::isPortraitMode() const
 
 // ----------------------------------------------------------------------------- layout file
 
-void MainViewController::buildInterface()
+bool MainViewController::buildNextBatch()
 {
-    const int h = m_is568 ? 568 : 480;
-    resize(320, h);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(AppStyle::resolve(QStringLiteral("MainViewController { background: @page; }")));
-    buildTopBar();
-    buildTabStrip();
-    buildRecordBar();
-    buildLandscapeView();
-    buildPrompts();
-    buildAddRecordDialog();
-    buildOverlays();
+    // In the order the views were always made: each lies over those made before it.
+    switch (m_batchesBuilt) {
+    case 0:
+        resize(320, m_is568 ? 568 : 480);
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(AppStyle::resolve(QStringLiteral("MainViewController { background: @page; }")));
+        buildTopBar();
+        break;
+    case 1:
+        buildTabStrip();
+        buildRecordBar();
+        break;
+    case 2:
+        buildLandscapeView();
+        break;
+    case 3:
+        buildPrompts();
+        buildAddRecordDialog();
+        buildOverlays();
+        break;
+    case 4:
+        mainView = new ZOVAMainView(LiveLayout::mainViewFrame(m_is568, false), m_is568, m_timers, this);
+        mainView->setDelegate(this);
+        mainView->hide();
+        break;
+    case 5:
+        buildLandscapeGraph();
+        buildAlarmNotice();
+        break;
+    default:
+        return false;
+    }
+    ++m_batchesBuilt;
+    return true;
+}
+
+void MainViewController::buildLandscapeGraph()
+{
+    heartBeatHorView = new HeartbeatChartView(LiveLayout::heartBeatHorFrame(m_is568), _orientationView);
+    heartBeatHorView->setChartType(1);
+    if (m_is568)
+        heartBeatHorView->setBorder(12, 527, 10, 160);
+    else
+        heartBeatHorView->setBorder(7, 467, 10, 160);
+    heartBeatHorView->setDelegate(this);
+    heartBeatHorView->hide();
 }
 
 void MainViewController::buildTopBar()
@@ -514,17 +549,16 @@ void MainViewController::buildOverlays()
 
 void MainViewController::viewDidLoad()
 {
-    buildInterface();
+    // The views the app has not made in turns before (buildNextBatch), with the meter panel (4)
+    // and the landscape graph (14).
+    while (buildNextBatch()) {
+    }
 
     // 1-2
     ZOVARootController::viewDidLoad();
     setTrackedViewName(QStringLiteral("MainController"));
     // 3
     LiveSupport::keepSetting(QStringLiteral("0"), QStringLiteral("bluetoothStatus"));
-    // 4
-    mainView = new ZOVAMainView(LiveLayout::mainViewFrame(m_is568, false), m_is568, m_timers, this);
-    mainView->setDelegate(this);
-    mainView->hide();
     // 5
     _tabView->setGeometry(LiveLayout::tabViewFrame(m_is568));
     // 6
@@ -579,16 +613,6 @@ void MainViewController::viewDidLoad()
     // 13
     unRecordHistoryModel = ZOVAHistoryModel{};
     unRecordDetailArray.clear();
-    // 14
-    heartBeatHorView = new HeartbeatChartView(LiveLayout::heartBeatHorFrame(m_is568), _orientationView);
-    heartBeatHorView->setChartType(1);
-    if (m_is568)
-        heartBeatHorView->setBorder(12, 527, 10, 160);
-    else
-        heartBeatHorView->setBorder(7, 467, 10, 160);
-    heartBeatHorView->setDelegate(this);
-    heartBeatHorView->hide();
-    buildAlarmNotice();
     // 15
     _topNavigationBgBtn->setTitle(LiveSupport::text(kMeterBack));
     _naviTop4HorView->hide();

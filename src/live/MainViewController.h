@@ -88,6 +88,10 @@ public:
     static bool animationsEnabled();
 
     // Lifecycle.
+    // Makes the next batch of the screen's views (none is shown before the screen is), in the
+    // order viewDidLoad makes them; false once all are made. The app makes them a batch a turn
+    // of the event loop, so that none holds it long; viewDidLoad makes whatever is left.
+    bool buildNextBatch();
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -364,7 +368,6 @@ public:
     static qreal alpha(QWidget *widget);
 
 private:
-    void buildInterface();
     void buildTopBar();
     void buildTabStrip();
     void buildRecordBar();
@@ -372,6 +375,7 @@ private:
     void buildLandscapeView();
     void buildPrompts();
     void buildOverlays();
+    void buildLandscapeGraph();
     void armEngineerRecord();
     void layoutForOrientation(int orientation, bool olderPath);
     // Places the open add-record dialog for the stored layout and keeps it in front.
@@ -425,4 +429,5 @@ private:
     RecordingSession *m_recording = nullptr;
     std::optional<RecordBarTexts> m_heldRecordBar;
     TimerService::Id m_recordBarWait = 0;
+    int m_batchesBuilt = 0;
 };

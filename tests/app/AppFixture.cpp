@@ -10,6 +10,7 @@
 #include "ZovaResources.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 QProcessEnvironment appEnvironment(const QString &home)
 {
@@ -83,7 +84,10 @@ bool AppFixture::plugMeter(MeterSimProcess &meter, int model, const QString &nam
 AppDelegate &AppFixture::launch(AppDelegate::LaunchOptions options)
 {
     app = std::make_unique<AppDelegate>();
+    // As the app launches: the window made over turns of the loop, whatever comes between them.
+    options.inTurns = true;
     app->didFinishLaunchingWithOptions(options);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return app->isLaunchDone(); }, Timeout)) << "the launch did not end";
     return *app;
 }
 

@@ -27,6 +27,8 @@
 #include "TestHome.h"
 #include "ZOVADBManager.h"
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -768,6 +770,12 @@ TEST_F(StartupProblemsTest, AStoreThatGetsNoTablesAtLaunchIsTold)
     const QString message = AlertText::plain(alerts.last().message);
     EXPECT_TRUE(message.contains(store)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("its tables cannot be created"))) << message.toStdString();
+    // Once: found while the launch was under way, it is told in the start-up report alone.
+    StoreService::instance().waitForPendingWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count_if(alerts.cbegin(), alerts.cend(),
+                            [](const Alert::Request &a) { return a.message.contains(QStringLiteral("tables")); }),
+              1);
 }
 
 // Copies a killed export or cloud upload left behind go at the next start; a user's file

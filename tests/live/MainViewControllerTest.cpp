@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(MainViewControllerTest, StartUpWritesItsStateAndKeepsAnExistingAlarmSwitch)
 {
     UserDefaults::standardUserDefaults().setString("bluetoothStatus", "1");
@@ -400,4 +402,59 @@ TEST(MainViewControllerTest, TheSavedConfirmationIsOpaque)
         EXPECT_TRUE(s._saveSuccessView->isHidden());
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));
+}
+
+// The app makes the screen's views a batch a turn before loading it: however many were made
+// first, loading makes the rest once, and the screen is the one made at once: the same views, in
+// the same stacking order, frames and visibility, in portrait and turned on its side.
+TEST(MainViewControllerTest, AScreenMadeInBatchesIsTheScreenMadeAtOnce)
+{
+    MainScreen::setHeight(568);
+    MainViewController::setAnimationsEnabled(false);
+    const QDateTime now(QDate(2026, 3, 4), QTime(10, 42, 17));
+    // Every view below the screen, depth first in stacking order (lowest first).
+    const std::function<void(const QWidget *, int, QStringList &)> describe = [&](const QWidget *w, int depth,
+                                                                                  QStringList &out) {
+        for (const QObject *child : w->children()) {
+            const auto *view = qobject_cast<const QWidget *>(child);
+            if (!view)
+                continue;
+            const QRect g = view->geometry();
+            out << QStringLiteral("%1%2#%3 %4,%5 %6x%7%8")
+                       .arg(QString(depth, QLatin1Char(' ')), QString::fromLatin1(view->metaObject()->className()),
+                            view->objectName())
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .arg(view->isHidden() ? QStringLiteral(" hidden") : QString());
+            describe(view, depth + 1, out);
+        }
+    };
+    const auto viewsOf = [&](int batchesFirst) {
+        ManualTimerService timers;
+        MainViewController s(timers);
+        for (int i = 0; i < batchesFirst; ++i)
+            EXPECT_TRUE(s.buildNextBatch()) << "batch " << i;
+        s.loadViewIfNeeded();
+        EXPECT_FALSE(s.buildNextBatch());
+        s.setClock([&] { return now; });
+        s.viewWillAppear(false);
+        timers.advance(1000);
+        QStringList views;
+        describe(&s, 0, views);
+        s.resize(s.height(), 320);
+        s.willAnimateRotationToInterfaceOrientation(3, 1.0);
+        views << QStringLiteral("-- on its side");
+        describe(&s, 0, views);
+        s.willAnimateRotationToInterfaceOrientation(1, 1.0);
+        return views;
+    };
+    const QStringList atOnce = viewsOf(0);
+    ASSERT_GT(atOnce.size(), 100);
+    for (const int batchesFirst : {1, 3, 6}) {
+        SCOPED_TRACE(batchesFirst);
+        const QStringList inBatches = viewsOf(batchesFirst);
+        EXPECT_EQ(inBatches, atOnce);
+    }
 }
