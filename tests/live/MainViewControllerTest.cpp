@@ -3,6 +3,7 @@
 #include "RecordingSession.h"
 
 #include "GAI.h"
+#include "UnthrottledViews.h"
 #include "I18NDriver.h"
 #include "ImageButton.h"
 #include "LiveLayout.h"
@@ -173,6 +174,7 @@ TEST(MainViewControllerTest, AppearanceClosesAnOpenMenuAndFollowsTheAlarmSwitche
 TEST(MainViewControllerTest, HostReportsTheScreenToAnalyticsOnEachAppearance)
 {
     QCoreApplication::setApplicationName("ZOVA Meter");
+    const UnthrottledViews unthrottled;
     ASSERT_NE(GAI::sharedInstance().trackerWithTrackingId("UA-TEST-1"), nullptr);
     const int before = GAI::sharedInstance().sentViews().count("MainController");
     MainScreen::setHeight(568);

@@ -1,4 +1,5 @@
 #include "GAI.h"
+#include "UnthrottledViews.h"
 #include "ImageButton.h"
 #include "LocalNotificationCenter.h"
 #include "ScreenHost.h"
@@ -138,6 +139,7 @@ TEST(RootControllerTest, NavigationButtonsAndLeavingAScreen)
 TEST(RootControllerTest, TrackedNameReachesAnalyticsOnlyWhenSet)
 {
     QCoreApplication::setApplicationName("ZOVA Meter");
+    const UnthrottledViews unthrottled;
     ASSERT_NE(GAI::sharedInstance().trackerWithTrackingId("UA-TEST-2"), nullptr);
     const QStringList before = GAI::sharedInstance().sentViews();
     ScreenHost host;

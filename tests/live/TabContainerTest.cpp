@@ -1,6 +1,7 @@
 #include "LiveTestSupport.h"
 
 #include "GAI.h"
+#include "UnthrottledViews.h"
 #include "ImageButton.h"
 #include "ImageView.h"
 #include "LiveSupport.h"
@@ -112,6 +113,7 @@ TEST(TabContainerTest, EachTabOpensItsRootWithItsButtonDisabledAndTheHighlightOn
 TEST(TabContainerTest, PlaceholdersCloseTheContainerAndTheLiveScreenComesBack)
 {
     QCoreApplication::setApplicationName("ZOVA Meter");
+    const UnthrottledViews unthrottled;
     ASSERT_NE(GAI::sharedInstance().trackerWithTrackingId("UA-TEST-1"), nullptr);
     HostedLive f(568);
     for (int tab = 0; tab < 4; ++tab) {
