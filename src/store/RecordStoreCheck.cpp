@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -337,6 +338,21 @@ void writeRenewalNote(Problem problem, const QString &kept)
 
 const char *const kSides[] = {"-journal", "-wal", "-shm"};
 
+// The sides of `path` that hold something for a reader of it: a journal or log with
+// something in it, and the log's index beside such a log. An empty one (as opening the file
+// to check it makes) holds nothing, and set aside with the file it only looks like more.
+QList<const char *> sidesHoldingSomething(const QString &path)
+{
+    QList<const char *> holding;
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    for (const char *side : kSides) {
+        const QFileInfo info(path + QLatin1String(side));
+        if (info.exists() && (side == std::string_view("-shm") ? log.exists() && log.size() > 0 : info.size() > 0))
+            holding << side;
+    }
+    return holding;
+}
+
 void removeWithSides(const QString &path)
 {
     QFile::remove(path);
@@ -434,8 +450,13 @@ RecordStoreCheck::Result RecordStoreCheck::keepAsideAndRenew(const QString &path
     // A journal or write-ahead log belongs to the file it was written for: the log holds
     // saves not yet copied into the file, and left beside a fresh store it would be read
     // into it.
+    const QList<const char *> holding = sidesHoldingSomething(path);
     for (const char *side : kSides) {
         const QString from = path + QLatin1String(side);
+        if (QFileInfo::exists(from) && !holding.contains(side)) {
+            QFile::remove(from);
+            continue;
+        }
         if (QFileInfo::exists(from) && !QFile::rename(from, kept + QLatin1String(side))) {
             qCWarning(lcStore).noquote() << "could not move" << from << "beside the kept store; it is removed";
             QFile::remove(from);
@@ -495,9 +516,10 @@ RecordStoreCheck::Result RecordStoreCheck::finishRenewal(const QString &path, co
     }
     // Its log and the rest go with it; what a kill left of them beside an empty place belongs
     // to the kept file too.
+    const QList<const char *> holding = sidesHoldingSomething(path);
     for (const char *side : kSides) {
         const QString from = path + QLatin1String(side);
-        if (QFileInfo::exists(from) && (QFileInfo::exists(note.kept + QLatin1String(side))
+        if (QFileInfo::exists(from) && (!holding.contains(side) || QFileInfo::exists(note.kept + QLatin1String(side))
                                         || !QFile::rename(from, note.kept + QLatin1String(side))))
             QFile::remove(from);
     }

@@ -393,6 +393,9 @@ TEST(StoreRenewalTest, ADamagedFirstPageAtTheOpenKeepsEveryReadingOnAnIntactPage
         ASSERT_EQ(keptFiles().size(), 1) << keptFiles().join(u',').toStdString();
         EXPECT_EQ(result.keptPath, QDir(AppPaths::documents()).filePath(keptFiles().front()));
         EXPECT_EQ(fileBytes(result.keptPath), found);
+        // It stands alone: the empty log and index that opening it made did not go with it.
+        EXPECT_EQ(QDir(AppPaths::documents()).entryList({keptFiles().front() + QStringLiteral("*")}).join(u','),
+                  keptFiles().front());
         expectRecordings(0, Recordings, Each);
         EXPECT_FALSE(QFileInfo::exists(RecordStoreCheck::renewalNotePath()));
         // Kept on disk until the user has seen it.
