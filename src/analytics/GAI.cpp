@@ -255,9 +255,16 @@ QStringList GAI::sentViews() const
     return m_sentViews;
 }
 
+quint64 GAI::sentViewCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sentViewCount;
+}
+
 void GAI::recordView(const QString &screen)
 {
     std::lock_guard lock(m_mutex);
+    ++m_sentViewCount;
     m_sentViews << screen;
     if (m_sentViews.size() > MaxRecordedViews)
         m_sentViews.removeFirst();

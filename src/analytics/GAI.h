@@ -52,6 +52,9 @@ public:
     // handed on (oldest first): what a developer or a screen test can check without a collector.
     QStringList sentViews() const;
     static constexpr int MaxRecordedViews = 100;
+    // How many screen views were handed on in all: sentViews() keeps only the last ones, so
+    // what came after a point is told by this count, not by the list's length.
+    quint64 sentViewCount() const;
 
     std::shared_ptr<GAIDispatcher> dispatcher() const;
     // Forgets the trackers and the dispatcher (which stops its timer and send); the next
@@ -74,4 +77,5 @@ private:
     QVariantMap m_adMobInfo;
     bool m_trackUncaughtExceptions = false;
     QStringList m_sentViews;
+    quint64 m_sentViewCount = 0;
 };

@@ -176,7 +176,6 @@ TEST(MainViewControllerTest, HostReportsTheScreenToAnalyticsOnEachAppearance)
     QCoreApplication::setApplicationName("ZOVA Meter");
     const UnthrottledViews unthrottled;
     ASSERT_NE(GAI::sharedInstance().trackerWithTrackingId("UA-TEST-1"), nullptr);
-    const int before = GAI::sharedInstance().sentViews().count("MainController");
     MainScreen::setHeight(568);
     ManualTimerService timers;
     ScreenHost host;
@@ -187,7 +186,7 @@ TEST(MainViewControllerTest, HostReportsTheScreenToAnalyticsOnEachAppearance)
     host.presentScreen(other);
     EXPECT_FALSE(screen->clockRunning());
     host.dismissScreen();
-    EXPECT_EQ(GAI::sharedInstance().sentViews().count("MainController") - before, 2);
+    EXPECT_EQ(unthrottled.sentSince().count("MainController"), 2);
 }
 
 TEST(MainViewControllerTest, PendingProjectRecordIsArmedOnAppearance)

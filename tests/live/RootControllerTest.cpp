@@ -141,14 +141,13 @@ TEST(RootControllerTest, TrackedNameReachesAnalyticsOnlyWhenSet)
     QCoreApplication::setApplicationName("ZOVA Meter");
     const UnthrottledViews unthrottled;
     ASSERT_NE(GAI::sharedInstance().trackerWithTrackingId("UA-TEST-2"), nullptr);
-    const QStringList before = GAI::sharedInstance().sentViews();
     ScreenHost host;
     auto *root = new ZOVARootController;
     host.setRootScreen(root); // no name yet: nothing reported
     auto *named = new ZOVARootController;
     named->setTrackedViewName("HistoryController");
     host.presentScreen(named);
-    EXPECT_EQ(GAI::sharedInstance().sentViews(), before + QStringList({"HistoryController"}));
+    EXPECT_EQ(unthrottled.sentSince(), QStringList({"HistoryController"}));
 }
 
 TEST(RootControllerTest, AlertAnswersComeBackThroughTheScreen)

@@ -118,7 +118,7 @@ TEST(TabContainerTest, PlaceholdersCloseTheContainerAndTheLiveScreenComesBack)
     HostedLive f(568);
     for (int tab = 0; tab < 4; ++tab) {
         SCOPED_TRACE(tab);
-        const int views = GAI::sharedInstance().sentViews().count("MainController");
+        const qsizetype views = unthrottled.sentSince().count("MainController");
         f.live->jumpToTabBarControllerWithIndex(tab);
         ZOVATabBarController *c = f.container();
         ASSERT_NE(c, nullptr);
@@ -135,7 +135,7 @@ TEST(TabContainerTest, PlaceholdersCloseTheContainerAndTheLiveScreenComesBack)
         QTest::mouseClick(back, Qt::LeftButton);
         EXPECT_EQ(f.host.topScreen(), f.live);
         EXPECT_TRUE(f.live->clockRunning());
-        EXPECT_EQ(GAI::sharedInstance().sentViews().count("MainController") - views, 1);
+        EXPECT_EQ(unthrottled.sentSince().count("MainController") - views, 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(gone.isNull());
     }
