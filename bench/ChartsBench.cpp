@@ -37,6 +37,7 @@
 //  - LiveGraph/N: the live graph holding N readings takes one more and repaints; 864000
 //    (24 h at 10 per second) must stay within 2x of 100.
 #include "BenchSupport.h"
+#include "ProcessCpu.h"
 #include "ChartGeometry.h"
 #include "ChartScaling.h"
 #include "CompareChartView.h"
@@ -154,12 +155,7 @@ protected:
 
 // CPU time of this thread: what a paint costs, without the time other processes of a busy
 // machine took the core from it.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using processcpu::threadCpuMs;
 
 // What a frame cost the GUI thread besides its time: the pages it first touched (minor faults)
 // and how often another process took the core from it (involuntary switches).

@@ -37,6 +37,7 @@
 // The label names what ran in the slowest. The store holds ZOVA_BENCH_STALL_INDEX_READINGS (4,000,000) readings; each of
 // ZOVA_BENCH_STALL_BUILDS (4) starts is a fresh process on it with the indexes dropped again.
 #include "BenchSupport.h"
+#include "ProcessCpu.h"
 
 #include "Alert.h"
 #include "AppDelegate.h"
@@ -336,12 +337,6 @@ struct AppLaunch
     QElapsedTimer launchClock;
     double checkMs = 0, finishMs = 0, historyMs = 0;
 
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
     // `done` runs once the launch's last turn has.
     void launch(const std::function<void()> &done = {})
     {
@@ -393,13 +388,13 @@ const ChildTaskRegistration startStallTask(
         AppLaunch app;
         double launchCpuMs = 0;
         QTimer::singleShot(0, qApp, [&] {
-            const double cpu = AppLaunch::threadCpuMs();
+            const double cpu = processcpu::threadCpuMs();
             // History as a person opens it: a click of its own once the window is up; the launch
             // ends with History open, and its gap is the longest silence till then.
             app.launch([&, cpu] {
                 QTimer::singleShot(0, qApp, [&, cpu] {
                     app.openHistory();
-                    launchCpuMs = AppLaunch::threadCpuMs() - cpu;
+                    launchCpuMs = processcpu::threadCpuMs() - cpu;
                     watch.afterLaunch();
                 });
             });
