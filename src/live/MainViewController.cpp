@@ -5,6 +5,7 @@
 #include "AppStyle.h"
 #include "DeviceType.h"
 #include "FitLabel.h"
+#include "FrameAnimator.h"
 #include "HeartbeatChartView.h"
 #include "ImageButton.h"
 #include "ImageView.h"
@@ -27,18 +28,14 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPropertyAnimation>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include <type_traits>
 
 namespace {
-bool g_animations = true;
-
 std::function<HostedScreen *()> &debugScreenFactory()
 {
     static std::function<HostedScreen *()> factory;
@@ -141,61 +138,14 @@ MainViewController::~MainViewController()
         m_timers.cancel(m_recordBarWait);
 }
 
-void MainViewController::setAnimationsEnabled(bool enabled)
-{
-    g_animations = enabled;
-}
-
-bool MainViewController::animationsEnabled()
-{
-    return g_animations;
-}
-
+void MainViewController::setAnimationsEnabled(bool enabled) { FrameAnimator::setEnabled(enabled); }
+bool MainViewController::animationsEnabled() { return FrameAnimator::enabled(); }
 void MainViewController::animateFrames(const QList<QPair<QWidget *, QRect>> &moves, const std::function<void()> &done)
 {
-    QPropertyAnimation *last = nullptr;
-    for (const auto &[w, frame] : moves) {
-        if (!w)
-            continue;
-        if (!g_animations) {
-            w->setGeometry(frame);
-            continue;
-        }
-        auto *a = new QPropertyAnimation(w, "geometry", w);
-        a->setDuration(500);
-        a->setEasingCurve(QEasingCurve::InOutQuad);
-        a->setEndValue(frame);
-        a->start(QAbstractAnimation::DeleteWhenStopped);
-        last = a;
-    }
-    if (!done)
-        return;
-    if (last)
-        QObject::connect(last, &QAbstractAnimation::finished, last, done);
-    else
-        done();
+    FrameAnimator::moveTo(moves, done);
 }
-
-void MainViewController::setAlpha(QWidget *widget, qreal value)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(value);
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents, value < 0.01);
-    // Left shown, a view faded out entirely is still drawn (through its effect) at every repaint
-    // of anything under it, and its parts under it are all drawn with it.
-    if (value < 0.01)
-        widget->hide();
-}
-
-qreal MainViewController::alpha(QWidget *widget)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
-}
+void MainViewController::setAlpha(QWidget *widget, qreal value) { FrameAnimator::setAlpha(widget, value); }
+qreal MainViewController::alpha(QWidget *widget) { return FrameAnimator::alpha(widget); }
 
 bool MainViewController::isPortraitMode() const
 {
