@@ -43,9 +43,10 @@ Label *makeLabel(QWidget *parent, const QRect &frame, int px, const QString &col
     return l;
 }
 
-FitLabel *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QString &color)
+template <class Label = FitLabel>
+Label *makeFitLabel(QWidget *parent, const QRect &frame, int px, const QString &color)
 {
-    auto *l = new FitLabel(px, true, parent);
+    auto *l = new Label(px, true, parent);
     l->setGeometry(frame);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
     return l;
@@ -206,28 +207,32 @@ void MainViewController::buildRecordBar()
     _recordEditView = makePanel(this, QRect(0, 48, 320, 51),
                                 AppStyle::resolve(QStringLiteral("background: @row; border-bottom: 1px solid @edge;")));
     // New with each reading: drawn without QLabel's frame; the count and number from the first
-    // character that changed.
-    _recordChildLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
-    _reEditNoLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
+    // character that changed. They fill the bar's own colour under their text, so Qt repaints
+    // them alone, not the bar, the window under it and every key beside them.
+    using BarLabel = OpaqueFill<RecordBarLabel>;
+    auto *child = makeLabel<BarLabel>(_recordEditView, QRect(10, 3, 300, 20), 12, AppStyle::css(AppStyle::Body));
+    auto *number = makeLabel<BarLabel>(_recordEditView, QRect(10, 26, 36, 20), 13, cyan);
     // A name of any length keeps its "_n" readable (FitLabel's fitting rule).
-    _reEditNameLabel = makeFitLabel(_recordEditView, QRect(46, 26, 100, 20), 13, AppStyle::css(AppStyle::Text));
+    auto *name = makeFitLabel<OpaqueFill<FitLabel>>(_recordEditView, QRect(46, 26, 100, 20), 13,
+                                                    AppStyle::css(AppStyle::Text));
     _modifyNameButton = makeButton(_recordEditView, QRect(146, 24, 24, 24));
     _modifyNameButton->setTitle(QStringLiteral("\u270E"));
     _unitKindLabel = makeLabel(_recordEditView, QRect(174, 26, 26, 20), 12, AppStyle::css(AppStyle::Label));
-    _recordValueLabel = makeLabel<RecordBarLabel>(_recordEditView, QRect(200, 26, 84, 20), 13, cyan,
-                                  Qt::AlignRight | Qt::AlignVCenter);
+    auto *value = makeLabel<BarLabel>(_recordEditView, QRect(200, 26, 84, 20), 13, cyan, Qt::AlignRight | Qt::AlignVCenter);
     _unitLabel = makeLabel(_recordEditView, QRect(288, 26, 30, 20), 12, cyan);
+    for (BarLabel *label : {child, number, value})
+        label->setFill(AppStyle::color(AppStyle::Row));
+    name->setFill(AppStyle::color(AppStyle::Row));
+    _recordChildLabel = child;
+    _reEditNoLabel = number;
+    _reEditNameLabel = name;
+    _recordValueLabel = value;
     // Repainted with each reading: palette colours (they draw no background of their own).
     AppStyle::setTextColour(_recordChildLabel, AppStyle::Body);
     AppStyle::setTextColour(_reEditNameLabel, AppStyle::Text);
     AppStyle::setTextColour(_unitKindLabel, AppStyle::Label);
     for (QLabel *label : {static_cast<QLabel *>(_reEditNoLabel), static_cast<QLabel *>(_recordValueLabel), _unitLabel})
         AppStyle::setTextColour(label, AppStyle::Reading);
-    // New with each sample: they fill the bar's own colour under their text, so Qt repaints
-    // them alone, not the bar, the window under it and every key beside them.
-    for (QLabel *label : {static_cast<QLabel *>(_recordChildLabel), static_cast<QLabel *>(_reEditNoLabel),
-                          static_cast<QLabel *>(_reEditNameLabel), static_cast<QLabel *>(_recordValueLabel)})
-        OpaqueFill::apply(label, AppStyle::color(AppStyle::Row));
     _recordEditView->hide();
 
     _editKeyboardView = makePanel(this, QRect(0, (m_is568 ? 537 : 449), 320, 31),
