@@ -175,8 +175,10 @@ bool OutboxWriter::mendIfCut()
     if (m_end == 0 || ::fstat(m_fd, &info) != 0 || info.st_size >= m_end)
         return true;
     // Written after a cut, the frame would follow a hole the reader stops at.
-    qCWarning(lcStore).noquote() << "the outbox file" << m_path << "was cut short by another program (" << info.st_size
-                                 << "of" << m_end << "bytes); it is written again from memory";
+    qCWarning(lcStore).noquote() << "the outbox file" << m_path
+                                 << QStringLiteral("was cut short by another program (%1 of %2 bytes); it is written again from memory")
+                                        .arg(qint64(info.st_size))
+                                        .arg(qint64(m_end));
     if (!rewrite())
         return false;
     ++m_cutsMended;
