@@ -40,15 +40,6 @@ namespace {
 constexpr int kRecordings = 60;  // more than History's first screen: both of its reads
 constexpr int kReadings = 20000; // in the recording tapped
 
-void runFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
 
 // Milliseconds until `done`, or -1 after `timeoutMs`.
 double msUntil(const QElapsedTimer &clock, const std::function<bool()> &done, int timeoutMs)

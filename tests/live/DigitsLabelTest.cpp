@@ -181,8 +181,9 @@ TEST_F(DigitsFixture, ReadingsOfPairsSeenBeforeDrawAsShapedOnes)
             digits().setText(texts[i]);
             shaping.setText(texts[i]);
             EXPECT_TRUE(shown(digits()) == shown(shaping)) << texts[i].toStdString();
-            if (i >= 120)   // pairs never seen
+            if (i >= 120) { // pairs never seen
                 EXPECT_EQ(digits().textsShaped(), shaped + 1) << texts[i].toStdString();
+            }
         }
         // Of the second half's 63 texts most bring only pairs met in the first, in each size a
         // text is fitted to (the 88-pixel ones learn two sizes).

@@ -45,10 +45,12 @@ TEST(LiveSharePictureTest, ACaptureIsFittedWholeAndCentredAtOnePixelAPoint)
         // White where the capture went, the page colour elsewhere (edges left to smoothing).
         for (const QPoint p : {c.drawn.center(), c.drawn.topLeft() + QPoint(2, 2), c.drawn.bottomRight() - QPoint(2, 2)})
             EXPECT_EQ(picture.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
-        if (c.drawn.top() > 2)
+        if (c.drawn.top() > 2) {
             EXPECT_EQ(picture.pixelColor(160, 1), page);
-        if (c.drawn.left() > 2)
+        }
+        if (c.drawn.left() > 2) {
             EXPECT_EQ(picture.pixelColor(1, 130), page);
+        }
     }
     EXPECT_EQ(LiveSharePicture::compose(QImage(), page).pixelColor(160, 130), page);
 }

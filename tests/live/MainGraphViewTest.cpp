@@ -318,8 +318,9 @@ TEST_F(PanelFixture, ANewReadingRepaintsTheDigitsAloneAndShowsWhatAWholeDrawingS
             const int digits = panel.digitsLabel->width() * panel.digitsLabel->height();
             EXPECT_GT(count.pixels.value(panel.digitsLabel), 0);
             // A reading that changes one digit repaints about that digit, not the line.
-            if (readings.back() == std::string("8888.9"))
+            if (readings.back() == std::string("8888.9")) {
                 EXPECT_LE(count.pixels.value(panel.digitsLabel), digits / 4);
+            }
             EXPECT_TRUE(panel.digitsLabel->testAttribute(Qt::WA_OpaquePaintEvent));
             for (QObject *beneath : std::initializer_list<QObject *>{&host, &panel, panel.bgView, panel.unitLabel})
                 EXPECT_LE(count.pixels.value(beneath), digits / c.beneathShare) << beneath->metaObject()->className();

@@ -688,8 +688,9 @@ TEST(MainViewControllerRecordingTest, AWaitingSaveIsToldWithWhatHoldsTheStore)
             ASSERT_TRUE(told);
             EXPECT_EQ(w.alerts, QStringList{LiveSupport::text(c.key)});
             EXPECT_EQ(s.recording().state(), RecordingSession::State::Idle);
-            if (c.hold != Hold::Renewal)
+            if (c.hold != Hold::Renewal) {
                 EXPECT_TRUE(StoreTestAccess::writer().getAllHistory().empty());
+            }
 
             if (other) {
                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -939,8 +940,9 @@ TEST(MainViewControllerRecordingTest, TheShownWindowEqualsAFreshDrawAfterTheBarC
         w.reading(value, "V", "VDC");
         w.pressRecord();
         const QImage now = shown();
-        if (std::string_view(value) != "2.5")
+        if (std::string_view(value) != "2.5") {
             EXPECT_EQ(barPaints.count, 0) << "the sample " << value;
+        }
         EXPECT_EQ(differs(now, fresh()), "") << "after the sample " << value;
         barPaints.count = 0;   // the fresh draw paints it all
     }

@@ -217,8 +217,9 @@ TEST(RecordingReadingsTest, ADiskThatRefusesWritesKeepsWhatItTookAndHoldsOnlyThe
         EXPECT_EQ(safe.count(), 0);
         EXPECT_EQ(inMemory, all) << "nothing of the recording is lost";
         EXPECT_EQ(keyAnswered, key) << "stored under its file's key, the two are one recording";
-        if (c.fault != Fault::NoFolder)
+        if (c.fault != Fault::NoFolder) {
             EXPECT_EQ(readBack(partial).size(), size_t(before)) << "the file keeps what it had for a crash";
+        }
     }
 }
 
@@ -283,8 +284,9 @@ TEST(RecordingReadingsTest, AFileChangedUnderTheRecordingIsWrittenAgainWholeFrom
         for (int i = c.before; i < c.before + c.after; ++i)
             readings.push_back(reading(i));
         const int count = c.before + c.after;
-        if (c.after > 0 && c.change != Change::Remove)
+        if (c.after > 0 && c.change != Change::Remove) {
             EXPECT_EQ(readBack(path).size(), size_t(count)) << "written again before the next reading went in";
+        }
 
         std::vector<ZOVAHistoryDetailModel> inMemory;
         const QString finished = readings.finish(header(), &inMemory);
