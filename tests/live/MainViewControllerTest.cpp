@@ -394,10 +394,13 @@ TEST(MainViewControllerTest, TheSavedConfirmationIsOpaque)
         ASSERT_FALSE(s._saveSuccessView->isHidden());
         EXPECT_DOUBLE_EQ(MainViewController::alpha(s._saveSuccessView), 1.0);
         const QRect box(s._saveSuccessBoxBgView->mapTo(&s, QPoint(0, 0)), s._saveSuccessBoxBgView->size());
+        // The box without its rounded corners (16 px), which show what lies beneath.
+        const QRect across = box.adjusted(0, 16, 0, -16), down = box.adjusted(16, 0, -16, 0);
         s.mainView->setDigitalValue("1.111");
-        const QImage before = s.grab(box).toImage();
+        const QImage beforeAcross = s.grab(across).toImage(), beforeDown = s.grab(down).toImage();
         s.mainView->setDigitalValue("8.888");
-        EXPECT_EQ(s.grab(box).toImage(), before);
+        EXPECT_EQ(s.grab(across).toImage(), beforeAcross);
+        EXPECT_EQ(s.grab(down).toImage(), beforeDown);
         keepShot(&s, QStringLiteral("saved-confirmation-%1").arg(QString::fromLatin1(language).left(2)));
         w.timers.advance(1500);
         EXPECT_TRUE(s._saveSuccessView->isHidden());
