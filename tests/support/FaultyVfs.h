@@ -81,21 +81,19 @@ private:
             wrapper->base.pMethods = nullptr;
             return rc;
         }
-        wrapper->base.pMethods = &methods(*wrapper->real()->pMethods);
+        wrapper->base.pMethods = methods();
         return SQLITE_OK;
     }
 
-    // The real file's methods, with the failing ones replaced: one table for every file, made
-    // at the first open and never written again. Filled again at each open, it held the real
-    // functions for a moment, and a file in use on another thread then reached them with
-    // this wrapper as their own file (a store's writer beside its readers or a cloud copy).
-    static const sqlite3_io_methods &methods(const sqlite3_io_methods &first)
+    // The real file's methods, with the failing ones replaced: one constant table for every
+    // file. Filled again at each open, it held SQLite's own functions for a moment, and a file
+    // in use on another thread then reached them with this wrapper as their own file.
+    static const sqlite3_io_methods *methods()
     {
-        static const sqlite3_io_methods table = [&first] {
-            sqlite3_io_methods m{};
-            m.iVersion = first.iVersion;
-            m.xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); };
-            m.xRead = [](sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset) {
+        static constexpr sqlite3_io_methods table{
+            .iVersion = 3,
+            .xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); },
+            .xRead = [](sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset) {
                 switch (now(f)) {
                 case Fault::ReadFails:
                     return SQLITE_IOERR_READ;
@@ -104,8 +102,8 @@ private:
                 default:
                     return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
                 }
-            };
-            m.xWrite = [](sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset) {
+            },
+            .xWrite = [](sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset) {
                 switch (now(f)) {
                 case Fault::DiskFull:
                     return SQLITE_FULL;
@@ -114,49 +112,48 @@ private:
                 default:
                     return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
                 }
-            };
-            m.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); };
-            m.xSync = [](sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); };
-            m.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); };
-            m.xLock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); };
-            m.xUnlock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); };
-            m.xCheckReservedLock = [](sqlite3_file *f, int *out) {
+            },
+            .xTruncate = [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+            .xSync = [](sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+            .xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); },
+            .xLock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); },
+            .xUnlock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); },
+            .xCheckReservedLock = [](sqlite3_file *f, int *out) {
                 return real(f)->pMethods->xCheckReservedLock(real(f), out);
-            };
-            m.xFileControl = [](sqlite3_file *f, int op, void *arg) {
+            },
+            .xFileControl = [](sqlite3_file *f, int op, void *arg) {
                 return real(f)->pMethods->xFileControl(real(f), op, arg);
-            };
-            m.xSectorSize = [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); };
-            m.xDeviceCharacteristics = [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
-            // One table for all: a real file without shared memory answers as a home without it.
-            m.xShmMap = [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
+            },
+            .xSectorSize = [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); },
+            .xDeviceCharacteristics = [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+            // A real file without shared memory answers as a home without it.
+            .xShmMap = [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
                 if (now(f) == Fault::NoSharedMemory || real(f)->pMethods->iVersion < 2)
                     return SQLITE_IOERR_SHMMAP;
                 return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
-            };
-            m.xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
+            },
+            .xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
                 return real(f)->pMethods->iVersion < 2 ? SQLITE_IOERR_SHMLOCK
                                                        : real(f)->pMethods->xShmLock(real(f), offset, n, flags);
-            };
-            m.xShmBarrier = [](sqlite3_file *f) {
+            },
+            .xShmBarrier = [](sqlite3_file *f) {
                 if (real(f)->pMethods->iVersion >= 2)
                     real(f)->pMethods->xShmBarrier(real(f));
-            };
-            m.xShmUnmap = [](sqlite3_file *f, int deleteFlag) {
+            },
+            .xShmUnmap = [](sqlite3_file *f, int deleteFlag) {
                 return real(f)->pMethods->iVersion < 2 ? SQLITE_OK : real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
-            };
-            m.xFetch = [](sqlite3_file *f, sqlite3_int64 offset, int amount, void **out) {
+            },
+            .xFetch = [](sqlite3_file *f, sqlite3_int64 offset, int amount, void **out) {
                 // No memory-mapped reads: every page goes through xRead, where faults are made.
                 (void)f, (void)offset, (void)amount;
                 *out = nullptr;
                 return SQLITE_OK;
-            };
-            m.xUnfetch = [](sqlite3_file *f, sqlite3_int64 offset, void *page) {
+            },
+            .xUnfetch = [](sqlite3_file *f, sqlite3_int64 offset, void *page) {
                 return real(f)->pMethods->iVersion < 3 ? SQLITE_OK : real(f)->pMethods->xUnfetch(real(f), offset, page);
-            };
-            return m;
-        }();
-        return table;
+            },
+        };
+        return &table;
     }
 
     sqlite3_vfs *m_real = nullptr;
