@@ -49,15 +49,18 @@ private:
         sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
     };
 
-    static FaultyVfs *&self()
+    // Read by every thread that does I/O.
+    static std::atomic<FaultyVfs *> &self()
     {
-        static FaultyVfs *current = nullptr;
+        static std::atomic<FaultyVfs *> current{nullptr};
         return current;
     }
     static File *file(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
+    static sqlite3_file *real(sqlite3_file *f) { return file(f)->real(); }
     static Fault now(sqlite3_file *f)
     {
-        return file(f)->matched && self() ? self()->m_fault.load() : Fault::None;
+        FaultyVfs *const current = self().load();
+        return file(f)->matched && current ? current->m_fault.load() : Fault::None;
     }
 
     static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, int *outFlags)
@@ -78,75 +81,79 @@ private:
             wrapper->base.pMethods = nullptr;
             return rc;
         }
-        // The real file's methods, with the failing ones replaced.
-        const sqlite3_io_methods *real = wrapper->real()->pMethods;
-        static sqlite3_io_methods methods;
-        methods = *real;
-        methods.xClose = [](sqlite3_file *f) { return file(f)->real()->pMethods->xClose(file(f)->real()); };
-        methods.xRead = [](sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset) {
-            switch (now(f)) {
-            case Fault::ReadFails:
-                return SQLITE_IOERR_READ;
-            case Fault::OutOfMemory:
-                return SQLITE_IOERR_NOMEM;
-            default:
-                return file(f)->real()->pMethods->xRead(file(f)->real(), buffer, amount, offset);
-            }
-        };
-        methods.xWrite = [](sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset) {
-            switch (now(f)) {
-            case Fault::DiskFull:
-                return SQLITE_FULL;
-            case Fault::ReadOnly:
-                return SQLITE_READONLY;
-            default:
-                return file(f)->real()->pMethods->xWrite(file(f)->real(), buffer, amount, offset);
-            }
-        };
-        methods.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) {
-            return file(f)->real()->pMethods->xTruncate(file(f)->real(), size);
-        };
-        methods.xSync = [](sqlite3_file *f, int flags) { return file(f)->real()->pMethods->xSync(file(f)->real(), flags); };
-        methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) {
-            return file(f)->real()->pMethods->xFileSize(file(f)->real(), size);
-        };
-        methods.xLock = [](sqlite3_file *f, int level) { return file(f)->real()->pMethods->xLock(file(f)->real(), level); };
-        methods.xUnlock = [](sqlite3_file *f, int level) {
-            return file(f)->real()->pMethods->xUnlock(file(f)->real(), level);
-        };
-        methods.xCheckReservedLock = [](sqlite3_file *f, int *out) {
-            return file(f)->real()->pMethods->xCheckReservedLock(file(f)->real(), out);
-        };
-        methods.xFileControl = [](sqlite3_file *f, int op, void *arg) {
-            return file(f)->real()->pMethods->xFileControl(file(f)->real(), op, arg);
-        };
-        methods.xSectorSize = [](sqlite3_file *f) { return file(f)->real()->pMethods->xSectorSize(file(f)->real()); };
-        methods.xDeviceCharacteristics = [](sqlite3_file *f) {
-            return file(f)->real()->pMethods->xDeviceCharacteristics(file(f)->real());
-        };
-        methods.xShmMap = [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
-            if (now(f) == Fault::NoSharedMemory)
-                return SQLITE_IOERR_SHMMAP;
-            return file(f)->real()->pMethods->xShmMap(file(f)->real(), page, size, extend, out);
-        };
-        methods.xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
-            return file(f)->real()->pMethods->xShmLock(file(f)->real(), offset, n, flags);
-        };
-        methods.xShmBarrier = [](sqlite3_file *f) { file(f)->real()->pMethods->xShmBarrier(file(f)->real()); };
-        methods.xShmUnmap = [](sqlite3_file *f, int deleteFlag) {
-            return file(f)->real()->pMethods->xShmUnmap(file(f)->real(), deleteFlag);
-        };
-        methods.xFetch = [](sqlite3_file *f, sqlite3_int64 offset, int amount, void **out) {
-            // No memory-mapped reads: every page goes through xRead, where faults are made.
-            (void)f, (void)offset, (void)amount;
-            *out = nullptr;
-            return SQLITE_OK;
-        };
-        methods.xUnfetch = [](sqlite3_file *f, sqlite3_int64 offset, void *page) {
-            return file(f)->real()->pMethods->xUnfetch(file(f)->real(), offset, page);
-        };
-        wrapper->base.pMethods = &methods;
+        wrapper->base.pMethods = methods();
         return SQLITE_OK;
+    }
+
+    // The real file's methods, with the failing ones replaced: one constant table for every
+    // file. Filled again at each open, it held SQLite's own functions for a moment, and a file
+    // in use on another thread then reached them with this wrapper as their own file.
+    static const sqlite3_io_methods *methods()
+    {
+        static constexpr sqlite3_io_methods table{
+            .iVersion = 3,
+            .xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); },
+            .xRead = [](sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset) {
+                switch (now(f)) {
+                case Fault::ReadFails:
+                    return SQLITE_IOERR_READ;
+                case Fault::OutOfMemory:
+                    return SQLITE_IOERR_NOMEM;
+                default:
+                    return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
+                }
+            },
+            .xWrite = [](sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset) {
+                switch (now(f)) {
+                case Fault::DiskFull:
+                    return SQLITE_FULL;
+                case Fault::ReadOnly:
+                    return SQLITE_READONLY;
+                default:
+                    return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
+                }
+            },
+            .xTruncate = [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+            .xSync = [](sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+            .xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); },
+            .xLock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); },
+            .xUnlock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); },
+            .xCheckReservedLock = [](sqlite3_file *f, int *out) {
+                return real(f)->pMethods->xCheckReservedLock(real(f), out);
+            },
+            .xFileControl = [](sqlite3_file *f, int op, void *arg) {
+                return real(f)->pMethods->xFileControl(real(f), op, arg);
+            },
+            .xSectorSize = [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); },
+            .xDeviceCharacteristics = [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+            // A real file without shared memory answers as a home without it.
+            .xShmMap = [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
+                if (now(f) == Fault::NoSharedMemory || real(f)->pMethods->iVersion < 2)
+                    return SQLITE_IOERR_SHMMAP;
+                return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+            },
+            .xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
+                return real(f)->pMethods->iVersion < 2 ? SQLITE_IOERR_SHMLOCK
+                                                       : real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+            },
+            .xShmBarrier = [](sqlite3_file *f) {
+                if (real(f)->pMethods->iVersion >= 2)
+                    real(f)->pMethods->xShmBarrier(real(f));
+            },
+            .xShmUnmap = [](sqlite3_file *f, int deleteFlag) {
+                return real(f)->pMethods->iVersion < 2 ? SQLITE_OK : real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
+            },
+            .xFetch = [](sqlite3_file *f, sqlite3_int64 offset, int amount, void **out) {
+                // No memory-mapped reads: every page goes through xRead, where faults are made.
+                (void)f, (void)offset, (void)amount;
+                *out = nullptr;
+                return SQLITE_OK;
+            },
+            .xUnfetch = [](sqlite3_file *f, sqlite3_int64 offset, void *page) {
+                return real(f)->pMethods->iVersion < 3 ? SQLITE_OK : real(f)->pMethods->xUnfetch(real(f), offset, page);
+            },
+        };
+        return &table;
     }
 
     sqlite3_vfs *m_real = nullptr;
