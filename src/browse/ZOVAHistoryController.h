@@ -66,10 +66,10 @@ public:
         HistoryHeaderList headers;
         std::optional<QHash<int32_t, int64_t>> counts;
         // Recordings waiting for the store, read after the stored ones.
-        std::vector<HistoryWaitingRows::Row> waiting;
+        std::vector<HistoryWaitingRows::Row> waiting{};
         // After a delete: whether the store took it.
         bool deleteRefused = false;
-        QString deleteReason;  // the store's, when it gave one
+        QString deleteReason{}; // the store's, when it gave one
     };
     static Loaded load(ZOVADBManager &store, HistoryListState::Filter filter);
     // What a refused delete tells: the recording, bounded, and the store's reason.

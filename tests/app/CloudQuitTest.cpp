@@ -262,8 +262,9 @@ TEST_F(CloudQuitTest, ADamagedStoreNeverReachesTheCloudAndItsSoundBackupStays)
         console.clear();
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(store()).constData(), &db), SQLITE_OK);
-        if (c.olderStore)
+        if (c.olderStore) {
             ASSERT_TRUE(exec(db, QStringLiteral("DROP TABLE tb_Outbox_stored")));
+        }
         ASSERT_TRUE(exec(db, QStringLiteral("INSERT INTO tb_History(historyRecordID, recordName, recordCount) "
                                             "VALUES(1, 'Q', '20000')")));
         ASSERT_TRUE(exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
@@ -327,14 +328,16 @@ TEST_F(CloudQuitTest, ABackupThisAppDidNotPlaceLastIsNotWrittenOverUnasked)
         ASSERT_TRUE(QFile::remove(cloudFile("sample.sqlite")));
         ASSERT_TRUE(makeStore(cloudFile("sample.sqlite"), QStringLiteral("theirs"), 0));
         QFile::remove(cloudFile("SQLversion.plist"));
-        if (c.theirVersion >= 0)
+        if (c.theirVersion >= 0) {
             ASSERT_TRUE(writeFile(cloudFile("SQLversion.plist"), versionFile(c.theirVersion)));
+        }
         if (c.freshHome) {
             ASSERT_TRUE(QDir(home->filePath("Documents")).removeRecursively());
             ASSERT_TRUE(QFile::remove(home->filePath("Library/cloud-backup-placed")));
         }
-        if (c.pendingBackup)
+        if (c.pendingBackup) {
             ASSERT_TRUE(writeFile(pendingNote(), QByteArray()));
+        }
         const QByteArray theirs = bytesOf(cloudFile("sample.sqlite"));
 
         QProcess zova;

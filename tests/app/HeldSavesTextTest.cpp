@@ -92,7 +92,7 @@ TEST_F(HeldSavesTextTest, EachRecordingIsToldByNameWithWhatItKeptAndWhereItIs)
 TEST_F(HeldSavesTextTest, NamesOfAnyLengthAreBounded)
 {
     const QString huge = QStringLiteral("first_") + QString(1 << 20, QLatin1Char('n')) + QStringLiteral("_last");
-    const HeldSaveNote note{huge, 5, false, true, huge};
+    const HeldSaveNote note{.name = huge, .readings = 5, .waited = true, .project = huge};
     for (const char *language : {"en", "zh-Hans"}) {
         SCOPED_TRACE(language);
         I18NDriver::defaultDriver().changeLanguage(QString::fromLatin1(language));
@@ -127,8 +127,9 @@ TEST_F(HeldSavesTextTest, AFewAreNamedAndTheRestCounted)
             ASSERT_EQ(lines.size(), 1 + c.named + (c.more[language].isEmpty() ? 0 : 1));
             for (qsizetype i = 0; i < c.named; ++i)
                 EXPECT_TRUE(lines.at(1 + i).contains(QStringLiteral("“R%1”").arg(i + 1))) << lines.at(1 + i).toStdString();
-            if (!c.more[language].isEmpty())
+            if (!c.more[language].isEmpty()) {
                 EXPECT_EQ(lines.last(), c.more[language]);
+            }
         }
     }
 }

@@ -367,8 +367,9 @@ TEST(LateStoreCheckTest, ACheckCutShortAtEveryStartEndsWithinAFewStartsThoughEac
             }
             // The user records once in each run.
             EXPECT_EQ(saveAndWait(recordingOf(QStringLiteral("run %1").arg(runs), 150)), StoreService::SaveAnswer::Stored);
-            if (ended)
+            if (ended) {
                 EXPECT_TRUE(seen.events.contains(checkEvent(RecordStoreCheck::Outcome::Sound))) << seen.events.join(u',').toStdString();
+            }
             StoreService::instance().waitForPendingWork();
             StoreService::instance().shutdown();
         }
@@ -434,8 +435,9 @@ TEST(LateStoreCheckTest, SavesGoFirstWhileTheCheckReadsAndAWaitIsToldByItsCause)
         EXPECT_EQ(*second, StoreService::SaveAnswer::Stored);
         // Without a write-ahead log the next chunk waited for it (with one, reads never hold
         // a write).
-        if (rollback)
+        if (rollback) {
             EXPECT_FALSE(writesBeforeNext.load());
+        }
         EXPECT_EQ(seen.events.value(0), checkEvent(RecordStoreCheck::Outcome::Sound));
         StoreCheckPass::setStepWatch({});
 

@@ -111,9 +111,10 @@ QList<AlertCase> everyAlert(const QString &home)
         result.keptPath = store + QStringLiteral(".damaged-2026-05-06-101112");
         return StartupCheck::recordStoreProblem(store, result).value_or(StartupProblem{}).message;
     };
-    const QList<HeldSaveNote> heldNotes{{QStringLiteral("Crash1"), 60, true, false, {}},
-                                        {QStringLiteral("Kill1"), 1, true, false, QStringLiteral("Pump A")},
-                                        {QStringLiteral("Q1"), 10, false, true, {}}};
+    const QList<HeldSaveNote> heldNotes{{.name = QStringLiteral("Crash1"), .readings = 60, .interrupted = true},
+                                        {.name = QStringLiteral("Kill1"), .readings = 1, .interrupted = true,
+                                         .project = QStringLiteral("Pump A")},
+                                        {.name = QStringLiteral("Q1"), .readings = 10, .waited = true}};
     const QString settings = home + QStringLiteral("/Library/Preferences/zova.ini");
     const QString unreadableSettings = AlertText::sentences(
         {localized("Settings_Unreadable").arg(AlertText::path(settings), localized("Settings_Reason_Format")),

@@ -218,8 +218,9 @@ TEST(StoreQuitTest, AQuitWhileTheStoreIsBusyEndsAndTheNextStartMakesGoodWhatItLe
         TestHome home; // this process's store is the app's from here on (the next start)
         ASSERT_TRUE(keptRecording(home.path(), c.keptReadings));
         ASSERT_TRUE(storeWithProjectReadings(home.path(), c.pendingDelete ? kManyReadings : 10, !c.pendingDelete));
-        if (c.pendingDelete)
+        if (c.pendingDelete) {
             ASSERT_TRUE(notedDelete(home.path()));
+        }
         const QString store = home.documents() + QStringLiteral("/sample.sqlite");
         sqlite3 *other = nullptr;
         if (c.held) {

@@ -1292,11 +1292,12 @@ TEST_F(ProjectsScreenTest, ALargeDeleteOutlastsAQuitAndARefusedOneKeepsEverythin
         const int32_t kept = addProject("Kept");
         addRecord(kept, "K1", 4);
         ASSERT_TRUE(addManyReadings(plant, large, kMany));
-        if (c.refused)
+        if (c.refused) {
             ASSERT_TRUE(execute(c.project ? "CREATE TRIGGER refuse BEFORE DELETE ON tb_Engineer BEGIN SELECT "
                                             "RAISE(ABORT, 'kept'); END;"
                                           : "CREATE TRIGGER refuse BEFORE DELETE ON tb_Engineer_record BEGIN "
                                             "SELECT RAISE(ABORT, 'kept'); END;"));
+        }
         TaskRunner::setCurrent(nullptr);
         if (tabs)
             presentTabs(); // over the root the first case set
@@ -1318,8 +1319,9 @@ TEST_F(ProjectsScreenTest, ALargeDeleteOutlastsAQuitAndARefusedOneKeepsEverythin
         if (c.refused) {
             storeAnswered();
             EXPECT_EQ(messages(), QStringList{en("Delete_Failed_Msg")});
-            if (c.project)
+            if (c.project) {
                 EXPECT_EQ(list->engineerArray().size(), 2u);
+            }
             ASSERT_TRUE(execute("DROP TRIGGER IF EXISTS refuse;"));
             EXPECT_EQ(countRows(qPrintable(readingsOfLarge)), kMany);
             EXPECT_TRUE(PendingDeletes::noted().isEmpty());

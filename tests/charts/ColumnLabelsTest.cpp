@@ -107,8 +107,9 @@ TEST_P(ViewerChartTime, EveryZoomNamesTheTimeOfItsReadings)
             // A label wherever a reading is in sight.
             const ChartGeometry &g = chart.geometry();
             const long long first = g.firstIndexAtOrRightOf(g.leftX, c.count);
-            if (first < c.count && g.sampleX(first) <= g.rightX)
+            if (first < c.count && g.sampleX(first) <= g.rightX) {
                 ASSERT_FALSE(labels.empty()) << "scale " << chart.scale();
+            }
             expectPlaced(labels, chart);
             QDateTime last;
             QDate lastDay;
@@ -125,8 +126,9 @@ TEST_P(ViewerChartTime, EveryZoomNamesTheTimeOfItsReadings)
                 // A day line where the recording runs over days: first, then at each new day.
                 const bool dayNamed = lines.size() == 2;
                 EXPECT_EQ(dayNamed, c.namesDays && at.date() != lastDay) << labels[i].text.toStdString();
-                if (dayNamed)
+                if (dayNamed) {
                     EXPECT_EQ(lines[1], QLocale::c().toString(at.date(), format));
+                }
                 EXPECT_TRUE(!last.isValid() || at >= last);
                 last = at;
                 lastDay = at.date();

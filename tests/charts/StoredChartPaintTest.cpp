@@ -143,8 +143,9 @@ TEST(StoredChartPaint, EachFirstPaintAfterAChangeIsAFreshFullDraw)
             EXPECT_EQ(after.first, full.first);
             EXPECT_EQ(after.second, full.second);
             // A change that shows nothing new on the chart itself (a resize) keeps its picture.
-            if (run[step] == 8 || run[step] == 9)
+            if (run[step] == 8 || run[step] == 9) {
                 EXPECT_EQ(after.second, before.second);
+            }
         }
     }
 }

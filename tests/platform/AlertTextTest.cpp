@@ -207,8 +207,9 @@ TEST(AlertTextTest, AnElidedNameGivesWayAtItsSeparators)
         SCOPED_TRACE(c.what);
         const QString shown = AlertText::elidedName(c.name, c.max);
         EXPECT_LE(shown.size(), c.max);
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(shown, c.expected);
+        }
         EXPECT_TRUE(shown.startsWith(c.name.left(1)));
         EXPECT_TRUE(shown.endsWith(c.name.right(1)));
     }

@@ -107,18 +107,20 @@ void olderStore(bool retired = false, bool halfBuilt = false)
              1500);
     sqlite3 *handle = writerDb();
     ASSERT_EQ(sqlite3_exec(handle, "DELETE FROM tb_History_detail WHERE rowid % 97 = 0", nullptr, nullptr, nullptr), SQLITE_OK);
-    if (retired)
+    if (retired) {
         ASSERT_EQ(sqlite3_exec(handle,
                                "CREATE INDEX idx_History_detail_historyRecordID ON tb_History_detail(historyRecordID);"
                                "CREATE INDEX idx_History_detail_engineer ON tb_History_detail(engineerID, engineerRecordID)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
-    if (halfBuilt)
+    }
+    if (halfBuilt) {
         ASSERT_EQ(sqlite3_exec(handle,
                                "CREATE INDEX idx_History_detail_recording ON tb_History_detail(historyRecordID) "
                                "WHERE historyRecordID <> -1",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
+    }
     ASSERT_FALSE(ZOVADBManager::indexesUpToDate(handle));
 }
 
@@ -149,8 +151,9 @@ void expectBuiltAsNew(const QByteArrayList &schema, const std::optional<QByteArr
     EXPECT_TRUE(ZOVADBManager::indexesUpToDate(db));
     EXPECT_EQ(readingsSchema(db).join('\n').toStdString(), schema.join('\n').toStdString());
     EXPECT_EQ(rows(db, "PRAGMA integrity_check"), QByteArrayList{"3:ok|"});
-    if (expected)
+    if (expected) {
         EXPECT_TRUE(readingsOf(db) == *expected) << readingsOf(db).size() << " rows against " << expected->size();
+    }
 }
 
 } // namespace
@@ -252,8 +255,9 @@ TEST(IndexedCopyBuildTest, TheBuildUnderTheUsersWritesKeepsEveryRowAndEveryWrite
             const QByteArray name = QStringLiteral("meanwhile %1").arg(n).toUtf8();
             if (n % 4 == 0)
                 EXPECT_EQ(readingsOf(db, kReadings, "valueName LIKE '" + name + "\\_%' ESCAPE '\\'").size(), 300) << name.constData();
-            else if (n % 4 != 1)
+            else if (n % 4 != 1) {
                 EXPECT_EQ(rows(db, "SELECT alarmID FROM tb_Alarm_record WHERE alarmName = '" + name + "'").size(), 1) << name.constData();
+            }
         }
         // Everything else as it was.
         const QByteArray untouched = "rowid <> " + QByteArray::number(Renamed) + " AND historyRecordID <> " + QByteArray::number(firstRecording)

@@ -56,8 +56,9 @@ TEST(KeptFilesNoticeTest, AFewAreNamedAndTheRestCounted)
             EXPECT_EQ(text.contains(tr("Kept_Not_Permitted_One").section(QLatin1Char('%'), 0, 0)), c.leftInPlace == 1);
             EXPECT_FALSE(line.contains(QStringLiteral("1 kept recordings")));
             EXPECT_FALSE(text.contains(QStringLiteral("1 kept recordings")));
-            if (c.setAside > 1)
+            if (c.setAside > 1) {
                 EXPECT_TRUE(AlertText::plain(text).contains(QString::number(c.setAside)));
+            }
         }
     }
     I18NDriver::defaultDriver().changeLanguage(QStringLiteral("en"));

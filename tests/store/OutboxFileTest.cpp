@@ -97,8 +97,9 @@ TEST_F(OutboxFileTest, ARecordingReadsBackWholeWithItsRenamesAndLastHeader)
     ASSERT_TRUE(writer);
     for (size_t i = 0; i < readings.size(); ++i) {
         writer->append(readings[i]);
-        if (i == 10)
+        if (i == 10) {
             ASSERT_TRUE(writer->flush(false));
+        }
     }
     // One reading renamed after it was written, one while it still waits.
     ASSERT_TRUE(writer->rename(3, QStringLiteral("written")));
@@ -216,8 +217,9 @@ TEST_F(OutboxFileTest, AChangedOrOversizedFrameEndsTheRecordingThereWithoutReadi
     ASSERT_TRUE(writer);
     for (const auto &r : StoreTest::readings(20)) {
         writer->append(r);
-        if (r.recordNumble == 900)
+        if (r.recordNumble == 900) {
             ASSERT_TRUE(writer->flush(false));
+        }
     }
     ASSERT_TRUE(writer->finish(headerOf(QStringLiteral("bad"))));
     const QString path = writer->path();

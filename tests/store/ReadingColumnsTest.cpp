@@ -256,8 +256,9 @@ TEST_F(ReadingColumnsLoadTest, AnOwnersReadingsComeBackWhetherStoredInOneRunOrAm
         const int32_t recordId = s.addEngineerRecordWithModel(record);
         size_t stored = 0;
         for (size_t piece = 0; piece < c.pieces.size(); ++piece) {
-            if (piece > 0) // the other recording's and another project record's readings between
+            if (piece > 0) { // the other recording's and another project record's readings between
                 ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(c.between, QStringLiteral("x")), other, -1, -1));
+            }
             ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(c.pieces[piece]), owner, -1, -1));
             ASSERT_TRUE(dao.addHistoryDetailWithOwner(readings(c.pieces[piece], QStringLiteral("p")), -1, projectId,
                                                       recordId));

@@ -1015,8 +1015,9 @@ TEST_P(RandomSequences, LeaveTheStoreAsTheUserLastSawIt)
                 cloud.answers.clear();
                 if (waits) {
                     EXPECT_EQ(cloud.holdsBackup(), backedUp.has_value());
-                    if (backedUp)
+                    if (backedUp) {
                         EXPECT_EQ(backupIn(cloud.file()), *backedUp);
+                    }
                 } else if (held && backedUp && choice == 0) {
                     EXPECT_EQ(backupIn(cloud.file()), *backedUp);
                 } else if (held && backedUp && choice == 2) {

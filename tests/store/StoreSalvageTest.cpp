@@ -245,8 +245,9 @@ TEST(StoreSalvageTest, EveryRowOnAnIntactPageIsKeptWhicheverPageIsDamaged)
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("sample.sqlite"));
         ASSERT_TRUE(fillStore(path, c.recordings));
-        if (c.log)
+        if (c.log) {
             ASSERT_TRUE(editInLog(path));
+        }
         std::map<QByteArray, PageMap> maps;
         for (const char *table : tables)
             maps[table] = pageMap(path, table);
@@ -273,9 +274,10 @@ TEST(StoreSalvageTest, EveryRowOnAnIntactPageIsKeptWhicheverPageIsDamaged)
         EXPECT_EQ(idsIn(fresh, "tb_Engineer_record", "engineerRecordName NOT LIKE 'Recovered %'"),
                   expected["tb_Engineer_record"]);
         // As they were: a long reading whole, a header with its own name and place.
-        if (expected["tb_History_detail"].count(7000))
+        if (expected["tb_History_detail"].count(7000)) {
             EXPECT_EQ(Db(fresh).numbers("SELECT length(valueName) FROM tb_History_detail WHERE rowid = 7000"),
                       std::vector<qint64>{12000});
+        }
         for (qint64 id : expected["tb_History"]) {
             const QByteArray name = c.log && id == 7 ? "Renamed" : "Run " + QByteArray::number(id);
             const auto named = Db(fresh).numbers("SELECT count(*) FROM tb_History WHERE historyRecordID = "

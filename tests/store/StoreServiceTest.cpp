@@ -832,8 +832,9 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
         const auto readings = StoreTest::readings(5000, QStringLiteral("cut"));
         for (size_t i = 0; i < readings.size(); ++i) {
             writer->append(readings[i]);
-            if (i == 3999)
+            if (i == 3999) {
                 ASSERT_TRUE(writer->flush(false));
+            }
         }
         if (c.finished) {
             ASSERT_TRUE(writer->finish(header));
@@ -842,8 +843,9 @@ TEST(StoreServiceTest, AKillAtAnyStepOfTheOutboxEndsWithEachRecordingStoredOnce)
         }
         const QString file = writer->path();
         writer.release(); // killed: nothing more is written
-        if (c.cutBytes > 0)
+        if (c.cutBytes > 0) {
             ASSERT_TRUE(QFile(file).resize(QFileInfo(file).size() - c.cutBytes));
+        }
         if (c.storedAlready) {
             std::optional<Answer> answer;
             QDir().mkpath(QDir::tempPath());
